@@ -1,0 +1,48 @@
+# Test helpers shared by every test folder.
+#
+# orvan_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NETNS] [ADDRS <cidr on lo>...])
+#   GUI gives the test a QApplication (offscreen) instead of a QCoreApplication.
+#   Builds a GoogleTest binary and registers it with ctest. With NETNS the binary
+#   runs in a fresh network namespace of its own (loopback up, ADDRS added on lo),
+#   so nothing it sends can reach the machine's real interfaces.
+find_package(GTest REQUIRED)
+
+set(ORVAN_NETNS_RUN ${CMAKE_SOURCE_DIR}/scripts/netns-run CACHE INTERNAL "")
+
+function(orvan_add_test_command name)
+  cmake_parse_arguments(T "NETNS" "TIMEOUT" "ADDRS;COMMAND" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(T_NETNS)
+    set(addr_args)
+    foreach(a ${T_ADDRS})
+      list(APPEND addr_args --addr ${a})
+    endforeach()
+    add_test(NAME ${name} COMMAND ${ORVAN_NETNS_RUN} ${addr_args} -- ${T_COMMAND})
+    set_tests_properties(${name} PROPERTIES LABELS netns)
+  else()
+    add_test(NAME ${name} COMMAND ${T_COMMAND})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+endfunction()
+
+function(orvan_add_gtest name)
+  cmake_parse_arguments(T "NETNS;GUI" "TIMEOUT" "SOURCES;LIBS;ADDRS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    set(main orvan_gui_test_main)
+  else()
+    set(main orvan_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main})
+  set(extra)
+  if(T_NETNS)
+    list(APPEND extra NETNS ADDRS ${T_ADDRS})
+  endif()
+  if(T_TIMEOUT)
+    list(APPEND extra TIMEOUT ${T_TIMEOUT})
+  endif()
+  orvan_add_test_command(${name} ${extra} COMMAND $<TARGET_FILE:${name}>)
+endfunction()

@@ -1,0 +1,52 @@
+#include "platform/dialog_prompter.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+void DialogPrompter::message(const QString& title, const QString& text, Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: QMessageBox::information(parent_, title, text); break;
+    case Icon::Warning: QMessageBox::warning(parent_, title, text); break;
+    case Icon::Error: QMessageBox::critical(parent_, title, text); break;
+    }
+}
+
+bool DialogPrompter::question(const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+std::optional<QString> DialogPrompter::input(const QString& title, const QString& label,
+                                             const QString& initial)
+{
+    bool ok = false;
+    const QString v = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<QString> DialogPrompter::openFile(const QString& title, const QString& dir,
+                                                const QString& filter)
+{
+    const QString f = QFileDialog::getOpenFileName(parent_, title, dir, filter);
+    if (f.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
+std::optional<QString> DialogPrompter::saveFile(const QString& title, const QString& path,
+                                                const QString& filter)
+{
+    const QString f = QFileDialog::getSaveFileName(parent_, title, path, filter);
+    if (f.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
+} // namespace platform
