@@ -33,6 +33,8 @@ public:
     [[nodiscard]] virtual bool isOpen() const = 0;
     // Writes one output report (report id first); returns the bytes written or -1.
     virtual int writeReport(const QByteArray& report) = 0;
+    // Output report length of the open device, report id included.
+    [[nodiscard]] virtual int outputReportLength() const { return 65; }
 
 signals:
     // One input report, report id stripped.

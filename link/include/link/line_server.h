@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A TCP server whose peers exchange text lines (readers that connect to the
+// console). Event driven on the owner's thread. A line is the bytes up to a
+// line feed, without the line feed and a carriage return before it; pending
+// data without a line feed longer than kMaxLine is dropped.
+class LineServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxLine = 4096;
+
+    explicit LineServer(QObject* parent = nullptr);
+    ~LineServer() override;
+
+    [[nodiscard]] bool listen(const QHostAddress& address, quint16 port);
+    // Stops listening and closes every connection.
+    void stop();
+    [[nodiscard]] bool isListening() const { return server_.isListening(); }
+    [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+    [[nodiscard]] int connectionCount() const { return static_cast<int>(connections_.size()); }
+    // Writes text followed by CR LF; false when the connection is gone.
+    static bool writeLine(QTcpSocket* connection, const QByteArray& text);
+
+signals:
+    void connected(QTcpSocket* connection);
+    void lineReceived(QTcpSocket* connection, const QByteArray& line);
+    void lineDropped(QTcpSocket* connection, qsizetype size);
+    void disconnected(QTcpSocket* connection);
+
+private:
+    void onNewConnection();
+    void readLines(QTcpSocket* s);
+
+    QTcpServer server_;
+    QList<QPointer<QTcpSocket>> connections_;
+};

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "link/console_port.h"
+#include "link/line_server.h"
+#include "link/script_state.h"
+#include "link/telnet_client.h"
+
+#include "platform/clock.h"
+#include "platform/hid_backend.h"
+#include "platform/pinger.h"
+#include "platform/serial_catalogue.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+// The communication module: one instance (dm01), created before the main
+// window and destroyed after it. It owns the links to the readers (serial
+// port, TCP client, USB HID, Telnet client, TCP and UDP servers), the ping,
+// the link timers and the link layer's state, and hands every received byte
+// to ReceiveData. It reaches the main window only through ConsolePort.
+// Everything runs on the GUI thread.
+class Tdm01 : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSerialBaud = 57600;
+    static constexpr quint16 kReaderTcpPort = 10001;
+    static constexpr quint16 kServerPort = 8889;
+    static constexpr int kPingTimeoutMs = 1500;
+    static constexpr int kPingDataBytes = 56;
+    static constexpr quint16 kReaderVendorId = 0xC016;
+    static constexpr int kServerStopWaitMs = 1500;
+
+    // The platform pieces the module works through. Missing ones get the real
+    // implementation (clock, ICMP pinger, hidapi, system serial catalogue).
+    struct Services {
+        std::shared_ptr<const platform::Clock> clock;
+        std::unique_ptr<platform::Pinger> pinger;
+        std::unique_ptr<platform::HidBackend> hid;
+        std::unique_ptr<platform::SerialCatalogue> catalogue;
+    };
+
+    Tdm01(ConsolePort& console, Services services = {}, QObject* parent = nullptr);
+    ~Tdm01() override;
+
+    // ---- Link-layer state (module level; read and written by the console) ----
+    quint16 SessionCounter = 0;
+    quint16 SessionCounterCopy = 0;
+    bool CommandBusy = false;
+    // Outcome flags of the senders.
+    bool ReplyDone = false;
+    bool ReplyOk = false;
+    qint32 LastStatus = 0;
+    bool UdpMode = false;
+    // USB.
+    bool UsbReaderPresent = false;
+    bool HidChangeBusy = false;
+    bool ListingCheck = false;
+    // Firmware update script.
+    TScriptState ScriptState = SCR_OFF;
+    TScriptStep ScriptStep = SCRP_ARRET;
+    int ScriptTimeout = 0;
+
+    // ---- Timers (intervals as stored; tests may shorten them) ----
+    QTimer TimerTimeOut;   // 1000 ms: reply time-out
+    QTimer TimerReSynch;   // 200 ms, one-shot: resynchronisation
+    QTimer TimerPing;      // 2000 ms: ping watch of the IP reader
+    QTimer TimerXport;     // 4000 ms, one-shot: module reboot wait
+    QTimer TimerCmd;       // 1000 ms: update-script watchdog
+    QTimer TimerScan;      // 3000 ms: reader rescan
+    QTimer TimerHidChange; // 250 ms, one-shot: USB re-enumeration
+
+    // Handlers of TimerCmd, TimerScan and of the Telnet data, set by the
+    // console parts that own them (update script, listing, module set-up).
+    std::function<void()> TimerCmdHandler;
+    std::function<void()> TimerScanHandler;
+    std::function<void(const QByteArray&)> TelnetDataHandler;
+
+    // ---- Receive routine ----
+    // Gathers chunks from every link, validates whole frames, keeps the
+    // session counter, sets ReplyDone/LastStatus and queues good replies.
+    void ReceiveData(const QByteArray& chunk);
+    [[nodiscard]] const QByteArray& RxBuffer() const { return rxBuffer_; }
+    void ClearRxBuffer();
+
+    // ---- Serial link (ACom1) ----
+    // Opens COMn (number from the serial catalogue) at 57600 baud.
+    bool OpenComPort(int number);
+    void CloseComPort();
+    [[nodiscard]] bool ComPortOpen() const { return ACom1.isOpen(); }
+    [[nodiscard]] int ComPortNumber() const { return comNumber_; }
+    // Queues bytes for sending; returns the count queued or -1.
+    qint64 WriteCom(const QByteArray& bytes);
+    [[nodiscard]] platform::SerialCatalogue& SerialPorts() { return *catalogue_; }
+
+    // ---- TCP client (WSocket1) ----
+    // Starts connecting; WSocket1SessionConnected follows.
+    void ConnectTcp(const QString& address, quint16 port = kReaderTcpPort);
+    void CloseTcp();
+    [[nodiscard]] bool TcpConnected() const { return WSocket1.state() == QAbstractSocket::ConnectedState; }
+    [[nodiscard]] QString TcpAddress() const { return tcpAddress_; }
+    // Bytes accepted for sending, or -1.
+    qint64 WriteTcp(const QByteArray& bytes);
+
+    // ---- Ping ----
+    bool PingReader(const QString& address);
+
+    // ---- USB HID ----
+    void SetUsbActive(bool on);
+    [[nodiscard]] bool UsbReaderBound() const { return readerBound_; }
+    [[nodiscard]] int UsbOutputReportLength() const;
+    // Output reports for a frame: report id 0, reportLength - 1 frame bytes,
+    // 0xFF filling. Empty when the length leaves no room for frame bytes.
+    [[nodiscard]] static QList<QByteArray> UsbReports(const QByteArray& frame, int reportLength);
+    // Writes one output report to the reader; bytes written or -1.
+    int WriteUsbReport(const QByteArray& report);
+    [[nodiscard]] static QString HidDeviceName(const platform::HidBackend::DeviceInfo& device);
+    // Device list item text: name + " Vid" + XXXX + " Pid" + XXXX.
+    [[nodiscard]] static QString UsbItemText(const QString& name, const platform::HidBackend::DeviceInfo& d);
+    [[nodiscard]] platform::HidBackend& Hid() { return *hid_; }
+
+    // ---- Telnet client (IdTelnet1) ----
+    [[nodiscard]] TelnetClient& Telnet() { return IdTelnet1; }
+
+    // ---- TCP server (IdTCPServer1) and UDP server (IdUDPServer1) ----
+    // Bind address setting "link/tcpServerAddress" (empty: all addresses).
+    [[nodiscard]] static QHostAddress ServerAddressFromSettings(const QSettings& settings);
+    void SetServerAddress(const QHostAddress& address) { serverAddress_ = address; }
+    bool SetTcpServerActive(bool on, quint16 port = kServerPort);
+    [[nodiscard]] bool TcpServerActive() const { return IdTCPServer1.isListening(); }
+    [[nodiscard]] int TcpServerConnectionCount() const { return IdTCPServer1.connectionCount(); }
+    [[nodiscard]] QTcpSocket* ServerContext() const { return serverContext_; }
+    // Writes a wire frame as one line to ServerContext; false when none.
+    bool WriteServerLine(const QByteArray& wire);
+    bool SetUdpServerActive(bool on, quint16 port = kServerPort);
+    [[nodiscard]] bool UdpServerActive() const { return IdUDPServer1.state() == QAbstractSocket::BoundState; }
+
+    // ---- The maker's other programs ----
+    [[nodiscard]] static bool SemaphoreExists(const QString& name);
+    static bool QuitProgramBySemaphore(const QString& title, const QString& name, bool close);
+
+    // ---- Event handlers (run by their events; public for the console) ----
+    void ACom1PortOpen();
+    void ACom1PortClose();
+    void ACom1TriggerAvail();
+    void WSocket1DataAvailable(int error);
+    void WSocket1SessionConnected(int error);
+    void WSocket1SessionClosed(int error);
+    void WSocket1Error();
+    void TimerPingTimer();
+    void TimerTimeOutTimer();
+    void TimerReSynchTimer();
+    void TimerXportTimer();
+    void JvHidDeviceChange();
+    void JvHidDeviceUnplug();
+    void TimerHidChangeTimer();
+    void HidReaderData(const QByteArray& report);
+    void IdTelnet1Status(int code, const QString& text);
+
+    QSerialPort ACom1;
+    QTcpSocket WSocket1;
+    TelnetClient IdTelnet1;
+    LineServer IdTCPServer1;
+    QUdpSocket IdUDPServer1;
+
+private:
+    void processBuffer();
+    // Handles one whole frame (raw wire bytes); steps 7 to 18.
+    void handleFrame(const QByteArray& raw, QByteArray data);
+    void releaseReader();
+    void applyTcpOptions();
+    [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
+
+    ConsolePort& console_;
+    std::shared_ptr<const platform::Clock> clock_;
+    std::unique_ptr<platform::Pinger> pinger_;
+    std::unique_ptr<platform::HidBackend> hid_;
+    std::unique_ptr<platform::SerialCatalogue> catalogue_;
+
+    QByteArray rxBuffer_;
+    // Chunks that came while a frame was being handled (its pause pumps
+    // events); examined once that frame is done.
+    QByteArray held_;
+    bool inFrame_ = false;
+
+    int comNumber_ = 0;
+    QString tcpAddress_;
+    bool usbActive_ = false;
+    bool readerBound_ = false;
+    QHostAddress serverAddress_ = QHostAddress::Any;
+    QPointer<QTcpSocket> serverContext_;
+};

@@ -1,0 +1,181 @@
+// USB HID reader link.
+#include "link/tdm01.h"
+
+#include "link/frame_codec.h"
+
+namespace {
+
+QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+
+} // namespace
+
+QString Tdm01::HidDeviceName(const platform::HidBackend::DeviceInfo& device)
+{
+    if (!device.product.isEmpty())
+        return device.product;
+    return QString::asprintf("Device VID=%.4x PID=%.4x", device.vendorId, device.productId);
+}
+
+QString Tdm01::UsbItemText(const QString& name, const platform::HidBackend::DeviceInfo& d)
+{
+    return name + QStringLiteral(" Vid") + hex4(d.vendorId) + QStringLiteral(" Pid") + hex4(d.productId);
+}
+
+QList<QByteArray> Tdm01::UsbReports(const QByteArray& frame, int reportLength)
+{
+    QList<QByteArray> out;
+    const int room = reportLength - 1;
+    if (room < 1)
+        return out;
+    for (qsizetype at = 0; at < frame.size(); at += room) {
+        QByteArray report(reportLength, char(0xFF));
+        report[0] = 0;
+        const QByteArray piece = frame.mid(at, room);
+        report.replace(1, piece.size(), piece);
+        out.append(report);
+    }
+    return out;
+}
+
+int Tdm01::UsbOutputReportLength() const { return readerBound_ ? hid_->outputReportLength() : 0; }
+
+int Tdm01::WriteUsbReport(const QByteArray& report)
+{
+    if (!readerBound_)
+        return -1;
+    return hid_->writeReport(report);
+}
+
+void Tdm01::SetUsbActive(bool on)
+{
+    if (on) {
+        ReplyOk = false;
+        console_.showStatus(QString());
+        console_.showStatus(QStringLiteral("Initialisation de l'usb"));
+        TimerScan.setInterval(100);
+        if (!usbActive_) {
+            usbActive_ = true;
+            connect(hid_.get(), &platform::HidBackend::devicesChanged, this, &Tdm01::JvHidDeviceChange);
+            connect(hid_.get(), &platform::HidBackend::deviceError, this, &Tdm01::JvHidDeviceUnplug);
+            connect(hid_.get(), &platform::HidBackend::reportReceived, this, &Tdm01::HidReaderData);
+        }
+        ListingCheck = false;
+        // Watching starts with a look at what is already plugged in.
+        JvHidDeviceChange();
+    } else {
+        console_.showStatus(QStringLiteral("Désactivation de l'usb"));
+        if (usbActive_) {
+            usbActive_ = false;
+            disconnect(hid_.get(), nullptr, this, nullptr);
+        }
+        TimerHidChange.stop();
+        releaseReader();
+    }
+}
+
+void Tdm01::releaseReader()
+{
+    if (!readerBound_)
+        return;
+    readerBound_ = false;
+    hid_->close();
+}
+
+void Tdm01::JvHidDeviceChange()
+{
+    console_.logDebug(QStringLiteral("--JvHidDeviceChange  tick:") + QString::number(tick()));
+    TimerHidChange.stop();
+    TimerHidChange.start();
+}
+
+void Tdm01::JvHidDeviceUnplug()
+{
+    console_.logDebug(QStringLiteral("--JvHidDeviceUnplug  tick:") + QString::number(tick()));
+    releaseReader();
+}
+
+void Tdm01::TimerHidChangeTimer()
+{
+    TimerHidChange.stop();
+    if (HidChangeBusy) {
+        TimerHidChange.start();
+        return;
+    }
+    console_.logDebug(QStringLiteral(">>>HidChange  tick:") + QString::number(tick()));
+    ReplyOk = false;
+    TimerScan.stop();
+    HidChangeBusy = true;
+    console_.resetConfigView();
+    console_.clearUsbList();
+    // A fresh pass: the reader is bound again from what is found now.
+    releaseReader();
+    UsbReaderPresent = false;
+    if (ScriptState == SCR_OFF)
+        console_.setReaderNumber(0);
+
+    const QList<platform::HidBackend::DeviceInfo> devices = hid_->enumerate();
+    if (console_.option(ConsolePort::Option::LogDev1)) {
+        console_.logDebug(QStringLiteral(">NumCheckedInDevices:") + QString::number(devices.size()));
+        console_.logDebug(QStringLiteral(">NumCheckedOutDevices:") + QString::number(0));
+    }
+
+    int found = -1;
+    int items = 0;
+    const platform::HidBackend::DeviceInfo* reader = nullptr;
+    for (const auto& d : devices) {
+        const QString name = HidDeviceName(d).trimmed();
+        int index = -1;
+        if (!name.isEmpty()) {
+            index = console_.addUsbItem(UsbItemText(name, d));
+            ++items;
+        }
+        console_.logDebug(QStringLiteral("Device ") + QString::number(items - 1) + QStringLiteral(" : ") + name
+                          + QStringLiteral(" ViD:") + hex4(d.vendorId) + QStringLiteral("-PiD:") + hex4(d.productId));
+        if (!reader && d.vendorId == kReaderVendorId) {
+            reader = &d;
+            found = index;
+            UsbReaderPresent = true;
+            CloseComPort();
+            console_.setVersionText(name);
+            if (console_.option(ConsolePort::Option::Usbs))
+                console_.showStatus(QStringLiteral("->Lecteur Orvan détecté : ") + name);
+        }
+    }
+
+    if (console_.option(ConsolePort::Option::Usbs)) {
+        if (reader) {
+            console_.selectUsbItem(found);
+            if (hid_->open(reader->path)) {
+                readerBound_ = true;
+                console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));
+                if (ScriptState != SCR_OFF && ScriptStep == SCRP_SYNCHRO)
+                    ScriptStep = SCRP_LISTAGE;
+            } else {
+                console_.logDebug(QStringLiteral(" # usb error #") + QStringLiteral("ouverture impossible ")
+                                  + reader->path);
+            }
+        } else if (ScriptState != SCR_OFF) {
+            console_.logDebug(QStringLiteral("pas de lecteur Orvan"));
+        } else {
+            console_.removeUsbReaders();
+            console_.showStatus(QStringLiteral("->pas de lecteur Orvan détecté"));
+        }
+    }
+
+    HidChangeBusy = false;
+    console_.logDebug(QStringLiteral("<<<HidChange  tick:") + QString::number(tick()));
+    if (ScriptState != SCR_OFF || (console_.option(ConsolePort::Option::Usbs) && reader))
+        TimerScan.start();
+}
+
+void Tdm01::HidReaderData(const QByteArray& report)
+{
+    if (!readerBound_)
+        return;
+    QByteArray chunk;
+    chunk.reserve(report.size());
+    for (char c : report)
+        if (static_cast<quint8>(c) != 0xFF)
+            chunk.append(c);
+    ReceiveData(chunk);
+}

@@ -1,0 +1,80 @@
+#include "link/line_server.h"
+
+namespace {
+// Set on a connection whose too-long line is being skipped up to its line feed.
+constexpr const char* kSkipping = "orvanSkipping";
+} // namespace
+
+LineServer::LineServer(QObject* parent) : QObject(parent)
+{
+    connect(&server_, &QTcpServer::newConnection, this, &LineServer::onNewConnection);
+}
+
+LineServer::~LineServer() { stop(); }
+
+bool LineServer::listen(const QHostAddress& address, quint16 port) { return server_.listen(address, port); }
+
+void LineServer::stop()
+{
+    server_.close();
+    const auto list = connections_;
+    for (const QPointer<QTcpSocket>& s : list)
+        if (s)
+            s->abort(); // emits disconnected, which removes it
+    connections_.clear();
+}
+
+bool LineServer::writeLine(QTcpSocket* connection, const QByteArray& text)
+{
+    if (!connection || connection->state() != QAbstractSocket::ConnectedState)
+        return false;
+    connection->write(text + "\r\n");
+    connection->flush();
+    return true;
+}
+
+void LineServer::onNewConnection()
+{
+    while (QTcpSocket* s = server_.nextPendingConnection()) {
+        connections_.append(s);
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { readLines(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            connections_.removeAll(s);
+            emit disconnected(s);
+            s->deleteLater();
+        });
+        emit connected(s);
+    }
+}
+
+void LineServer::readLines(QTcpSocket* s)
+{
+    // Re-entered when a handler pumps events: each pass takes whole lines only.
+    while (true) {
+        if (s->property(kSkipping).toBool()) {
+            const QByteArray rest = s->peek(s->bytesAvailable());
+            const qsizetype lf = rest.indexOf('\n');
+            s->skip(lf < 0 ? rest.size() : lf + 1);
+            if (lf < 0)
+                return;
+            s->setProperty(kSkipping, false);
+        }
+        if (!s->canReadLine()) {
+            if (s->bytesAvailable() > kMaxLine) {
+                const qsizetype size = s->bytesAvailable();
+                s->skip(size);
+                s->setProperty(kSkipping, true);
+                emit lineDropped(s, size);
+            }
+            return;
+        }
+        QByteArray line = s->readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        emit lineReceived(s, line);
+        if (s->state() != QAbstractSocket::ConnectedState && s->bytesAvailable() == 0)
+            return;
+    }
+}

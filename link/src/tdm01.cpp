@@ -1,0 +1,376 @@
+// Communication module: construction, serial and TCP links, ping, timers and
+// the maker's other programs.
+#include "link/tdm01.h"
+
+#include "link/frame_codec.h"
+
+#include "platform/hidapi_backend.h"
+#include "platform/named_semaphore.h"
+#include "platform/program_window.h"
+
+#include <QNetworkDatagram>
+#include <QSettings>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr int kKeepAliveIdleS = 5;
+constexpr int kKeepAliveIntervalS = 1;
+
+} // namespace
+
+QString ScriptStateName(TScriptState state)
+{
+    static const char* const names[] = {"SCR_OFF", "SCR_WAITING", "SCR_ACK", "SCR_INIT"};
+    return (state >= 0 && state < 4) ? QString::fromLatin1(names[state]) : QString();
+}
+
+QString ScriptStepName(TScriptStep step)
+{
+    static const char* const names[] = {"SCRP_ARRET", "SCRP_BTL", "SCRP_LISTAGE", "SCRP_SYNCHRO",
+                                        "SCRP_ENVOI", "SCRP_REBOOT", "SCRP_END"};
+    return (step >= 0 && step < 7) ? QString::fromLatin1(names[step]) : QString();
+}
+
+Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
+    : QObject(parent),
+      console_(console),
+      clock_(services.clock ? services.clock : std::make_shared<platform::SteadyClock>()),
+      pinger_(services.pinger ? std::move(services.pinger) : std::make_unique<platform::IcmpPinger>()),
+      hid_(services.hid ? std::move(services.hid) : std::make_unique<platform::HidapiBackend>()),
+      catalogue_(services.catalogue ? std::move(services.catalogue)
+                                    : std::make_unique<platform::SerialCatalogue>())
+{
+    UsbReaderPresent = false;
+
+    TimerTimeOut.setInterval(1000);
+    TimerReSynch.setInterval(200);
+    TimerReSynch.setSingleShot(true);
+    TimerPing.setInterval(2000);
+    TimerXport.setInterval(4000);
+    TimerXport.setSingleShot(true);
+    TimerCmd.setInterval(1000);
+    TimerScan.setInterval(3000);
+    TimerHidChange.setInterval(250);
+    TimerHidChange.setSingleShot(true);
+    connect(&TimerTimeOut, &QTimer::timeout, this, &Tdm01::TimerTimeOutTimer);
+    connect(&TimerReSynch, &QTimer::timeout, this, &Tdm01::TimerReSynchTimer);
+    connect(&TimerPing, &QTimer::timeout, this, &Tdm01::TimerPingTimer);
+    connect(&TimerXport, &QTimer::timeout, this, &Tdm01::TimerXportTimer);
+    connect(&TimerCmd, &QTimer::timeout, this, [this] {
+        if (TimerCmdHandler)
+            TimerCmdHandler();
+    });
+    connect(&TimerScan, &QTimer::timeout, this, [this] {
+        if (TimerScanHandler)
+            TimerScanHandler();
+    });
+    connect(&TimerHidChange, &QTimer::timeout, this, &Tdm01::TimerHidChangeTimer);
+
+    ACom1.setBaudRate(kSerialBaud);
+    connect(&ACom1, &QSerialPort::readyRead, this, &Tdm01::ACom1TriggerAvail);
+
+    connect(&WSocket1, &QTcpSocket::connected, this, [this] { WSocket1SessionConnected(0); });
+    connect(&WSocket1, &QTcpSocket::disconnected, this, [this] { WSocket1SessionClosed(0); });
+    connect(&WSocket1, &QTcpSocket::readyRead, this, [this] { WSocket1DataAvailable(0); });
+    connect(&WSocket1, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            WSocket1Error();
+    });
+
+    connect(&IdTelnet1, &TelnetClient::status, this, &Tdm01::IdTelnet1Status);
+    connect(&IdTelnet1, &TelnetClient::telnetCommand, this,
+            [this](int code) { console_.logDebug(QStringLiteral("#") + QString::number(code), true); });
+    connect(&IdTelnet1, &TelnetClient::dataAvailable, this, [this](const QByteArray& data) {
+        if (TelnetDataHandler)
+            TelnetDataHandler(data);
+    });
+
+    connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c) {
+        serverContext_ = c;
+        console_.logDebug(QStringLiteral(">tcp connection from ") + c->peerAddress().toString());
+        console_.greetServerReader();
+    });
+    connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
+        console_.logDebug(QStringLiteral(">tcp execute from ") + c->peerAddress().toString());
+        ReceiveData(line);
+    });
+    connect(&IdTCPServer1, &LineServer::lineDropped, this, [this](QTcpSocket* c, qsizetype size) {
+        console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + c->peerAddress().toString()
+                          + QStringLiteral(" (") + QString::number(size) + QStringLiteral(" octets), ignorée"));
+    });
+    connect(&IdTCPServer1, &LineServer::disconnected, this, [this](QTcpSocket* c) {
+        if (serverContext_ == c || serverContext_.isNull())
+            serverContext_ = nullptr;
+        console_.logDebug(QStringLiteral(">tcp disconnection from ") + c->peerAddress().toString());
+    });
+
+    // Datagrams on the UDP server are received and discarded.
+    connect(&IdUDPServer1, &QUdpSocket::readyRead, this, [this] {
+        while (IdUDPServer1.hasPendingDatagrams())
+            (void)IdUDPServer1.receiveDatagram();
+    });
+}
+
+Tdm01::~Tdm01()
+{
+    if (TcpServerActive())
+        SetTcpServerActive(false);
+    releaseReader();
+}
+
+// ---- Serial link ----
+
+bool Tdm01::OpenComPort(int number)
+{
+    CloseComPort();
+    const QString path = catalogue_->pathOf(number);
+    if (path.isEmpty())
+        return false;
+    ACom1.setPortName(path);
+    ACom1.setBaudRate(kSerialBaud);
+    if (!ACom1.open(QIODevice::ReadWrite))
+        return false;
+    comNumber_ = number;
+    ACom1PortOpen();
+    return true;
+}
+
+void Tdm01::CloseComPort()
+{
+    if (!ACom1.isOpen())
+        return;
+    ACom1.close();
+    ACom1PortClose();
+}
+
+qint64 Tdm01::WriteCom(const QByteArray& bytes)
+{
+    if (!ACom1.isOpen())
+        return -1;
+    return ACom1.write(bytes);
+}
+
+void Tdm01::ACom1PortOpen()
+{
+    const QString text = QStringLiteral("ComPort") + QString::number(comNumber_) + QStringLiteral(" ouvert");
+    console_.logDebug(text);
+    console_.setIndicator(ConsolePort::Indicator::SerialLink, true, text);
+}
+
+void Tdm01::ACom1PortClose()
+{
+    const QString text = QStringLiteral("ComPort") + QString::number(comNumber_) + QStringLiteral(" fermé");
+    console_.logDebug(text);
+    console_.setIndicator(ConsolePort::Indicator::SerialLink, false, text);
+}
+
+void Tdm01::ACom1TriggerAvail()
+{
+    const QByteArray chunk = ACom1.readAll();
+    if (!chunk.isEmpty())
+        ReceiveData(chunk);
+}
+
+// ---- TCP client ----
+
+void Tdm01::ConnectTcp(const QString& address, quint16 port)
+{
+    tcpAddress_ = address;
+    if (WSocket1.state() != QAbstractSocket::UnconnectedState)
+        WSocket1.abort();
+    WSocket1.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    WSocket1.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    WSocket1.connectToHost(address, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+}
+
+void Tdm01::CloseTcp()
+{
+    if (WSocket1.state() != QAbstractSocket::UnconnectedState)
+        WSocket1.disconnectFromHost();
+}
+
+qint64 Tdm01::WriteTcp(const QByteArray& bytes)
+{
+    if (!TcpConnected())
+        return -1;
+    const qint64 n = WSocket1.write(bytes);
+    WSocket1.flush();
+    return n;
+}
+
+void Tdm01::applyTcpOptions()
+{
+    const qintptr fd = WSocket1.socketDescriptor();
+    if (fd < 0)
+        return;
+    const int on = 1, idle = kKeepAliveIdleS, intvl = kKeepAliveIntervalS;
+    ::setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &intvl, sizeof intvl);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // Linger on with time-out 0: a close drops the connection at once.
+    const linger lg{1, 0};
+    ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+}
+
+void Tdm01::WSocket1DataAvailable(int error)
+{
+    const QByteArray bytes = WSocket1.readAll();
+    if (error == 0) {
+        if (!bytes.isEmpty())
+            ReceiveData(bytes);
+        return;
+    }
+    console_.logDebug(QStringLiteral("- socks in [err") + QString::number(error) + QStringLiteral("] ")
+                      + BytesToColonHex(bytes));
+}
+
+void Tdm01::WSocket1SessionConnected(int)
+{
+    applyTcpOptions();
+    const QString text = QStringLiteral("Socket on ") + tcpAddress_ + QStringLiteral(" connected");
+    console_.logDebug(text);
+    console_.setIndicator(ConsolePort::Indicator::IpLink, true, text);
+    if (console_.option(ConsolePort::Option::Pings))
+        TimerPing.start();
+}
+
+void Tdm01::WSocket1SessionClosed(int)
+{
+    console_.logDebug(QStringLiteral("Socket closed"));
+    TimerPing.stop();
+    console_.setIndicator(ConsolePort::Indicator::IpLink, false,
+                          QStringLiteral("Socket on ") + tcpAddress_ + QStringLiteral(" closed"));
+}
+
+void Tdm01::WSocket1Error() { console_.logDebug(QStringLiteral(" * WSocket1Error")); }
+
+// ---- Ping ----
+
+bool Tdm01::PingReader(const QString& address)
+{
+    const std::optional<int> count = pinger_->ping(address, kPingTimeoutMs, kPingDataBytes);
+    if (!count) {
+        console_.logDebug(QStringLiteral(" err ping"));
+        return false;
+    }
+    if (*count == 1) {
+        console_.logDebug(QStringLiteral("-(") + address + QStringLiteral(")-test ping ok"));
+        return true;
+    }
+    console_.logDebug(QStringLiteral("-(") + address + QStringLiteral(")-erreur, ping=") + QString::number(*count));
+    console_.showDesktopAlert(QStringLiteral("Ping"), QStringLiteral("pas de réponse de ") + address, 0x4080FF, 2, 1);
+    return false;
+}
+
+void Tdm01::TimerPingTimer()
+{
+    if (!PingReader(tcpAddress_)) {
+        console_.showStatus(QStringLiteral("* plus de réponse du lecteur ip *"));
+        TimerPing.stop();
+    }
+}
+
+// ---- Timers ----
+
+void Tdm01::TimerTimeOutTimer()
+{
+    TimerTimeOut.stop();
+    const int link = console_.currentLink();
+    if (link == -1)
+        console_.showStatus(QStringLiteral("->IP : pas de réponse"));
+    else if (link == 0)
+        console_.showStatus(QStringLiteral("->usb : pas de réponse / aucun lecteur trouvé"));
+    else
+        console_.showStatus(QStringLiteral("->com") + QString::number(comNumber_)
+                            + QStringLiteral(" : pas de réponse / aucun lecteur trouvé"));
+    console_.logDebug(QStringLiteral("-TIMEOUT lect:") + QString::number(link));
+    ReplyDone = true;
+}
+
+void Tdm01::TimerReSynchTimer()
+{
+    TimerReSynch.stop();
+    if (console_.option(ConsolePort::Option::ResynchroAuto))
+        console_.synchronise(console_.readerNumber());
+}
+
+void Tdm01::TimerXportTimer()
+{
+    TimerXport.stop();
+    console_.rebootXportWaiting();
+}
+
+// ---- Telnet client ----
+
+void Tdm01::IdTelnet1Status(int code, const QString& text)
+{
+    console_.logDebug(QString::number(code) + QStringLiteral("*") + text, true);
+    if (code == TelnetClient::Connected) {
+        console_.showTelnetSession(true);
+    } else if (code == TelnetClient::Disconnected) {
+        console_.showDesktopAlert(QStringLiteral("Configuration xport"), QStringLiteral(" Attente reboot xport . . ."),
+                                  0xBCEDBC, 8, 1);
+        console_.delay(500);
+        console_.showTelnetSession(false);
+        console_.showStatus(QStringLiteral("Telnet terminé, attente reboot xport..."));
+        console_.logDebug(QStringLiteral("-ARX attente reboot xport..."));
+        console_.applyNewReaderAddress();
+        TimerXport.start();
+    }
+}
+
+// ---- TCP and UDP servers ----
+
+QHostAddress Tdm01::ServerAddressFromSettings(const QSettings& settings)
+{
+    const QString text = settings.value(QStringLiteral("link/tcpServerAddress")).toString().trimmed();
+    QHostAddress a;
+    if (text.isEmpty() || !a.setAddress(text))
+        return QHostAddress::Any;
+    return a;
+}
+
+bool Tdm01::SetTcpServerActive(bool on, quint16 port)
+{
+    if (!on) {
+        IdTCPServer1.stop();
+        serverContext_ = nullptr;
+        return true;
+    }
+    if (IdTCPServer1.isListening())
+        return true;
+    return IdTCPServer1.listen(serverAddress_, port);
+}
+
+bool Tdm01::WriteServerLine(const QByteArray& wire)
+{
+    return serverContext_ && LineServer::writeLine(serverContext_, wire);
+}
+
+bool Tdm01::SetUdpServerActive(bool on, quint16 port)
+{
+    if (!on) {
+        IdUDPServer1.close();
+        return true;
+    }
+    if (UdpServerActive())
+        return true;
+    return IdUDPServer1.bind(serverAddress_, port);
+}
+
+// ---- The maker's other programs ----
+
+bool Tdm01::SemaphoreExists(const QString& name) { return platform::NamedSemaphoreExists(name.left(24)); }
+
+bool Tdm01::QuitProgramBySemaphore(const QString& title, const QString& name, bool)
+{
+    // The semaphore is only looked at, never kept: "close" is always honoured.
+    if (!platform::NamedSemaphoreExists(name.left(24)))
+        return false;
+    return platform::ProgramWindow::postQuit(QStringLiteral("TApplication"), title.left(260));
+}

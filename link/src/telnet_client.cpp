@@ -1,0 +1,130 @@
+#include "link/telnet_client.h"
+
+#include "platform/pump_wait.h"
+
+namespace {
+
+constexpr quint8 IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+constexpr quint8 OPT_ECHO = 1, OPT_SGA = 3, OPT_TTYPE = 24;
+constexpr quint8 TTYPE_IS = 0, TTYPE_SEND = 1;
+constexpr qsizetype kMaxSub = 64;
+
+} // namespace
+
+TelnetClient::TelnetClient(QObject* parent) : QObject(parent)
+{
+    connect(&socket_, &QTcpSocket::connected, this, [this] {
+        parse_ = Parse::Data;
+        emit status(Connected, QStringLiteral("Connected."));
+    });
+    connect(&socket_, &QTcpSocket::disconnected, this,
+            [this] { emit status(Disconnected, QStringLiteral("Disconnected.")); });
+    connect(&socket_, &QTcpSocket::readyRead, this, &TelnetClient::onReadyRead);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            emit error(socket_.errorString());
+    });
+}
+
+void TelnetClient::connectToHost()
+{
+    socket_.abort();
+    socket_.connectToHost(host_, port_);
+}
+
+bool TelnetClient::connectAndWait(int timeoutMs)
+{
+    bool failed = false;
+    auto c = connect(this, &TelnetClient::error, this, [&] { failed = true; });
+    connectToHost();
+    (void)platform::PumpWait::wait(timeoutMs, [&] { return failed || isConnected(); });
+    disconnect(c);
+    return isConnected();
+}
+
+void TelnetClient::disconnectFromHost() { socket_.disconnectFromHost(); }
+
+bool TelnetClient::isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+
+void TelnetClient::sendChar(char c)
+{
+    if (!isConnected())
+        return;
+    if (static_cast<quint8>(c) == IAC)
+        socket_.write(QByteArray(2, char(IAC)));
+    else
+        socket_.write(&c, 1);
+    socket_.flush();
+}
+
+void TelnetClient::reply(quint8 verb, quint8 option)
+{
+    const char out[3] = {char(IAC), char(verb), char(option)};
+    socket_.write(out, 3);
+}
+
+void TelnetClient::onReadyRead()
+{
+    const QByteArray in = socket_.readAll();
+    QByteArray data;
+    for (char ch : in) {
+        const auto b = static_cast<quint8>(ch);
+        switch (parse_) {
+        case Parse::Data:
+            if (b == IAC)
+                parse_ = Parse::Iac;
+            else
+                data.append(ch);
+            break;
+        case Parse::Iac:
+            if (b == IAC) { // escaped 255
+                data.append(ch);
+                parse_ = Parse::Data;
+            } else if (b == SB) {
+                sub_.clear();
+                parse_ = Parse::Sub;
+                emit telnetCommand(b);
+            } else if (b >= WILL && b <= DONT) {
+                verb_ = b;
+                parse_ = Parse::Verb;
+                emit telnetCommand(b);
+            } else {
+                emit telnetCommand(b);
+                parse_ = Parse::Data;
+            }
+            break;
+        case Parse::Verb:
+            if (verb_ == DO)
+                reply(b == OPT_TTYPE ? WILL : WONT, b);
+            else if (verb_ == WILL)
+                reply((b == OPT_ECHO || b == OPT_SGA) ? DO : DONT, b);
+            parse_ = Parse::Data;
+            break;
+        case Parse::Sub:
+            if (b == IAC)
+                parse_ = Parse::SubIac;
+            else if (sub_.size() < kMaxSub)
+                sub_.append(ch);
+            break;
+        case Parse::SubIac:
+            if (b == SE) {
+                if (sub_.size() >= 2 && quint8(sub_[0]) == OPT_TTYPE && quint8(sub_[1]) == TTYPE_SEND) {
+                    QByteArray out;
+                    out.append(char(IAC)).append(char(SB)).append(char(OPT_TTYPE)).append(char(TTYPE_IS));
+                    out.append(terminalType().toLatin1());
+                    out.append(char(IAC)).append(char(SE));
+                    socket_.write(out);
+                }
+                parse_ = Parse::Data;
+            } else {
+                if (sub_.size() < kMaxSub)
+                    sub_.append(ch);
+                parse_ = Parse::Sub;
+            }
+            break;
+        }
+    }
+    socket_.flush();
+    if (!data.isEmpty())
+        emit dataAvailable(data);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/hid_backend.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct hid_device_;
+
+namespace platform {
+
+// HidBackend on hidapi (hidraw). Threading:
+// - every hidapi call runs under hidMutex_ (hidapi is not thread-safe on every
+//   backend);
+// - one reader thread per open device reads input reports and hands them to
+//   the owner's thread through queued signals;
+// - device changes are found by enumerating again every pollIntervalMs and
+//   comparing the paths.
+class HidapiBackend final : public HidBackend {
+    Q_OBJECT
+public:
+    enum class ReaderState { Idle, Running, StopRequested, Stopped };
+
+    static constexpr int kInputReportSize = 64;
+    static constexpr int kReadTimeoutMs = 20;
+
+    explicit HidapiBackend(QObject* parent = nullptr, int pollIntervalMs = 1000);
+    ~HidapiBackend() override;
+
+    [[nodiscard]] QList<DeviceInfo> enumerate() override;
+    [[nodiscard]] bool open(const QString& path) override;
+    void close() override;
+    [[nodiscard]] bool isOpen() const override;
+    int writeReport(const QByteArray& report) override;
+
+private:
+    void readLoop();
+    void pollDevices();
+
+    mutable std::mutex hidMutex_;        // guards every hidapi call and device_
+    hid_device_* device_ = nullptr;      // guarded by hidMutex_
+    std::thread reader_;                 // owner thread only
+    std::atomic<ReaderState> state_{ReaderState::Idle};
+    QStringList knownPaths_;             // owner thread only
+    QTimer poll_;                        // owner thread only
+};
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace platform {
+
+// The serial ports of the PC under stable COMn numbers, the way the console
+// names them. Rule:
+//   /dev/ttySk    -> COM(1 + k)     k 0..99   (COM1..COM100)
+//   /dev/ttyUSBk  -> COM(101 + k)   k 0..99   (COM101..COM200)
+//   /dev/ttyACMk  -> COM(201 + k)   k 0..99   (COM201..COM300)
+//   extra paths   -> the number given at registration, or COM301, COM302, ...
+//                    in registration order (pty devices in tests, odd adapters)
+// Any other device gets no number and is not listed. A number therefore stays
+// with its device node whatever else is plugged in.
+// Changes are found by comparing the list with the previous one every
+// pollIntervalMs (and on refresh()).
+class SerialCatalogue : public QObject {
+    Q_OBJECT
+public:
+    struct Port {
+        int number = 0; // n of COMn
+        QString path;
+        bool operator==(const Port&) const = default;
+    };
+    // Lists the serial device paths present; defaults to QSerialPortInfo.
+    using Lister = std::function<QStringList()>;
+
+    explicit SerialCatalogue(QObject* parent = nullptr, Lister lister = {});
+
+    // COM number of a path by the rule above (extras included); 0 when none.
+    [[nodiscard]] int numberOf(const QString& path) const;
+    [[nodiscard]] static int ruleNumber(const QString& path);
+    // Path of COMn among the ports present; empty when absent.
+    [[nodiscard]] QString pathOf(int number) const;
+    // Ports present, by increasing number.
+    [[nodiscard]] const QList<Port>& ports() const { return ports_; }
+
+    // Registers a path outside the rule; number 0 takes the next free one from
+    // 301. Returns the number given. The port is listed while the path exists.
+    int addExtraPath(const QString& path, int number = 0);
+    void removeExtraPath(const QString& path);
+
+    // Reads the list again; emits changed when it differs.
+    void refresh();
+    void startWatching(int pollIntervalMs = 1000);
+    void stopWatching();
+
+signals:
+    void changed(const QList<SerialCatalogue::Port>& added, const QList<SerialCatalogue::Port>& removed);
+
+private:
+    [[nodiscard]] QList<Port> scan() const;
+
+    Lister lister_;
+    QList<Port> extras_;
+    QList<Port> ports_;
+    QTimer poll_;
+};
+
+} // namespace platform

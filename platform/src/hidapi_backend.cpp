@@ -1,0 +1,137 @@
+#include "platform/hidapi_backend.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <hidapi.h>
+
+namespace platform {
+
+Q_LOGGING_CATEGORY(lcHidIn, "orvan.platform.hid.in")
+Q_LOGGING_CATEGORY(lcHidOut, "orvan.platform.hid.out")
+
+namespace {
+
+QString fromWide(const wchar_t* w) { return w ? QString::fromWCharArray(w) : QString(); }
+
+} // namespace
+
+HidapiBackend::HidapiBackend(QObject* parent, int pollIntervalMs) : HidBackend(parent)
+{
+    {
+        std::lock_guard lock(hidMutex_);
+        hid_init();
+    }
+    connect(&poll_, &QTimer::timeout, this, &HidapiBackend::pollDevices);
+    for (const DeviceInfo& d : enumerate())
+        knownPaths_ << d.path;
+    if (pollIntervalMs > 0)
+        poll_.start(pollIntervalMs);
+}
+
+HidapiBackend::~HidapiBackend()
+{
+    close();
+    std::lock_guard lock(hidMutex_);
+    hid_exit();
+}
+
+QList<HidBackend::DeviceInfo> HidapiBackend::enumerate()
+{
+    QList<DeviceInfo> out;
+    std::lock_guard lock(hidMutex_);
+    hid_device_info* list = hid_enumerate(0, 0);
+    for (hid_device_info* d = list; d; d = d->next) {
+        DeviceInfo i;
+        i.path = QString::fromLocal8Bit(d->path);
+        i.vendorId = d->vendor_id;
+        i.productId = d->product_id;
+        i.manufacturer = fromWide(d->manufacturer_string);
+        i.product = fromWide(d->product_string);
+        i.serialNumber = fromWide(d->serial_number);
+        out.append(i);
+    }
+    hid_free_enumeration(list);
+    return out;
+}
+
+bool HidapiBackend::open(const QString& path)
+{
+    close();
+    {
+        std::lock_guard lock(hidMutex_);
+        device_ = hid_open_path(path.toLocal8Bit().constData());
+        if (!device_)
+            return false;
+    }
+    state_ = ReaderState::Running;
+    reader_ = std::thread([this] { readLoop(); });
+    return true;
+}
+
+void HidapiBackend::close()
+{
+    if (reader_.joinable()) {
+        state_ = ReaderState::StopRequested;
+        reader_.join();
+    }
+    std::lock_guard lock(hidMutex_);
+    if (device_)
+        hid_close(device_);
+    device_ = nullptr;
+    state_ = ReaderState::Idle;
+}
+
+bool HidapiBackend::isOpen() const
+{
+    std::lock_guard lock(hidMutex_);
+    return device_ != nullptr;
+}
+
+int HidapiBackend::writeReport(const QByteArray& report)
+{
+    std::lock_guard lock(hidMutex_);
+    if (!device_)
+        return -1;
+    qCDebug(lcHidOut) << report.toHex(' ');
+    return hid_write(device_, reinterpret_cast<const unsigned char*>(report.constData()),
+                     static_cast<size_t>(report.size()));
+}
+
+void HidapiBackend::readLoop()
+{
+    unsigned char buf[kInputReportSize + 1];
+    while (state_ == ReaderState::Running) {
+        int n;
+        {
+            std::lock_guard lock(hidMutex_);
+            n = hid_read_timeout(device_, buf, sizeof buf, kReadTimeoutMs);
+        }
+        if (n < 0) {
+            state_ = ReaderState::Stopped;
+            QMetaObject::invokeMethod(this, [this] { emit deviceError(QStringLiteral("lecture usb")); },
+                                      Qt::QueuedConnection);
+            return;
+        }
+        if (n > 0) {
+            const QByteArray report(reinterpret_cast<const char*>(buf), n);
+            qCDebug(lcHidIn) << report.toHex(' ');
+            QMetaObject::invokeMethod(this, [this, report] { emit reportReceived(report); },
+                                      Qt::QueuedConnection);
+        }
+    }
+    state_ = ReaderState::Stopped;
+}
+
+void HidapiBackend::pollDevices()
+{
+    QStringList now;
+    for (const DeviceInfo& d : enumerate())
+        now << d.path;
+    if (now != knownPaths_) {
+        knownPaths_ = now;
+        emit devicesChanged();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/named_semaphore.h"
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <cerrno>
+
+namespace platform {
+
+QString SemaphoreSystemName(const QString& name)
+{
+    QString out = QStringLiteral("/");
+    for (QChar c : name) {
+        const bool keep = (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'-' || c == u'_' || c == u'.';
+        out.append(keep ? c : QChar(u'_'));
+    }
+    return out;
+}
+
+bool NamedSemaphoreExists(const QString& name)
+{
+    const QByteArray sys = SemaphoreSystemName(name).toLatin1();
+    sem_t* s = ::sem_open(sys.constData(), O_CREAT | O_EXCL, 0600, 0);
+    if (s == SEM_FAILED)
+        return errno == EEXIST;
+    // We created it: nobody held it. Remove it again.
+    ::sem_close(s);
+    ::sem_unlink(sys.constData());
+    return false;
+}
+
+NamedSemaphoreHolder::NamedSemaphoreHolder(const QString& name)
+    : systemName_(SemaphoreSystemName(name).toLatin1())
+{
+    sem_t* s = ::sem_open(systemName_.constData(), O_CREAT | O_EXCL, 0600, 0);
+    if (s != SEM_FAILED) {
+        ::sem_close(s);
+        held_ = true;
+    }
+}
+
+NamedSemaphoreHolder::~NamedSemaphoreHolder()
+{
+    if (held_)
+        ::sem_unlink(systemName_.constData());
+}
+
+} // namespace platform

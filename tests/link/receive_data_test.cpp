@@ -1,0 +1,399 @@
+// The receive routine: recognising, checking and queuing reply frames.
+#include "test_module.h"
+
+#include "link/scrambling.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+namespace {
+
+using Opt = ConsolePort::Option;
+
+constexpr quint16 kSession = 0x1234;
+
+RandomByte seededRandom(quint32 seed)
+{
+    auto gen = std::make_shared<QRandomGenerator>(seed);
+    return [gen] { return static_cast<quint8>(gen->bounded(253)); };
+}
+
+// A scrambled reply the reader sends for session value `session`.
+QByteArray ScrambledReply(quint8 reader, quint8 ins, const QByteArray& plain, quint8 status, quint16 session,
+                          const RandomByte& rnd = seededRandom(7))
+{
+    return Reply(reader, ins, SecureReplyData(plain, session, rnd), status);
+}
+
+// What the routine queues for that reply: the plain data, its length, the
+// status and the wire checksum.
+QByteArray QueuedScrambled(const QByteArray& wire, const QByteArray& plain)
+{
+    const QByteArray u = UnescapeFrame(wire);
+    QByteArray q = u.left(4) + plain + u.right(2);
+    q[3] = static_cast<char>(plain.size());
+    return q;
+}
+
+struct Row {
+    const char* name;
+    QList<QByteArray> chunks;
+    bool resynchro;
+    QStringList log;          // exact log lines expected
+    QByteArray bufferAfter;
+    bool replyDone;
+    qint32 lastStatus;        // LastStatus starts at 0x77
+    QList<QByteArray> queued;
+    bool resynchStarted;
+    int counterAdvance;
+};
+
+class ReceiveTable : public ::testing::TestWithParam<int> {};
+
+QList<Row> rows()
+{
+    const QByteArray good = Reply(1, 0x15, Bytes({0x01, 0x02}), 0x90);
+    const QByteArray escaped = Reply(1, 0x15, Bytes({0xFB, 0x02, 0xFA}), 0x90); // holds FA pairs
+    const qsizetype firstFa = escaped.indexOf(char(0xFA), 6);
+    QByteArray badSum = good;
+    badSum[badSum.size() - 1] = static_cast<char>(static_cast<quint8>(badSum.back()) ^ 0x01);
+    const QByteArray sReply = Reply(1, 0x15, Bytes({0x01}), 0x53);
+    const QByteArray unscrambled = Reply(1, 0x95, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), 0x90);
+    QByteArray failedCheck = UnescapeFrame(unscrambled);
+    QByteArray failedPlain = failedCheck;
+    (void)UnsecureReply(failedPlain, kSession + 1);
+    const QByteArray garbage = Bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
+    const QByteArray longer = good + Bytes({0x11, 0x22});
+    const QByteArray longerThenStart = good + Bytes({0x11, 0xFD, 0x22});
+
+    return {
+        {"fewer than six bytes", {good.left(5)}, false, {}, good.left(5), false, 0x77, {}, false, 0},
+        {"ends inside an escape pair", {escaped.left(firstFa + 1)}, false, {}, escaped.left(firstFa + 1), false,
+         0x77, {}, false, 0},
+        {"first byte not FD", {garbage}, false, {"-erreur reception : " + BytesToColonHex(garbage)}, {}, false,
+         0x77, {}, false, 0},
+        {"shorter than announced", {good.left(good.size() - 1)}, false, {}, good.left(good.size() - 1), false,
+         0x77, {}, false, 0},
+        {"longer than announced, no start byte after", {longer}, false,
+         {"- FLUSH - " + BytesToColonHex(UnescapeFrame(longer))}, {}, false, 0x77, {}, false, 0},
+        {"longer than announced, cut to the next start byte", {longerThenStart}, false,
+         {"- FLUSH - " + BytesToColonHex(UnescapeFrame(longerThenStart))}, Bytes({0xFD, 0x22}), false, 0x77, {},
+         false, 0},
+        {"bad checksum", {badSum}, false,
+         {"-<ccmd<" + BytesToColonHex(badSum), "-<strame+chk<" + BytesToColonHex(good), "---- ERREUR CHECKSUM ---"},
+         {}, true, 0x77, {}, false, 1},
+        {"status S", {sReply}, true,
+         {"-Erreur de synchro (lecteur)", "<< " + BytesToColonHex(UnescapeFrame(sReply))}, {}, true, 0x53, {},
+         true, 1},
+        {"session check failed", {unscrambled}, true,
+         {">*>Erreur de synchro (pc)", "<< " + BytesToColonHex(failedPlain)}, {}, true, 0x90, {}, true, 1},
+        {"good", {good}, false, {"<< " + BytesToColonHex(UnescapeFrame(good))}, {}, true, 0x90,
+         {UnescapeFrame(good)}, false, 1},
+        {"good with escapes", {escaped}, false, {"<< " + BytesToColonHex(UnescapeFrame(escaped))}, {}, true, 0x90,
+         {UnescapeFrame(escaped)}, false, 1},
+    };
+}
+
+TEST(ReceiveData, FailureTable)
+{
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = row.resynchro;
+        m.dm->SessionCounter = kSession;
+        m.dm->LastStatus = 0x77;
+        m.dm->TimerTimeOut.start();
+        for (const QByteArray& c : row.chunks)
+            m.dm->ReceiveData(c);
+        EXPECT_EQ(m.console.log, row.log);
+        EXPECT_EQ(m.dm->RxBuffer(), row.bufferAfter);
+        EXPECT_EQ(m.dm->ReplyDone, row.replyDone);
+        EXPECT_EQ(m.dm->LastStatus, row.lastStatus);
+        EXPECT_EQ(m.console.queue, row.queued);
+        EXPECT_EQ(m.dm->TimerReSynch.isActive(), row.resynchStarted);
+        EXPECT_EQ(m.dm->SessionCounter, quint16(kSession + row.counterAdvance));
+        EXPECT_EQ(m.dm->SessionCounterCopy, row.counterAdvance ? m.dm->SessionCounter : quint16(0));
+        // The reply time-out stops exactly when a whole frame came.
+        EXPECT_EQ(m.dm->TimerTimeOut.isActive(), row.counterAdvance == 0);
+    }
+}
+
+TEST(ReceiveData, OptionalLogLines)
+{
+    TestModule m;
+    m.console.options[Opt::LogDev1] = true;
+    m.console.options[Opt::LogDev2] = true;
+    m.console.options[Opt::LogInOut] = false;
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.dm->SessionCounter = 41;
+    const QByteArray f = Reply(2, 0x15, Bytes({0x05}), 0x90);
+    m.dm->ReceiveData(f.left(3));
+    m.dm->ReceiveData(f.mid(3));
+    EXPECT_EQ(m.console.log, (QStringList{" |" + BytesToColonHex(f.left(3)) + "|", " |" + BytesToColonHex(f.mid(3)) + "|",
+                                          "-<" + BytesToColonHex(UnescapeFrame(f)) + " #42"}));
+    EXPECT_EQ(m.console.delays, QList<int>{10});
+}
+
+TEST(ReceiveData, ReaderNumberFollowsTheFrameUnlessAnUpdateIsPrepared)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.console.reader = 1;
+    m.dm->ReceiveData(Reply(5, 0x15, {}, 0x90));
+    EXPECT_EQ(m.console.reader, 5);
+    m.console.firmwareChosen = true;
+    m.dm->ReceiveData(Reply(7, 0x15, {}, 0x90));
+    EXPECT_EQ(m.console.reader, 5);
+}
+
+TEST(ReceiveData, ScrambledReplyPassesAndZeroLengthAndSynchroRepliesPassUnchanged)
+{
+    TestModule m;
+    m.dm->SessionCounter = kSession;
+    const QByteArray plain = Bytes({0x10, 0x20, 0x30});
+    const QByteArray wire = ScrambledReply(1, 0x95, plain, 0x90, kSession + 1);
+    m.dm->ReceiveData(wire);
+    const QByteArray empty = Reply(1, 0x95, {}, 0x90);
+    m.dm->ReceiveData(empty);
+    // A reply to 0x18 is not unscrambled, whatever it holds.
+    const QByteArray synchro = Reply(1, 0x18, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), 0x90);
+    m.dm->ReceiveData(synchro);
+    ASSERT_EQ(m.console.queue.size(), 3);
+    EXPECT_EQ(m.console.queue[0], QueuedScrambled(wire, plain));
+    EXPECT_EQ(m.console.queue[1], UnescapeFrame(empty));
+    EXPECT_EQ(m.console.queue[2], UnescapeFrame(synchro));
+    EXPECT_FALSE(m.dm->TimerReSynch.isActive());
+}
+
+// A frame is recognised once its last piece arrives, wherever it is cut.
+TEST(ReceiveData, FrameSplitAtEveryPosition)
+{
+    const QByteArray plain = Bytes({0xFA, 0x01, 0xFF, 0xFD, 0x00});
+    for (bool scrambled : {false, true}) {
+        // Seed bytes of 0xFA put escape pairs into the scrambled part too.
+        const QByteArray wire = scrambled ? ScrambledReply(3, 0x95, plain, 0x90, kSession + 1, [] { return quint8(0xFA); })
+                                          : Reply(3, 0x15, plain, 0x90);
+        const QByteArray expected = scrambled ? QueuedScrambled(wire, plain) : UnescapeFrame(wire);
+        ASSERT_GE(wire.count(char(0xFA)), 3);
+        for (qsizetype cut = 1; cut < wire.size(); ++cut) {
+            SCOPED_TRACE(QStringLiteral("scrambled %1 cut %2 after %3").arg(scrambled).arg(cut)
+                             .arg(quint8(wire[cut - 1]), 2, 16).toStdString());
+            TestModule m;
+            m.console.options[Opt::ResynchroAuto] = scrambled;
+            m.dm->SessionCounter = kSession;
+            m.dm->ReceiveData(wire.left(cut));
+            EXPECT_TRUE(m.console.queue.isEmpty());
+            EXPECT_FALSE(m.dm->ReplyDone);
+            m.dm->ReceiveData(wire.mid(cut));
+            ASSERT_EQ(m.console.queue.size(), 1);
+            EXPECT_EQ(m.console.queue[0], expected);
+            EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+            EXPECT_EQ(m.dm->SessionCounter, kSession + 1);
+            EXPECT_FALSE(m.console.log.join('\n').contains("ERREUR"));
+        }
+    }
+}
+
+TEST(ReceiveData, FrameOneByteAtATime)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray wire = Reply(1, 0x15, Bytes({0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF}), 0x91);
+    for (qsizetype i = 0; i < wire.size(); ++i) {
+        EXPECT_TRUE(m.console.queue.isEmpty()) << i;
+        m.dm->ReceiveData(wire.mid(i, 1));
+    }
+    ASSERT_EQ(m.console.queue.size(), 1);
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
+    EXPECT_EQ(m.dm->LastStatus, 0x91);
+}
+
+// Synchronisation sets S; each whole frame then advances the counter by one,
+// good, bad or 'S', and each scrambled reply is checked with the new value.
+TEST(ReceiveData, SessionCounterTimeline)
+{
+    TestModule m;
+    const quint16 S = 0xFFFE; // wraps on the way
+    m.dm->SessionCounter = S;
+    const QByteArray p1 = Bytes({0xAA});
+    const QByteArray p2 = Bytes({0xBB, 0xCC});
+
+    m.dm->ReceiveData(Reply(1, 0x18, {}, 0x90)); // synchro reply, checked with S+1
+    EXPECT_EQ(m.dm->SessionCounter, quint16(S + 1));
+
+    const QByteArray w2 = ScrambledReply(1, 0x95, p1, 0x90, quint16(S + 2));
+    m.dm->ReceiveData(w2);
+    EXPECT_EQ(m.dm->SessionCounter, 0);
+
+    QByteArray bad = Reply(1, 0x95, Bytes({1, 2, 3}), 0x90);
+    bad[bad.size() - 1] = static_cast<char>(quint8(bad.back()) ^ 0x10);
+    m.dm->ReceiveData(bad); // bad checksum still counts
+    EXPECT_EQ(m.dm->SessionCounter, 1);
+
+    m.dm->ReceiveData(Bytes({0x00, 0x01, 0x02, 0x03, 0x04, 0x05})); // dropped before it is whole: not counted
+    EXPECT_EQ(m.dm->SessionCounter, 1);
+
+    m.dm->ReceiveData(Reply(1, 0x95, Bytes({0x01}), 0x53)); // 'S' counts
+    EXPECT_EQ(m.dm->SessionCounter, 2);
+
+    const QByteArray w5 = ScrambledReply(1, 0x95, p2, 0x90, 3);
+    m.dm->ReceiveData(w5);
+    EXPECT_EQ(m.dm->SessionCounter, 3);
+    EXPECT_EQ(m.dm->SessionCounterCopy, 3);
+
+    // Scrambled with a stale session value: refused.
+    m.dm->ReceiveData(ScrambledReply(1, 0x95, p2, 0x90, 3));
+    EXPECT_EQ(m.dm->SessionCounter, 4);
+
+    ASSERT_EQ(m.console.queue.size(), 3);
+    EXPECT_EQ(m.console.queue[1], QueuedScrambled(w2, p1));
+    EXPECT_EQ(m.console.queue[2], QueuedScrambled(w5, p2));
+    EXPECT_EQ(m.console.log.filter(">*>Erreur de synchro (pc)").size(), 1);
+}
+
+// Two whole frames in one piece: both are checked and queued, in order.
+TEST(ReceiveData, GluedFramesAreBothQueued)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray a = Reply(1, 0x15, Bytes({0xFA, 0x01}), 0x90);
+    const QByteArray b = Reply(1, 0x16, Bytes({0x02}), 0x91);
+    const QByteArray c = Reply(1, 0x17, {}, 0x92);
+    m.dm->ReceiveData(a + b + c.left(4));
+    EXPECT_EQ(m.console.queue, (QList<QByteArray>{UnescapeFrame(a), UnescapeFrame(b)}));
+    EXPECT_EQ(m.dm->RxBuffer(), c.left(4));
+    m.dm->ReceiveData(c.mid(4));
+    EXPECT_EQ(m.console.queue.size(), 3);
+    EXPECT_EQ(m.dm->SessionCounter, 3);
+    EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
+}
+
+// A bad frame glued to a good one costs only itself.
+TEST(ReceiveData, BadChecksumGluedToAGoodFrame)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    QByteArray bad = Reply(1, 0x15, Bytes({0x01}), 0x90);
+    bad[bad.size() - 1] = 0x00;
+    const QByteArray good = Reply(1, 0x16, {}, 0x90);
+    m.dm->ReceiveData(bad + good);
+    EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+    EXPECT_EQ(m.console.log.filter("ERREUR CHECKSUM").size(), 1);
+}
+
+// Bytes that arrive while a frame is paused on are held and examined after it.
+TEST(ReceiveData, ChunksArrivingDuringThePauseAreHeld)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray a = Reply(1, 0x15, Bytes({0x01}), 0x90);
+    const QByteArray b = Reply(1, 0x16, Bytes({0xFE}), 0x91);
+    const QByteArray c = Reply(1, 0x17, {}, 0x92);
+    int pauses = 0;
+    m.console.onDelay = [&](int) {
+        ++pauses;
+        if (pauses == 1) {
+            // Nested link events during the first frame's pause.
+            m.dm->ReceiveData(b.left(5));
+            m.dm->ReceiveData(b.mid(5) + c.left(2));
+            EXPECT_EQ(m.dm->RxBuffer(), a); // still the current frame only
+            EXPECT_TRUE(m.console.queue.isEmpty());
+        }
+    };
+    m.dm->ReceiveData(a);
+    EXPECT_EQ(m.console.queue, (QList<QByteArray>{UnescapeFrame(a), UnescapeFrame(b)}));
+    EXPECT_EQ(m.dm->RxBuffer(), c.left(2));
+    m.dm->ReceiveData(c.mid(2));
+    EXPECT_EQ(m.console.queue.size(), 3);
+    EXPECT_EQ(m.dm->LastStatus, 0x92);
+    EXPECT_FALSE(m.console.log.join('\n').contains("ERREUR"));
+    EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
+}
+
+// 10,000 replies through random cuts, with garbage, bad checksums, 'S'
+// replies and glued frames in between: every good reply is queued once, in
+// order, and the session counter matches.
+TEST(ReceiveData, Soak)
+{
+    TestModule m;
+    m.console.options[Opt::LogInOut] = false;
+    QRandomGenerator rng(20261212);
+    const RandomByte rnd = seededRandom(99);
+    quint16 session = 0x0100;
+    m.dm->SessionCounter = session;
+
+    QList<QByteArray> stream;      // segments, each delivered in random pieces
+    QList<bool> mustStandAlone;    // garbage must not share the buffer with a frame
+    QList<QByteArray> expected;
+    int good = 0;
+    while (good < 10000) {
+        const int kind = int(rng.bounded(20));
+        if (kind == 0) {
+            // Garbage: does not start with FD, does not end inside an escape.
+            QByteArray g;
+            const int len = 6 + int(rng.bounded(20));
+            g.append(char(rng.bounded(0xF0)));
+            for (int i = 1; i < len; ++i)
+                g.append(char(rng.bounded(256)));
+            if (quint8(g[0]) == 0xFD)
+                g[0] = 0x01;
+            if (quint8(g.back()) == 0xFA)
+                g.back() = 0x00;
+            stream.append(g);
+            mustStandAlone.append(true);
+            continue;
+        }
+        ++session;
+        const quint8 ins = quint8(0x80 + rng.bounded(0x60));
+        QByteArray plain;
+        const int n = int(rng.bounded(24));
+        for (int i = 0; i < n; ++i)
+            plain.append(char(rng.bounded(256)));
+        if (kind == 1) {
+            QByteArray bad = Reply(1, ins, SecureReplyData(plain, session, rnd), 0x90);
+            bad[bad.size() - 1] = static_cast<char>(quint8(bad.back()) == 0x00 ? 0x01 : 0x00);
+            stream.append(bad);
+        } else if (kind == 2) {
+            stream.append(Reply(1, ins, Bytes({0x01}), 0x53));
+        } else {
+            const QByteArray wire = Reply(1, ins, SecureReplyData(plain, session, rnd), 0x90);
+            stream.append(wire);
+            expected.append(QueuedScrambled(wire, plain));
+            ++good;
+        }
+        mustStandAlone.append(false);
+    }
+
+    // Deliver: frames are cut at random and glued to their neighbours.
+    // Garbage comes as one piece between whole frames (it empties the buffer,
+    // so anything sharing the buffer with it is lost by design).
+    QByteArray pending;
+    auto flush = [&] {
+        while (!pending.isEmpty()) {
+            const qsizetype take = 1 + rng.bounded(qMin<qsizetype>(pending.size(), 40));
+            m.dm->ReceiveData(pending.left(take));
+            pending.remove(0, take);
+        }
+    };
+    for (qsizetype i = 0; i < stream.size(); ++i) {
+        if (mustStandAlone[i]) {
+            flush();
+            // The routine waits for a frame's end before it can drop the garbage.
+            ASSERT_TRUE(m.dm->RxBuffer().isEmpty()) << "segment " << i;
+            m.dm->ReceiveData(stream[i]);
+            ASSERT_TRUE(m.dm->RxBuffer().isEmpty()) << "segment " << i;
+        } else {
+            pending.append(stream[i]);
+        }
+    }
+    flush();
+
+    ASSERT_EQ(m.console.queue.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(m.console.queue[i], expected[i]) << "reply " << i;
+    EXPECT_EQ(m.dm->SessionCounter, session);
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+}
+
+} // namespace
