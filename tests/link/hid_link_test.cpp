@@ -1,0 +1,205 @@
+// USB HID reader link through the fake backend.
+#include "test_module.h"
+
+#include "platform/pump_wait.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Opt = ConsolePort::Option;
+using Info = platform::HidBackend::DeviceInfo;
+
+Info device(const char* path, quint16 vid, quint16 pid, const char* product)
+{
+    Info i;
+    i.path = QString::fromLatin1(path);
+    i.vendorId = vid;
+    i.productId = pid;
+    i.product = QString::fromLatin1(product);
+    return i;
+}
+
+class HidLink : public ::testing::Test {
+protected:
+    TestModule m;
+
+    void SetUp() override { m.dm->TimerHidChange.setInterval(20); }
+
+    int passes() const { return static_cast<int>(m.console.log.filter(">>>HidChange").size()); }
+    // Waits until the re-enumeration count reaches n (and a little longer).
+    void waitPasses(int n)
+    {
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return passes() >= n; }), platform::PumpWait::Result::Done);
+        (void)platform::PumpWait::wait(60);
+    }
+};
+
+TEST_F(HidLink, SwitchOnFindsTheFirstReaderInEnumerationOrder)
+{
+    m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, ""), device("/dev/hidraw1", 0xC016, 0x0001, "Lecteur A "),
+                      device("/dev/hidraw2", 0xC016, 0x0002, "Lecteur B")};
+    m.console.reader = 9;
+    m.dm->SetUsbActive(true);
+    EXPECT_EQ(m.console.status.mid(0, 2), (QStringList{"", "Initialisation de l'usb"}));
+    EXPECT_EQ(m.dm->TimerScan.interval(), 100);
+    waitPasses(1);
+
+    EXPECT_EQ(m.console.usbItems, (QStringList{"Device VID=046d PID=c52b Vid046D PidC52B", "Lecteur A VidC016 Pid0001",
+                                              "Lecteur B VidC016 Pid0002"}));
+    EXPECT_EQ(m.console.usbSelected, 1);
+    EXPECT_EQ(m.hid->openPath(), "/dev/hidraw1");
+    EXPECT_TRUE(m.dm->UsbReaderPresent);
+    EXPECT_TRUE(m.dm->UsbReaderBound());
+    EXPECT_EQ(m.console.versionText, "Lecteur A");
+    EXPECT_EQ(m.console.reader, 0);
+    EXPECT_EQ(m.console.configResets, 1);
+    EXPECT_TRUE(m.console.status.contains(QString::fromUtf8("->Lecteur Orvan détecté : Lecteur A")));
+    EXPECT_TRUE(m.console.log.contains("Device 1 : Lecteur A ViD:C016-PiD:0001"));
+    EXPECT_TRUE(m.console.log.contains(QString::fromUtf8("-Lecteur Orvan détecté #1")));
+    EXPECT_TRUE(m.dm->TimerScan.isActive());
+    EXPECT_FALSE(m.dm->HidChangeBusy);
+}
+
+TEST_F(HidLink, ReaderAsFirstItem)
+{
+    m.hid->devices = {device("/dev/hidraw3", 0xC016, 0x0010, "Zizo"), device("/dev/hidraw4", 0xC016, 0x0011, "Other")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    EXPECT_EQ(m.console.usbSelected, 0);
+    EXPECT_EQ(m.hid->openPath(), "/dev/hidraw3");
+}
+
+TEST_F(HidLink, DeviceNameWithoutProduct)
+{
+    EXPECT_EQ(Tdm01::HidDeviceName(device("p", 0xC016, 0x00AB, "")), "Device VID=c016 PID=00ab");
+    EXPECT_EQ(Tdm01::HidDeviceName(device("p", 0xC016, 0x00AB, "Mini")), "Mini");
+}
+
+TEST_F(HidLink, ABurstOfNotificationsGivesOneReEnumeration)
+{
+    m.dm->TimerHidChange.setInterval(250);
+    m.dm->SetUsbActive(true);
+    m.hid->change();
+    m.hid->change();
+    waitPasses(1);
+    (void)platform::PumpWait::wait(300);
+    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(m.console.log.filter("--JvHidDeviceChange").size(), 3);
+}
+
+TEST_F(HidLink, BusyPassIsRetriedLater)
+{
+    m.dm->SetUsbActive(true);
+    m.dm->HidChangeBusy = true;
+    (void)platform::PumpWait::wait(80);
+    EXPECT_EQ(passes(), 0);
+    EXPECT_TRUE(m.dm->TimerHidChange.isActive());
+    m.dm->HidChangeBusy = false;
+    waitPasses(1);
+}
+
+TEST_F(HidLink, InputReportsLoseTheirFilling)
+{
+    m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    m.console.options[Opt::LogDev2] = true;
+    m.hid->inject(Bytes({0x05, 0xFD, 0x01, 0xFF, 0xFF, 0xFF}));
+    m.hid->inject(QByteArray());
+    (void)platform::PumpWait::wait(1000, [&] { return m.console.log.filter(" |").size() >= 2; });
+    EXPECT_EQ(m.console.log.filter(" |"), (QStringList{" |:05:FD:01|", " ||"}));
+
+    // A whole reply in two reports reaches the queue.
+    const QByteArray wire = Reply(1, 0x15, Bytes({0x01, 0x02}), 0x90);
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.dm->ClearRxBuffer();
+    for (const QByteArray& r : Tdm01::UsbReports(wire, 5))
+        m.hid->inject(r.mid(1));
+    ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return !m.console.queue.isEmpty(); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
+}
+
+TEST_F(HidLink, OutputReportsAreCutAndFilled)
+{
+    QByteArray frame;
+    for (int i = 0; i < 70; ++i)
+        frame.append(char(i));
+    const QList<QByteArray> r = Tdm01::UsbReports(frame, 65);
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0], QByteArray(1, 0) + frame.left(64));
+    EXPECT_EQ(r[1], QByteArray(1, 0) + frame.mid(64) + QByteArray(58, char(0xFF)));
+    EXPECT_TRUE(Tdm01::UsbReports(frame, 1).isEmpty());
+    EXPECT_EQ(Tdm01::UsbReports(Bytes({0xFD, 0x01}), 2).size(), 2);
+}
+
+TEST_F(HidLink, NoReaderRemovesTheUsbEntries)
+{
+    m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, "Mouse")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    EXPECT_EQ(m.console.usbReadersRemoved, 1);
+    EXPECT_TRUE(m.console.status.contains(QString::fromUtf8("->pas de lecteur Orvan détecté")));
+    EXPECT_FALSE(m.dm->UsbReaderPresent);
+    EXPECT_FALSE(m.dm->TimerScan.isActive());
+}
+
+TEST_F(HidLink, DuringAnUpdateScriptTheReaderListStaysAndTheStepMoves)
+{
+    m.dm->ScriptState = SCR_WAITING;
+    m.console.reader = 7;
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    EXPECT_EQ(m.console.usbReadersRemoved, 0);
+    EXPECT_TRUE(m.console.log.contains("pas de lecteur Orvan"));
+    EXPECT_EQ(m.console.reader, 7);
+    EXPECT_TRUE(m.dm->TimerScan.isActive());
+
+    m.dm->ScriptStep = SCRP_SYNCHRO;
+    m.hid->devices = {device("/dev/hidraw5", 0xC016, 1, "R")};
+    m.hid->change();
+    waitPasses(2);
+    EXPECT_EQ(m.dm->ScriptStep, SCRP_LISTAGE);
+}
+
+TEST_F(HidLink, SwitchingOffOrUnplugReleasesTheReader)
+{
+    m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    ASSERT_TRUE(m.dm->UsbReaderBound());
+    EXPECT_EQ(m.dm->UsbOutputReportLength(), 65);
+    EXPECT_EQ(m.dm->WriteUsbReport(QByteArray(65, 0)), 65);
+
+    m.hid->fail("gone");
+    (void)platform::PumpWait::wait(1000, [&] { return !m.dm->UsbReaderBound(); });
+    EXPECT_FALSE(m.dm->UsbReaderBound());
+    EXPECT_FALSE(m.hid->isOpen());
+    EXPECT_EQ(m.console.log.filter("--JvHidDeviceUnplug").size(), 1);
+
+    m.hid->change();
+    waitPasses(2);
+    ASSERT_TRUE(m.dm->UsbReaderBound());
+    m.dm->SetUsbActive(false);
+    EXPECT_EQ(m.console.status.back(), QString::fromUtf8("Désactivation de l'usb"));
+    EXPECT_FALSE(m.dm->UsbReaderBound());
+    EXPECT_EQ(m.dm->WriteUsbReport(QByteArray(65, 0)), -1);
+    EXPECT_EQ(m.hid->written.size(), 1);
+    // Switched off, changes are no longer followed.
+    m.hid->change();
+    (void)platform::PumpWait::wait(80);
+    EXPECT_EQ(passes(), 2);
+}
+
+TEST_F(HidLink, AReaderThatCannotBeOpenedIsLogged)
+{
+    m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
+    m.hid->unopenable = {"/dev/hidraw1"};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    EXPECT_FALSE(m.dm->UsbReaderBound());
+    EXPECT_EQ(m.console.log.filter(" # usb error #").size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// Communication module: reply time-out, resynchronisation, ping, the maker's
+// other programs.
+#include "test_module.h"
+
+#include "platform/named_semaphore.h"
+#include "platform/program_window.h"
+#include "platform/pump_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+using Opt = ConsolePort::Option;
+
+TEST(Tdm01, TimerIntervalsAsStored)
+{
+    TestModule m;
+    const Tdm01& d = *m.dm;
+    EXPECT_EQ(d.TimerTimeOut.interval(), 1000);
+    EXPECT_EQ(d.TimerReSynch.interval(), 200);
+    EXPECT_TRUE(d.TimerReSynch.isSingleShot());
+    EXPECT_EQ(d.TimerPing.interval(), 2000);
+    EXPECT_EQ(d.TimerXport.interval(), 4000);
+    EXPECT_TRUE(d.TimerXport.isSingleShot());
+    EXPECT_EQ(d.TimerCmd.interval(), 1000);
+    EXPECT_EQ(d.TimerScan.interval(), 3000);
+    EXPECT_EQ(d.TimerHidChange.interval(), 250);
+    for (const QTimer* t : {&d.TimerTimeOut, &d.TimerReSynch, &d.TimerPing, &d.TimerXport, &d.TimerCmd,
+                            &d.TimerScan, &d.TimerHidChange})
+        EXPECT_FALSE(t->isActive());
+    EXPECT_FALSE(d.UsbReaderPresent);
+}
+
+TEST(Tdm01, ReplyTimeOutReportsByLink)
+{
+    const struct {
+        int link;
+        const char* status;
+    } cases[] = {
+        {-1, "->IP : pas de réponse"},
+        {0, "->usb : pas de réponse / aucun lecteur trouvé"},
+        {3, "->com0 : pas de réponse / aucun lecteur trouvé"},
+        {-2, "->com0 : pas de réponse / aucun lecteur trouvé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        TestModule m;
+        m.console.link = c.link;
+        m.dm->TimerTimeOut.setInterval(1);
+        m.dm->TimerTimeOut.start();
+        // The sender's wait: ends when the time-out sets ReplyDone.
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->ReplyDone; }), platform::PumpWait::Result::Done);
+        EXPECT_FALSE(m.dm->TimerTimeOut.isActive());
+        EXPECT_EQ(m.console.status, QStringList{QString::fromUtf8(c.status)});
+        EXPECT_EQ(m.console.log, QStringList{"-TIMEOUT lect:" + QString::number(c.link)});
+    }
+}
+
+TEST(Tdm01, LostSessionStartsOneResynchronisationWithTheReaderNumber)
+{
+    for (bool resynchro : {true, false}) {
+        SCOPED_TRACE(resynchro);
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = resynchro;
+        m.dm->TimerReSynch.setInterval(1);
+        m.dm->ReceiveData(Reply(4, 0x95, Bytes({0x01}), 0x53));
+        EXPECT_EQ(m.console.reader, 4);
+        EXPECT_TRUE(m.dm->TimerReSynch.isActive());
+        (void)platform::PumpWait::wait(1000, [&] { return !m.dm->TimerReSynch.isActive(); });
+        (void)platform::PumpWait::wait(20);
+        EXPECT_EQ(m.console.synchronised, resynchro ? QList<int>{4} : QList<int>{});
+    }
+}
+
+TEST(Tdm01, LaterHandlersAreReachedThroughTheirHooks)
+{
+    TestModule m;
+    int cmd = 0, scan = 0;
+    m.dm->TimerCmdHandler = [&] { ++cmd; };
+    m.dm->TimerScanHandler = [&] { ++scan; };
+    for (QTimer* t : {&m.dm->TimerCmd, &m.dm->TimerScan, &m.dm->TimerXport}) {
+        t->setInterval(1);
+        t->start();
+    }
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return cmd > 0 && scan > 0 && m.console.xportWaits > 0; }),
+              platform::PumpWait::Result::Done);
+    EXPECT_FALSE(m.dm->TimerXport.isActive()); // one-shot
+    EXPECT_EQ(m.console.xportWaits, 1);
+}
+
+TEST(Tdm01, PingResults)
+{
+    TestModule m;
+    m.pinger->answers = {1, 0, std::nullopt, 2};
+    EXPECT_TRUE(m.dm->PingReader("10.1.2.3"));
+    EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
+    EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
+    EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
+    EXPECT_EQ(m.console.log, (QStringList{"-(10.1.2.3)-test ping ok", "-(10.1.2.3)-erreur, ping=0", " err ping",
+                                          "-(10.1.2.3)-erreur, ping=2"}));
+    ASSERT_EQ(m.console.alerts.size(), 2); // not for the error
+    EXPECT_EQ(m.console.alerts[0].header, "Ping");
+    EXPECT_EQ(m.console.alerts[0].text, QString::fromUtf8("pas de réponse de 10.1.2.3"));
+    EXPECT_EQ(m.console.alerts[0].colour, 0x4080FFu);
+    EXPECT_EQ(m.console.alerts[0].seconds, 2);
+    EXPECT_EQ(m.console.alerts[0].position, 1);
+}
+
+TEST(Tdm01, PingWatchStopsAfterTheFirstFailure)
+{
+    TestModule m;
+    m.pinger->answers = {1, 1, 0, 1};
+    m.dm->TimerPing.setInterval(1);
+    m.dm->TimerPing.start();
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->TimerPing.isActive(); }),
+              platform::PumpWait::Result::Done);
+    (void)platform::PumpWait::wait(20);
+    EXPECT_EQ(m.pinger->asked.size(), 3u);
+    EXPECT_EQ(m.console.status, QStringList{QString::fromUtf8("* plus de réponse du lecteur ip *")});
+}
+
+QString uniqueName(const char* what)
+{
+    return QStringLiteral("ORVTEST_%1_%2").arg(QString::fromLatin1(what)).arg(QCoreApplication::applicationPid());
+}
+
+bool semaphoreFileExists(const QString& name)
+{
+    return QFile::exists(QStringLiteral("/dev/shm/sem.") + platform::SemaphoreSystemName(name).mid(1));
+}
+
+TEST(Tdm01, SemaphoreExistsFindsAHeldSemaphoreAndLeavesNoneBehind)
+{
+    const QString name = uniqueName("SEM");
+    EXPECT_FALSE(Tdm01::SemaphoreExists(name));
+    EXPECT_FALSE(semaphoreFileExists(name));
+    EXPECT_FALSE(Tdm01::SemaphoreExists(name)); // still nobody holds it
+    {
+        platform::NamedSemaphoreHolder held(name);
+        ASSERT_TRUE(held.isHeld());
+        EXPECT_TRUE(Tdm01::SemaphoreExists(name));
+        EXPECT_TRUE(semaphoreFileExists(name)); // looking did not remove it
+    }
+    EXPECT_FALSE(Tdm01::SemaphoreExists(name));
+}
+
+TEST(Tdm01, QuitProgramBySemaphore)
+{
+    const QString name = uniqueName("SRV");
+    const QString title = QStringLiteral("MEZLO5 %1").arg(QCoreApplication::applicationPid());
+    int quits = 0;
+    platform::ProgramWindow window(QStringLiteral("TApplication"), title);
+    ASSERT_TRUE(window.isListening());
+    QObject::connect(&window, &platform::ProgramWindow::quitRequested, [&] { ++quits; });
+
+    // No semaphore: the window is not even looked for.
+    EXPECT_FALSE(Tdm01::QuitProgramBySemaphore(title, name, true));
+
+    platform::NamedSemaphoreHolder held(name);
+    // Semaphore there, but no window of that title: false, nothing posted.
+    EXPECT_FALSE(Tdm01::QuitProgramBySemaphore(title + "x", name, true));
+    // Another class with the same title is not the program's window.
+    platform::ProgramWindow other(QStringLiteral("TForm"), title + "y");
+    EXPECT_FALSE(Tdm01::QuitProgramBySemaphore(title + "y", name, true));
+
+    EXPECT_TRUE(Tdm01::QuitProgramBySemaphore(title, name, true));
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return quits > 0; }), platform::PumpWait::Result::Done);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(Tdm01::SemaphoreExists(name)); // the program's semaphore is left alone
+}
+
+} // namespace
