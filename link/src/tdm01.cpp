@@ -151,7 +151,10 @@ qint64 Tdm01::WriteCom(const QByteArray& bytes)
 {
     if (!ACom1.isOpen())
         return -1;
-    return ACom1.write(bytes);
+    const qint64 n = ACom1.write(bytes);
+    // Out now: the senders time their pauses from here.
+    ACom1.flush();
+    return n;
 }
 
 void Tdm01::ACom1PortOpen()

@@ -1,0 +1,123 @@
+// Serial link over a pseudo-terminal pair standing for the reader's port.
+#include "test_module.h"
+
+#include "platform/pump_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Opt = ConsolePort::Option;
+
+class SerialLink : public ::testing::Test {
+protected:
+    TestModule m;
+    int master = -1;
+    int slave = -1;
+    QString slavePath;
+
+    void SetUp() override
+    {
+        char name[128] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios t{};
+        ::tcgetattr(slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave, TCSANOW, &t);
+        slavePath = QString::fromLatin1(name);
+    }
+    void TearDown() override
+    {
+        m.dm->CloseComPort();
+        ::close(slave);
+        ::close(master);
+    }
+    void reader(const QByteArray& bytes) { ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size()); }
+    QByteArray readerReads(qsizetype n)
+    {
+        QByteArray got;
+        while (got.size() < n) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0)
+                break;
+            char buf[256];
+            const ssize_t r = ::read(master, buf, sizeof buf);
+            if (r <= 0)
+                break;
+            got.append(buf, r);
+        }
+        return got;
+    }
+};
+
+TEST_F(SerialLink, OpenExchangeAndClose)
+{
+    const int number = m.catalogue->addExtraPath(slavePath);
+    EXPECT_EQ(number, 301);
+    ASSERT_TRUE(m.dm->OpenComPort(number));
+    EXPECT_EQ(m.dm->ACom1.baudRate(), 57600);
+    EXPECT_EQ(m.console.log, QStringList{"ComPort301 ouvert"});
+    EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::SerialLink].on);
+    EXPECT_EQ(m.console.leds[ConsolePort::Indicator::SerialLink].hint, "ComPort301 ouvert");
+
+    // Command out.
+    const QByteArray command = BuildFrame(Bytes({0x01, 0x15, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(m.dm->WriteCom(command), command.size());
+    EXPECT_EQ(readerReads(command.size()), command);
+
+    // Reply in, in two pieces.
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray reply = Reply(1, 0x15, Bytes({0xFA, 0x10}), 0x90);
+    reader(reply.left(4));
+    (void)platform::PumpWait::wait(30);
+    reader(reply.mid(4));
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.console.queue.isEmpty(); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
+
+    m.dm->CloseComPort();
+    EXPECT_FALSE(m.dm->ComPortOpen());
+    EXPECT_EQ(m.console.log.back(), QString::fromUtf8("ComPort301 fermé"));
+    EXPECT_FALSE(m.console.leds[ConsolePort::Indicator::SerialLink].on);
+    EXPECT_EQ(m.dm->WriteCom(command), -1);
+}
+
+TEST_F(SerialLink, BytesWaitingAreOneChunk)
+{
+    ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(slavePath, 7)));
+    m.console.options[Opt::LogDev2] = true;
+    reader(Bytes({1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.console.log.filter(" |").isEmpty(); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(m.console.log.filter(" |").first(), " |:01:02:03:04:05:06:07|");
+}
+
+TEST_F(SerialLink, UnknownNumberDoesNotOpen)
+{
+    EXPECT_FALSE(m.dm->OpenComPort(42));
+    EXPECT_FALSE(m.dm->ComPortOpen());
+    EXPECT_TRUE(m.console.log.isEmpty());
+}
+
+// A USB reader found by the re-enumeration closes the serial port.
+TEST_F(SerialLink, UsbReaderClosesTheSerialPort)
+{
+    ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(slavePath)));
+    platform::HidBackend::DeviceInfo d;
+    d.path = "/dev/hidraw1";
+    d.vendorId = 0xC016;
+    d.product = "R";
+    m.hid->devices = {d};
+    m.dm->TimerHidChange.setInterval(1);
+    m.dm->SetUsbActive(true);
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->ComPortOpen(); }), platform::PumpWait::Result::Done);
+    EXPECT_EQ(m.console.log.filter(QString::fromUtf8("fermé")).size(), 1);
+}
+
+} // namespace
