@@ -20,6 +20,14 @@ namespace {
 constexpr int kKeepAliveIdleS = 5;
 constexpr int kKeepAliveIntervalS = 1;
 
+// The peer's address, IPv4 in dotted form also on a dual-stack server.
+QString peerText(const QTcpSocket* s)
+{
+    bool v4 = false;
+    const quint32 a = s->peerAddress().toIPv4Address(&v4);
+    return v4 ? QHostAddress(a).toString() : s->peerAddress().toString();
+}
+
 } // namespace
 
 QString ScriptStateName(TScriptState state)
@@ -91,21 +99,21 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
 
     connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c) {
         serverContext_ = c;
-        console_.logDebug(QStringLiteral(">tcp connection from ") + c->peerAddress().toString());
+        console_.logDebug(QStringLiteral(">tcp connection from ") + peerText(c));
         console_.greetServerReader();
     });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
-        console_.logDebug(QStringLiteral(">tcp execute from ") + c->peerAddress().toString());
+        console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
         ReceiveData(line);
     });
     connect(&IdTCPServer1, &LineServer::lineDropped, this, [this](QTcpSocket* c, qsizetype size) {
-        console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + c->peerAddress().toString()
+        console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + peerText(c)
                           + QStringLiteral(" (") + QString::number(size) + QStringLiteral(" octets), ignorée"));
     });
     connect(&IdTCPServer1, &LineServer::disconnected, this, [this](QTcpSocket* c) {
         if (serverContext_ == c || serverContext_.isNull())
             serverContext_ = nullptr;
-        console_.logDebug(QStringLiteral(">tcp disconnection from ") + c->peerAddress().toString());
+        console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
     });
 
     // Datagrams on the UDP server are received and discarded.

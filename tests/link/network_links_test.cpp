@@ -1,0 +1,282 @@
+// TCP client, TCP and UDP servers and Telnet client against loopback peers.
+// Runs in a network namespace of its own.
+#include "test_module.h"
+
+#include "platform/pump_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QNetworkDatagram>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+namespace {
+
+using Opt = ConsolePort::Option;
+using platform::PumpWait;
+
+bool waitFor(const std::function<bool()>& cond, int ms = 3000) { return PumpWait::wait(ms, cond) == PumpWait::Result::Done; }
+
+// The serial-to-Ethernet module's transparent port, as a plain listener.
+class TcpClient : public ::testing::Test {
+protected:
+    TestModule m;
+    QTcpServer module;
+    QTcpSocket* peer = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(module.listen(QHostAddress::LocalHost, Tdm01::kReaderTcpPort));
+        QObject::connect(&module, &QTcpServer::newConnection, [this] { peer = module.nextPendingConnection(); });
+    }
+};
+
+TEST_F(TcpClient, ConnectExchangeClose)
+{
+    m.dm->ConnectTcp("127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
+    EXPECT_TRUE(m.console.log.contains("Socket on 127.0.0.1 connected"));
+    EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::IpLink].on);
+    EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 connected");
+    EXPECT_FALSE(m.dm->TimerPing.isActive()); // "Pings" unchecked
+    EXPECT_EQ(m.dm->WSocket1.socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+    EXPECT_EQ(m.dm->WSocket1.socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+
+    const QByteArray command = BuildFrame(Bytes({0x01, 0x15, 0, 0, 0}));
+    EXPECT_EQ(m.dm->WriteTcp(command), command.size());
+    ASSERT_TRUE(waitFor([&] { return peer->bytesAvailable() >= command.size(); }));
+    EXPECT_EQ(peer->readAll(), command);
+
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray reply = Reply(1, 0x15, Bytes({0x33}), 0x90);
+    peer->write(reply.left(2));
+    peer->flush();
+    (void)PumpWait::wait(20);
+    peer->write(reply.mid(2));
+    peer->flush();
+    ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
+
+    peer->close();
+    ASSERT_TRUE(waitFor([&] { return !m.console.leds[ConsolePort::Indicator::IpLink].on; }));
+    EXPECT_TRUE(m.console.log.contains("Socket closed"));
+    EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 closed");
+    EXPECT_EQ(m.dm->WriteTcp(command), -1);
+}
+
+TEST_F(TcpClient, PingWatchRunsWithPingsAndStopsOnClose)
+{
+    m.console.options[Opt::Pings] = true;
+    m.pinger->answers = {1, 1, 1, 1, 1, 1, 1, 1};
+    m.dm->TimerPing.setInterval(5);
+    m.dm->ConnectTcp("127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return peer && m.dm->TimerPing.isActive(); }));
+    ASSERT_TRUE(waitFor([&] { return m.pinger->asked.size() >= 2; }));
+    EXPECT_EQ(m.pinger->asked.front(), "127.0.0.1");
+    peer->close();
+    ASSERT_TRUE(waitFor([&] { return !m.dm->TimerPing.isActive(); }));
+}
+
+TEST_F(TcpClient, DataWithAnErrorCodeIsOnlyLogged)
+{
+    m.dm->ConnectTcp("127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
+    // Hold the data event back to call it with an error code.
+    QObject::disconnect(&m.dm->WSocket1, &QTcpSocket::readyRead, nullptr, nullptr);
+    peer->write(Bytes({0xFD, 0x01, 0x02}));
+    peer->flush();
+    ASSERT_TRUE(waitFor([&] { return m.dm->WSocket1.bytesAvailable() >= 3; }));
+    m.dm->WSocket1DataAvailable(10053);
+    EXPECT_EQ(m.console.log.back(), "- socks in [err10053] :FD:01:02");
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+}
+
+TEST(TcpClientFailure, RefusedConnectionIsLoggedAsSocketError)
+{
+    TestModule m;
+    m.dm->ConnectTcp("127.0.0.1", 10002);
+    ASSERT_TRUE(waitFor([&] { return m.console.log.contains(" * WSocket1Error"); }));
+    EXPECT_FALSE(m.dm->TcpConnected());
+}
+
+// A reader that connects to the console's TCP server.
+class TcpServer : public ::testing::Test {
+protected:
+    TestModule m;
+    QTcpSocket reader;
+
+    void SetUp() override
+    {
+        m.console.options[Opt::ResynchroAuto] = false;
+        m.console.onGreeting = [this] {
+            // What the console's server sender does: the synchronisation command as one line.
+            EXPECT_TRUE(m.dm->WriteServerLine(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))));
+        };
+        ASSERT_TRUE(m.dm->SetTcpServerActive(true));
+        reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+        ASSERT_TRUE(waitFor([&] { return m.dm->ServerContext() != nullptr; }));
+    }
+    void send(const QByteArray& b)
+    {
+        reader.write(b);
+        reader.flush();
+    }
+};
+
+TEST_F(TcpServer, GreetingAndReplyLine)
+{
+    EXPECT_EQ(m.console.greetings, 1);
+    EXPECT_TRUE(m.console.log.contains(">tcp connection from 127.0.0.1"));
+    EXPECT_EQ(m.dm->TcpServerConnectionCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return reader.canReadLine(); }));
+    EXPECT_EQ(reader.readLine(), BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00})) + "\r\n");
+
+    const QByteArray reply = Reply(1, 0x18, Bytes({0x01}), 0x90);
+    send(reply + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
+    EXPECT_TRUE(m.console.log.contains(">tcp execute from 127.0.0.1"));
+    EXPECT_TRUE(m.dm->ReplyDone);
+}
+
+TEST_F(TcpServer, TwoLinesTogetherAreTwoChunks)
+{
+    m.console.options[Opt::LogDev2] = true;
+    const QByteArray a = Reply(1, 0x15, Bytes({0x01}), 0x90);
+    const QByteArray b = Reply(1, 0x16, Bytes({0x02}), 0x90);
+    send(a + "\r\n" + b + "\n");
+    ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == 2; }));
+    EXPECT_EQ(m.console.queue, (QList<QByteArray>{UnescapeFrame(a), UnescapeFrame(b)}));
+    EXPECT_EQ(m.console.log.filter(" |"), (QStringList{" |" + BytesToColonHex(a) + "|", " |" + BytesToColonHex(b) + "|"}));
+}
+
+TEST_F(TcpServer, OverlongLineIsDroppedAndTheNextLineStillWorks)
+{
+    send(QByteArray(5000, 'x'));
+    ASSERT_TRUE(waitFor([&] { return !m.console.log.filter(">tcp ligne trop longue").isEmpty(); }));
+    const QByteArray good = Reply(1, 0x15, {}, 0x90);
+    send(QByteArray(100, 'y') + "\n" + good + "\n");
+    ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
+    EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+    EXPECT_TRUE(m.console.log.filter("-erreur reception").isEmpty()); // the tail of the long line never got in
+}
+
+TEST_F(TcpServer, DisconnectionClearsTheContextAndTheLastConnectionIsTheContext)
+{
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return m.console.greetings == 2; }));
+    ASSERT_TRUE(waitFor([&] { return second.canReadLine(); })); // the greeting went to the last one
+    EXPECT_EQ(m.dm->TcpServerConnectionCount(), 2);
+
+    second.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return m.dm->ServerContext() == nullptr; }));
+    EXPECT_TRUE(m.console.log.contains(">tcp disconnection from 127.0.0.1"));
+    EXPECT_FALSE(m.dm->WriteServerLine("x"));
+
+    ASSERT_TRUE(m.dm->SetTcpServerActive(false));
+    EXPECT_FALSE(m.dm->TcpServerActive());
+    ASSERT_TRUE(waitFor([&] { return reader.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST(TcpServerSettings, BindAddressSetting)
+{
+    QTemporaryDir dir;
+    QSettings s(dir.filePath("c.conf"), QSettings::IniFormat);
+    EXPECT_EQ(Tdm01::ServerAddressFromSettings(s), QHostAddress(QHostAddress::Any));
+    s.setValue("link/tcpServerAddress", "127.0.0.2");
+    EXPECT_EQ(Tdm01::ServerAddressFromSettings(s), QHostAddress("127.0.0.2"));
+    s.setValue("link/tcpServerAddress", "not an address");
+    EXPECT_EQ(Tdm01::ServerAddressFromSettings(s), QHostAddress(QHostAddress::Any));
+
+    // Bound to 127.0.0.2 only: 127.0.0.1 is refused.
+    TestModule m;
+    m.dm->SetServerAddress(QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(m.dm->SetTcpServerActive(true));
+    QTcpSocket c;
+    c.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    EXPECT_FALSE(c.waitForConnected(1000));
+    QTcpSocket ok;
+    ok.connectToHost(QHostAddress("127.0.0.2"), Tdm01::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return m.console.greetings == 1; }));
+}
+
+TEST(UdpServer, DatagramsAreDiscarded)
+{
+    TestModule m;
+    ASSERT_TRUE(m.dm->SetUdpServerActive(true));
+    EXPECT_TRUE(m.dm->UdpServerActive());
+    QUdpSocket s;
+    const QByteArray reply = Reply(1, 0x15, {}, 0x90);
+    s.writeDatagram(reply, QHostAddress::LocalHost, Tdm01::kServerPort);
+    (void)PumpWait::wait(100);
+    EXPECT_FALSE(m.dm->IdUDPServer1.hasPendingDatagrams());
+    EXPECT_TRUE(m.console.queue.isEmpty());
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    ASSERT_TRUE(m.dm->SetUdpServerActive(false));
+    EXPECT_FALSE(m.dm->UdpServerActive());
+}
+
+// The serial-to-Ethernet module's Telnet set-up port.
+TEST(Telnet, NegotiationDataAndSessionEnd)
+{
+    TestModule m;
+    QTcpServer module;
+    ASSERT_TRUE(module.listen(QHostAddress::LocalHost, TelnetClient::kDefaultPort));
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&module, &QTcpServer::newConnection, [&] { peer = module.nextPendingConnection(); });
+    QByteArray received;
+    m.dm->TelnetDataHandler = [&](const QByteArray& d) { received += d; };
+    m.dm->TimerXport.setInterval(5);
+
+    m.dm->Telnet().setHost("127.0.0.1");
+    ASSERT_TRUE(m.dm->Telnet().connectAndWait(2000));
+    ASSERT_TRUE(waitFor([&] { return peer != nullptr; }));
+    EXPECT_EQ(m.console.rawLog.value(0), "2*Connected.");
+    EXPECT_EQ(m.console.telnetShown, QList<bool>{true});
+
+    // IAC DO TTYPE, IAC SB TTYPE SEND IAC SE, IAC WILL ECHO, IAC DO NAWS, then text.
+    peer->write(Bytes({255, 253, 24, 255, 250, 24, 1, 255, 240, 255, 251, 1, 255, 253, 31}) + "Mode ? ");
+    peer->flush();
+    const QByteArray answer = Bytes({255, 251, 24, 255, 250, 24, 0}) + "dumb" + Bytes({255, 240, 255, 253, 1, 255, 252, 31});
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        got += peer->readAll();
+        return got.size() >= answer.size();
+    }));
+    EXPECT_EQ(got, answer);
+    ASSERT_TRUE(waitFor([&] { return received == "Mode ? "; }));
+    EXPECT_TRUE(m.console.rawLog.contains("#253"));
+
+    m.dm->Telnet().sendChar('M');
+    ASSERT_TRUE(waitFor([&] { return peer->bytesAvailable() > 0; }));
+    EXPECT_EQ(peer->readAll(), "M");
+
+    // The module reboots: the session ends and the reboot wait starts.
+    peer->close();
+    ASSERT_TRUE(waitFor([&] { return m.console.xportWaits == 1; }));
+    EXPECT_EQ(m.console.rawLog.last(), "4*Disconnected.");
+    ASSERT_EQ(m.console.alerts.size(), 1);
+    EXPECT_EQ(m.console.alerts[0].header, "Configuration xport");
+    EXPECT_EQ(m.console.alerts[0].text, " Attente reboot xport . . .");
+    EXPECT_EQ(m.console.alerts[0].colour, 0xBCEDBCu);
+    EXPECT_EQ(m.console.alerts[0].seconds, 8);
+    EXPECT_EQ(m.console.delays, QList<int>{500});
+    EXPECT_EQ(m.console.telnetShown, (QList<bool>{true, false}));
+    EXPECT_EQ(m.console.status.last(), QString::fromUtf8("Telnet terminé, attente reboot xport..."));
+    EXPECT_TRUE(m.console.log.contains("-ARX attente reboot xport..."));
+    EXPECT_EQ(m.console.addressChanges, 1);
+}
+
+TEST(Telnet, ConnectionRefused)
+{
+    TestModule m;
+    m.dm->Telnet().setHost("127.0.0.1");
+    EXPECT_FALSE(m.dm->Telnet().connectAndWait(2000));
+    EXPECT_TRUE(m.console.telnetShown.isEmpty());
+}
+
+} // namespace
