@@ -1,12 +1,12 @@
+#include "console_app.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Console de maintenance"));
-    window.resize(800, 600);
-    window.show();
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvan"));
+    QCoreApplication::setApplicationName(QStringLiteral("console"));
+    const auto console = StartConsole();
     return app.exec();
 }

@@ -1,0 +1,131 @@
+// Log and status lines, desktop alerts, the pause and the idle processing.
+#include "tfprincipale.h"
+
+#include "ui_tfprincipale.h"
+
+#include "link/tdm01.h"
+
+#include "platform/desktop_alert.h"
+#include "platform/pump_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCursor>
+
+QString TfPrincipale::LogTimeStamp(const QTime& t)
+{
+    return QStringLiteral("%1:%2:%3`%4")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'))
+        .arg(t.msec(), 3, 10, QLatin1Char('0'));
+}
+
+QString TfPrincipale::NewLogFileName(const QTime& t)
+{
+    return QStringLiteral("log%1%2%3.txt")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString TfPrincipale::DefaultLogFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return QDir(base).filePath(QStringLiteral("log")) + QLatin1Char('/');
+}
+
+void TfPrincipale::LogDebug(const QString& text, bool raw)
+{
+    if (raw) {
+        QString line = text;
+        line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        ui->MemoDebug->appendPlainText(line);
+    } else {
+        ui->MemoDebug->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + text);
+        if (dm01_ && dm01_->TcpServerActive() && dm01_->TcpServerConnectionCount() > 0)
+            ui->mLogTCP->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + text);
+        if (EchoMemo)
+            EchoMemo->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + text);
+    }
+    logChanged_ = true;
+    scheduleIdle();
+}
+
+void TfPrincipale::ShowStatus(const QString& text)
+{
+    ui->MainMemo->appendPlainText(text);
+    if (EchoMemo)
+        EchoMemo->appendPlainText(text);
+    scheduleIdle();
+}
+
+void TfPrincipale::ShowDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
+                                    int position)
+{
+    (void)platform::ShowDesktopAlert(this, header, text, colour, seconds, position);
+}
+
+void TfPrincipale::Delay(int ms)
+{
+    if (ms <= 0)
+        return;
+    (void)platform::PumpWait::wait(ms);
+}
+
+void TfPrincipale::scheduleIdle() { idlePending_ = true; }
+
+void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
+{
+    QTextDocument* doc = memo->document();
+    const int drop = doc->blockCount() - keep;
+    if (drop <= 0)
+        return;
+    memo->setUpdatesEnabled(false);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::Start);
+    c.setPosition(doc->findBlockByNumber(drop).position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    memo->setUpdatesEnabled(true);
+}
+
+void TfPrincipale::IdleWork()
+{
+    if (!DispatchSuspended && !ReplyQueue.isEmpty() && hooks.dispatchReplies)
+        hooks.dispatchReplies();
+
+    if (ui->MemoDebug->document()->blockCount() > kDebugMaxLines) {
+        keepLastLines(ui->MemoDebug, kDebugKeptLines);
+        LogFileName = NewLogFileName(QTime::currentTime());
+    }
+
+    if ((ui->cbSave->isChecked() && TestRwState == 0) || TestRwState == 1)
+        saveLog();
+
+    if (ui->MainMemo->document()->blockCount() > kMainMaxLines)
+        keepLastLines(ui->MainMemo, kMainKeptLines);
+}
+
+void TfPrincipale::saveLog()
+{
+    if (!logChanged_)
+        return;
+    // A folder of the user's own, closed to others; the file is replaced whole.
+    QDir dir(TempFolder);
+    if (!dir.exists()) {
+        if (!dir.mkpath(QStringLiteral(".")))
+            return;
+        QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QSaveFile f(dir.filePath(LogFileName));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QByteArray text = ui->MemoDebug->toPlainText().toUtf8();
+    text.append('\n');
+    f.write(text);
+    if (f.commit())
+        logChanged_ = false;
+}

@@ -1,0 +1,115 @@
+// Main window: construction and the communication module's view of it.
+#include "tfprincipale.h"
+
+#include "ui_tfprincipale.h"
+
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
+TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfPrincipale>())
+{
+    ui->setupUi(this);
+    TempFolder = DefaultLogFolder();
+    LogFileName = NewLogFileName(QTime::currentTime());
+    setIndicator(Indicator::IpLink, false, QString());
+    setIndicator(Indicator::SerialLink, false, ui->JvLED5->toolTip());
+
+    // The idle routine runs once the event queue has been emptied after
+    // something happened (no polling).
+    if (auto* d = QAbstractEventDispatcher::instance(QThread::currentThread()))
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!idlePending_ || idleQueued_)
+                return;
+            idleQueued_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                idleQueued_ = false;
+                idlePending_ = false;
+                IdleWork();
+            }, Qt::QueuedConnection);
+        });
+}
+
+TfPrincipale::~TfPrincipale() = default;
+
+bool TfPrincipale::option(Option option) const
+{
+    switch (option) {
+    case Option::LogDev1: return ui->cbLogDev1->isChecked();
+    case Option::LogDev2: return ui->cbLogDev2->isChecked();
+    case Option::LogInOut: return ui->cbLogInOut->isChecked();
+    case Option::ResynchroAuto: return ui->cbSynchro->isChecked();
+    case Option::Pings: return ui->cbPing->isChecked();
+    case Option::Usbs: return ui->cbUSB->isChecked();
+    }
+    return false;
+}
+
+void TfPrincipale::setIndicator(Indicator indicator, bool on, const QString& hint)
+{
+    QLabel* led = indicator == Indicator::IpLink ? ui->JvLED4 : ui->JvLED5;
+    led->setProperty("active", on);
+    led->setStyleSheet(on ? QStringLiteral("color: #00c000;") : QStringLiteral("color: #606060;"));
+    led->setToolTip(hint);
+}
+
+int TfPrincipale::readerNumber() const { return ui->eNumLect->value(); }
+
+void TfPrincipale::setReaderNumber(int number) { ui->eNumLect->setValue(number); }
+
+void TfPrincipale::queueReply(const QByteArray& reply)
+{
+    ReplyQueue.append(reply);
+    scheduleIdle();
+}
+
+void TfPrincipale::clearUsbList() { ui->UsbListBox1->clear(); }
+
+int TfPrincipale::addUsbItem(const QString& text)
+{
+    ui->UsbListBox1->addItem(text);
+    return ui->UsbListBox1->count() - 1;
+}
+
+void TfPrincipale::selectUsbItem(int index) { ui->UsbListBox1->setCurrentRow(index); }
+
+void TfPrincipale::resetConfigView()
+{
+    if (hooks.resetConfigView)
+        hooks.resetConfigView();
+}
+
+void TfPrincipale::removeUsbReaders()
+{
+    if (hooks.removeUsbReaders)
+        hooks.removeUsbReaders();
+}
+
+void TfPrincipale::synchronise(int reader)
+{
+    if (hooks.synchronise)
+        hooks.synchronise(reader);
+}
+
+void TfPrincipale::rebootXportWaiting()
+{
+    if (hooks.rebootXportWaiting)
+        hooks.rebootXportWaiting();
+}
+
+void TfPrincipale::greetServerReader()
+{
+    if (hooks.greetServerReader)
+        hooks.greetServerReader();
+}
+
+void TfPrincipale::showTelnetSession(bool connected)
+{
+    if (hooks.showTelnetSession)
+        hooks.showTelnetSession(connected);
+}
+
+void TfPrincipale::applyNewReaderAddress()
+{
+    if (hooks.applyNewReaderAddress)
+        hooks.applyNewReaderAddress();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "link/console_port.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QTime>
+
+#include <functional>
+#include <memory>
+
+class QPlainTextEdit;
+class Tdm01;
+
+namespace Ui {
+class TfPrincipale;
+}
+
+// The console's main window. Its member functions live in several source
+// files by topic; this one holds the window, the log and status lines, the
+// alerts, the pause and the idle processing, and the module's view of it.
+class TfPrincipale : public QMainWindow, public ConsolePort {
+    Q_OBJECT
+public:
+    // Console routines of later topics that the module's events reach; each
+    // is wired by its topic. Unset ones do nothing.
+    struct Hooks {
+        std::function<void()> dispatchReplies;        // reply dispatcher
+        std::function<void()> resetConfigView;        // configuration view
+        std::function<void()> removeUsbReaders;       // reader list
+        std::function<void(int)> synchronise;         // command transport
+        std::function<void()> rebootXportWaiting;     // module set-up
+        std::function<void()> greetServerReader;      // TCP-server commands
+        std::function<void(bool)> showTelnetSession;  // module set-up
+        std::function<void()> applyNewReaderAddress;  // module set-up
+    };
+
+    static constexpr int kDebugMaxLines = 2500;
+    static constexpr int kDebugKeptLines = 250;
+    static constexpr int kMainMaxLines = 500;
+    static constexpr int kMainKeptLines = 100;
+
+    explicit TfPrincipale(QWidget* parent = nullptr);
+    ~TfPrincipale() override;
+
+    void setModule(Tdm01* module) { dm01_ = module; }
+    Hooks hooks;
+
+    // ---- Log, status, alerts, pause, idle ----
+    void LogDebug(const QString& text, bool raw = false);
+    void ShowStatus(const QString& text);
+    void ShowDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds, int position);
+    void Delay(int ms);
+    void IdleWork();
+    // "hh:mm:ss`zzz" of a time of day.
+    [[nodiscard]] static QString LogTimeStamp(const QTime& time);
+    [[nodiscard]] static QString NewLogFileName(const QTime& time);
+    // The per-user folder of the saved log (created with mode 0700).
+    [[nodiscard]] static QString DefaultLogFolder();
+
+    // ---- State of the window used by the links ----
+    QList<QByteArray> ReplyQueue;
+    bool DispatchSuspended = false;
+    QPlainTextEdit* EchoMemo = nullptr;
+    QString TempFolder;
+    QString LogFileName;
+    int TestRwState = 0;       // bTestRW tag: 1 while a read/write test runs
+    QString VersionText;
+    QString FirmwareFile;      // chosen for an update
+    int CurrentLink = -2;      // link of the current reader
+
+    [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
+
+    // ---- ConsolePort ----
+    void logDebug(const QString& text, bool raw) override { LogDebug(text, raw); }
+    void showStatus(const QString& text) override { ShowStatus(text); }
+    void showDesktopAlert(const QString& h, const QString& t, quint32 c, int s, int p) override
+    {
+        ShowDesktopAlert(h, t, c, s, p);
+    }
+    void delay(int ms) override { Delay(ms); }
+    [[nodiscard]] bool option(Option option) const override;
+    void setIndicator(Indicator indicator, bool on, const QString& hint) override;
+    [[nodiscard]] int readerNumber() const override;
+    void setReaderNumber(int number) override;
+    [[nodiscard]] bool firmwareFileChosen() const override { return !FirmwareFile.isEmpty(); }
+    [[nodiscard]] int currentLink() const override { return CurrentLink; }
+    void queueReply(const QByteArray& reply) override;
+    void clearUsbList() override;
+    int addUsbItem(const QString& text) override;
+    void selectUsbItem(int index) override;
+    void resetConfigView() override;
+    void setVersionText(const QString& text) override { VersionText = text; }
+    void removeUsbReaders() override;
+    void synchronise(int reader) override;
+    void rebootXportWaiting() override;
+    void greetServerReader() override;
+    void showTelnetSession(bool connected) override;
+    void applyNewReaderAddress() override;
+
+private:
+    void scheduleIdle();
+    void saveLog();
+    static void keepLastLines(QPlainTextEdit* memo, int keep);
+
+    std::unique_ptr<Ui::TfPrincipale> ui;
+    Tdm01* dm01_ = nullptr;
+    bool idlePending_ = false;
+    bool idleQueued_ = false;
+    bool logChanged_ = false;
+};

@@ -1,0 +1,230 @@
+// The main window skeleton and its log, status, pause and idle routines.
+#include "console_app.h"
+#include "ui_tfprincipale.h"
+
+#include "link/frame_codec.h"
+#include "platform/clock.h"
+#include "platform/fake_hid_backend.h"
+#include "platform/pinger.h"
+#include "platform/pump_wait.h"
+#include "platform/serial_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace {
+
+using platform::PumpWait;
+
+Tdm01::Services fakeServices()
+{
+    Tdm01::Services s;
+    s.pinger = std::make_unique<platform::FakePinger>();
+    s.hid = std::make_unique<platform::FakeHidBackend>();
+    s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+    return s;
+}
+
+class Console : public ::testing::Test {
+protected:
+    std::unique_ptr<ConsoleApp> app = StartConsole(fakeServices());
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    QTemporaryDir dir;
+
+    void SetUp() override { w.TempFolder = dir.filePath("user/log") + '/'; }
+    QStringList lines(QPlainTextEdit* m) const { return m->toPlainText().split('\n'); }
+};
+
+TEST_F(Console, SkeletonShowsItsControls)
+{
+    EXPECT_TRUE(w.isVisible());
+    struct Box {
+        QCheckBox* box;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        bool checked;
+    } boxes[] = {
+        {f.cbLogDev1, "cbLogDev1", "LogDev1", "trames détaillées + compteur", false},
+        {f.cbLogDev2, "cbLogDev2", "LogDev2", "trames partielles", false},
+        {f.cbLogInOut, "cbLogInOut", "log in/out", "", true},
+        {f.cbSynchro, "cbSynchro", "Resynchro auto", "", true},
+        {f.cbSave, "cbSave", "Sauver log", "", false},
+        {f.cbPing, "cbPing", "Pings", "", false},
+        {f.cbUSB, "cbUSB", "USBs", "", false},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(b.box->objectName(), b.name);
+        EXPECT_EQ(b.box->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(b.box->toolTip(), QString::fromUtf8(b.hint));
+        EXPECT_EQ(b.box->isChecked(), b.checked);
+    }
+    for (const char* name : {"MainMemo", "MemoDebug", "mLogTCP"})
+        EXPECT_NE(w.findChild<QPlainTextEdit*>(name), nullptr) << name;
+    EXPECT_NE(w.findChild<QWidget*>("eNumLect"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("JvLED4"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("JvLED5"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("UsbListBox1"), nullptr);
+}
+
+TEST_F(Console, OptionsAndFieldsReachTheModule)
+{
+    ConsolePort& port = w;
+    EXPECT_TRUE(port.option(ConsolePort::Option::LogInOut));
+    f.cbLogInOut->setChecked(false);
+    f.cbLogDev2->setChecked(true);
+    EXPECT_FALSE(port.option(ConsolePort::Option::LogInOut));
+    EXPECT_TRUE(port.option(ConsolePort::Option::LogDev2));
+
+    // A reply through the module lands in ReplyQueue and eNumLect.
+    f.cbSynchro->setChecked(false);
+    QByteArray body;
+    body.append(char(6)).append(char(0x15)).append(char(0)).append(char(0x90));
+    app->dm01->ReceiveData(BuildFrame(body));
+    ASSERT_EQ(w.ReplyQueue.size(), 1);
+    EXPECT_EQ(f.eNumLect->value(), 6);
+
+    port.setIndicator(ConsolePort::Indicator::SerialLink, true, "ComPort3 ouvert");
+    EXPECT_TRUE(f.JvLED5->property("active").toBool());
+    EXPECT_EQ(f.JvLED5->toolTip(), "ComPort3 ouvert");
+}
+
+TEST_F(Console, LogLineFormats)
+{
+    EXPECT_EQ(TfPrincipale::LogTimeStamp(QTime(9, 5, 7, 45)), "09:05:07`045");
+    w.LogDebug("hello");
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d`\\d\\d\\d hello$").match(lines(f.MemoDebug).last()).hasMatch());
+    w.LogDebug("a\r\nb", true);
+    EXPECT_TRUE(f.MemoDebug->toPlainText().endsWith("hello\na\\r\nb"));
+    EXPECT_TRUE(f.mLogTCP->toPlainText().isEmpty()); // no TCP server connection
+}
+
+TEST_F(Console, EchoMemoGetsLogAndStatus)
+{
+    QPlainTextEdit echo;
+    w.EchoMemo = &echo;
+    w.ShowStatus("status line");
+    w.LogDebug("debug line");
+    w.LogDebug("raw line", true);
+    const QStringList l = echo.toPlainText().split('\n');
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0], "status line");
+    EXPECT_TRUE(l[1].endsWith(" debug line"));
+    EXPECT_EQ(lines(f.MainMemo), QStringList{"status line"});
+}
+
+TEST_F(Console, IdleTrimsTheMemos)
+{
+    const struct {
+        QPlainTextEdit* memo;
+        int lines;
+        int after;
+        bool renamed;
+    } cases[] = {
+        {f.MemoDebug, 2500, 2500, false},
+        {f.MemoDebug, 2501, 250, true},
+        {f.MainMemo, 500, 500, false},
+        {f.MainMemo, 501, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        f.MemoDebug->clear();
+        f.MainMemo->clear();
+        QStringList text;
+        for (int i = 0; i < c.lines; ++i)
+            text << QString::number(i);
+        c.memo->setPlainText(text.join('\n'));
+        w.LogFileName = "before.txt";
+        w.IdleWork();
+        EXPECT_EQ(c.memo->document()->blockCount(), c.after);
+        EXPECT_EQ(lines(c.memo).last(), QString::number(c.lines - 1));
+        EXPECT_EQ(lines(c.memo).first(), QString::number(c.lines - c.after));
+        EXPECT_EQ(w.LogFileName != "before.txt", c.renamed);
+        if (c.renamed)
+            EXPECT_TRUE(QRegularExpression("^log\\d{6}\\.txt$").match(w.LogFileName).hasMatch());
+    }
+}
+
+TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
+{
+    w.LogDebug("first");
+    w.IdleWork();
+    EXPECT_FALSE(QFile::exists(w.TempFolder + w.LogFileName)); // "Sauver log" off
+
+    f.cbSave->setChecked(true);
+    w.IdleWork();
+    QFile file(w.TempFolder + w.LogFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(" first"));
+    EXPECT_EQ(QFileInfo(w.TempFolder).permissions() & 0x0077, 0); // nothing for group and others
+    EXPECT_EQ(QFile::permissions(w.TempFolder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+
+    // A read/write test saves whatever the box says.
+    f.cbSave->setChecked(false);
+    w.TestRwState = 1;
+    w.LogDebug("second");
+    w.IdleWork();
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(" second"));
+
+    // A folder that cannot be made: nothing happens, nothing is reported.
+    w.TempFolder = "/proc/no/such/";
+    w.LogDebug("third");
+    w.IdleWork();
+}
+
+TEST_F(Console, IdleRunsAfterActivityAndDispatches)
+{
+    int dispatched = 0;
+    w.hooks.dispatchReplies = [&] {
+        ++dispatched;
+        w.ReplyQueue.clear();
+    };
+    w.queueReply("x");
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return dispatched > 0; }), PumpWait::Result::Done);
+    // Suspended: replies wait.
+    w.DispatchSuspended = true;
+    w.queueReply("y");
+    (void)PumpWait::wait(50);
+    EXPECT_EQ(dispatched, 1);
+    EXPECT_EQ(w.ReplyQueue.size(), 1);
+}
+
+TEST_F(Console, DelayPumpsForItsTime)
+{
+    QElapsedTimer t;
+    t.start();
+    w.Delay(0);
+    EXPECT_LT(t.elapsed(), 20);
+    bool ran = false;
+    QTimer::singleShot(5, [&] { ran = true; });
+    t.restart();
+    w.Delay(40);
+    EXPECT_GE(t.elapsed(), 39);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(Console, TcpServerConnectionsGetACopyOfTheLog)
+{
+    ASSERT_TRUE(app->dm01->SetTcpServerActive(true));
+    w.LogDebug("before");
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return app->dm01->TcpServerConnectionCount() == 1; }), PumpWait::Result::Done);
+    w.LogDebug("after");
+    EXPECT_FALSE(f.mLogTCP->toPlainText().contains("before"));
+    EXPECT_TRUE(f.mLogTCP->toPlainText().contains(">tcp connection from 127.0.0.1"));
+    EXPECT_TRUE(f.mLogTCP->toPlainText().endsWith(" after"));
+}
+
+} // namespace
