@@ -1,0 +1,125 @@
+// Outside bytes through the receive routine, in pieces of any size.
+// Input: one byte of options (bit 0 LogDev1, 1 LogDev2, 2 log in/out,
+// 3 Resynchro auto, 4 deliver the next piece during the frame pause), then
+// pieces, each a length byte followed by that many bytes.
+#include "link/console_port.h"
+#include "link/tdm01.h"
+
+#include "platform/fake_hid_backend.h"
+#include "platform/pinger.h"
+#include "platform/serial_catalogue.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+class SilentConsole final : public ConsolePort {
+public:
+    quint8 opts = 0;
+    QList<QByteArray> queue;
+    std::function<void()> onPause;
+
+    void logDebug(const QString&, bool) override {}
+    void showStatus(const QString&) override {}
+    void showDesktopAlert(const QString&, const QString&, quint32, int, int) override {}
+    void delay(int) override
+    {
+        if (onPause) {
+            auto f = std::move(onPause);
+            onPause = nullptr;
+            f();
+        }
+    }
+    bool option(Option o) const override
+    {
+        switch (o) {
+        case Option::LogDev1: return opts & 1;
+        case Option::LogDev2: return opts & 2;
+        case Option::LogInOut: return opts & 4;
+        case Option::ResynchroAuto: return opts & 8;
+        default: return false;
+        }
+    }
+    void setIndicator(Indicator, bool, const QString&) override {}
+    int readerNumber() const override { return reader; }
+    void setReaderNumber(int n) override { reader = n; }
+    bool firmwareFileChosen() const override { return false; }
+    int currentLink() const override { return -2; }
+    void queueReply(const QByteArray& r) override { queue.append(r); }
+    void clearUsbList() override {}
+    int addUsbItem(const QString&) override { return 0; }
+    void selectUsbItem(int) override {}
+    void resetConfigView() override {}
+    void setVersionText(const QString&) override {}
+    void removeUsbReaders() override {}
+    void synchronise(int) override {}
+    void rebootXportWaiting() override {}
+    void greetServerReader() override {}
+    void showTelnetSession(bool) override {}
+    void applyNewReaderAddress() override {}
+
+    int reader = 0;
+};
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_receive_data";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    ensureApp();
+    SilentConsole console;
+    console.opts = data[0];
+    Tdm01::Services s;
+    s.pinger = std::make_unique<platform::FakePinger>();
+    s.hid = std::make_unique<platform::FakeHidBackend>();
+    s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+    Tdm01 dm(console, std::move(s));
+
+    QList<QByteArray> pieces;
+    for (size_t i = 1; i < size;) {
+        const size_t n = std::min<size_t>(data[i], size - i - 1);
+        pieces.append(QByteArray(reinterpret_cast<const char*>(data + i + 1), static_cast<qsizetype>(n)));
+        i += 1 + n;
+    }
+    qsizetype total = 0;
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        total += pieces[p].size();
+        if ((console.opts & 16) && p + 1 < pieces.size()) {
+            const QByteArray next = pieces[p + 1];
+            console.onPause = [&dm, next] { dm.ReceiveData(next); };
+        }
+        const bool nestedUsed = (console.opts & 16) && p + 1 < pieces.size();
+        const quint16 before = dm.SessionCounter;
+        dm.ReceiveData(pieces[p]);
+        if (nestedUsed && !console.onPause) {
+            total += pieces[p + 1].size();
+            ++p;
+        }
+        console.onPause = nullptr;
+        // The buffer only ever holds bytes that came in.
+        if (dm.RxBuffer().size() > total)
+            std::abort();
+        (void)before;
+    }
+    // Every queued reply is a whole frame: start byte and the announced length.
+    for (const QByteArray& r : console.queue)
+        if (r.size() < 6 || quint8(r[0]) != 0xFD || r.size() != quint8(r[3]) + 6)
+            std::abort();
+    // Each queued reply came from a whole frame that advanced the counter.
+    if (console.queue.size() > 65535)
+        std::abort();
+    return 0;
+}

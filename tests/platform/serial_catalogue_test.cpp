@@ -1,0 +1,89 @@
+// Stable COM numbers for the serial devices and change detection.
+#include "platform/serial_catalogue.h"
+
+#include "platform/pump_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QFile>
+
+namespace {
+
+using platform::SerialCatalogue;
+
+TEST(SerialCatalogue, NumberingRule)
+{
+    const struct {
+        const char* path;
+        int number;
+    } cases[] = {
+        {"/dev/ttyS0", 1},    {"/dev/ttyS4", 5},     {"/dev/ttyS99", 100}, {"/dev/ttyUSB0", 101},
+        {"/dev/ttyUSB12", 113}, {"/dev/ttyACM0", 201}, {"/dev/ttyACM3", 204}, {"/dev/ttyS100", 0},
+        {"/dev/ttyAMA0", 0},  {"/dev/pts/3", 0},     {"ttyUSB0", 0},       {"/dev/ttyUSB", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SerialCatalogue::ruleNumber(QString::fromLatin1(c.path)), c.number) << c.path;
+}
+
+TEST(SerialCatalogue, ListsPresentPortsByNumberWhateverTheirOrder)
+{
+    QStringList present{"/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyAMA0", "/dev/ttyACM0"};
+    SerialCatalogue cat(nullptr, [&] { return present; });
+    ASSERT_EQ(cat.ports().size(), 3);
+    EXPECT_EQ(cat.ports()[0], (SerialCatalogue::Port{1, "/dev/ttyS0"}));
+    EXPECT_EQ(cat.ports()[1], (SerialCatalogue::Port{102, "/dev/ttyUSB1"}));
+    EXPECT_EQ(cat.ports()[2], (SerialCatalogue::Port{201, "/dev/ttyACM0"}));
+    EXPECT_EQ(cat.pathOf(102), "/dev/ttyUSB1");
+    EXPECT_EQ(cat.pathOf(101), "");
+}
+
+TEST(SerialCatalogue, ChangesAreReportedOnce)
+{
+    QStringList present{"/dev/ttyUSB0"};
+    SerialCatalogue cat(nullptr, [&] { return present; });
+    QSignalSpy spy(&cat, &SerialCatalogue::changed);
+    cat.refresh();
+    EXPECT_EQ(spy.count(), 0);
+
+    // A second adapter arrives: the first keeps its number.
+    present = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
+    cat.startWatching(5);
+    ASSERT_TRUE(spy.wait(2000));
+    cat.stopWatching();
+    ASSERT_EQ(spy.count(), 1);
+    auto added = spy[0][0].value<QList<SerialCatalogue::Port>>();
+    EXPECT_EQ(added, (QList<SerialCatalogue::Port>{{102, "/dev/ttyUSB1"}}));
+    EXPECT_EQ(cat.pathOf(101), "/dev/ttyUSB0");
+
+    present = {"/dev/ttyUSB1"};
+    cat.refresh();
+    ASSERT_EQ(spy.count(), 2);
+    auto removed = spy[1][1].value<QList<SerialCatalogue::Port>>();
+    EXPECT_EQ(removed, (QList<SerialCatalogue::Port>{{101, "/dev/ttyUSB0"}}));
+    EXPECT_EQ(cat.pathOf(102), "/dev/ttyUSB1");
+}
+
+TEST(SerialCatalogue, ExtraPathsWhileTheyExist)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("pty-a");
+    const QString b = dir.filePath("pty-b");
+    QFile(a).open(QIODevice::WriteOnly);
+    SerialCatalogue cat(nullptr, [] { return QStringList{"/dev/ttyS0"}; });
+    EXPECT_EQ(cat.addExtraPath(a), 301);
+    EXPECT_EQ(cat.addExtraPath(b), 302);
+    EXPECT_EQ(cat.addExtraPath(dir.filePath("fixed"), 9), 9);
+    EXPECT_EQ(cat.numberOf(b), 302);
+    EXPECT_EQ(cat.pathOf(301), a);
+    EXPECT_EQ(cat.pathOf(302), ""); // not there yet
+    QFile(b).open(QIODevice::WriteOnly);
+    cat.refresh();
+    EXPECT_EQ(cat.pathOf(302), b);
+    cat.removeExtraPath(a);
+    EXPECT_EQ(cat.pathOf(301), "");
+    EXPECT_EQ(cat.pathOf(1), "/dev/ttyS0");
+}
+
+} // namespace
