@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 QString swapAsciiCase(QString s)
 {
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sections.insert(s.toCaseFolded());
         QSet<QString> keys;
         for (const QString& k : doc.keys(s)) {
-            if (k.isEmpty() || !doc.value(s, k).has_value() || !doc.value(swapAsciiCase(s), swapAsciiCase(k)).has_value()
-                || keys.contains(k.toCaseFolded()))
+            if (k.isEmpty() || !doc.value(s, k).has_value() ||
+                !doc.value(swapAsciiCase(s), swapAsciiCase(k)).has_value() || keys.contains(k.toCaseFolded()))
                 std::abort();
             keys.insert(k.toCaseFolded());
         }

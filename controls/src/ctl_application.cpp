@@ -16,7 +16,8 @@
 
 Q_LOGGING_CATEGORY(lcCtlApp, "orvan.controls.application")
 
-namespace {
+namespace
+{
 
 TCTLApplication* gApplication = nullptr;
 

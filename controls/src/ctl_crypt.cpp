@@ -1,8 +1,10 @@
 #include "controls/ctl_crypt.h"
 
-namespace ctl {
+namespace ctl
+{
 
-namespace {
+namespace
+{
 
 constexpr quint32 kMultiplier = 79220;
 constexpr quint32 kIncrement = 45688;
@@ -48,9 +50,9 @@ QByteArray EncodeSixBitText(const QByteArray& data)
     QByteArray out = QByteArray::number(data.size()) + ':';
     out.reserve(out.size() + padded.size() / 3 * 4);
     for (qsizetype i = 0; i < padded.size(); i += 3) {
-        const quint32 v = static_cast<quint32>(static_cast<quint8>(padded[i])) << 16
-            | static_cast<quint32>(static_cast<quint8>(padded[i + 1])) << 8
-            | static_cast<quint8>(padded[i + 2]);
+        const quint32 v = static_cast<quint32>(static_cast<quint8>(padded[i])) << 16 |
+                          static_cast<quint32>(static_cast<quint8>(padded[i + 1])) << 8 |
+                          static_cast<quint8>(padded[i + 2]);
         for (int shift = 18; shift >= 0; shift -= 6)
             out.append(static_cast<char>(48 + ((v >> shift) & 0x3F)));
     }

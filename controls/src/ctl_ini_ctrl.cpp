@@ -178,8 +178,8 @@ QString TCTLIniCtrl::DecodeValue(const QString& value)
     case icmTextKey: {
         const std::optional<QByteArray> bytes = ctl::DecodeSixBitText(platform::toWin1252(value));
         if (!bytes)
-            throw ECTLConvertError("'" + value.section(QLatin1Char(':'), 0, 0).toStdString()
-                                   + "' is not a valid integer value");
+            throw ECTLConvertError("'" + value.section(QLatin1Char(':'), 0, 0).toStdString() +
+                                   "' is not a valid integer value");
         return platform::fromWin1252(ctl::DecodeWithKey(*bytes, encKey_));
     }
     case icmCustom:

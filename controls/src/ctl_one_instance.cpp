@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace {
+namespace
+{
 
 quint8 gLiveGuards = 0;
 
@@ -18,7 +19,8 @@ QString CTLEOneInstError::messageFor(const QString& className, int kind)
     case 0:
         return className + QStringLiteral(":\rInvalid owner (<>TForm) or second instance on a form");
     case 1:
-        return className + QStringLiteral(":\rAlready one ") + className + QStringLiteral(" control in this project!");
+        return className + QStringLiteral(":\rAlready one ") + className +
+               QStringLiteral(" control in this project!");
     default:
         return QString();
     }

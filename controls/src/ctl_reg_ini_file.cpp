@@ -5,7 +5,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 // "\a\\b\" -> "a\b": key paths compare in this normal form.
 QString normalKey(const QString& path)
@@ -29,7 +30,8 @@ bool keyExists(const IniDocument& store, const QString& key)
 bool appendKey(const QString& file, const QString& key)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile::setPermissions(QFileInfo(file).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(QFileInfo(file).absolutePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QByteArray bytes;
     if (QFile in(file); in.open(QIODevice::ReadOnly))
         bytes = in.readAll();
@@ -62,19 +64,25 @@ TCTLRegIniFile::TCTLRegIniFile(TCTLRegRootKey root, bool readOnly, const QString
 
 QString TCTLRegIniFile::storeDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/OrvanConsole/registry");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/OrvanConsole/registry");
 }
 
 QString TCTLRegIniFile::rootKeyName(TCTLRegRootKey root)
 {
     switch (root) {
-    case rpClassesRoot: return QStringLiteral("HKEY_CLASSES_ROOT");
-    case rpCurrentUser: return QStringLiteral("HKEY_CURRENT_USER");
-    case rpLocalMachine: return QStringLiteral("HKEY_LOCAL_MACHINE");
-    case rpUsers: return QStringLiteral("HKEY_USERS");
-    case rpCurrentConfig: return QStringLiteral("HKEY_CURRENT_CONFIG");
-    case rpDynData: return QStringLiteral("HKEY_DYN_DATA");
+    case rpClassesRoot:
+        return QStringLiteral("HKEY_CLASSES_ROOT");
+    case rpCurrentUser:
+        return QStringLiteral("HKEY_CURRENT_USER");
+    case rpLocalMachine:
+        return QStringLiteral("HKEY_LOCAL_MACHINE");
+    case rpUsers:
+        return QStringLiteral("HKEY_USERS");
+    case rpCurrentConfig:
+        return QStringLiteral("HKEY_CURRENT_CONFIG");
+    case rpDynData:
+        return QStringLiteral("HKEY_DYN_DATA");
     }
     return QString();
 }

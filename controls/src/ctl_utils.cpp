@@ -8,7 +8,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace ctl {
+namespace ctl
+{
 
 bool IsBlank(const QString& text)
 {
@@ -18,7 +19,8 @@ bool IsBlank(const QString& text)
     return true;
 }
 
-namespace {
+namespace
+{
 
 QString addTrailing(const QString& text, QChar sep)
 {
@@ -41,10 +43,22 @@ qsizetype lastDelimiter(const QString& path)
 
 } // namespace
 
-QString AddTrailingBackslash(const QString& text) { return addTrailing(text, QLatin1Char('\\')); }
-QString RemoveTrailingBackslash(const QString& text) { return removeTrailing(text, QLatin1Char('\\')); }
-QString AddTrailingSlash(const QString& text) { return addTrailing(text, QLatin1Char('/')); }
-QString RemoveTrailingSlash(const QString& text) { return removeTrailing(text, QLatin1Char('/')); }
+QString AddTrailingBackslash(const QString& text)
+{
+    return addTrailing(text, QLatin1Char('\\'));
+}
+QString RemoveTrailingBackslash(const QString& text)
+{
+    return removeTrailing(text, QLatin1Char('\\'));
+}
+QString AddTrailingSlash(const QString& text)
+{
+    return addTrailing(text, QLatin1Char('/'));
+}
+QString RemoveTrailingSlash(const QString& text)
+{
+    return removeTrailing(text, QLatin1Char('/'));
+}
 
 QString ExecutablePath()
 {
@@ -73,10 +87,17 @@ QString PathPrefixDirectory(TCTLPathPrefix prefix, bool withDelimiter)
 {
     QString dir;
     switch (prefix) {
-    case ppWindows: dir = WindowsDirectory(); break;
-    case ppSystem: dir = SystemDirectory(); break;
-    case ppProgram: dir = ApplicationDirectory(); break;
-    case ppFixed: return QString();
+    case ppWindows:
+        dir = WindowsDirectory();
+        break;
+    case ppSystem:
+        dir = SystemDirectory();
+        break;
+    case ppProgram:
+        dir = ApplicationDirectory();
+        break;
+    case ppFixed:
+        return QString();
     }
     return withDelimiter ? AddTrailingSlash(dir) : RemoveTrailingSlash(dir);
 }
@@ -102,7 +123,9 @@ QString RepeatChar(int count, QChar c)
 
 QString TrimText(const QString& text)
 {
-    auto trimmed = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control; };
+    auto trimmed = [](QChar c) {
+        return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
+    };
     qsizetype b = 0;
     qsizetype e = text.size();
     while (b < e && trimmed(text.at(b)))

@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
-namespace {
+namespace
+{
 
 QString fold(const QString& name)
 {

@@ -14,7 +14,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct TabFixture {
     QDateTime time{QDate(2026, 12, 12), QTime(14, 3, 27)};
@@ -41,7 +42,9 @@ TEST(TimingTab, ControlsCarryTheirNames)
     EXPECT_EQ(f.tab.findChild<QPlainTextEdit*>(QStringLiteral("mChrono")), f.tab.mChrono());
     EXPECT_EQ(f.tab.findChild<QChartView*>(QStringLiteral("JvChart1")), f.tab.JvChart1());
     EXPECT_EQ(f.tab.findChild<QComboBox*>(QStringLiteral("ComboBox1")), f.tab.ComboBox1());
-    for (auto [name, caption] : {std::pair{"bMemList", "List"}, {"bMemExport", "Export"}, {"bMemGraph", "Graph"},
+    for (auto [name, caption] : {std::pair{"bMemList", "List"},
+                                 {"bMemExport", "Export"},
+                                 {"bMemGraph", "Graph"},
                                  {"Button3", "Clear"}}) {
         auto* b = f.tab.findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(b, nullptr) << name;
@@ -61,7 +64,8 @@ TEST(TimingTab, ListAndGraphFill)
     ASSERT_EQ(f.tab.ComboBox1()->count(), 3);
 
     f.click("bMemList");
-    EXPECT_EQ(f.memo(), QStringLiteral("[-1] 14:03:27 $15 : 40ms\n[3] 14:03:27 $54 : 60ms\n[-1] 14:03:27 $15 : 20ms"));
+    EXPECT_EQ(f.memo(),
+              QStringLiteral("[-1] 14:03:27 $15 : 40ms\n[3] 14:03:27 $54 : 60ms\n[-1] 14:03:27 $15 : 20ms"));
 
     f.click("bMemGraph");
     EXPECT_TRUE(f.memo().endsWith(QStringLiteral("\nmoyenne:40ms")));
@@ -103,8 +107,10 @@ TEST(TimingTab, ExportSavesTheListedLines)
     const QString proposed = dir.filePath(QStringLiteral("chronos-1403.csv"));
     QFile saved(proposed);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\r\n1;12/12/2026 14:03:27;-1;21;42\r\n"));
-    EXPECT_EQ(f.memo(), QStringLiteral("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\n1;12/12/2026 14:03:27;-1;21;42"));
+    EXPECT_EQ(saved.readAll(),
+              QByteArray("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\r\n1;12/12/2026 14:03:27;-1;21;42\r\n"));
+    EXPECT_EQ(f.memo(),
+              QStringLiteral("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\n1;12/12/2026 14:03:27;-1;21;42"));
 
     // A path given by the user; a path that cannot be written is reported.
     const QString chosen = dir.filePath(QStringLiteral("mine.csv"));

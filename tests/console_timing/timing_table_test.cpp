@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QLocale kFrench(QLocale::French, QLocale::France);
 
@@ -72,8 +73,12 @@ TEST(TimingTable, FilterListAndFiltering)
         QList<qint32> delays;
     };
     const Case cases[] = {
-        {"Tout", {10, 20, 30, 40, 50}}, {"", {10, 20, 30, 40, 50}}, {"$15", {10, 30}},
-        {"$05", {40}}, {"$1A3", {50}}, {"$99", {}},
+        {"Tout", {10, 20, 30, 40, 50}},
+        {"", {10, 20, 30, 40, 50}},
+        {"$15", {10, 30}},
+        {"$05", {40}},
+        {"$1A3", {50}},
+        {"$99", {}},
     };
     for (const auto& c : cases) {
         QList<qint32> got;

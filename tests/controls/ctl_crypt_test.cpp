@@ -35,11 +35,11 @@ TEST(ValueCipher, SixBitTextOddInput)
         std::optional<QByteArray> expected;
     };
     const Case cases[] = {
-        {"HF9S", std::nullopt},        // no length part
-        {":HF9S", std::nullopt},       // empty length
-        {"x:HF9S", std::nullopt},      // length not a number
-        {"5:HF9S", QByteArray("abc")}, // longer length than data: all there is
-        {"2:HF9S", QByteArray("ab")},  // cut to the length
+        {"HF9S", std::nullopt},          // no length part
+        {":HF9S", std::nullopt},         // empty length
+        {"x:HF9S", std::nullopt},        // length not a number
+        {"5:HF9S", QByteArray("abc")},   // longer length than data: all there is
+        {"2:HF9S", QByteArray("ab")},    // cut to the length
         {"3:HF9SHF", QByteArray("abc")}, // a short last group is ignored
         {"-1:HF9S", QByteArray()},
         {"1:", QByteArray()},

@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -130,17 +131,20 @@ TEST(CtlIniCtrl, PresetSectionsBesideTheProgram)
     ini.SetIniFile(QStringLiteral("D:\\Elsewhere\\PRESETS"));
     ASSERT_EQ(ini.IniFilePath(), ctl::ApplicationDirectory() + QStringLiteral("PRESETS.INI"));
 
-    EXPECT_EQ(loadPresets(ini, QStringLiteral("ZizoV6E")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(loadPresets(ini, QStringLiteral("ZizoV6E")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     // Keys named otherwise than "0", "1": as many empty texts.
     EXPECT_EQ(loadPresets(ini, QStringLiteral("GrosQ6T")), (QStringList{QString(), QString()}));
     // Written in another letter case; value trimmed, one pair of quotes removed, empty value.
     EXPECT_EQ(loadPresets(ini, QStringLiteral("MiniQ6S")),
               (QStringList{QStringLiteral("12;34"), QStringLiteral("  quoted  "), QString()}));
     // Read by number, not in file order.
-    EXPECT_EQ(loadPresets(ini, QStringLiteral("MiniQ6T")), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(loadPresets(ini, QStringLiteral("MiniQ6T")),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_TRUE(loadPresets(ini, QStringLiteral("Absent")).isEmpty());
     // Keys listed in file order.
-    EXPECT_EQ(ini.ReadSection(QStringLiteral("MiniQ6T")), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("MiniQ6T")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
 }
 
 TEST(CtlIniCtrl, MissingFileReadsEmpty)
@@ -151,7 +155,8 @@ TEST(CtlIniCtrl, MissingFileReadsEmpty)
     ini.SetIniFile(QStringLiteral("no-such-presets-file"));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("ZizoV6E")));
     EXPECT_TRUE(ini.ReadSection(QStringLiteral("ZizoV6E")).isEmpty());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("ZizoV6E"), QStringLiteral("0"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("ZizoV6E"), QStringLiteral("0"), QStringLiteral("d")),
+              QStringLiteral("d"));
 }
 
 TEST(CtlIniCtrl, SectionMapping)
@@ -179,7 +184,8 @@ TEST(CtlIniCtrl, SectionMapping)
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Main")), QStringList{QStringLiteral("k")});
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Main")));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("A")) && ini.SectionExists(QStringLiteral("bob.A")));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("none")),
+              QStringLiteral("none"));
 
     // With NetUser the prefix is the logon name.
     ini.SetNetUser(true);
@@ -259,7 +265,8 @@ TEST(CtlIniCtrl, EncipheredValues)
     EXPECT_THROW((void)ini.ReadString(QStringLiteral("S"), QStringLiteral("broken"), {}), ECTLConvertError);
 
     // Round trips through the component for all three modes.
-    const QString values[] = {QString(), QStringLiteral("abc"), QStringLiteral("caf\u00e9 = 1;2"), QStringLiteral("\u00ff\u0081")};
+    const QString values[] = {QString(), QStringLiteral("abc"), QStringLiteral("caf\u00e9 = 1;2"),
+                              QStringLiteral("\u00ff\u0081")};
     ini.SetOnEncodeString([](TCTLIniCtrl*, QString& d) { std::reverse(d.begin(), d.end()); });
     ini.SetOnDecodeString([](TCTLIniCtrl*, QString& d) { std::reverse(d.begin(), d.end()); });
     for (TCTLIniCryptMode mode : {icmKey, icmTextKey, icmCustom}) {
@@ -276,18 +283,18 @@ TEST(CtlIniCtrl, EncipheredValues)
               QString::fromLatin1(ctl::EncodeSixBitText(ctl::EncodeWithKey("abc", key))));
 }
 
-class CtlRegistryStore : public ::testing::Test {
+class CtlRegistryStore : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         QStandardPaths::setTestModeEnabled(true);
         file_ = TCTLRegIniFile::storeFile(rpCurrentUser);
         ASSERT_TRUE(file_.contains(QStringLiteral(".qttest")));
-        writeFile(file_,
-                  "[Software\\Orvan\\Test]\nRoot1=r1\nRoot2=r2\n"
-                  "[Software\\Orvan\\Test\\Presets]\nb=2\na=1\n"
-                  "[Software\\Orvan\\Test\\Implied\\Leaf]\nx=1\n"
-                  "[Software\\SpineTitle]\nt=by title\n");
+        writeFile(file_, "[Software\\Orvan\\Test]\nRoot1=r1\nRoot2=r2\n"
+                         "[Software\\Orvan\\Test\\Presets]\nb=2\na=1\n"
+                         "[Software\\Orvan\\Test\\Implied\\Leaf]\nx=1\n"
+                         "[Software\\SpineTitle]\nt=by title\n");
     }
     void TearDown() override
     {
@@ -308,18 +315,22 @@ TEST_F(CtlRegistryStore, ReadsKeysBelowTheBasePath)
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Presets")));
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("implied")));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("Nothing")));
-    EXPECT_EQ(ini.ReadSection(QStringLiteral("Presets")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Presets")),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(ini.ReadString(QStringLiteral("presets"), QStringLiteral("A"), {}), QStringLiteral("1"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Presets"), QStringLiteral("z"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Presets"), QStringLiteral("z"), QStringLiteral("d")),
+              QStringLiteral("d"));
 
     // "#ROOT" reads the base key itself.
-    EXPECT_EQ(ini.ReadSection(QStringLiteral("#ROOT")), (QStringList{QStringLiteral("Root1"), QStringLiteral("Root2")}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("#ROOT")),
+              (QStringList{QStringLiteral("Root1"), QStringLiteral("Root2")}));
     EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root2"), {}), QStringLiteral("r2"));
     EXPECT_EQ(ini.MapSection(QStringLiteral("#root")), QStringLiteral("#root"));
 
     // Another root key is another store.
     ini.SetRegRoot(rpLocalMachine);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Presets"), QStringLiteral("a"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Presets"), QStringLiteral("a"), QStringLiteral("d")),
+              QStringLiteral("d"));
 }
 
 TEST_F(CtlRegistryStore, MissingBaseKey)
@@ -328,13 +339,15 @@ TEST_F(CtlRegistryStore, MissingBaseKey)
     ini.SetTarget(itRegistry);
     ini.SetRegPath(QStringLiteral("Software\\Orvan\\Missing"));
     // Read-only reads of a missing key give the default and create nothing.
-    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")),
+              QStringLiteral("d"));
     EXPECT_TRUE(ini.ReadSection(QStringLiteral("S")).isEmpty());
     EXPECT_FALSE(readFile(file_).contains("Missing"));
     // The section test opens the key with full access, which creates it.
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("S")));
     EXPECT_TRUE(readFile(file_).contains("[Software\\Orvan\\Missing]"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), QStringLiteral("d")),
+              QStringLiteral("d"));
     // The earlier keys are still there.
     ini.SetRegPath(QStringLiteral("Software\\Orvan\\Test"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), {}), QStringLiteral("r1"));
@@ -353,9 +366,11 @@ TEST_F(CtlRegistryStore, BlankPathUsesTheDefaultRegistryPath)
 
 TEST(CtlApplicationPaths, DefaultRegistryPath)
 {
-    EXPECT_EQ(TCTLApplication::DefaultRegistryPathFor({}, QStringLiteral("Console"), QStringLiteral("/opt/x/console"), {}),
+    EXPECT_EQ(TCTLApplication::DefaultRegistryPathFor({}, QStringLiteral("Console"),
+                                                      QStringLiteral("/opt/x/console"), {}),
               QStringLiteral("Software\\Console\\"));
     EXPECT_EQ(TCTLApplication::DefaultRegistryPathFor(QStringLiteral("Maker"), QStringLiteral(" "),
-                                                      QStringLiteral("/opt/x/console"), QStringLiteral("2.1")),
+                                                      QStringLiteral("/opt/x/console"),
+                                                      QStringLiteral("2.1")),
               QStringLiteral("Software\\Maker\\/opt/x/console\\2.1\\"));
 }

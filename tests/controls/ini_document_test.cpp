@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // "[A]k=v,k2=v2 [B]" : sections in order, keys in order with their values.
 QString dump(const IniDocument& doc)
@@ -48,7 +49,8 @@ TEST(IniDocument, ReadsLinesByTheProfileFileRules)
         {"empty section name", "[]\nk=1\n", "[]k=1"},
         {"Windows Western text", "[S]\nk=caf\xe9\n", "[S]k=caf\u00e9"},
         {"UTF-8 behind a byte order mark", "\xEF\xBB\xBF[S]\nk=caf\xc3\xa9\n", "[S]k=caf\u00e9"},
-        {"UTF-16LE behind a byte order mark", QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0\xe9\0", 16), "[S]k=\u00e9"},
+        {"UTF-16LE behind a byte order mark", QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0\xe9\0", 16),
+         "[S]k=\u00e9"},
         {"empty file", "", ""},
     };
     for (const auto& c : cases) {
@@ -57,7 +59,8 @@ TEST(IniDocument, ReadsLinesByTheProfileFileRules)
     }
     // A zero byte is kept as text; it ends nothing.
     const IniDocument zero = IniDocument::parse(QByteArray("[S]\nk=a\0b\nj=c\n", 14));
-    EXPECT_EQ(zero.readString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    EXPECT_EQ(zero.readString(QStringLiteral("S"), QStringLiteral("k"), {}),
+              QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
     EXPECT_EQ(zero.readString(QStringLiteral("S"), QStringLiteral("j"), {}), QStringLiteral("c"));
 }
 
@@ -66,8 +69,10 @@ TEST(IniDocument, NamesCompareWithoutLetterCase)
     const IniDocument doc = IniDocument::parse("[ZizoV6E]\nKey=1\n[Caf\xc9]\nx=2\n");
     EXPECT_TRUE(doc.sectionExists(QStringLiteral("zizov6e")));
     EXPECT_TRUE(doc.sectionExists(QStringLiteral("ZIZOV6E")));
-    EXPECT_EQ(doc.readString(QStringLiteral("ZIZOv6e"), QStringLiteral("KEY"), QStringLiteral("d")), QStringLiteral("1"));
-    EXPECT_EQ(doc.readString(QStringLiteral("caf\u00e9"), QStringLiteral("X"), QStringLiteral("d")), QStringLiteral("2"));
+    EXPECT_EQ(doc.readString(QStringLiteral("ZIZOv6e"), QStringLiteral("KEY"), QStringLiteral("d")),
+              QStringLiteral("1"));
+    EXPECT_EQ(doc.readString(QStringLiteral("caf\u00e9"), QStringLiteral("X"), QStringLiteral("d")),
+              QStringLiteral("2"));
     // The listing keeps the names as written.
     EXPECT_EQ(doc.keys(QStringLiteral("zizov6e")), QStringList{QStringLiteral("Key")});
 }
@@ -77,8 +82,10 @@ TEST(IniDocument, MissingThingsGiveDefaults)
     const IniDocument doc = IniDocument::parse("[S]\nk=1\n");
     EXPECT_FALSE(doc.sectionExists(QStringLiteral("T")));
     EXPECT_TRUE(doc.keys(QStringLiteral("T")).isEmpty());
-    EXPECT_EQ(doc.readString(QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
-    EXPECT_EQ(doc.readString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(doc.readString(QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("def")),
+              QStringLiteral("def"));
+    EXPECT_EQ(doc.readString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("def")),
+              QStringLiteral("def"));
     EXPECT_FALSE(doc.value(QStringLiteral("S"), QStringLiteral("j")).has_value());
 
     const IniDocument none = IniDocument::load(QStringLiteral("/nonexistent/dir/file.ini"));

@@ -13,12 +13,14 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr int kWaitMs = 10000;
 
 // Every test gets its own runtime folder, so no lock of a real program is seen.
-class RuntimeFolder : public ::testing::Test {
+class RuntimeFolder : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -32,7 +34,8 @@ protected:
     QByteArray old_;
 };
 
-class Helper {
+class Helper
+{
 public:
     Helper(const QString& program, const QString& runtime)
     {

@@ -2,8 +2,8 @@
 
 QString CsvWriter::field(const QString& value) const
 {
-    const bool quote = value.contains(separator_) || value.contains(QLatin1Char('"'))
-        || value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
+    const bool quote = value.contains(separator_) || value.contains(QLatin1Char('"')) ||
+                       value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
     if (!quote)
         return value;
     QString out = value;

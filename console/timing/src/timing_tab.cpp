@@ -12,13 +12,11 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, QWidget* parent)
-    : QWidget(parent),
-      table_(table),
-      prompter_(prompter),
+    : QWidget(parent), table_(table), prompter_(prompter),
       desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
 {
     mChrono_ = new QPlainTextEdit(this);
@@ -103,8 +101,9 @@ void TimingTab::bMemExportClick()
     const QStringList lines = table_.csvLines(filterItem(), locale_);
     setLines(lines);
     const QString proposed = TimingTable::exportPath(desktop_, table_.now().time());
-    const QString path = prompter_.input(QStringLiteral("Enregistrer chronos"), QStringLiteral("path:"), proposed)
-                             .value_or(proposed);
+    const QString path =
+        prompter_.input(QStringLiteral("Enregistrer chronos"), QStringLiteral("path:"), proposed)
+            .value_or(proposed);
     QByteArray bytes;
     for (const QString& l : lines)
         bytes += platform::toWin1252(l) + "\r\n";

@@ -4,7 +4,8 @@
 
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 QString hex2(quint16 v)
 {
@@ -25,7 +26,8 @@ bool TimingTable::AddTimingRow(quint16 ins, qint64 ms, qint16 comType)
     if (ms > kMaxDelayMs)
         return false;
     ++counter_;
-    rows_.append(TimingRow{counter_, now(), comType, ins, static_cast<qint32>(std::max<qint64>(ms, INT32_MIN))});
+    rows_.append(
+        TimingRow{counter_, now(), comType, ins, static_cast<qint32>(std::max<qint64>(ms, INT32_MIN))});
     return true;
 }
 
@@ -93,13 +95,15 @@ QStringList TimingTable::csvLines(const QString& item, const QLocale& locale) co
     const CsvWriter csv(QLatin1Char(';'));
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     const QString timeFormat = longTimeFormat(locale);
-    QStringList lines{csv.line({QStringLiteral("mID"), QStringLiteral("mTIMESTAMP"), QStringLiteral("mCOMTYPE"),
-                                QStringLiteral("mINS"), QStringLiteral("mDELAY")})};
+    QStringList lines{
+        csv.line({QStringLiteral("mID"), QStringLiteral("mTIMESTAMP"), QStringLiteral("mCOMTYPE"),
+                  QStringLiteral("mINS"), QStringLiteral("mDELAY")})};
     for (const TimingRow& r : filtered(item))
-        lines.append(csv.line({QString::number(r.mID),
-                               locale.toString(r.mTIMESTAMP.date(), dateFormat) + QLatin1Char(' ')
-                                   + locale.toString(r.mTIMESTAMP.time(), timeFormat),
-                               QString::number(r.mCOMTYPE), QString::number(r.mINS), QString::number(r.mDELAY)}));
+        lines.append(
+            csv.line({QString::number(r.mID),
+                      locale.toString(r.mTIMESTAMP.date(), dateFormat) + QLatin1Char(' ') +
+                          locale.toString(r.mTIMESTAMP.time(), timeFormat),
+                      QString::number(r.mCOMTYPE), QString::number(r.mINS), QString::number(r.mDELAY)}));
     return lines;
 }
 
@@ -125,5 +129,6 @@ QString TimingTable::meanLine(qint32 mean)
 
 QString TimingTable::exportPath(const QString& desktopDir, const QTime& time)
 {
-    return desktopDir + QStringLiteral("/chronos-") + time.toString(QStringLiteral("HHmm")) + QStringLiteral(".csv");
+    return desktopDir + QStringLiteral("/chronos-") + time.toString(QStringLiteral("HHmm")) +
+           QStringLiteral(".csv");
 }

@@ -18,7 +18,8 @@ class TCTLIniCtrl;
 // holds the lock listens on a local socket of the same name; a later copy
 // sends it "activate" (ActivatePreviousInstance) and the running copy brings
 // its main window to the front.
-class TCTLApplication : public QObject {
+class TCTLApplication : public QObject
+{
     Q_OBJECT
 
 public:
@@ -57,7 +58,8 @@ public:
     // company and version are left out.
     [[nodiscard]] QString DefaultRegistryPath() const;
     [[nodiscard]] static QString DefaultRegistryPathFor(const QString& company, const QString& title,
-                                                        const QString& executablePath, const QString& version);
+                                                        const QString& executablePath,
+                                                        const QString& version);
 
     // Visual styles: there is no visual-style library here, so themes are
     // never supported and the "themes off" paths are the live ones.

@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 // Value ciphers of the settings store.
-namespace ctl {
+namespace ctl
+{
 
 // Keyed stream cipher: each byte is XORed with the high byte of a 16-bit
 // running value that starts at key and moves on with every enciphered byte.
@@ -28,7 +29,8 @@ namespace ctl {
 } // namespace ctl
 
 // Conversion error of a stored value that cannot be read back.
-class ECTLConvertError : public std::runtime_error {
+class ECTLConvertError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -22,7 +22,8 @@ using TCTLIniCryptEvent = std::function<void(TCTLIniCtrl* Sender, QString& data)
 // file, the registry of this program (TCTLRegIniFile), or an INI file held in
 // memory. Each read opens the store, reads and closes it again; only the
 // in-memory file lives as long as the component. Nothing writes values.
-class TCTLIniCtrl : public QObject {
+class TCTLIniCtrl : public QObject
+{
     Q_OBJECT
 
 public:

@@ -6,7 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-namespace platform {
+namespace platform
+{
 class Prompter;
 }
 
@@ -14,7 +15,8 @@ enum TCTLOneInstanceMode : quint8 { oiActivateOnly, oiDefaultMessage, oiCustom }
 
 // Error of the single-instance guard. Kind 0: bad owner; kind 1: a second
 // guard in one program; any other kind: an empty message.
-class CTLEOneInstError : public std::runtime_error {
+class CTLEOneInstError : public std::runtime_error
+{
 public:
     CTLEOneInstError(const QString& className, int kind);
     [[nodiscard]] static QString messageFor(const QString& className, int kind);
@@ -24,7 +26,8 @@ public:
 // (TCTLApplication::PreviousInstance), Loaded() brings the running copy to
 // the front, asks the application to quit and tells the caller to end the
 // program before any window is built. At most one guard exists per program.
-class TCTLOneInstance : public QObject {
+class TCTLOneInstance : public QObject
+{
     Q_OBJECT
 
 public:

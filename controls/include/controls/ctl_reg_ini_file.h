@@ -6,7 +6,14 @@
 #include <QStringList>
 
 // Registry root keys of the settings store.
-enum TCTLRegRootKey : quint8 { rpClassesRoot, rpCurrentUser, rpLocalMachine, rpUsers, rpCurrentConfig, rpDynData };
+enum TCTLRegRootKey : quint8 {
+    rpClassesRoot,
+    rpCurrentUser,
+    rpLocalMachine,
+    rpUsers,
+    rpCurrentConfig,
+    rpDynData
+};
 
 // The registry of this program: one file per root key in the per-user
 // configuration folder (<config>/OrvanConsole/registry/HKEY_....ini), in INI
@@ -16,7 +23,8 @@ enum TCTLRegRootKey : quint8 { rpClassesRoot, rpCurrentUser, rpLocalMachine, rpU
 //
 // Opened on a key path below the root key, like the registry INI file: a
 // section is a subkey of that key, the empty section the key itself.
-class TCTLRegIniFile {
+class TCTLRegIniFile
+{
 public:
     // readOnly: read the key as it is; otherwise the key is created when it
     // is missing. The last text is not used.

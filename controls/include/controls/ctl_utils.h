@@ -8,7 +8,8 @@ enum TCTLPathPrefix : quint8 { ppWindows, ppSystem, ppProgram, ppFixed };
 
 // Small text and path helpers shared by the settings store and the
 // application object.
-namespace ctl {
+namespace ctl
+{
 
 // True when the text is empty or holds only blanks (0x20); other white space
 // counts as text.

@@ -25,7 +25,8 @@
 //   its first value;
 // - the bytes are Windows Western text, or UTF-8 / UTF-16LE behind a byte
 //   order mark.
-class IniDocument {
+class IniDocument
+{
 public:
     IniDocument() = default;
 

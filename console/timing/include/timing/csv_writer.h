@@ -6,7 +6,8 @@
 // Lines of a separated-values file. A field that holds the separator, a
 // double quote, CR or LF is written in double quotes, its quotes doubled;
 // every other field is written as it is.
-class CsvWriter {
+class CsvWriter
+{
 public:
     explicit CsvWriter(QChar separator = QLatin1Char(';')) : separator_(separator) {}
 

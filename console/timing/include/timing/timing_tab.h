@@ -11,7 +11,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QValueAxis;
 
-namespace platform {
+namespace platform
+{
 class Prompter;
 }
 
@@ -19,7 +20,8 @@ class Prompter;
 // JvChart1, filter list ComboBox1 and the buttons bMemList, bMemExport,
 // bMemGraph and Button3. It reads its controls, calls the timing table and
 // writes its controls; the rules live in TimingTable.
-class TimingTab : public QWidget {
+class TimingTab : public QWidget
+{
     Q_OBJECT
 
 public:

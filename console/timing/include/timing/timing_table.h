@@ -11,18 +11,19 @@
 
 // One measured command round trip.
 struct TimingRow {
-    qint32 mID = 0;          // row number from the table's counter, from 1
-    QDateTime mTIMESTAMP;    // local time the row was added
-    qint16 mCOMTYPE = 0;     // link of the current reader: -1 IP, 0 USB, n COM port, -2 none or UDP tunnel
-    quint16 mINS = 0;        // instruction code (0xCC: TCP connection time)
-    qint32 mDELAY = 0;       // round trip in milliseconds
+    qint32 mID = 0;       // row number from the table's counter, from 1
+    QDateTime mTIMESTAMP; // local time the row was added
+    qint16 mCOMTYPE = 0;  // link of the current reader: -1 IP, 0 USB, n COM port, -2 none or UDP tunnel
+    quint16 mINS = 0;     // instruction code (0xCC: TCP connection time)
+    qint32 mDELAY = 0;    // round trip in milliseconds
 };
 
 // In-memory timing table of the console: rows of command round trips, the
 // filter by instruction, and the texts of the list, the CSV export and the
 // graph. Filter items are those of the filter list: "Tout" (no filter) or
 // "$" and the instruction in hex.
-class TimingTable {
+class TimingTable
+{
 public:
     static constexpr qint64 kMaxDelayMs = 2000;
     static constexpr qint32 kInitialYMax = 10;
@@ -53,9 +54,9 @@ public:
     [[nodiscard]] QStringList csvLines(const QString& item, const QLocale& locale = QLocale()) const;
 
     struct Graph {
-        QList<qint32> points;          // mDELAY of each row, in order
-        qint32 yMax = kInitialYMax;    // 10, or the largest delay above it
-        std::optional<qint32> mean;    // sum div count; none without rows
+        QList<qint32> points;       // mDELAY of each row, in order
+        qint32 yMax = kInitialYMax; // 10, or the largest delay above it
+        std::optional<qint32> mean; // sum div count; none without rows
     };
     [[nodiscard]] Graph graph(const QString& item) const;
     // "moyenne:40ms"
