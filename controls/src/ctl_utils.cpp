@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -38,7 +39,9 @@ QString removeTrailing(const QString& text, QChar sep)
 
 qsizetype lastDelimiter(const QString& path)
 {
-    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    // "/" on Linux; "\" and the drive's ":" in names typed the Windows way.
+    return std::max({path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
+                     path.lastIndexOf(QLatin1Char(':'))});
 }
 
 } // namespace

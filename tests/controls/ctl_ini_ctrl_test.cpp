@@ -97,6 +97,7 @@ TEST(CtlIniCtrl, IniFileNameRules)
         {"/srv/conf/presets", "/srv/conf/presets.INI", "presets.INI"},
         {"conf.d/presets", "conf.d/presets.INI", "presets.INI"},
         {"C:\\conf.d\\presets.cfg", "C:\\conf.d\\presets.cfg", "presets.cfg"},
+        {"C:presets", "C:presets.INI", "presets.INI"},
     };
     for (const auto& c : cases) {
         TCTLIniCtrl ini;

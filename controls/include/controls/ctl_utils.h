@@ -45,8 +45,8 @@ namespace ctl
 // The text without leading and trailing white space and control characters.
 [[nodiscard]] QString TrimText(const QString& text);
 
-// File-name part of a path: everything after the last "/" or "\" (a name
-// typed for Windows may carry either).
+// File-name part of a path: everything after the last "/", "\" or ":" (a
+// name typed the Windows way may carry a folder and a drive).
 [[nodiscard]] QString ExtractFileName(const QString& path);
 // Extension of the last path element, with its point ("" when it has none).
 [[nodiscard]] QString ExtractFileExt(const QString& path);
