@@ -184,7 +184,9 @@ TEST(CtlIniCtrl, SectionMapping)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Main"), QStringLiteral("k"), {}), QStringLiteral("bob's"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Main")), QStringList{QStringLiteral("k")});
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Main")));
-    EXPECT_FALSE(ini.SectionExists(QStringLiteral("A")) && ini.SectionExists(QStringLiteral("bob.A")));
+    // Only A exists, not bob.A: the section test finds it, the reads do not.
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("A")));
+    EXPECT_TRUE(ini.ReadSection(QStringLiteral("A")).isEmpty());
     EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("none")),
               QStringLiteral("none"));
 
