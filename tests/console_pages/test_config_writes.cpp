@@ -8,8 +8,14 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 TEST(ConfigChecksToValue, CheckedAndEnabledBoxesOnly)
 {
@@ -75,7 +81,8 @@ TEST(ConfigWrites, LedLetters)
         const char* text;
         const char* bytes;
     } cases[] = {
-        {"vb", "564200"}, {"VBR", "564252"}, {"", "000000"}, {"r", "520000"}, {"vbrx", "564252"}, {"é", "c90000"},
+        {"vb", "564200"}, {"VBR", "564252"},  {"", "000000"},
+        {"r", "520000"},  {"vbrx", "564252"}, {"é", "c90000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LedBytes(q(c.text)), hex(c.bytes)) << c.text;
@@ -88,9 +95,9 @@ TEST(ConfigWrites, StrikeTimeByte)
         bool minutes;
         int byte; // -1: refused
     } cases[] = {
-        {150, false, 130}, {90, true, 218},  {90, false, 90},   {0, false, 0},      {127, false, 127},
-        {128, false, 130}, {127, true, 255}, {128, true, 130},  {7679, false, 255}, {7680, false, -1},
-        {-1, false, -1},   {1, true, 129},
+        {150, false, 130},  {90, true, 218},   {90, false, 90},  {0, false, 0},
+        {127, false, 127},  {128, false, 130}, {127, true, 255}, {128, true, 130},
+        {7679, false, 255}, {7680, false, -1}, {-1, false, -1},  {1, true, 129},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << (c.minutes ? " mn" : " s"));
@@ -142,18 +149,30 @@ TEST(ConfigWrite, SequenceOfWrites)
         QStringList statuses;
         QList<QByteArray> frames;
     } cases[] = {
-        {"config only", false, false, 600,
+        {"config only",
+         false,
+         false,
+         600,
          {q("Ecriture de la configuration du lecteur (0)")},
          {hex("a9000006 108000010000")}},
-        {"with LEDs and strikes", true, true, 600,
-         {q("Ecriture de la configuration du lecteur (0)"), q("Ecriture de la configuration des LEDs du lecteur"),
-          q("Ecriture des temps de gache du lecteur")},
+        {"with LEDs and strikes",
+         true,
+         true,
+         600,
+         {q("Ecriture de la configuration du lecteur (0)"),
+          q("Ecriture de la configuration des LEDs du lecteur"), q("Ecriture des temps de gache du lecteur")},
          {hex("a9000006 108000010000"), hex("a9020003 564200"), hex("a9010004 00000003")}},
         // strike times on an old reader need the manual button
-        {"strikes below 535", false, true, 534,
+        {"strikes below 535",
+         false,
+         true,
+         534,
          {q("Ecriture de la configuration du lecteur (0)"), q("Ecriture des temps de gache du lecteur")},
          {hex("a9000006 108000050000"), hex("a9010004 00000003")}},
-        {"no strikes below 535", false, false, 534,
+        {"no strikes below 535",
+         false,
+         false,
+         534,
          {q("Ecriture de la configuration du lecteur (0)")},
          {hex("a9000006 108000010000")}},
     };
@@ -172,7 +191,8 @@ TEST(ConfigWrite, SequenceOfWrites)
         for (const auto& s : plan->steps) {
             statuses << s.status;
             frames << s.command.bytes();
-            EXPECT_EQ(s.debug, q("-write cfg:\"") + (frames.size() == 1 ? plan->value.text() : s.command.dataText()) +
+            EXPECT_EQ(s.debug, q("-write cfg:\"") +
+                                   (frames.size() == 1 ? plan->value.text() : s.command.dataText()) +
                                    q("\""));
             EXPECT_EQ(s.uncheckLedsAfter, s.command.p1 == 0x02);
         }
@@ -269,7 +289,8 @@ TEST(ConfigView, BoxRules)
             v.cfgChecked[b] = true;
         v.cfgEnabled[cfg::Degrade] = c.degradeEnabled;
         const ConfigBoxStates s = ConfigBoxClicked(v, c.version);
-        EXPECT_EQ(s, (ConfigBoxStates{c.fmiGps, c.lcdGps, c.mifare, c.cfg16Enabled, c.cfg16Checked})) << c.version;
+        EXPECT_EQ(s, (ConfigBoxStates{c.fmiGps, c.lcdGps, c.mifare, c.cfg16Enabled, c.cfg16Checked}))
+            << c.version;
     }
     EXPECT_TRUE(MifareBoxFromRadio(1));
     EXPECT_FALSE(MifareBoxFromRadio(0));
@@ -280,8 +301,8 @@ TEST(ConfigView, BoxRules)
         bool captionIsLocation;
         bool after;
     } locations[] = {
-        {{2}, false, true, true},  {{5}, false, true, true},   {{11}, false, true, true},
-        {{0, 1, 3, 4}, false, true, false}, {{0}, true, true, true}, {{7}, false, false, false},
+        {{2}, false, true, true},           {{5}, false, true, true}, {{11}, false, true, true},
+        {{0, 1, 3, 4}, false, true, false}, {{0}, true, true, true},  {{7}, false, false, false},
     };
     for (const auto& c : locations) {
         ConfigView v;

@@ -7,8 +7,14 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 InfoPageContext bigReader(int number = 1)
 {
@@ -88,7 +94,8 @@ TEST(InfoPages, ShortAndEmptyPages)
         EXPECT_EQ(r.closingSteps, c.closingSteps);
         EXPECT_EQ(decodedPages(r), 0);
         if (c.outcome == PageOutcome::Malformed) {
-            EXPECT_EQ(statuses(r), QStringList{QStringLiteral("Info lecteur, page P%1 incomplète").arg(c.page)});
+            EXPECT_EQ(statuses(r),
+                      QStringList{QStringLiteral("Info lecteur, page P%1 incomplète").arg(c.page)});
             EXPECT_EQ(r.lines.last(),
                       StatusLine(QStringLiteral("Info lecteur, page P%1 incomplète").arg(c.page)));
         }
@@ -221,8 +228,11 @@ TEST(InfoPages, StrikeLedAndCentrePages)
         ASSERT_TRUE(r.strikes) << c.data;
         EXPECT_EQ(r.strikes->strike1, c.t1);
         EXPECT_EQ(r.strikes->strike2, c.t2);
-        EXPECT_EQ(statuses(r), QStringList{QStringLiteral("Info lecteur, gache1 = %1s, gache2 = %2s").arg(c.t1).arg(c.t2)});
-        EXPECT_EQ(r.lines.last(), DebugLine(QStringLiteral(" cfg : gache1 = %1, gache2 = %2").arg(c.t1).arg(c.t2)));
+        EXPECT_EQ(
+            statuses(r),
+            QStringList{QStringLiteral("Info lecteur, gache1 = %1s, gache2 = %2s").arg(c.t1).arg(c.t2)});
+        EXPECT_EQ(r.lines.last(),
+                  DebugLine(QStringLiteral(" cfg : gache1 = %1, gache2 = %2").arg(c.t1).arg(c.t2)));
     }
 
     struct Leds {
@@ -305,7 +315,8 @@ TEST(InfoPages, NetworkPassageAndBluetoothPages)
         EXPECT_EQ(statuses(r), QStringList{q("Info lecteur, reseau : ") + q(c.text)});
         EXPECT_EQ(r.lines.last(), DebugLine(q(" reseau : ") + q(c.text)));
     }
-    EXPECT_TRUE(AnalyseInfoPage(6, true, hex("02 00204a12344f 0a000005 ff000000 0a0000fe"), bigReader()).network->dhcp);
+    EXPECT_TRUE(AnalyseInfoPage(6, true, hex("02 00204a12344f 0a000005 ff000000 0a0000fe"), bigReader())
+                    .network->dhcp);
 
     const InfoPageResult p = AnalyseInfoPage(7, true, hex("010000 00ff01 000002 123456"), bigReader());
     ASSERT_TRUE(p.passages);
@@ -314,9 +325,12 @@ TEST(InfoPages, NetworkPassageAndBluetoothPages)
     EXPECT_EQ(p.passages->blocked, 2u);
     EXPECT_EQ(p.passages->occupied, 0x123456u);
     const LogLines passageLines{
-        DebugLine(q("- analyse version P7 (mémoire passages)")), StatusLine(q("mémoire passage libre: 65281")),
-        DebugLine(q("mémoire totale : 65536")),                  DebugLine(q("mémoire passage libre: 65281")),
-        DebugLine(q("mémoire id bloqués: 2")),                   DebugLine(q("mémoire id occupés: 1193046")),
+        DebugLine(q("- analyse version P7 (mémoire passages)")),
+        StatusLine(q("mémoire passage libre: 65281")),
+        DebugLine(q("mémoire totale : 65536")),
+        DebugLine(q("mémoire passage libre: 65281")),
+        DebugLine(q("mémoire id bloqués: 2")),
+        DebugLine(q("mémoire id occupés: 1193046")),
     };
     EXPECT_EQ(p.lines, passageLines);
 
@@ -326,6 +340,41 @@ TEST(InfoPages, NetworkPassageAndBluetoothPages)
     EXPECT_EQ(b.bluetooth->low, 115);
     EXPECT_EQ(statuses(b), QStringList{q("Info lecteur, ble power : 120-115")});
     EXPECT_EQ(b.lines.last(), DebugLine(q(" ble power : 120-115")));
+}
+
+} // namespace
+
+namespace {
+
+// Every page at every length up to past its layout: a page is decoded only
+// from its full layout (QByteArray's index checks abort on a read past the end).
+TEST(InfoPages, EveryLengthOfEveryPage)
+{
+    const int layout[] = {1,
+                          kConfigPageSize,
+                          kStrikePageSize,
+                          kLedPageSize,
+                          1,
+                          kMacPageSize,
+                          kNetworkPageSize,
+                          kPassagePageSize,
+                          kBluetoothPageSize};
+    for (int page = 0; page <= 8; ++page) {
+        for (int size = 0; size <= 24; ++size) {
+            QByteArray data;
+            for (int i = 0; i < size; ++i)
+                data.append(static_cast<char>(0x41 + i * 37));
+            const InfoPageResult r = AnalyseInfoPage(page, true, data, bigReader());
+            SCOPED_TRACE(testing::Message() << "P" << page << " " << size << " bytes");
+            if (size == 0)
+                EXPECT_EQ(r.outcome, PageOutcome::Empty);
+            else if (size < layout[page])
+                EXPECT_EQ(r.outcome, PageOutcome::Malformed);
+            else
+                EXPECT_EQ(r.outcome, PageOutcome::Decoded);
+            EXPECT_EQ(decodedPages(r), r.outcome == PageOutcome::Decoded || page == 0 ? 1 : 0);
+        }
+    }
 }
 
 } // namespace

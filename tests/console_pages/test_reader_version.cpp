@@ -11,7 +11,10 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 ReaderVersion state(const char* text, qint32 number, ReaderType type)
 {
@@ -63,7 +66,8 @@ TEST(SetReaderVersion, TypesTheTextByItsFirstKnownWord)
         {big, "mini m 5.10", "mini m 5.10", 510, ReaderType::Mini, 0, "Type: mini ftdi"},
         {big, "autonome 6.01", "autonome 6.01", 601, ReaderType::AutonomousMini, 0, "Type: mini autonome"},
         // "mini a" comes before "auto" in the order of the words
-        {big, "mini autonome 6.01", "mini autonome 6.01", 601, ReaderType::ActiveAntenna, 601, "Type: antenne active"},
+        {big, "mini autonome 6.01", "mini autonome 6.01", 601, ReaderType::ActiveAntenna, 601,
+         "Type: antenne active"},
         {big, "boot 1.02", "boot 1.02", 102, ReaderType::BootOrUnknown, 0, "Type: inconnu"},
         // "boot" is tested before every other word, "reader v" before "auto"
         {big, "mini a boot", "mini a boot", 500, ReaderType::BootOrUnknown, 0, "Type: inconnu"},
@@ -82,8 +86,8 @@ TEST(SetReaderVersion, TypesTheTextByItsFirstKnownWord)
          ReaderType::BootOrUnknown, 0, nullptr},
         {state("BOOT 1.00", 100, ReaderType::BootOrUnknown), "reader v 5.70", "[reader v 5.70]", 570,
          ReaderType::BootOrUnknown, 0, nullptr},
-        {state("boot", 500, ReaderType::BootOrUnknown), "reader v", "[reader v]", 500, ReaderType::BootOrUnknown, 0,
-         nullptr},
+        {state("boot", 500, ReaderType::BootOrUnknown), "reader v", "[reader v]", 500,
+         ReaderType::BootOrUnknown, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -123,28 +127,34 @@ struct ViewCase {
 TEST(VersionView, FollowsNumberAndType)
 {
     const ViewCase cases[] = {
-        {"Reader V 5.70 encod", ReaderType::Big, 1, false, false, true, true, true, "Encodage mifare", "Btn manuel",
+        {"Reader V 5.70 encod", ReaderType::Big, 1, false, false, true, true, true, "Encodage mifare",
+         "Btn manuel", "Distributeur"},
+        {"reader v 5.69", ReaderType::Big, 1, false, false, true, true, false, "Location", "Btn manuel",
          "Distributeur"},
-        {"reader v 5.69", ReaderType::Big, 1, false, false, true, true, false, "Location", "Btn manuel", "Distributeur"},
-        {"mini A 543", ReaderType::ActiveAntenna, 1, false, false, true, true, false, "Encodage mifare", "Bluetooth",
+        {"mini A 543", ReaderType::ActiveAntenna, 1, false, false, true, true, false, "Encodage mifare",
+         "Bluetooth", "Distributeur"},
+        {"mini a 545", ReaderType::ActiveAntenna, 1, false, false, true, true, false, "Encodage mifare",
+         "Bluetooth", "Mode squash"},
+        {"mini a 534", ReaderType::ActiveAntenna, 1, false, false, true, true, false, "Location",
+         "Btn manuel", "Distributeur"},
+        {"MINI N 400", ReaderType::Mini, 1, false, true, false, false, false, "Location", "Btn manuel",
          "Distributeur"},
-        {"mini a 545", ReaderType::ActiveAntenna, 1, false, false, true, true, false, "Encodage mifare", "Bluetooth",
-         "Mode squash"},
-        {"mini a 534", ReaderType::ActiveAntenna, 1, false, false, true, true, false, "Location", "Btn manuel",
+        {"mini n 401", ReaderType::Mini, 1, false, true, true, false, false, "Location", "Btn manuel",
          "Distributeur"},
-        {"MINI N 400", ReaderType::Mini, 1, false, true, false, false, false, "Location", "Btn manuel", "Distributeur"},
-        {"mini n 401", ReaderType::Mini, 1, false, true, true, false, false, "Location", "Btn manuel", "Distributeur"},
-        {"mini n 418", ReaderType::Mini, 1, false, true, true, true, false, "Location", "Btn manuel", "Distributeur"},
-        {"mini n 499", ReaderType::Mini, 1, false, true, true, true, false, "Location", "Btn manuel", "Distributeur"},
-        {"mini n 523", ReaderType::Mini, 1, false, false, true, true, false, "Location", "Btn manuel", "Distributeur"},
-        {"mini n 524 ENCODEUR", ReaderType::Mini, 1, false, false, true, true, true, "Encodage mifare", "Bluetooth",
+        {"mini n 418", ReaderType::Mini, 1, false, true, true, true, false, "Location", "Btn manuel",
          "Distributeur"},
-        {"reader a 5.70", ReaderType::BigLinkedAntenna, 1, true, false, true, true, false, "Location", "Btn manuel",
-         "Mode squash"},
-        {"reader a 5.69", ReaderType::BigLinkedAntenna, 128, true, false, true, true, false, "Location", "Btn manuel",
+        {"mini n 499", ReaderType::Mini, 1, false, true, true, true, false, "Location", "Btn manuel",
          "Distributeur"},
-        {"reader a 5.70", ReaderType::BigLinkedAntenna, 129, false, false, true, true, false, "Location", "Btn manuel",
-         "Mode squash"},
+        {"mini n 523", ReaderType::Mini, 1, false, false, true, true, false, "Location", "Btn manuel",
+         "Distributeur"},
+        {"mini n 524 ENCODEUR", ReaderType::Mini, 1, false, false, true, true, true, "Encodage mifare",
+         "Bluetooth", "Distributeur"},
+        {"reader a 5.70", ReaderType::BigLinkedAntenna, 1, true, false, true, true, false, "Location",
+         "Btn manuel", "Mode squash"},
+        {"reader a 5.69", ReaderType::BigLinkedAntenna, 128, true, false, true, true, false, "Location",
+         "Btn manuel", "Distributeur"},
+        {"reader a 5.70", ReaderType::BigLinkedAntenna, 129, false, false, true, true, false, "Location",
+         "Btn manuel", "Mode squash"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,7 +183,8 @@ TEST(VersionRead, PagesAndTheirLines)
     EXPECT_EQ(VersionReadDebugLine(6, q("12")), q("-Lecture configuration 7/7 lecteur 12"));
     EXPECT_EQ(UdpVersionReadDebugLine(q("1")), q("-Lecture UDP configuration 1 lecteur 1"));
 
-    EXPECT_EQ(PagesAfterVersion(state("reader v 5.70", 570, ReaderType::Big)), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(PagesAfterVersion(state("reader v 5.70", 570, ReaderType::Big)),
+              (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(PagesAfterVersion(state("Boot 1.02", 102, ReaderType::BootOrUnknown)).isEmpty());
     EXPECT_TRUE(PagesAfterVersion(state("[1.02 boot]", 102, ReaderType::BootOrUnknown)).isEmpty());
 }
@@ -185,8 +196,8 @@ TEST(AntennaVersion, RouteByVersionAndReaderNumber)
         qint32 version;
         int readerNumber;
         AntennaVersionStep::Route route;
-        const char* body;  // Ins P1 P2 P3 data
-        int toReader;      // -1: the reader field
+        const char* body; // Ins P1 P2 P3 data
+        int toReader;     // -1: the reader field
     } cases[] = {
         {ReaderType::Big, 600, 1, AntennaVersionStep::None, "", -1},
         {ReaderType::ActiveAntenna, 600, 1, AntennaVersionStep::None, "", -1},

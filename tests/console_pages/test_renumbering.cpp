@@ -8,7 +8,10 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 TEST(Renumbering, AcceptsOnlyNumbersAReaderCanHold)
 {
@@ -16,9 +19,9 @@ TEST(Renumbering, AcceptsOnlyNumbersAReaderCanHold)
         const char* answer;
         int number; // -1: refused
     } cases[] = {
-        {"12", 12}, {" 1 ", 1}, {"252", 252}, {"0", -1},    {"253", -1}, {"255", -1}, {"256", -1},
-        {"-2", -1}, {"-253", -1}, {"", -1},   {"abc", -1},  {"1.5", -1}, {"0x0C", -1}, {"12a", -1},
-        {"99999999999", -1},
+        {"12", 12},  {" 1 ", 1},  {"252", 252}, {"0", -1},    {"253", -1},
+        {"255", -1}, {"256", -1}, {"-2", -1},   {"-253", -1}, {"", -1},
+        {"abc", -1}, {"1.5", -1}, {"0x0C", -1}, {"12a", -1},  {"99999999999", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -52,7 +55,8 @@ TEST(ReaderItem, MiniRenameKeepsTheFormOfItsLink)
         {{q("Q6/7"), 1, 0, q(""), false}, "usb - lecteur 1 (Q6/7)", "usb - lecteur 1 (mini)"},
         {{q("Q6/7"), 1, 0, q(""), false}, "usb - lecteur 1 (Q6/7) (fmi)", "usb - lecteur 1 (mini) (fmi)"},
         {{q("Q6/7"), 4, 3, q(""), false}, "com 3 - lecteur 4", "com 3 - lecteur 4"},
-        {{q("Q6/7 IP"), 2, -1, q("192.168.1.20"), false}, "IP - lecteur 2 (192.168.1.20)",
+        {{q("Q6/7 IP"), 2, -1, q("192.168.1.20"), false},
+         "IP - lecteur 2 (192.168.1.20)",
          "IP - lecteur 2 (192.168.1.20)"},
         {{q("x"), 2, -2, q(""), false}, "anything", "anything"},
     };

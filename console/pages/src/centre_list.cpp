@@ -24,7 +24,10 @@ bool isCentreLine(const QString& line)
     return true;
 }
 
-QString errorPrefix() { return QStringLiteral("Erreur : liste de centres\n\r"); }
+QString errorPrefix()
+{
+    return QStringLiteral("Erreur : liste de centres\n\r");
+}
 
 CentreListPlan refuse(CentreListPlan plan, const QString& detail)
 {
@@ -80,8 +83,10 @@ CentreListPlan WriteCentreList(const QString& memoText, bool clear)
             plan.data.append(static_cast<char>(HexToByte(line.mid(2, 2))));
         }
         if (plan.data.size() / 2 > kMaxCentres)
-            return refuse(plan, QStringLiteral("%1 centres, %2 au plus").arg(plan.data.size() / 2).arg(kMaxCentres));
-        plan.lines << DebugLine(QStringLiteral("-write centers:\"") + BytesToColonHex(plan.data) + QLatin1Char('"'));
+            return refuse(
+                plan, QStringLiteral("%1 centres, %2 au plus").arg(plan.data.size() / 2).arg(kMaxCentres));
+        plan.lines << DebugLine(QStringLiteral("-write centers:\"") + BytesToColonHex(plan.data) +
+                                QLatin1Char('"'));
     }
 
     if (!plan.data.isEmpty()) {

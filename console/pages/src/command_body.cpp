@@ -15,7 +15,10 @@ QByteArray CommandBody::bytes() const
     return out;
 }
 
-QString CommandBody::dataText() const { return BytesToColonHex(data); }
+QString CommandBody::dataText() const
+{
+    return BytesToColonHex(data);
+}
 
 CommandBody ForwardToAntenna(const CommandBody& inner)
 {

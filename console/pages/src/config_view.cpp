@@ -29,8 +29,8 @@ constexpr Box kBoxes[kConfigBits] = {
 };
 
 constexpr const char* kCardTypes[kCardTypeItems] = {
-    "SLE", "PICOTAG *", "NFC_TAG4", "TAGIT *", "TAGEM", "ICODE",
-    "MIFARE_UL", "MIFARE_1K", "MIFARE_4K", "HCE", "DESFIRE", "HIDiClass",
+    "SLE",       "PICOTAG *", "NFC_TAG4",  "TAGIT *", "TAGEM",   "ICODE",
+    "MIFARE_UL", "MIFARE_1K", "MIFARE_4K", "HCE",     "DESFIRE", "HIDiClass",
 };
 
 } // namespace
@@ -86,7 +86,10 @@ ConfigBoxStates ConfigBoxClicked(const ConfigView& view, qint32 versionNumber)
     return s;
 }
 
-bool MifareBoxFromRadio(int rgMifareIndex) { return rgMifareIndex == 1; }
+bool MifareBoxFromRadio(int rgMifareIndex)
+{
+    return rgMifareIndex == 1;
+}
 
 bool LocationAfterCardTypeClick(const ConfigView& view, bool locationCaptionIsLocation)
 {

@@ -24,11 +24,17 @@ void appendWord(QByteArray& out, quint16 w)
     out.append(static_cast<char>(w & 0xFF));
 }
 
-QString writeDebug(const QString& text) { return QStringLiteral("-write cfg:\"") + text + QLatin1Char('"'); }
+QString writeDebug(const QString& text)
+{
+    return QStringLiteral("-write cfg:\"") + text + QLatin1Char('"');
+}
 
 } // namespace
 
-QString ConfigValue::text() const { return BytesToHex(bytes()); }
+QString ConfigValue::text() const
+{
+    return BytesToHex(bytes());
+}
 
 QByteArray ConfigValue::bytes() const
 {
@@ -55,7 +61,10 @@ ConfigValue ConfigChecksToValue(const ConfigView& view)
     return v;
 }
 
-CommandBody ConfigWriteCommand(const ConfigValue& value) { return command(0xA9, 0x00, 0x00, value.bytes()); }
+CommandBody ConfigWriteCommand(const ConfigValue& value)
+{
+    return command(0xA9, 0x00, 0x00, value.bytes());
+}
 
 CommandBody StrikeTimesWriteCommand(quint16 strike1, quint16 strike2)
 {
@@ -72,7 +81,10 @@ QByteArray LedBytes(const QString& text)
     return out;
 }
 
-CommandBody LedWriteCommand(const QString& text) { return command(0xA9, 0x02, 0x00, LedBytes(text)); }
+CommandBody LedWriteCommand(const QString& text)
+{
+    return command(0xA9, 0x02, 0x00, LedBytes(text));
+}
 
 std::optional<quint16> ParseStrikeSeconds(const QString& text)
 {
@@ -83,10 +95,22 @@ std::optional<quint16> ParseStrikeSeconds(const QString& text)
     return static_cast<quint16>(v);
 }
 
-CommandBody CardPresentCommand() { return command(0x64, 0, 0); }
-CommandBody BeepCommand(quint8 count) { return command(0x37, 0, count); }
-CommandBody RebootCommand() { return command(0x01, 0, 0); }
-CommandBody BootLoaderCommand() { return command(0x35, 0, 0); }
+CommandBody CardPresentCommand()
+{
+    return command(0x64, 0, 0);
+}
+CommandBody BeepCommand(quint8 count)
+{
+    return command(0x37, 0, count);
+}
+CommandBody RebootCommand()
+{
+    return command(0x01, 0, 0);
+}
+CommandBody BootLoaderCommand()
+{
+    return command(0x35, 0, 0);
+}
 
 std::optional<quint8> EncodeStrikeTime(int seconds, bool minutes)
 {
@@ -118,10 +142,14 @@ QString DoorStrikeStatus(const QString& spinText, StrikeOption option)
 
 QString StrikeGroupCaption(int spinValue, bool minutes)
 {
-    return (minutes ? QStringLiteral("Gache %1mn au passage") : QStringLiteral("Gache %1s au passage")).arg(spinValue);
+    return (minutes ? QStringLiteral("Gache %1mn au passage") : QStringLiteral("Gache %1s au passage"))
+        .arg(spinValue);
 }
 
-bool StrikeTimesNeedCorrection(int strike1, int strike2) { return strike1 > 0 || strike2 >= 6; }
+bool StrikeTimesNeedCorrection(int strike1, int strike2)
+{
+    return strike1 > 0 || strike2 >= 6;
+}
 
 QString StrikeCorrectionQuestion(int strike1, int strike2)
 {
@@ -136,7 +164,8 @@ ConfigView CorrectStrikeTimes(ConfigView view)
     return view;
 }
 
-std::optional<ConfigWritePlan> PlanConfigWrite(const ConfigView& view, const QString& ledText, qint32 versionNumber)
+std::optional<ConfigWritePlan> PlanConfigWrite(const ConfigView& view, const QString& ledText,
+                                               qint32 versionNumber)
 {
     if (view.strike1 < 0 || view.strike1 > 0xFFFF || view.strike2 < 0 || view.strike2 > 0xFFFF)
         return std::nullopt;
@@ -165,15 +194,18 @@ std::optional<ConfigWritePlan> PlanConfigWrite(const ConfigView& view, const QSt
     if (plan.view.writeStrikes) {
         WriteStep strikes;
         strikes.status = QStringLiteral("Ecriture des temps de gache du lecteur");
-        strikes.command =
-            StrikeTimesWriteCommand(static_cast<quint16>(plan.view.strike1), static_cast<quint16>(plan.view.strike2));
+        strikes.command = StrikeTimesWriteCommand(static_cast<quint16>(plan.view.strike1),
+                                                  static_cast<quint16>(plan.view.strike2));
         strikes.debug = writeDebug(strikes.command.dataText());
         plan.steps << strikes;
     }
     return plan;
 }
 
-QString WriteFailedStatus() { return QStringLiteral("Erreur"); }
+QString WriteFailedStatus()
+{
+    return QStringLiteral("Erreur");
+}
 
 PresetResult ApplyPreset(Preset preset, const ConfigView& current, qint32 versionNumber)
 {

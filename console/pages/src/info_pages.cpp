@@ -8,18 +8,29 @@ namespace pages {
 
 namespace {
 
-quint8 byteAt(const QByteArray& d, int i) { return static_cast<quint8>(d[i]); }
+quint8 byteAt(const QByteArray& d, int i)
+{
+    return static_cast<quint8>(d[i]);
+}
 
-quint16 word16(const QByteArray& d, int i) { return static_cast<quint16>(byteAt(d, i) << 8 | byteAt(d, i + 1)); }
+quint16 word16(const QByteArray& d, int i)
+{
+    return static_cast<quint16>(byteAt(d, i) << 8 | byteAt(d, i + 1));
+}
 
 quint32 word24(const QByteArray& d, int i)
 {
-    return static_cast<quint32>(byteAt(d, i)) << 16 | static_cast<quint32>(byteAt(d, i + 1)) << 8 | byteAt(d, i + 2);
+    return static_cast<quint32>(byteAt(d, i)) << 16 | static_cast<quint32>(byteAt(d, i + 1)) << 8 |
+           byteAt(d, i + 2);
 }
 
 QString dotted(const QByteArray& d, int i)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(byteAt(d, i)).arg(byteAt(d, i + 1)).arg(byteAt(d, i + 2)).arg(byteAt(d, i + 3));
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(byteAt(d, i))
+        .arg(byteAt(d, i + 1))
+        .arg(byteAt(d, i + 2))
+        .arg(byteAt(d, i + 3));
 }
 
 // Text of a page up to its first NUL (a missing LED letter is written as 00).
@@ -33,7 +44,10 @@ QString textUpToNul(const QByteArray& data)
 void malformed(InfoPageResult& r, int size, int expected)
 {
     r.outcome = PageOutcome::Malformed;
-    r.lines << DebugLine(QStringLiteral(" page P%1 incomplète : %2 octet(s) au lieu de %3").arg(r.page).arg(size).arg(expected))
+    r.lines << DebugLine(QStringLiteral(" page P%1 incomplète : %2 octet(s) au lieu de %3")
+                             .arg(r.page)
+                             .arg(size)
+                             .arg(expected))
             << StatusLine(QStringLiteral("Info lecteur, page P%1 incomplète").arg(r.page));
 }
 
@@ -59,7 +73,8 @@ void versionPage(InfoPageResult& r, const QByteArray& data, const InfoPageContex
     p.view = AdaptWindowToVersion(p.version, ctx.readerNumber);
     r.lines << update.lines << p.view.lines();
     if (ctx.udpMode)
-        p.udpAlert = DesktopAlert{QStringLiteral("UDP"), QStringLiteral("Version : ") + p.p0Text, 0x00FFFF, 3, 1};
+        p.udpAlert =
+            DesktopAlert{QStringLiteral("UDP"), QStringLiteral("Version : ") + p.p0Text, 0x00FFFF, 3, 1};
 
     if (TrimBlanks(p.p0Text).isEmpty()) {
         r.outcome = PageOutcome::Empty;
@@ -109,7 +124,8 @@ void strikePage(InfoPageResult& r, const QByteArray& data)
     if (data.size() < kStrikePageSize)
         return malformed(r, data.size(), kStrikePageSize);
     StrikePage p{word16(data, 0), word16(data, 2)};
-    r.lines << StatusLine(QStringLiteral("Info lecteur, gache1 = %1s, gache2 = %2s").arg(p.strike1).arg(p.strike2))
+    r.lines << StatusLine(
+                   QStringLiteral("Info lecteur, gache1 = %1s, gache2 = %2s").arg(p.strike1).arg(p.strike2))
             << DebugLine(QStringLiteral(" cfg : gache1 = %1, gache2 = %2").arg(p.strike1).arg(p.strike2));
     r.outcome = PageOutcome::Decoded;
     r.strikes = p;
@@ -125,7 +141,8 @@ void ledPage(InfoPageResult& r, const QByteArray& data)
     if (data.size() < kLedPageSize)
         return malformed(r, data.size(), kLedPageSize);
     LedPage p{textUpToNul(data).toUpper()};
-    r.lines << StatusLine(QStringLiteral("Info lecteur, led : ") + p.leds) << DebugLine(QStringLiteral(" cfg : ") + p.leds);
+    r.lines << StatusLine(QStringLiteral("Info lecteur, led : ") + p.leds)
+            << DebugLine(QStringLiteral(" cfg : ") + p.leds);
     r.outcome = PageOutcome::Decoded;
     r.leds = p;
 }
@@ -191,7 +208,8 @@ void networkPage(InfoPageResult& r, const QByteArray& data)
     p.text = (p.dhcp ? QStringLiteral("dhcp") : QStringLiteral("ip fixe")) + QStringLiteral(", mac=") +
              BytesToColonHex(p.mac) + QStringLiteral(", ip=") + p.ip + QStringLiteral(", mask=") + p.mask +
              QStringLiteral(", gateway=") + p.gateway;
-    r.lines << StatusLine(QStringLiteral("Info lecteur, reseau : ") + p.text) << DebugLine(QStringLiteral(" reseau : ") + p.text);
+    r.lines << StatusLine(QStringLiteral("Info lecteur, reseau : ") + p.text)
+            << DebugLine(QStringLiteral(" reseau : ") + p.text);
     r.outcome = PageOutcome::Decoded;
     r.network = p;
 }
@@ -246,16 +264,35 @@ InfoPageResult AnalyseInfoPage(int page, bool replyOk, const QByteArray& data, c
     if (!replyOk)
         return r;
     switch (page) {
-    case 0: versionPage(r, data, context); break;
-    case 1: configPage(r, data, context.version.versionNumber); break;
-    case 2: strikePage(r, data); break;
-    case 3: ledPage(r, data); break;
-    case 4: centrePage(r, data); break;
-    case 5: macPage(r, data); break;
-    case 6: networkPage(r, data); break;
-    case 7: passagePage(r, data); break;
-    case 8: bluetoothPage(r, data); break;
-    default: break;
+    case 0:
+        versionPage(r, data, context);
+        break;
+    case 1:
+        configPage(r, data, context.version.versionNumber);
+        break;
+    case 2:
+        strikePage(r, data);
+        break;
+    case 3:
+        ledPage(r, data);
+        break;
+    case 4:
+        centrePage(r, data);
+        break;
+    case 5:
+        macPage(r, data);
+        break;
+    case 6:
+        networkPage(r, data);
+        break;
+    case 7:
+        passagePage(r, data);
+        break;
+    case 8:
+        bluetoothPage(r, data);
+        break;
+    default:
+        break;
     }
     return r;
 }

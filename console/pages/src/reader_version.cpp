@@ -85,8 +85,8 @@ VersionUpdate SetReaderVersion(const ReaderVersion& previous, const QString& tex
     }
     if (v.readerType == ReaderType::ActiveAntenna)
         v.antennaVersion = v.versionNumber;
-    out.lines << DebugLine(QStringLiteral("-Build:") + QString::number(v.versionNumber) + QStringLiteral(" - ") +
-                           v.versionText);
+    out.lines << DebugLine(QStringLiteral("-Build:") + QString::number(v.versionNumber) +
+                           QStringLiteral(" - ") + v.versionText);
     return out;
 }
 

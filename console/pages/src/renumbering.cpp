@@ -11,7 +11,10 @@ std::optional<quint8> ParseNewReaderNumber(const QString& answer)
     return static_cast<quint8>(n);
 }
 
-QString InvalidReaderNumberStatus() { return QStringLiteral("Numéro non valide"); }
+QString InvalidReaderNumberStatus()
+{
+    return QStringLiteral("Numéro non valide");
+}
 
 CommandBody SetReaderNumberCommand(quint8 number)
 {
@@ -22,10 +25,25 @@ CommandBody SetReaderNumberCommand(quint8 number)
     return c;
 }
 
-QString CardWaitCaption() { return QStringLiteral("Attente de carte..."); }
-QString CardWaitText() { return QStringLiteral("Passez une carte"); }
-QString RenumberedMessage() { return QStringLiteral("Lecteur numéroté."); }
-QString RenumberFailedMessage() { return QStringLiteral("Erreur."); }
-QString RenumberFailedStatus() { return QStringLiteral("Erreur de numérotation."); }
+QString CardWaitCaption()
+{
+    return QStringLiteral("Attente de carte...");
+}
+QString CardWaitText()
+{
+    return QStringLiteral("Passez une carte");
+}
+QString RenumberedMessage()
+{
+    return QStringLiteral("Lecteur numéroté.");
+}
+QString RenumberFailedMessage()
+{
+    return QStringLiteral("Erreur.");
+}
+QString RenumberFailedStatus()
+{
+    return QStringLiteral("Erreur de numérotation.");
+}
 
 } // namespace pages

@@ -52,8 +52,9 @@ AntennaVersionStep PlanAntennaVersion(const ReaderVersion& reader, int readerNum
     const auto antenna = LinkedAntennaNumber(readerNumber);
     if (!antenna) {
         step.route = AntennaVersionStep::Unreachable;
-        step.lines << StatusLine(QStringLiteral(" Antenne Active liée : lecteur %1 > 127, antenne non adressable")
-                                     .arg(readerNumber));
+        step.lines << StatusLine(
+            QStringLiteral(" Antenne Active liée : lecteur %1 > 127, antenne non adressable")
+                .arg(readerNumber));
         return step;
     }
     step.route = AntennaVersionStep::Direct;

@@ -31,7 +31,8 @@ VersionView AdaptWindowToVersion(const ReaderVersion& version, int readerNumber)
     const bool bluetooth = (t == ReaderType::Mini && v > 523) || (t == ReaderType::ActiveAntenna && v > 542);
     view.cbCfg3Caption = bluetooth ? QStringLiteral("Bluetooth") : QStringLiteral("Btn manuel");
 
-    const bool squash = (t == ReaderType::BigLinkedAntenna && v >= 570) || (t == ReaderType::ActiveAntenna && v > 544);
+    const bool squash =
+        (t == ReaderType::BigLinkedAntenna && v >= 570) || (t == ReaderType::ActiveAntenna && v > 544);
     view.cbCfg14Caption = squash ? QStringLiteral("Mode squash") : QStringLiteral("Distributeur");
     return view;
 }

@@ -14,10 +14,10 @@ inline constexpr int kMaxCentres = 127; // P3 counts the data bytes in one byte
 // WriteCentreList as a plan: what the memo becomes, and the frames to send.
 struct CentreListPlan {
     bool refused = false;
-    QString error;         // status and debug line of a refused list; nothing is sent
-    QString memoText;      // mCentres after the call (trimmed, or emptied)
-    QByteArray data;       // the centre bytes (eData, colon hex)
-    LogLines lines;        // "-write centers:\"...\""
+    QString error;          // status and debug line of a refused list; nothing is sent
+    QString memoText;       // mCentres after the call (trimmed, or emptied)
+    QByteArray data;        // the centre bytes (eData, colon hex)
+    LogLines lines;         // "-write centers:\"...\""
     QList<WriteStep> steps; // the centres frame, then the erase frame when clearing
 
     // The routine's own result once its frames have run: true when every frame

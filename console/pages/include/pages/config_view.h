@@ -43,22 +43,22 @@ private:
 
 // Bits named by their boxes.
 namespace cfg {
-inline constexpr int Coupleur = 0;    // cbCfg1
-inline constexpr int Fmi = 1;         // cbCfg2
-inline constexpr int BtnManuel = 2;   // cbCfg3 ("Bluetooth")
-inline constexpr int Lcd = 3;         // cbCfg4
-inline constexpr int Mifare = 4;      // cbCfg5
-inline constexpr int Tripode = 5;     // cbCfg6
-inline constexpr int Retrait = 6;     // cbCfg7
-inline constexpr int Afficheur = 7;   // cbCfg8 ("LCD")
-inline constexpr int PetiteAnt = 8;   // cbCfg9
-inline constexpr int Relais2 = 9;     // cbCfg10
-inline constexpr int Douche = 10;     // cbCfg11
-inline constexpr int CodeBarre = 11;  // cbCfg13
-inline constexpr int Gps = 12;        // cbCfg12
-inline constexpr int Squash = 13;     // cbCfg14 ("Distributeur")
-inline constexpr int Degrade = 14;    // cbCfg15
-inline constexpr int AvecLog = 15;    // cbCfg16
+inline constexpr int Coupleur = 0;   // cbCfg1
+inline constexpr int Fmi = 1;        // cbCfg2
+inline constexpr int BtnManuel = 2;  // cbCfg3 ("Bluetooth")
+inline constexpr int Lcd = 3;        // cbCfg4
+inline constexpr int Mifare = 4;     // cbCfg5
+inline constexpr int Tripode = 5;    // cbCfg6
+inline constexpr int Retrait = 6;    // cbCfg7
+inline constexpr int Afficheur = 7;  // cbCfg8 ("LCD")
+inline constexpr int PetiteAnt = 8;  // cbCfg9
+inline constexpr int Relais2 = 9;    // cbCfg10
+inline constexpr int Douche = 10;    // cbCfg11
+inline constexpr int CodeBarre = 11; // cbCfg13
+inline constexpr int Gps = 12;       // cbCfg12
+inline constexpr int Squash = 13;    // cbCfg14 ("Distributeur")
+inline constexpr int Degrade = 14;   // cbCfg15
+inline constexpr int AvecLog = 15;   // cbCfg16
 } // namespace cfg
 
 // "cbCfg1" for bit 0 ... ; bit 11 is cbCfg13 and bit 12 cbCfg12.
@@ -77,7 +77,7 @@ struct ConfigBoxStates {
     std::optional<bool> fmiGpsRed;
     // The same for "LCD" (cbCfg4) and "GPS"; set above version 556 only.
     std::optional<bool> lcdGpsRed;
-    int rgMifareIndex = 0;  // rgMifare follows cbCfg5: 1 "1k" when checked, 0 "CB"
+    int rgMifareIndex = 0; // rgMifare follows cbCfg5: 1 "1k" when checked, 0 "CB"
     bool cfg16Enabled = true;
     bool cfg16Checked = false; // cbCfg16 as it must be after the click
 

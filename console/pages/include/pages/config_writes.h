@@ -88,9 +88,9 @@ struct WriteStep {
 };
 
 struct ConfigWritePlan {
-    ConfigView view;   // the display as the write leaves it (cbCfg3 rule applied)
-    ConfigValue value; // eDataCfg
-    LogLines lines;    // "->cfg=..." before the first write
+    ConfigView view;        // the display as the write leaves it (cbCfg3 rule applied)
+    ConfigValue value;      // eDataCfg
+    LogLines lines;         // "->cfg=..." before the first write
     QList<WriteStep> steps; // configuration, then LEDs and strike times when asked
     // The centre list (WriteCentreList without clearing) follows, then the
     // version read.
@@ -110,7 +110,7 @@ enum class Preset { LecteurPuce, LecteurTsp, LecteurEcran };
 
 struct PresetResult {
     ConfigView view;
-    std::array<bool, 3> lamps{}; // JvLED1, JvLED2, JvLED3
+    std::array<bool, 3> lamps{};    // JvLED1, JvLED2, JvLED3
     std::optional<QString> centres; // new text of mCentres ("FFFF": the write erases the list)
 
     friend bool operator==(const PresetResult&, const PresetResult&) = default;

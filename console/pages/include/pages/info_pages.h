@@ -36,9 +36,9 @@ struct DesktopAlert {
 
 // P0: the reader's version text.
 struct VersionPage {
-    QString p0Text;          // P0Text: the data exactly as received
-    ReaderVersion version;   // VersionText, VersionNumber, AntennaVersion, ReaderType
-    VersionView view;        // what the window shows for this version
+    QString p0Text;        // P0Text: the data exactly as received
+    ReaderVersion version; // VersionText, VersionNumber, AntennaVersion, ReaderType
+    VersionView view;      // what the window shows for this version
     // The text contains "mini": when a reader is selected, its entry is named
     // "mini", its Mini flag and cbMini are set and its item is rewritten
     // (RenameReaderToMini).
@@ -91,10 +91,10 @@ struct MacPage {
 struct NetworkPage {
     bool dhcp = false; // byte 0 not 0
     QByteArray mac;
-    QString ip;        // dotted decimal
+    QString ip; // dotted decimal
     QString mask;
     QString gateway;
-    QString text;      // "dhcp, mac=:00:..., ip=..., mask=..., gateway=..."
+    QString text; // "dhcp, mac=:00:..., ip=..., mask=..., gateway=..."
 };
 
 // P7: passage memory counters.

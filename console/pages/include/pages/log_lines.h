@@ -17,7 +17,13 @@ struct LogLine {
 
 using LogLines = QList<LogLine>;
 
-inline LogLine DebugLine(const QString& text) { return {LogLine::Debug, text}; }
-inline LogLine StatusLine(const QString& text) { return {LogLine::Status, text}; }
+inline LogLine DebugLine(const QString& text)
+{
+    return {LogLine::Debug, text};
+}
+inline LogLine StatusLine(const QString& text)
+{
+    return {LogLine::Status, text};
+}
 
 } // namespace pages

@@ -8,12 +8,12 @@ namespace pages {
 
 // What the connected reader said of itself (signed 16-bit in the window).
 enum class ReaderType : qint16 {
-    BootOrUnknown = -1,    // boot loader, or a text that named no known reader
-    Mini = 0,              // mini reader, also "mini ftdi"
-    Big = 1,               // big reader
-    BigLinkedAntenna = 2,  // big reader with a linked active antenna
-    ActiveAntenna = 3,     // active antenna
-    AutonomousMini = 4,    // autonomous mini reader
+    BootOrUnknown = -1,   // boot loader, or a text that named no known reader
+    Mini = 0,             // mini reader, also "mini ftdi"
+    Big = 1,              // big reader
+    BigLinkedAntenna = 2, // big reader with a linked active antenna
+    ActiveAntenna = 3,    // active antenna
+    AutonomousMini = 4,   // autonomous mini reader
 };
 
 // The version state of the main window.

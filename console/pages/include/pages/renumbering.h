@@ -31,8 +31,8 @@ inline constexpr int kCardWaitStepMs = 200;
 [[nodiscard]] QString CardWaitCaption(); // "Attente de carte..."
 [[nodiscard]] QString CardWaitText();    // "Passez une carte"
 
-[[nodiscard]] QString RenumberedMessage();      // message box and status "Lecteur numéroté."
-[[nodiscard]] QString RenumberFailedMessage();  // message box "Erreur."
-[[nodiscard]] QString RenumberFailedStatus();   // "Erreur de numérotation."
+[[nodiscard]] QString RenumberedMessage();     // message box and status "Lecteur numéroté."
+[[nodiscard]] QString RenumberFailedMessage(); // message box "Erreur."
+[[nodiscard]] QString RenumberFailedStatus();  // "Erreur de numérotation."
 
 } // namespace pages

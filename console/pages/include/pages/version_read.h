@@ -12,7 +12,7 @@
 
 namespace pages {
 
-inline constexpr int kInfoPageCount = 9;   // pages 0 to 8
+inline constexpr int kInfoPageCount = 9;    // pages 0 to 8
 inline constexpr int kVersionReadSteps = 9; // maximum of the version read's progress bar
 
 // 15 page 00 00: read one information page.
@@ -36,9 +36,9 @@ struct AntennaVersionStep {
         Unreachable // the reader number leaves no room for reader + 128
     };
     Route route = None;
-    CommandBody command;       // Forward: A6 00 00 04 15 00 00 00; Direct: 15 00 00 00 to antennaNumber
-    quint8 antennaNumber = 0;  // Direct only
-    LogLines lines;            // said before the command is sent
+    CommandBody command;      // Forward: A6 00 00 04 15 00 00 00; Direct: 15 00 00 00 to antennaNumber
+    quint8 antennaNumber = 0; // Direct only
+    LogLines lines;           // said before the command is sent
 };
 
 // The antenna answers as reader + 128, which only fits a byte for the reader
@@ -52,7 +52,7 @@ struct AntennaVersionStep {
 // out of it: the big reader keeps its own text, number and type, and its entry
 // in the reader list is not touched.
 struct AntennaVersionReply {
-    QString text;             // the antenna's version text as received
+    QString text;              // the antenna's version text as received
     qint32 antennaVersion = 0; // its number when it names an active antenna, else 0
     LogLines lines;
 };
