@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
-class SilentConsole final : public ConsolePort {
+class SilentConsole final : public ConsolePort
+{
 public:
     quint8 opts = 0;
     QList<QByteArray> queue;
@@ -36,11 +38,16 @@ public:
     bool option(Option o) const override
     {
         switch (o) {
-        case Option::LogDev1: return opts & 1;
-        case Option::LogDev2: return opts & 2;
-        case Option::LogInOut: return opts & 4;
-        case Option::ResynchroAuto: return opts & 8;
-        default: return false;
+        case Option::LogDev1:
+            return opts & 1;
+        case Option::LogDev2:
+            return opts & 2;
+        case Option::LogInOut:
+            return opts & 4;
+        case Option::ResynchroAuto:
+            return opts & 8;
+        default:
+            return false;
         }
     }
     void setIndicator(Indicator, bool, const QString&) override {}

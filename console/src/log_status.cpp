@@ -76,7 +76,10 @@ void TfPrincipale::Delay(int ms)
     (void)platform::PumpWait::wait(ms);
 }
 
-void TfPrincipale::scheduleIdle() { idlePending_ = true; }
+void TfPrincipale::scheduleIdle()
+{
+    idlePending_ = true;
+}
 
 void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
 {
@@ -118,7 +121,8 @@ void TfPrincipale::saveLog()
     if (!dir.exists()) {
         if (!dir.mkpath(QStringLiteral(".")))
             return;
-        QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QSaveFile f(dir.filePath(LogFileName));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))

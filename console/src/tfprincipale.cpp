@@ -21,11 +21,14 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
             if (!idlePending_ || idleQueued_)
                 return;
             idleQueued_ = true;
-            QMetaObject::invokeMethod(this, [this] {
-                idleQueued_ = false;
-                idlePending_ = false;
-                IdleWork();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    idleQueued_ = false;
+                    idlePending_ = false;
+                    IdleWork();
+                },
+                Qt::QueuedConnection);
         });
 }
 
@@ -34,12 +37,18 @@ TfPrincipale::~TfPrincipale() = default;
 bool TfPrincipale::option(Option option) const
 {
     switch (option) {
-    case Option::LogDev1: return ui->cbLogDev1->isChecked();
-    case Option::LogDev2: return ui->cbLogDev2->isChecked();
-    case Option::LogInOut: return ui->cbLogInOut->isChecked();
-    case Option::ResynchroAuto: return ui->cbSynchro->isChecked();
-    case Option::Pings: return ui->cbPing->isChecked();
-    case Option::Usbs: return ui->cbUSB->isChecked();
+    case Option::LogDev1:
+        return ui->cbLogDev1->isChecked();
+    case Option::LogDev2:
+        return ui->cbLogDev2->isChecked();
+    case Option::LogInOut:
+        return ui->cbLogInOut->isChecked();
+    case Option::ResynchroAuto:
+        return ui->cbSynchro->isChecked();
+    case Option::Pings:
+        return ui->cbPing->isChecked();
+    case Option::Usbs:
+        return ui->cbUSB->isChecked();
     }
     return false;
 }
@@ -52,9 +61,15 @@ void TfPrincipale::setIndicator(Indicator indicator, bool on, const QString& hin
     led->setToolTip(hint);
 }
 
-int TfPrincipale::readerNumber() const { return ui->eNumLect->value(); }
+int TfPrincipale::readerNumber() const
+{
+    return ui->eNumLect->value();
+}
 
-void TfPrincipale::setReaderNumber(int number) { ui->eNumLect->setValue(number); }
+void TfPrincipale::setReaderNumber(int number)
+{
+    ui->eNumLect->setValue(number);
+}
 
 void TfPrincipale::queueReply(const QByteArray& reply)
 {
@@ -62,7 +77,10 @@ void TfPrincipale::queueReply(const QByteArray& reply)
     scheduleIdle();
 }
 
-void TfPrincipale::clearUsbList() { ui->UsbListBox1->clear(); }
+void TfPrincipale::clearUsbList()
+{
+    ui->UsbListBox1->clear();
+}
 
 int TfPrincipale::addUsbItem(const QString& text)
 {
@@ -70,7 +88,10 @@ int TfPrincipale::addUsbItem(const QString& text)
     return ui->UsbListBox1->count() - 1;
 }
 
-void TfPrincipale::selectUsbItem(int index) { ui->UsbListBox1->setCurrentRow(index); }
+void TfPrincipale::selectUsbItem(int index)
+{
+    ui->UsbListBox1->setCurrentRow(index);
+}
 
 void TfPrincipale::resetConfigView()
 {

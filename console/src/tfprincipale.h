@@ -14,27 +14,29 @@
 class QPlainTextEdit;
 class Tdm01;
 
-namespace Ui {
+namespace Ui
+{
 class TfPrincipale;
 }
 
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public ConsolePort {
+class TfPrincipale : public QMainWindow, public ConsolePort
+{
     Q_OBJECT
 public:
     // Console routines of later topics that the module's events reach; each
     // is wired by its topic. Unset ones do nothing.
     struct Hooks {
-        std::function<void()> dispatchReplies;        // reply dispatcher
-        std::function<void()> resetConfigView;        // configuration view
-        std::function<void()> removeUsbReaders;       // reader list
-        std::function<void(int)> synchronise;         // command transport
-        std::function<void()> rebootXportWaiting;     // module set-up
-        std::function<void()> greetServerReader;      // TCP-server commands
-        std::function<void(bool)> showTelnetSession;  // module set-up
-        std::function<void()> applyNewReaderAddress;  // module set-up
+        std::function<void()> dispatchReplies;       // reply dispatcher
+        std::function<void()> resetConfigView;       // configuration view
+        std::function<void()> removeUsbReaders;      // reader list
+        std::function<void(int)> synchronise;        // command transport
+        std::function<void()> rebootXportWaiting;    // module set-up
+        std::function<void()> greetServerReader;     // TCP-server commands
+        std::function<void(bool)> showTelnetSession; // module set-up
+        std::function<void()> applyNewReaderAddress; // module set-up
     };
 
     static constexpr int kDebugMaxLines = 2500;
@@ -51,7 +53,8 @@ public:
     // ---- Log, status, alerts, pause, idle ----
     void LogDebug(const QString& text, bool raw = false);
     void ShowStatus(const QString& text);
-    void ShowDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds, int position);
+    void ShowDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
+                          int position);
     void Delay(int ms);
     void IdleWork();
     // "hh:mm:ss`zzz" of a time of day.
@@ -66,10 +69,10 @@ public:
     QPlainTextEdit* EchoMemo = nullptr;
     QString TempFolder;
     QString LogFileName;
-    int TestRwState = 0;       // bTestRW tag: 1 while a read/write test runs
+    int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
     QString VersionText;
-    QString FirmwareFile;      // chosen for an update
-    int CurrentLink = -2;      // link of the current reader
+    QString FirmwareFile; // chosen for an update
+    int CurrentLink = -2; // link of the current reader
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
 

@@ -3,9 +3,13 @@
 
 #include "link/frame_codec.h"
 
-namespace {
+namespace
+{
 
-QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+QString hex4(quint16 v)
+{
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
 
 } // namespace
 
@@ -37,7 +41,10 @@ QList<QByteArray> Tdm01::UsbReports(const QByteArray& frame, int reportLength)
     return out;
 }
 
-int Tdm01::UsbOutputReportLength() const { return readerBound_ ? hid_->outputReportLength() : 0; }
+int Tdm01::UsbOutputReportLength() const
+{
+    return readerBound_ ? hid_->outputReportLength() : 0;
+}
 
 int Tdm01::WriteUsbReport(const QByteArray& report)
 {
@@ -129,8 +136,9 @@ void Tdm01::TimerHidChangeTimer()
             index = console_.addUsbItem(UsbItemText(name, d));
             ++items;
         }
-        console_.logDebug(QStringLiteral("Device ") + QString::number(items - 1) + QStringLiteral(" : ") + name
-                          + QStringLiteral(" ViD:") + hex4(d.vendorId) + QStringLiteral("-PiD:") + hex4(d.productId));
+        console_.logDebug(QStringLiteral("Device ") + QString::number(items - 1) + QStringLiteral(" : ") +
+                          name + QStringLiteral(" ViD:") + hex4(d.vendorId) + QStringLiteral("-PiD:") +
+                          hex4(d.productId));
         if (!reader && d.vendorId == kReaderVendorId) {
             reader = &d;
             found = index;
@@ -151,8 +159,8 @@ void Tdm01::TimerHidChangeTimer()
                 if (ScriptState != SCR_OFF && ScriptStep == SCRP_SYNCHRO)
                     ScriptStep = SCRP_LISTAGE;
             } else {
-                console_.logDebug(QStringLiteral(" # usb error #") + QStringLiteral("ouverture impossible ")
-                                  + reader->path);
+                console_.logDebug(QStringLiteral(" # usb error #") + QStringLiteral("ouverture impossible ") +
+                                  reader->path);
             }
         } else if (ScriptState != SCR_OFF) {
             console_.logDebug(QStringLiteral("pas de lecteur Orvan"));

@@ -1,6 +1,7 @@
 #include "link/line_server.h"
 
-namespace {
+namespace
+{
 // Set on a connection whose too-long line is being skipped up to its line feed.
 constexpr const char* kSkipping = "orvanSkipping";
 } // namespace
@@ -10,9 +11,15 @@ LineServer::LineServer(QObject* parent) : QObject(parent)
     connect(&server_, &QTcpServer::newConnection, this, &LineServer::onNewConnection);
 }
 
-LineServer::~LineServer() { stop(); }
+LineServer::~LineServer()
+{
+    stop();
+}
 
-bool LineServer::listen(const QHostAddress& address, quint16 port) { return server_.listen(address, port); }
+bool LineServer::listen(const QHostAddress& address, quint16 port)
+{
+    return server_.listen(address, port);
+}
 
 void LineServer::stop()
 {

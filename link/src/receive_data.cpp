@@ -4,13 +4,17 @@
 #include "link/frame_codec.h"
 #include "link/scrambling.h"
 
-namespace {
+namespace
+{
 
 constexpr int kFramePauseMs = 10;
 constexpr quint8 kStatusLostSession = 0x53;
 constexpr quint8 kInsSynchroReply = 0x18;
 
-quint8 byteAt(const QByteArray& b, qsizetype i) { return static_cast<quint8>(b[i]); }
+quint8 byteAt(const QByteArray& b, qsizetype i)
+{
+    return static_cast<quint8>(b[i]);
+}
 
 // Number of raw (escaped) bytes that unescape to the first `count` bytes, or
 // -1 when the raw buffer does not hold that many.
@@ -100,8 +104,8 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
     ++SessionCounter;
     SessionCounterCopy = SessionCounter;
     if (console_.option(ConsolePort::Option::LogDev1))
-        console_.logDebug(QStringLiteral("-<") + BytesToColonHex(data) + QStringLiteral(" #")
-                          + QString::number(SessionCounter));
+        console_.logDebug(QStringLiteral("-<") + BytesToColonHex(data) + QStringLiteral(" #") +
+                          QString::number(SessionCounter));
 
     const QByteArray rebuilt = BuildFrame(data.mid(1, data.size() - 2));
     if (rebuilt != raw) {
@@ -124,8 +128,8 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
         console_.logDebug(QStringLiteral("-Erreur de synchro (lecteur)"));
         TimerReSynch.start();
         queue = false;
-    } else if (console_.option(ConsolePort::Option::ResynchroAuto) && n > 0
-               && byteAt(data, 2) != kInsSynchroReply) {
+    } else if (console_.option(ConsolePort::Option::ResynchroAuto) && n > 0 &&
+               byteAt(data, 2) != kInsSynchroReply) {
         if (UnsecureReply(data, SessionCounter)) {
             data[3] = static_cast<char>(data.size() - 6);
         } else {

@@ -15,7 +15,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-namespace {
+namespace
+{
 
 constexpr int kKeepAliveIdleS = 5;
 constexpr int kKeepAliveIntervalS = 1;
@@ -38,14 +39,13 @@ QString ScriptStateName(TScriptState state)
 
 QString ScriptStepName(TScriptStep step)
 {
-    static const char* const names[] = {"SCRP_ARRET", "SCRP_BTL", "SCRP_LISTAGE", "SCRP_SYNCHRO",
+    static const char* const names[] = {"SCRP_ARRET", "SCRP_BTL",    "SCRP_LISTAGE", "SCRP_SYNCHRO",
                                         "SCRP_ENVOI", "SCRP_REBOOT", "SCRP_END"};
     return (step >= 0 && step < 7) ? QString::fromLatin1(names[step]) : QString();
 }
 
 Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
-    : QObject(parent),
-      console_(console),
+    : QObject(parent), console_(console),
       clock_(services.clock ? services.clock : std::make_shared<platform::SteadyClock>()),
       pinger_(services.pinger ? std::move(services.pinger) : std::make_unique<platform::IcmpPinger>()),
       hid_(services.hid ? std::move(services.hid) : std::make_unique<platform::HidapiBackend>()),
@@ -107,8 +107,8 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
         ReceiveData(line);
     });
     connect(&IdTCPServer1, &LineServer::lineDropped, this, [this](QTcpSocket* c, qsizetype size) {
-        console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + peerText(c)
-                          + QStringLiteral(" (") + QString::number(size) + QStringLiteral(" octets), ignorée"));
+        console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + peerText(c) + QStringLiteral(" (") +
+                          QString::number(size) + QStringLiteral(" octets), ignorée"));
     });
     connect(&IdTCPServer1, &LineServer::disconnected, this, [this](QTcpSocket* c) {
         if (serverContext_ == c || serverContext_.isNull())
@@ -236,8 +236,8 @@ void Tdm01::WSocket1DataAvailable(int error)
             ReceiveData(bytes);
         return;
     }
-    console_.logDebug(QStringLiteral("- socks in [err") + QString::number(error) + QStringLiteral("] ")
-                      + BytesToColonHex(bytes));
+    console_.logDebug(QStringLiteral("- socks in [err") + QString::number(error) + QStringLiteral("] ") +
+                      BytesToColonHex(bytes));
 }
 
 void Tdm01::WSocket1SessionConnected(int)
@@ -258,7 +258,10 @@ void Tdm01::WSocket1SessionClosed(int)
                           QStringLiteral("Socket on ") + tcpAddress_ + QStringLiteral(" closed"));
 }
 
-void Tdm01::WSocket1Error() { console_.logDebug(QStringLiteral(" * WSocket1Error")); }
+void Tdm01::WSocket1Error()
+{
+    console_.logDebug(QStringLiteral(" * WSocket1Error"));
+}
 
 // ---- Ping ----
 
@@ -273,8 +276,10 @@ bool Tdm01::PingReader(const QString& address)
         console_.logDebug(QStringLiteral("-(") + address + QStringLiteral(")-test ping ok"));
         return true;
     }
-    console_.logDebug(QStringLiteral("-(") + address + QStringLiteral(")-erreur, ping=") + QString::number(*count));
-    console_.showDesktopAlert(QStringLiteral("Ping"), QStringLiteral("pas de réponse de ") + address, 0x4080FF, 2, 1);
+    console_.logDebug(QStringLiteral("-(") + address + QStringLiteral(")-erreur, ping=") +
+                      QString::number(*count));
+    console_.showDesktopAlert(QStringLiteral("Ping"), QStringLiteral("pas de réponse de ") + address,
+                              0x4080FF, 2, 1);
     return false;
 }
 
@@ -297,8 +302,8 @@ void Tdm01::TimerTimeOutTimer()
     else if (link == 0)
         console_.showStatus(QStringLiteral("->usb : pas de réponse / aucun lecteur trouvé"));
     else
-        console_.showStatus(QStringLiteral("->com") + QString::number(comNumber_)
-                            + QStringLiteral(" : pas de réponse / aucun lecteur trouvé"));
+        console_.showStatus(QStringLiteral("->com") + QString::number(comNumber_) +
+                            QStringLiteral(" : pas de réponse / aucun lecteur trouvé"));
     console_.logDebug(QStringLiteral("-TIMEOUT lect:") + QString::number(link));
     ReplyDone = true;
 }
@@ -324,8 +329,8 @@ void Tdm01::IdTelnet1Status(int code, const QString& text)
     if (code == TelnetClient::Connected) {
         console_.showTelnetSession(true);
     } else if (code == TelnetClient::Disconnected) {
-        console_.showDesktopAlert(QStringLiteral("Configuration xport"), QStringLiteral(" Attente reboot xport . . ."),
-                                  0xBCEDBC, 8, 1);
+        console_.showDesktopAlert(QStringLiteral("Configuration xport"),
+                                  QStringLiteral(" Attente reboot xport . . ."), 0xBCEDBC, 8, 1);
         console_.delay(500);
         console_.showTelnetSession(false);
         console_.showStatus(QStringLiteral("Telnet terminé, attente reboot xport..."));
@@ -376,7 +381,10 @@ bool Tdm01::SetUdpServerActive(bool on, quint16 port)
 
 // ---- The maker's other programs ----
 
-bool Tdm01::SemaphoreExists(const QString& name) { return platform::NamedSemaphoreExists(name.left(24)); }
+bool Tdm01::SemaphoreExists(const QString& name)
+{
+    return platform::NamedSemaphoreExists(name.left(24));
+}
 
 bool Tdm01::QuitProgramBySemaphore(const QString& title, const QString& name, bool)
 {

@@ -2,7 +2,8 @@
 
 #include "platform/pump_wait.h"
 
-namespace {
+namespace
+{
 
 constexpr quint8 IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr quint8 OPT_ECHO = 1, OPT_SGA = 3, OPT_TTYPE = 24;
@@ -42,9 +43,15 @@ bool TelnetClient::connectAndWait(int timeoutMs)
     return isConnected();
 }
 
-void TelnetClient::disconnectFromHost() { socket_.disconnectFromHost(); }
+void TelnetClient::disconnectFromHost()
+{
+    socket_.disconnectFromHost();
+}
 
-bool TelnetClient::isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+bool TelnetClient::isConnected() const
+{
+    return socket_.state() == QAbstractSocket::ConnectedState;
+}
 
 void TelnetClient::sendChar(char c)
 {

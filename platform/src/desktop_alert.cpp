@@ -5,20 +5,27 @@
 #include <QPainter>
 #include <QScreen>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 // Windows system colour indexes used by the console's callers.
 QColor systemColour(quint32 index)
 {
     const QPalette pal = QApplication::palette();
     switch (index) {
-    case 5: return pal.color(QPalette::Base);        // window background
-    case 8: return pal.color(QPalette::Text);        // window text
-    case 15: return pal.color(QPalette::Button);     // button face
-    case 13: return pal.color(QPalette::Highlight);
-    default: return pal.color(QPalette::Window);
+    case 5:
+        return pal.color(QPalette::Base); // window background
+    case 8:
+        return pal.color(QPalette::Text); // window text
+    case 15:
+        return pal.color(QPalette::Button); // button face
+    case 13:
+        return pal.color(QPalette::Highlight);
+    default:
+        return pal.color(QPalette::Window);
     }
 }
 
@@ -31,9 +38,10 @@ QColor ColourFromValue(quint32 value)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-DesktopAlert::DesktopAlert(QWidget* owner, const QString& header, const QString& text, quint32 colour, int seconds)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      header_(header), text_(text), colour_(ColourFromValue(colour))
+DesktopAlert::DesktopAlert(QWidget* owner, const QString& header, const QString& text, quint32 colour,
+                           int seconds)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), header_(header),
+      text_(text), colour_(ColourFromValue(colour))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -59,10 +67,14 @@ void DesktopAlert::paintEvent(QPaintEvent*)
     p.setFont(bold);
     p.drawText(QRect(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, header_);
     p.setFont(font());
-    p.drawText(QRect(10, 26, width() - 20, height() - 30), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    p.drawText(QRect(10, 26, width() - 20, height() - 30), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               text_);
 }
 
-void DesktopAlert::mousePressEvent(QMouseEvent*) { close(); }
+void DesktopAlert::mousePressEvent(QMouseEvent*)
+{
+    close();
+}
 
 QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, const QString& text,
                                         quint32 colour, int seconds, int position)

@@ -5,14 +5,19 @@
 
 #include <hidapi.h>
 
-namespace platform {
+namespace platform
+{
 
 Q_LOGGING_CATEGORY(lcHidIn, "orvan.platform.hid.in")
 Q_LOGGING_CATEGORY(lcHidOut, "orvan.platform.hid.out")
 
-namespace {
+namespace
+{
 
-QString fromWide(const wchar_t* w) { return w ? QString::fromWCharArray(w) : QString(); }
+QString fromWide(const wchar_t* w)
+{
+    return w ? QString::fromWCharArray(w) : QString();
+}
 
 } // namespace
 
@@ -109,15 +114,15 @@ void HidapiBackend::readLoop()
         }
         if (n < 0) {
             state_ = ReaderState::Stopped;
-            QMetaObject::invokeMethod(this, [this] { emit deviceError(QStringLiteral("lecture usb")); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { emit deviceError(QStringLiteral("lecture usb")); }, Qt::QueuedConnection);
             return;
         }
         if (n > 0) {
             const QByteArray report(reinterpret_cast<const char*>(buf), n);
             qCDebug(lcHidIn) << report.toHex(' ');
-            QMetaObject::invokeMethod(this, [this, report] { emit reportReceived(report); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, report] { emit reportReceived(report); }, Qt::QueuedConnection);
         }
     }
     state_ = ReaderState::Stopped;

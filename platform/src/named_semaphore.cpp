@@ -1,10 +1,11 @@
 #include "platform/named_semaphore.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <semaphore.h>
-#include <cerrno>
 
-namespace platform {
+namespace platform
+{
 
 QString SemaphoreSystemName(const QString& name)
 {

@@ -15,9 +15,11 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 quint16 icmpChecksum(const unsigned char* p, std::size_t n)
 {

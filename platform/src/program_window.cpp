@@ -4,9 +4,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 constexpr int kConnectWaitMs = 300;
 constexpr qsizetype kMaxMessage = 16;
 } // namespace
@@ -36,14 +38,17 @@ ProgramWindow::ProgramWindow(const QString& className, const QString& title, QOb
 
 ProgramWindow::~ProgramWindow() = default;
 
-bool ProgramWindow::isListening() const { return server_->isListening(); }
+bool ProgramWindow::isListening() const
+{
+    return server_->isListening();
+}
 
 QString ProgramWindow::socketName(const QString& className, const QString& title)
 {
     // Titles hold any character: the name carries a digest of class and title.
     const QByteArray key = className.toUtf8() + '\x1f' + title.toUtf8();
-    return QStringLiteral("orvan-window-")
-        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(24));
+    return QStringLiteral("orvan-window-") +
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(24));
 }
 
 bool ProgramWindow::postQuit(const QString& className, const QString& title)

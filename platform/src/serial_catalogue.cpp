@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 constexpr int kFirstExtra = 301;
 
@@ -84,7 +86,8 @@ QList<SerialCatalogue::Port> SerialCatalogue::scan() const
 {
     QList<Port> out;
     auto add = [&](const Port& p) {
-        if (p.number > 0 && std::none_of(out.begin(), out.end(), [&](const Port& q) { return q.number == p.number; }))
+        if (p.number > 0 &&
+            std::none_of(out.begin(), out.end(), [&](const Port& q) { return q.number == p.number; }))
             out.append(p);
     };
     for (const Port& p : extras_)
@@ -112,8 +115,14 @@ void SerialCatalogue::refresh()
     emit changed(added, removed);
 }
 
-void SerialCatalogue::startWatching(int pollIntervalMs) { poll_.start(pollIntervalMs); }
+void SerialCatalogue::startWatching(int pollIntervalMs)
+{
+    poll_.start(pollIntervalMs);
+}
 
-void SerialCatalogue::stopWatching() { poll_.stop(); }
+void SerialCatalogue::stopWatching()
+{
+    poll_.stop();
+}
 
 } // namespace platform

@@ -19,7 +19,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 using platform::PumpWait;
 
@@ -32,7 +33,8 @@ Tdm01::Services fakeServices()
     return s;
 }
 
-class Console : public ::testing::Test {
+class Console : public ::testing::Test
+{
 protected:
     std::unique_ptr<ConsoleApp> app = StartConsole(fakeServices());
     TfPrincipale& w = *app->window;
@@ -102,7 +104,9 @@ TEST_F(Console, LogLineFormats)
 {
     EXPECT_EQ(TfPrincipale::LogTimeStamp(QTime(9, 5, 7, 45)), "09:05:07`045");
     w.LogDebug("hello");
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d`\\d\\d\\d hello$").match(lines(f.MemoDebug).last()).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d`\\d\\d\\d hello$")
+                    .match(lines(f.MemoDebug).last())
+                    .hasMatch());
     w.LogDebug("a\r\nb", true);
     EXPECT_TRUE(f.MemoDebug->toPlainText().endsWith("hello\na\\r\nb"));
     EXPECT_TRUE(f.mLogTCP->toPlainText().isEmpty()); // no TCP server connection
@@ -220,7 +224,8 @@ TEST_F(Console, TcpServerConnectionsGetACopyOfTheLog)
     w.LogDebug("before");
     QTcpSocket reader;
     reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return app->dm01->TcpServerConnectionCount() == 1; }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return app->dm01->TcpServerConnectionCount() == 1; }),
+              PumpWait::Result::Done);
     w.LogDebug("after");
     EXPECT_FALSE(f.mLogTCP->toPlainText().contains("before"));
     EXPECT_TRUE(f.mLogTCP->toPlainText().contains(">tcp connection from 127.0.0.1"));

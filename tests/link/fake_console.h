@@ -13,7 +13,8 @@
 #include <functional>
 #include <map>
 
-class FakeConsole : public ConsolePort {
+class FakeConsole : public ConsolePort
+{
 public:
     struct Alert {
         QString header;
@@ -27,14 +28,15 @@ public:
         QString hint;
     };
 
-    QStringList log;      // lines with time stamps (raw false)
-    QStringList rawLog;   // raw lines
+    QStringList log;    // lines with time stamps (raw false)
+    QStringList rawLog; // raw lines
     QStringList status;
     QList<Alert> alerts;
     QList<QByteArray> queue;
     QList<int> delays;
-    std::map<Option, bool> options{{Option::LogDev1, false}, {Option::LogDev2, false}, {Option::LogInOut, true},
-                                   {Option::ResynchroAuto, true}, {Option::Pings, false}, {Option::Usbs, true}};
+    std::map<Option, bool> options{{Option::LogDev1, false}, {Option::LogDev2, false},
+                                   {Option::LogInOut, true}, {Option::ResynchroAuto, true},
+                                   {Option::Pings, false},   {Option::Usbs, true}};
     std::map<Indicator, Led> leds;
     int reader = 0;
     bool firmwareChosen = false;
@@ -78,7 +80,11 @@ public:
     bool firmwareFileChosen() const override { return firmwareChosen; }
     int currentLink() const override { return link; }
     void queueReply(const QByteArray& r) override { queue.append(r); }
-    void clearUsbList() override { usbItems.clear(); usbSelected = -1; }
+    void clearUsbList() override
+    {
+        usbItems.clear();
+        usbSelected = -1;
+    }
     int addUsbItem(const QString& t) override
     {
         usbItems.append(t);

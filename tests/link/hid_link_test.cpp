@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using Opt = ConsolePort::Option;
 using Info = platform::HidBackend::DeviceInfo;
@@ -20,7 +21,8 @@ Info device(const char* path, quint16 vid, quint16 pid, const char* product)
     return i;
 }
 
-class HidLink : public ::testing::Test {
+class HidLink : public ::testing::Test
+{
 protected:
     TestModule m;
 
@@ -30,14 +32,16 @@ protected:
     // Waits until the re-enumeration count reaches n (and a little longer).
     void waitPasses(int n)
     {
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return passes() >= n; }), platform::PumpWait::Result::Done);
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return passes() >= n; }),
+                  platform::PumpWait::Result::Done);
         (void)platform::PumpWait::wait(60);
     }
 };
 
 TEST_F(HidLink, SwitchOnFindsTheFirstReaderInEnumerationOrder)
 {
-    m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, ""), device("/dev/hidraw1", 0xC016, 0x0001, "Lecteur A "),
+    m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, ""),
+                      device("/dev/hidraw1", 0xC016, 0x0001, "Lecteur A "),
                       device("/dev/hidraw2", 0xC016, 0x0002, "Lecteur B")};
     m.console.reader = 9;
     m.dm->SetUsbActive(true);
@@ -45,8 +49,8 @@ TEST_F(HidLink, SwitchOnFindsTheFirstReaderInEnumerationOrder)
     EXPECT_EQ(m.dm->TimerScan.interval(), 100);
     waitPasses(1);
 
-    EXPECT_EQ(m.console.usbItems, (QStringList{"Device VID=046d PID=c52b Vid046D PidC52B", "Lecteur A VidC016 Pid0001",
-                                              "Lecteur B VidC016 Pid0002"}));
+    EXPECT_EQ(m.console.usbItems, (QStringList{"Device VID=046d PID=c52b Vid046D PidC52B",
+                                               "Lecteur A VidC016 Pid0001", "Lecteur B VidC016 Pid0002"}));
     EXPECT_EQ(m.console.usbSelected, 1);
     EXPECT_EQ(m.hid->openPath(), "/dev/hidraw1");
     EXPECT_TRUE(m.dm->UsbReaderPresent);
@@ -63,7 +67,8 @@ TEST_F(HidLink, SwitchOnFindsTheFirstReaderInEnumerationOrder)
 
 TEST_F(HidLink, ReaderAsFirstItem)
 {
-    m.hid->devices = {device("/dev/hidraw3", 0xC016, 0x0010, "Zizo"), device("/dev/hidraw4", 0xC016, 0x0011, "Other")};
+    m.hid->devices = {device("/dev/hidraw3", 0xC016, 0x0010, "Zizo"),
+                      device("/dev/hidraw4", 0xC016, 0x0011, "Other")};
     m.dm->SetUsbActive(true);
     waitPasses(1);
     EXPECT_EQ(m.console.usbSelected, 0);

@@ -13,15 +13,20 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
-namespace {
+namespace
+{
 
 using Opt = ConsolePort::Option;
 using platform::PumpWait;
 
-bool waitFor(const std::function<bool()>& cond, int ms = 3000) { return PumpWait::wait(ms, cond) == PumpWait::Result::Done; }
+bool waitFor(const std::function<bool()>& cond, int ms = 3000)
+{
+    return PumpWait::wait(ms, cond) == PumpWait::Result::Done;
+}
 
 // The serial-to-Ethernet module's transparent port, as a plain listener.
-class TcpClient : public ::testing::Test {
+class TcpClient : public ::testing::Test
+{
 protected:
     TestModule m;
     QTcpServer module;
@@ -30,7 +35,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(module.listen(QHostAddress::LocalHost, Tdm01::kReaderTcpPort));
-        QObject::connect(&module, &QTcpServer::newConnection, [this] { peer = module.nextPendingConnection(); });
+        QObject::connect(&module, &QTcpServer::newConnection,
+                         [this] { peer = module.nextPendingConnection(); });
     }
 };
 
@@ -103,7 +109,8 @@ TEST(TcpClientFailure, RefusedConnectionIsLoggedAsSocketError)
 }
 
 // A reader that connects to the console's TCP server.
-class TcpServer : public ::testing::Test {
+class TcpServer : public ::testing::Test
+{
 protected:
     TestModule m;
     QTcpSocket reader;
@@ -150,7 +157,8 @@ TEST_F(TcpServer, TwoLinesTogetherAreTwoChunks)
     send(a + "\r\n" + b + "\n");
     ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == 2; }));
     EXPECT_EQ(m.console.queue, (QList<QByteArray>{UnescapeFrame(a), UnescapeFrame(b)}));
-    EXPECT_EQ(m.console.log.filter(" |"), (QStringList{" |" + BytesToColonHex(a) + "|", " |" + BytesToColonHex(b) + "|"}));
+    EXPECT_EQ(m.console.log.filter(" |"),
+              (QStringList{" |" + BytesToColonHex(a) + "|", " |" + BytesToColonHex(b) + "|"}));
 }
 
 TEST_F(TcpServer, OverlongLineIsDroppedAndTheNextLineStillWorks)
@@ -161,7 +169,8 @@ TEST_F(TcpServer, OverlongLineIsDroppedAndTheNextLineStillWorks)
     send(QByteArray(100, 'y') + "\n" + good + "\n");
     ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
     EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
-    EXPECT_TRUE(m.console.log.filter("-erreur reception").isEmpty()); // the tail of the long line never got in
+    EXPECT_TRUE(
+        m.console.log.filter("-erreur reception").isEmpty()); // the tail of the long line never got in
 }
 
 TEST_F(TcpServer, DisconnectionClearsTheContextAndTheLastConnectionIsTheContext)
@@ -241,7 +250,8 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     // IAC DO TTYPE, IAC SB TTYPE SEND IAC SE, IAC WILL ECHO, IAC DO NAWS, then text.
     peer->write(Bytes({255, 253, 24, 255, 250, 24, 1, 255, 240, 255, 251, 1, 255, 253, 31}) + "Mode ? ");
     peer->flush();
-    const QByteArray answer = Bytes({255, 251, 24, 255, 250, 24, 0}) + "dumb" + Bytes({255, 240, 255, 253, 1, 255, 252, 31});
+    const QByteArray answer =
+        Bytes({255, 251, 24, 255, 250, 24, 0}) + "dumb" + Bytes({255, 240, 255, 253, 1, 255, 252, 31});
     QByteArray got;
     ASSERT_TRUE(waitFor([&] {
         got += peer->readAll();

@@ -7,7 +7,8 @@
 
 #include <QRandomGenerator>
 
-namespace {
+namespace
+{
 
 using Opt = ConsolePort::Option;
 
@@ -40,16 +41,18 @@ struct Row {
     const char* name;
     QList<QByteArray> chunks;
     bool resynchro;
-    QStringList log;          // exact log lines expected
+    QStringList log; // exact log lines expected
     QByteArray bufferAfter;
     bool replyDone;
-    qint32 lastStatus;        // LastStatus starts at 0x77
+    qint32 lastStatus; // LastStatus starts at 0x77
     QList<QByteArray> queued;
     bool resynchStarted;
     int counterAdvance;
 };
 
-class ReceiveTable : public ::testing::TestWithParam<int> {};
+class ReceiveTable : public ::testing::TestWithParam<int>
+{
+};
 
 QList<Row> rows()
 {
@@ -69,29 +72,107 @@ QList<Row> rows()
 
     return {
         {"fewer than six bytes", {good.left(5)}, false, {}, good.left(5), false, 0x77, {}, false, 0},
-        {"ends inside an escape pair", {escaped.left(firstFa + 1)}, false, {}, escaped.left(firstFa + 1), false,
-         0x77, {}, false, 0},
-        {"first byte not FD", {garbage}, false, {"-erreur reception : " + BytesToColonHex(garbage)}, {}, false,
-         0x77, {}, false, 0},
-        {"shorter than announced", {good.left(good.size() - 1)}, false, {}, good.left(good.size() - 1), false,
-         0x77, {}, false, 0},
-        {"longer than announced, no start byte after", {longer}, false,
-         {"- FLUSH - " + BytesToColonHex(UnescapeFrame(longer))}, {}, false, 0x77, {}, false, 0},
-        {"longer than announced, cut to the next start byte", {longerThenStart}, false,
-         {"- FLUSH - " + BytesToColonHex(UnescapeFrame(longerThenStart))}, Bytes({0xFD, 0x22}), false, 0x77, {},
-         false, 0},
-        {"bad checksum", {badSum}, false,
-         {"-<ccmd<" + BytesToColonHex(badSum), "-<strame+chk<" + BytesToColonHex(good), "---- ERREUR CHECKSUM ---"},
-         {}, true, 0x77, {}, false, 1},
-        {"status S", {sReply}, true,
-         {"-Erreur de synchro (lecteur)", "<< " + BytesToColonHex(UnescapeFrame(sReply))}, {}, true, 0x53, {},
-         true, 1},
-        {"session check failed", {unscrambled}, true,
-         {">*>Erreur de synchro (pc)", "<< " + BytesToColonHex(failedPlain)}, {}, true, 0x90, {}, true, 1},
-        {"good", {good}, false, {"<< " + BytesToColonHex(UnescapeFrame(good))}, {}, true, 0x90,
-         {UnescapeFrame(good)}, false, 1},
-        {"good with escapes", {escaped}, false, {"<< " + BytesToColonHex(UnescapeFrame(escaped))}, {}, true, 0x90,
-         {UnescapeFrame(escaped)}, false, 1},
+        {"ends inside an escape pair",
+         {escaped.left(firstFa + 1)},
+         false,
+         {},
+         escaped.left(firstFa + 1),
+         false,
+         0x77,
+         {},
+         false,
+         0},
+        {"first byte not FD",
+         {garbage},
+         false,
+         {"-erreur reception : " + BytesToColonHex(garbage)},
+         {},
+         false,
+         0x77,
+         {},
+         false,
+         0},
+        {"shorter than announced",
+         {good.left(good.size() - 1)},
+         false,
+         {},
+         good.left(good.size() - 1),
+         false,
+         0x77,
+         {},
+         false,
+         0},
+        {"longer than announced, no start byte after",
+         {longer},
+         false,
+         {"- FLUSH - " + BytesToColonHex(UnescapeFrame(longer))},
+         {},
+         false,
+         0x77,
+         {},
+         false,
+         0},
+        {"longer than announced, cut to the next start byte",
+         {longerThenStart},
+         false,
+         {"- FLUSH - " + BytesToColonHex(UnescapeFrame(longerThenStart))},
+         Bytes({0xFD, 0x22}),
+         false,
+         0x77,
+         {},
+         false,
+         0},
+        {"bad checksum",
+         {badSum},
+         false,
+         {"-<ccmd<" + BytesToColonHex(badSum), "-<strame+chk<" + BytesToColonHex(good),
+          "---- ERREUR CHECKSUM ---"},
+         {},
+         true,
+         0x77,
+         {},
+         false,
+         1},
+        {"status S",
+         {sReply},
+         true,
+         {"-Erreur de synchro (lecteur)", "<< " + BytesToColonHex(UnescapeFrame(sReply))},
+         {},
+         true,
+         0x53,
+         {},
+         true,
+         1},
+        {"session check failed",
+         {unscrambled},
+         true,
+         {">*>Erreur de synchro (pc)", "<< " + BytesToColonHex(failedPlain)},
+         {},
+         true,
+         0x90,
+         {},
+         true,
+         1},
+        {"good",
+         {good},
+         false,
+         {"<< " + BytesToColonHex(UnescapeFrame(good))},
+         {},
+         true,
+         0x90,
+         {UnescapeFrame(good)},
+         false,
+         1},
+        {"good with escapes",
+         {escaped},
+         false,
+         {"<< " + BytesToColonHex(UnescapeFrame(escaped))},
+         {},
+         true,
+         0x90,
+         {UnescapeFrame(escaped)},
+         false,
+         1},
     };
 }
 
@@ -130,8 +211,9 @@ TEST(ReceiveData, OptionalLogLines)
     const QByteArray f = Reply(2, 0x15, Bytes({0x05}), 0x90);
     m.dm->ReceiveData(f.left(3));
     m.dm->ReceiveData(f.mid(3));
-    EXPECT_EQ(m.console.log, (QStringList{" |" + BytesToColonHex(f.left(3)) + "|", " |" + BytesToColonHex(f.mid(3)) + "|",
-                                          "-<" + BytesToColonHex(UnescapeFrame(f)) + " #42"}));
+    EXPECT_EQ(m.console.log,
+              (QStringList{" |" + BytesToColonHex(f.left(3)) + "|", " |" + BytesToColonHex(f.mid(3)) + "|",
+                           "-<" + BytesToColonHex(UnescapeFrame(f)) + " #42"}));
     EXPECT_EQ(m.console.delays, QList<int>{10});
 }
 
@@ -172,13 +254,17 @@ TEST(ReceiveData, FrameSplitAtEveryPosition)
     const QByteArray plain = Bytes({0xFA, 0x01, 0xFF, 0xFD, 0x00});
     for (bool scrambled : {false, true}) {
         // Seed bytes of 0xFA put escape pairs into the scrambled part too.
-        const QByteArray wire = scrambled ? ScrambledReply(3, 0x95, plain, 0x90, kSession + 1, [] { return quint8(0xFA); })
-                                          : Reply(3, 0x15, plain, 0x90);
+        const QByteArray wire =
+            scrambled ? ScrambledReply(3, 0x95, plain, 0x90, kSession + 1, [] { return quint8(0xFA); })
+                      : Reply(3, 0x15, plain, 0x90);
         const QByteArray expected = scrambled ? QueuedScrambled(wire, plain) : UnescapeFrame(wire);
         ASSERT_GE(wire.count(char(0xFA)), 3);
         for (qsizetype cut = 1; cut < wire.size(); ++cut) {
-            SCOPED_TRACE(QStringLiteral("scrambled %1 cut %2 after %3").arg(scrambled).arg(cut)
-                             .arg(quint8(wire[cut - 1]), 2, 16).toStdString());
+            SCOPED_TRACE(QStringLiteral("scrambled %1 cut %2 after %3")
+                             .arg(scrambled)
+                             .arg(cut)
+                             .arg(quint8(wire[cut - 1]), 2, 16)
+                             .toStdString());
             TestModule m;
             m.console.options[Opt::ResynchroAuto] = scrambled;
             m.dm->SessionCounter = kSession;
@@ -323,8 +409,8 @@ TEST(ReceiveData, Soak)
     quint16 session = 0x0100;
     m.dm->SessionCounter = session;
 
-    QList<QByteArray> stream;      // segments, each delivered in random pieces
-    QList<bool> mustStandAlone;    // garbage must not share the buffer with a frame
+    QList<QByteArray> stream;   // segments, each delivered in random pieces
+    QList<bool> mustStandAlone; // garbage must not share the buffer with a frame
     QList<QByteArray> expected;
     int good = 0;
     while (good < 10000) {

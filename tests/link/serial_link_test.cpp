@@ -11,11 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using Opt = ConsolePort::Option;
 
-class SerialLink : public ::testing::Test {
+class SerialLink : public ::testing::Test
+{
 protected:
     TestModule m;
     int master = -1;
@@ -38,7 +40,10 @@ protected:
         ::close(slave);
         ::close(master);
     }
-    void reader(const QByteArray& bytes) { ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size()); }
+    void reader(const QByteArray& bytes)
+    {
+        ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size());
+    }
     QByteArray readerReads(qsizetype n)
     {
         QByteArray got;
@@ -116,7 +121,8 @@ TEST_F(SerialLink, UsbReaderClosesTheSerialPort)
     m.hid->devices = {d};
     m.dm->TimerHidChange.setInterval(1);
     m.dm->SetUsbActive(true);
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->ComPortOpen(); }), platform::PumpWait::Result::Done);
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->ComPortOpen(); }),
+              platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.log.filter(QString::fromUtf8("fermé")).size(), 1);
 }
 

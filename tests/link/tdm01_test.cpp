@@ -11,7 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
-namespace {
+namespace
+{
 
 using Opt = ConsolePort::Option;
 
@@ -52,7 +53,8 @@ TEST(Tdm01, ReplyTimeOutReportsByLink)
         m.dm->TimerTimeOut.setInterval(1);
         m.dm->TimerTimeOut.start();
         // The sender's wait: ends when the time-out sets ReplyDone.
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->ReplyDone; }), platform::PumpWait::Result::Done);
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->ReplyDone; }),
+                  platform::PumpWait::Result::Done);
         EXPECT_FALSE(m.dm->TimerTimeOut.isActive());
         EXPECT_EQ(m.console.status, QStringList{QString::fromUtf8(c.status)});
         EXPECT_EQ(m.console.log, QStringList{"-TIMEOUT lect:" + QString::number(c.link)});
@@ -99,8 +101,8 @@ TEST(Tdm01, PingResults)
     EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
     EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
     EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
-    EXPECT_EQ(m.console.log, (QStringList{"-(10.1.2.3)-test ping ok", "-(10.1.2.3)-erreur, ping=0", " err ping",
-                                          "-(10.1.2.3)-erreur, ping=2"}));
+    EXPECT_EQ(m.console.log, (QStringList{"-(10.1.2.3)-test ping ok", "-(10.1.2.3)-erreur, ping=0",
+                                          " err ping", "-(10.1.2.3)-erreur, ping=2"}));
     ASSERT_EQ(m.console.alerts.size(), 2); // not for the error
     EXPECT_EQ(m.console.alerts[0].header, "Ping");
     EXPECT_EQ(m.console.alerts[0].text, QString::fromUtf8("pas de réponse de 10.1.2.3"));
@@ -124,7 +126,9 @@ TEST(Tdm01, PingWatchStopsAfterTheFirstFailure)
 
 QString uniqueName(const char* what)
 {
-    return QStringLiteral("ORVTEST_%1_%2").arg(QString::fromLatin1(what)).arg(QCoreApplication::applicationPid());
+    return QStringLiteral("ORVTEST_%1_%2")
+        .arg(QString::fromLatin1(what))
+        .arg(QCoreApplication::applicationPid());
 }
 
 bool semaphoreFileExists(const QString& name)

@@ -9,7 +9,8 @@
 #include <QImage>
 #include <QScreen>
 
-namespace {
+namespace
+{
 
 TEST(DesktopAlert, ColourValues)
 {

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(NamedSemaphore, SystemNames)
 {
@@ -16,8 +17,10 @@ TEST(NamedSemaphore, SystemNames)
 TEST(ProgramWindow, NamesDependOnClassAndTitle)
 {
     using platform::ProgramWindow;
-    EXPECT_EQ(ProgramWindow::socketName("TApplication", "MEZLO5"), ProgramWindow::socketName("TApplication", "MEZLO5"));
-    EXPECT_NE(ProgramWindow::socketName("TApplication", "MEZLO5"), ProgramWindow::socketName("TApplication", "MEZLO6"));
+    EXPECT_EQ(ProgramWindow::socketName("TApplication", "MEZLO5"),
+              ProgramWindow::socketName("TApplication", "MEZLO5"));
+    EXPECT_NE(ProgramWindow::socketName("TApplication", "MEZLO5"),
+              ProgramWindow::socketName("TApplication", "MEZLO6"));
     EXPECT_NE(ProgramWindow::socketName("TApplication", "X"), ProgramWindow::socketName("TForm", "X"));
     EXPECT_FALSE(ProgramWindow::socketName("T", "a/../b").contains('/'));
     EXPECT_FALSE(ProgramWindow::postQuit("TApplication", "nobody has this title 1234"));

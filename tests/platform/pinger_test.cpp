@@ -5,7 +5,8 @@
 
 #include <QElapsedTimer>
 
-namespace {
+namespace
+{
 
 TEST(IcmpPinger, LoopbackAnswers)
 {

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QFile>
 
-namespace {
+namespace
+{
 
 using platform::SerialCatalogue;
 
@@ -19,9 +20,9 @@ TEST(SerialCatalogue, NumberingRule)
         const char* path;
         int number;
     } cases[] = {
-        {"/dev/ttyS0", 1},    {"/dev/ttyS4", 5},     {"/dev/ttyS99", 100}, {"/dev/ttyUSB0", 101},
+        {"/dev/ttyS0", 1},      {"/dev/ttyS4", 5},     {"/dev/ttyS99", 100},  {"/dev/ttyUSB0", 101},
         {"/dev/ttyUSB12", 113}, {"/dev/ttyACM0", 201}, {"/dev/ttyACM3", 204}, {"/dev/ttyS100", 0},
-        {"/dev/ttyAMA0", 0},  {"/dev/pts/3", 0},     {"ttyUSB0", 0},       {"/dev/ttyUSB", 0},
+        {"/dev/ttyAMA0", 0},    {"/dev/pts/3", 0},     {"ttyUSB0", 0},        {"/dev/ttyUSB", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SerialCatalogue::ruleNumber(QString::fromLatin1(c.path)), c.number) << c.path;

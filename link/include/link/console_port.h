@@ -6,7 +6,8 @@
 // What the communication module needs of the main window. The console's main
 // window implements it; tests implement it with a recorder. This is the only
 // way from link/ into the console.
-class ConsolePort {
+class ConsolePort
+{
 public:
     // Option check boxes of the main window read by the links.
     enum class Option {

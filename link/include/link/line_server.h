@@ -12,7 +12,8 @@
 // console). Event driven on the owner's thread. A line is the bytes up to a
 // line feed, without the line feed and a carriage return before it; pending
 // data without a line feed longer than kMaxLine is dropped.
-class LineServer : public QObject {
+class LineServer : public QObject
+{
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxLine = 4096;

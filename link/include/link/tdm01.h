@@ -30,7 +30,8 @@ class QSettings;
 // the link timers and the link layer's state, and hands every received byte
 // to ReceiveData. It reaches the main window only through ConsolePort.
 // Everything runs on the GUI thread.
-class Tdm01 : public QObject {
+class Tdm01 : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int kSerialBaud = 57600;

@@ -9,7 +9,8 @@
 // negotiation is kept small: terminal type is offered and answered as "dumb",
 // the server may echo and suppress go-ahead, every other option is refused.
 // Events come on the owner's thread.
-class TelnetClient : public QObject {
+class TelnetClient : public QObject
+{
     Q_OBJECT
 public:
     static constexpr quint16 kDefaultPort = 9999;

@@ -6,7 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace platform {
+namespace platform
+{
 
 // Colour value of the readers' world (0x00BBGGRR, or 0xFF000000 + a system
 // colour index) as a QColor; system colours come from the application palette.
@@ -14,7 +15,8 @@ namespace platform {
 
 // A transient frameless alert: a header, a text, a gradient from the given
 // colour to the window colour, closing (and deleting) itself after its time.
-class DesktopAlert : public QWidget {
+class DesktopAlert : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int kHeight = 65;

@@ -2,20 +2,22 @@
 
 #include "platform/hid_backend.h"
 
-namespace platform {
+namespace platform
+{
 
 // HidBackend for tests: a list of devices, the reports written, and input
 // reports injected by the test (delivered like the real ones, queued).
-class FakeHidBackend final : public HidBackend {
+class FakeHidBackend final : public HidBackend
+{
 public:
     using HidBackend::HidBackend;
 
     QList<DeviceInfo> devices;
     QList<QByteArray> written;
-    QStringList opened;       // paths passed to open(), in order
-    QStringList unopenable;   // paths whose open() fails
+    QStringList opened;     // paths passed to open(), in order
+    QStringList unopenable; // paths whose open() fails
     int reportLength = 65;
-    int writeResult = -2;     // -2: the report size
+    int writeResult = -2; // -2: the report size
 
     [[nodiscard]] QList<DeviceInfo> enumerate() override { return devices; }
     [[nodiscard]] bool open(const QString& path) override
@@ -42,7 +44,8 @@ public:
     void inject(const QByteArray& report)
     {
         if (isOpen())
-            QMetaObject::invokeMethod(this, [this, report] { emit reportReceived(report); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, report] { emit reportReceived(report); }, Qt::QueuedConnection);
     }
     void change() { emit devicesChanged(); }
     void fail(const QString& message) { emit deviceError(message); }

@@ -11,7 +11,8 @@
 
 struct hid_device_;
 
-namespace platform {
+namespace platform
+{
 
 // HidBackend on hidapi (hidraw). Threading:
 // - every hidapi call runs under hidMutex_ (hidapi is not thread-safe on every
@@ -20,7 +21,8 @@ namespace platform {
 //   the owner's thread through queued signals;
 // - device changes are found by enumerating again every pollIntervalMs and
 //   comparing the paths.
-class HidapiBackend final : public HidBackend {
+class HidapiBackend final : public HidBackend
+{
     Q_OBJECT
 public:
     enum class ReaderState { Idle, Running, StopRequested, Stopped };
@@ -41,12 +43,12 @@ private:
     void readLoop();
     void pollDevices();
 
-    mutable std::mutex hidMutex_;        // guards every hidapi call and device_
-    hid_device_* device_ = nullptr;      // guarded by hidMutex_
-    std::thread reader_;                 // owner thread only
+    mutable std::mutex hidMutex_;   // guards every hidapi call and device_
+    hid_device_* device_ = nullptr; // guarded by hidMutex_
+    std::thread reader_;            // owner thread only
     std::atomic<ReaderState> state_{ReaderState::Idle};
-    QStringList knownPaths_;             // owner thread only
-    QTimer poll_;                        // owner thread only
+    QStringList knownPaths_; // owner thread only
+    QTimer poll_;            // owner thread only
 };
 
 } // namespace platform

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 // POSIX named semaphores standing for the named semaphores by which the maker's
 // other programs show that they run. A name "X" is the system object "/X";
@@ -14,7 +15,8 @@ namespace platform {
 [[nodiscard]] bool NamedSemaphoreExists(const QString& name);
 
 // Holds a named semaphore while it lives, the way a running program does.
-class NamedSemaphoreHolder {
+class NamedSemaphoreHolder
+{
 public:
     explicit NamedSemaphoreHolder(const QString& name);
     ~NamedSemaphoreHolder();

@@ -5,28 +5,33 @@
 #include <deque>
 #include <optional>
 
-namespace platform {
+namespace platform
+{
 
 // One ICMP echo to an IPv4 address, waited for on the calling thread.
-class Pinger {
+class Pinger
+{
 public:
     virtual ~Pinger() = default;
     // Sends one echo request with dataBytes of payload and waits up to timeoutMs.
     // Result: the number of echo replies received (0 or 1); no value when the
     // echo could not be sent at all (bad address, no socket).
-    [[nodiscard]] virtual std::optional<int> ping(const QString& address, int timeoutMs, int dataBytes = 56) = 0;
+    [[nodiscard]] virtual std::optional<int> ping(const QString& address, int timeoutMs,
+                                                  int dataBytes = 56) = 0;
 };
 
 // The real one. It first tries an unprivileged ICMP datagram socket
 // (net.ipv4.ping_group_range), then a raw socket (root or CAP_NET_RAW).
-class IcmpPinger final : public Pinger {
+class IcmpPinger final : public Pinger
+{
 public:
     [[nodiscard]] std::optional<int> ping(const QString& address, int timeoutMs, int dataBytes = 56) override;
 };
 
 // Answers given in advance, one per ping; records the addresses asked.
 // Without answers left it reports 0 replies.
-class FakePinger final : public Pinger {
+class FakePinger final : public Pinger
+{
 public:
     std::deque<std::optional<int>> answers;
     std::deque<QString> asked;

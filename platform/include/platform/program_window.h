@@ -7,13 +7,15 @@
 
 class QLocalServer;
 
-namespace platform {
+namespace platform
+{
 
 // Stands in for a top-level window of another program that can be found by
 // its class and title and sent a quit message. The window is a local socket
 // whose name is made from class and title; a message "quit" on it is the quit
 // message. The maker's programs (or a test standing in for them) own one.
-class ProgramWindow : public QObject {
+class ProgramWindow : public QObject
+{
     Q_OBJECT
 public:
     ProgramWindow(const QString& className, const QString& title, QObject* parent = nullptr);

@@ -8,7 +8,8 @@
 
 #include <functional>
 
-namespace platform {
+namespace platform
+{
 
 // The serial ports of the PC under stable COMn numbers, the way the console
 // names them. Rule:
@@ -21,7 +22,8 @@ namespace platform {
 // with its device node whatever else is plugged in.
 // Changes are found by comparing the list with the previous one every
 // pollIntervalMs (and on refresh()).
-class SerialCatalogue : public QObject {
+class SerialCatalogue : public QObject
+{
     Q_OBJECT
 public:
     struct Port {
