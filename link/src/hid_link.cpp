@@ -62,7 +62,7 @@ void Tdm01::SetUsbActive(bool on)
         TimerScan.setInterval(100);
         if (!usbActive_) {
             usbActive_ = true;
-            connect(hid_.get(), &platform::HidBackend::devicesChanged, this, &Tdm01::JvHidDeviceChange);
+            connect(hid_.get(), &platform::HidBackend::devicesChanged, this, &Tdm01::hidDevicesChanged);
             connect(hid_.get(), &platform::HidBackend::deviceError, this, &Tdm01::JvHidDeviceUnplug);
             connect(hid_.get(), &platform::HidBackend::reportReceived, this, &Tdm01::HidReaderData);
         }
@@ -85,7 +85,38 @@ void Tdm01::releaseReader()
     if (!readerBound_)
         return;
     readerBound_ = false;
+    readerPath_.clear();
     hid_->close();
+}
+
+void Tdm01::hidDevicesChanged()
+{
+    JvHidDeviceChange();
+    QStringList now;
+    for (const auto& d : hid_->enumerate())
+        now << d.path;
+    for (const QString& p : std::as_const(now))
+        if (!hidPaths_.contains(p))
+            JvHidDeviceController1Arrival(p);
+    for (const QString& p : std::as_const(hidPaths_))
+        if (!now.contains(p))
+            JvHidDeviceController1Removal(p);
+    hidPaths_ = now;
+}
+
+void Tdm01::JvHidDeviceController1Arrival(const QString&)
+{
+    console_.logDebug(QStringLiteral("--JvHidDeviceController1Arrival  tick:") + QString::number(tick()));
+    TimerHidChange.stop();
+    TimerHidChange.start();
+    TimerScan.setInterval(1500);
+}
+
+void Tdm01::JvHidDeviceController1Removal(const QString& path)
+{
+    console_.logDebug(QStringLiteral("--JvHidDeviceController1Removal  tick:") + QString::number(tick()));
+    if (readerBound_ && path == readerPath_)
+        releaseReader();
 }
 
 void Tdm01::JvHidDeviceChange()
@@ -121,6 +152,9 @@ void Tdm01::TimerHidChangeTimer()
         console_.setReaderNumber(0);
 
     const QList<platform::HidBackend::DeviceInfo> devices = hid_->enumerate();
+    hidPaths_.clear();
+    for (const auto& d : devices)
+        hidPaths_ << d.path;
     if (console_.option(ConsolePort::Option::LogDev1)) {
         console_.logDebug(QStringLiteral(">NumCheckedInDevices:") + QString::number(devices.size()));
         console_.logDebug(QStringLiteral(">NumCheckedOutDevices:") + QString::number(0));
@@ -155,6 +189,7 @@ void Tdm01::TimerHidChangeTimer()
             console_.selectUsbItem(found);
             if (hid_->open(reader->path)) {
                 readerBound_ = true;
+                readerPath_ = reader->path;
                 console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));
                 if (ScriptState != SCR_OFF && ScriptStep == SCRP_SYNCHRO)
                     ScriptStep = SCRP_LISTAGE;

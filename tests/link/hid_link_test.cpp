@@ -208,3 +208,33 @@ TEST_F(HidLink, AReaderThatCannotBeOpenedIsLogged)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(HidLink, ArrivalAndRemovalOfDevices)
+{
+    m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R"), device("/dev/hidraw2", 0x046D, 2, "Mouse")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    ASSERT_TRUE(m.dm->UsbReaderBound());
+
+    // Another device goes: the reader stays bound until the next pass.
+    m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R"), device("/dev/hidraw3", 0x1234, 3, "Pad")};
+    m.hid->change();
+    EXPECT_TRUE(m.dm->UsbReaderBound());
+    EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Arrival").size(), 1);
+    EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Removal").size(), 1);
+    EXPECT_EQ(m.dm->TimerScan.interval(), 1500);
+    waitPasses(2);
+
+    // The reader goes: released at once.
+    m.hid->devices = {device("/dev/hidraw3", 0x1234, 3, "Pad")};
+    m.hid->change();
+    EXPECT_FALSE(m.dm->UsbReaderBound());
+    EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Removal").size(), 2);
+    waitPasses(3);
+    EXPECT_FALSE(m.dm->UsbReaderPresent);
+}
+
+} // namespace

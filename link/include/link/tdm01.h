@@ -164,6 +164,8 @@ public:
     void TimerXportTimer();
     void JvHidDeviceChange();
     void JvHidDeviceUnplug();
+    void JvHidDeviceController1Arrival(const QString& path);
+    void JvHidDeviceController1Removal(const QString& path);
     void TimerHidChangeTimer();
     void HidReaderData(const QByteArray& report);
     void IdTelnet1Status(int code, const QString& text);
@@ -179,6 +181,9 @@ private:
     // Handles one whole frame (raw wire bytes); steps 7 to 18.
     void handleFrame(const QByteArray& raw, QByteArray data);
     void releaseReader();
+    // The backend says the device set changed: change, then one arrival or
+    // removal per device that came or went.
+    void hidDevicesChanged();
     void applyTcpOptions();
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
@@ -198,6 +203,8 @@ private:
     QString tcpAddress_;
     bool usbActive_ = false;
     bool readerBound_ = false;
+    QString readerPath_;   // device of the bound reader
+    QStringList hidPaths_; // devices present at the last look
     QHostAddress serverAddress_ = QHostAddress::Any;
     QPointer<QTcpSocket> serverContext_;
 };
