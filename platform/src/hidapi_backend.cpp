@@ -1,6 +1,7 @@
 #include "platform/hidapi_backend.h"
 
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <hidapi.h>
@@ -28,10 +29,7 @@ HidapiBackend::HidapiBackend(QObject* parent, int pollIntervalMs) : HidBackend(p
         hid_init();
     }
     connect(&poll_, &QTimer::timeout, this, &HidapiBackend::pollDevices);
-    for (const DeviceInfo& d : enumerate())
-        knownPaths_ << d.path;
-    if (pollIntervalMs > 0)
-        poll_.start(pollIntervalMs);
+    pollIntervalMs_ = pollIntervalMs;
 }
 
 HidapiBackend::~HidapiBackend()
@@ -126,6 +124,25 @@ void HidapiBackend::readLoop()
         }
     }
     state_ = ReaderState::Stopped;
+}
+
+void HidapiBackend::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&HidBackend::devicesChanged) && pollIntervalMs_ > 0 &&
+        !poll_.isActive()) {
+        knownPaths_.clear();
+        for (const DeviceInfo& d : enumerate())
+            knownPaths_ << d.path;
+        poll_.start(pollIntervalMs_);
+    }
+}
+
+void HidapiBackend::disconnectNotify(const QMetaMethod& signal)
+{
+    // An empty signal means "all connections of this receiver".
+    if ((!signal.isValid() || signal == QMetaMethod::fromSignal(&HidBackend::devicesChanged)) &&
+        !isSignalConnected(QMetaMethod::fromSignal(&HidBackend::devicesChanged)))
+        poll_.stop();
 }
 
 void HidapiBackend::pollDevices()

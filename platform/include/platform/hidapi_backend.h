@@ -19,7 +19,8 @@ namespace platform
 //   backend);
 // - one reader thread per open device reads input reports and hands them to
 //   the owner's thread through queued signals;
-// - device changes are found by enumerating again every pollIntervalMs and
+// - while someone listens to devicesChanged, device changes are found by
+//   enumerating again every pollIntervalMs and
 //   comparing the paths.
 class HidapiBackend final : public HidBackend
 {
@@ -42,6 +43,8 @@ public:
 private:
     void readLoop();
     void pollDevices();
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
 
     mutable std::mutex hidMutex_;   // guards every hidapi call and device_
     hid_device_* device_ = nullptr; // guarded by hidMutex_
@@ -49,6 +52,7 @@ private:
     std::atomic<ReaderState> state_{ReaderState::Idle};
     QStringList knownPaths_; // owner thread only
     QTimer poll_;            // owner thread only
+    int pollIntervalMs_;
 };
 
 } // namespace platform
