@@ -28,15 +28,22 @@ QString ResolveHostIP(const QString& host, const platform::NetworkInfo& net)
         const QStringList found = net.resolveIPv4(name);
         return found.isEmpty() ? QString() : found.first().trimmed();
     }
-    // This PC: the host name's address unless it is a loopback one (Debian maps
-    // the host name to 127.0.1.1), else the first real address of an up interface.
-    const QString own = net.hostName();
-    if (!own.isEmpty()) {
-        const QStringList found = net.resolveIPv4(own);
-        if (!found.isEmpty() && !isLoopbackAddress(found.first()))
-            return found.first().trimmed();
+    // This PC: its host name's address when an up interface holds it (Debian
+    // maps the host name to 127.0.1.1, which no interface holds), else the
+    // first address outside 127/8 of an up interface.
+    const QList<platform::InterfaceAddress> own = net.addresses();
+    const QString name15 = net.hostName();
+    if (!name15.isEmpty()) {
+        const QStringList found = net.resolveIPv4(name15);
+        if (!found.isEmpty()) {
+            const QString first = found.first().trimmed();
+            for (const auto& a : own) {
+                if (a.up && a.address == first && !isLoopbackAddress(first))
+                    return first;
+            }
+        }
     }
-    for (const auto& a : net.addresses()) {
+    for (const auto& a : own) {
         if (a.up && !isLoopbackAddress(a.address))
             return a.address;
     }

@@ -19,8 +19,8 @@ struct TInterfaceReseau {
 // At most 15 characters; empty when unknown.
 [[nodiscard]] QString LocalMachineName(const platform::NetworkInfo& net);
 // First IPv4 address of the host name (trimmed). A blank name means this PC:
-// its host name's address, or when that is a loopback address or unknown, the
-// first address outside 127/8 of an interface that is up. Empty when none.
+// its host name's address when an up interface holds it, else the first
+// address outside 127/8 of an up interface. Empty when none.
 [[nodiscard]] QString ResolveHostIP(const QString& host, const platform::NetworkInfo& net);
 // One entry per IPv4 address of the interfaces; false when the list cannot be had.
 [[nodiscard]] bool GetNetworkInterfaces(QList<TInterfaceReseau>& out, const platform::NetworkInfo& net);

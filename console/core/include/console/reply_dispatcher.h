@@ -1,0 +1,105 @@
+#pragma once
+
+// Empties the reply queue in arrival order and acts on each reply by its
+// instruction byte. Window, link and feature actions go through a host.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+
+// Console state the dispatcher reads and writes (owned by the main window).
+struct DispatchState {
+    QList<QByteArray> ReplyQueue;
+    bool DispatchSuspended = false;
+    QByteArray LastData;
+    int ReadAddress = 0;
+    int CardGridAddress = -1; // 0..240 block read, 255 serial read, -1 none
+    std::array<int, 256> CardImage{};
+    int LockerNumber = 0;
+    QByteArray ExpectedIndexBytes;
+    int TestsRemaining = 0;
+    int SynchroFailures = 0;
+    QString VersionText;
+    int ReaderType = -1;
+};
+
+class DispatcherHost {
+public:
+    virtual ~DispatcherHost() = default;
+
+    virtual void logDebug(const QString& text) = 0;
+    virtual void showStatus(const QString& text) = 0;
+    // Yes/no question; true for yes.
+    virtual bool ask(const QString& question) = 0;
+    virtual void delay(int ms) = 0;
+
+    // Link-layer flags and script position.
+    virtual void setReplyOk(bool ok) = 0;
+    [[nodiscard]] virtual bool listingCheck() const = 0;
+    [[nodiscard]] virtual bool usbReaderPresent() const = 0;
+    virtual void setUsbReaderPresent(bool present) = 0;
+    [[nodiscard]] virtual bool udpMode() const = 0;
+    [[nodiscard]] virtual int scriptState() const = 0; // 0 off, 1 waiting, 2 ack, 3 init
+    virtual void setScriptState(int state) = 0;
+    [[nodiscard]] virtual int scriptStep() const = 0;
+    [[nodiscard]] virtual QString scriptPosition() const = 0; // "SCR_OFF/SCRP_ARRET"
+    virtual void startTimerReSynch() = 0;
+    virtual void startTimerScan() = 0;
+    virtual void stopTimerScan() = 0;
+
+    // Window fields.
+    [[nodiscard]] virtual int readerNumberField() const = 0; // eNumLect
+    [[nodiscard]] virtual int currentLink() const = 0;       // -2 none, -1 IP, 0 USB, n COMn
+    [[nodiscard]] virtual int currentReaderNumber() const = 0;
+    [[nodiscard]] virtual QString tcpAddress() const = 0;
+    [[nodiscard]] virtual int strikeOption() const = 0; // rgGache item index
+    virtual void setFmiChecked(bool on) = 0;
+    virtual void setResynchroAuto(bool on) = 0;
+    [[nodiscard]] virtual bool versionAuto() const = 0;
+
+    // Actions of other console features.
+    virtual void sendCommand(int reader, const QString& ins, const QString& p1, const QString& p2,
+                             const QString& p3) = 0;
+    virtual void addReaderEntry(const QString& name, int link, int number, bool fmi, bool mini,
+                                const QString& address) = 0;
+    virtual void readVersion(bool overUdp) = 0;
+
+    // Replies handed over to the card, event and test features.
+    virtual void cardInserted(const QByteArray& reply) = 0;
+    virtual void cardRemoved(const QByteArray& reply) = 0;
+    virtual void barcodeRead(const QByteArray& reply) = 0;
+    virtual void cardSerialRead(const QByteArray& data) = 0;
+    virtual void lockerReadBack(const QByteArray& data) = 0;
+    virtual void indexVerification(const QByteArray& reply) = 0;
+    virtual void testsEnded() = 0;
+    virtual void clientCardReadBack(int address, const QByteArray& data, bool ok) = 0;
+    virtual void testCompare(const QByteArray& data) = 0;
+    virtual void testWriteAcknowledged() = 0;
+};
+
+class ReplyDispatcher {
+public:
+    ReplyDispatcher(DispatchState& state, DispatcherHost& host) : s_(state), host_(host) {}
+
+    // Runs until the queue is empty or a handler leaves; the rest stays queued.
+    void DispatchReplies();
+
+    // Parts of a reply frame (unescaped, unscrambled).
+    [[nodiscard]] static quint8 Ins(const QByteArray& reply);
+    [[nodiscard]] static quint8 Reader(const QByteArray& reply);
+    [[nodiscard]] static quint8 Status(const QByteArray& reply);
+    [[nodiscard]] static QByteArray Data(const QByteArray& reply);
+
+private:
+    enum class Next { Continue, Leave };
+    Next dispatchOne(const QByteArray& item);
+    Next reply11(const QByteArray& item, bool ok);
+    Next replyListing(const QByteArray& item, bool ok);
+    void reply35(bool ok);
+    void replyE0(quint8 status, bool ok);
+
+    DispatchState& s_;
+    DispatcherHost& host_;
+};

@@ -1,0 +1,299 @@
+#include "console/reply_dispatcher.h"
+
+#include "link/frame_codec.h"
+
+#include <QTime>
+
+namespace {
+
+constexpr int kScrOff = 0;
+constexpr int kScrWaiting = 1;
+constexpr int kScrAck = 2;
+constexpr int kScrpBtl = 1;
+constexpr int kScrpListage = 2;
+constexpr int kScrpSynchro = 3;
+constexpr int kScrpReboot = 5;
+
+constexpr int kLinkIp = -1;
+constexpr int kLinkUsb = 0;
+
+QString hex2(int v) { return BytesToHex(QByteArray(1, static_cast<char>(v))); }
+
+} // namespace
+
+quint8 ReplyDispatcher::Ins(const QByteArray& r) { return r.size() > 2 ? static_cast<quint8>(r[2]) : 0; }
+quint8 ReplyDispatcher::Reader(const QByteArray& r) { return r.size() > 1 ? static_cast<quint8>(r[1]) : 0; }
+
+quint8 ReplyDispatcher::Status(const QByteArray& r)
+{
+    return r.size() >= 2 ? static_cast<quint8>(r[r.size() - 2]) : 0;
+}
+
+QByteArray ReplyDispatcher::Data(const QByteArray& r)
+{
+    if (r.size() < 6)
+        return {};
+    const int n = static_cast<quint8>(r[3]);
+    return r.mid(4, std::min<qsizetype>(n, r.size() - 6));
+}
+
+void ReplyDispatcher::DispatchReplies()
+{
+    if (s_.DispatchSuspended) {
+        s_.DispatchSuspended = false;
+        return;
+    }
+    while (!s_.ReplyQueue.isEmpty()) {
+        // Taken off before it is handled: a nested dispatch never sees it again.
+        const QByteArray item = s_.ReplyQueue.takeFirst();
+        if (dispatchOne(item) == Next::Leave)
+            break;
+    }
+    s_.DispatchSuspended = false;
+}
+
+ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
+{
+    const quint8 ins = Ins(item);
+    const quint8 status = Status(item);
+    const bool ok = status >= 0x90 && status <= 0x9F;
+    host_.setReplyOk(ok);
+    if (!ok && status != 0x71 && ins != 0x15) {
+        host_.showStatus(QStringLiteral("erreur: $") + hex2(status));
+        host_.logDebug(QStringLiteral("-erreur:") + CouplerStatusText(status) + QStringLiteral(" {")
+                       + BytesToColonHex(item) + QStringLiteral("}"));
+    }
+    const QByteArray data = Data(item);
+
+    switch (ins) {
+    case 0x01:
+    case 0x14:
+    case 0x34:
+    case 0x37:
+    case 0x64:
+    case 0xA4:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xD0:
+    case 0xD1:
+        return Next::Continue;
+    case 0x11:
+        return reply11(item, ok);
+    case 0x15:
+        if (!ok)
+            return Next::Leave;
+        s_.LastData = data;
+        return Next::Continue;
+    case 0x16:
+        host_.cardInserted(item);
+        return Next::Continue;
+    case 0x17:
+        host_.cardRemoved(item);
+        return Next::Continue;
+    case 0x18: {
+        for (int dir = 0; dir < 2 && dir < data.size(); ++dir) {
+            const int count = static_cast<quint8>(data[dir]);
+            if (count == 0)
+                continue;
+            const QString n = QString::number(count) + QStringLiteral("x");
+            host_.showStatus(QStringLiteral("FMI sens %1 :").arg(dir + 1) + n);
+            host_.logDebug(QStringLiteral("-fmi sens %1 :").arg(dir + 1) + n);
+        }
+        return Next::Continue;
+    }
+    case 0x1B:
+        if (!ok)
+            return Next::Leave;
+        host_.barcodeRead(item);
+        return Next::Continue;
+    case 0x1C: {
+        if (!ok)
+            return Next::Leave;
+        const QString line = QStringLiteral("<bluetooth, mac: ") + BytesToColonHex(data);
+        host_.logDebug(line);
+        host_.showStatus(line);
+        const int option = host_.strikeOption();
+        if (option == 1 || option == 2)
+            host_.sendCommand(host_.readerNumberField(), QStringLiteral("34"), QString::number(option - 1),
+                              QStringLiteral("1"), QStringLiteral("0"));
+        return Next::Continue;
+    }
+    case 0x20:
+        host_.logDebug(QStringLiteral("carte encodée ($") + hex2(status) + QStringLiteral(")"));
+        return Next::Continue;
+    case 0x28:
+        if (s_.ReaderType == 0)
+            host_.logDebug(QStringLiteral("-infos rf : ") + BytesToColonHex(data));
+        s_.LastData = data;
+        return Next::Continue;
+    case 0x35:
+        reply35(ok);
+        return Next::Continue;
+    case 0x54:
+    case 0x55:
+        return replyListing(item, ok);
+    case 0xA1:
+        if (s_.TestsRemaining < 1) {
+            host_.testsEnded();
+        } else {
+            --s_.TestsRemaining;
+            host_.testWriteAcknowledged();
+        }
+        return Next::Continue;
+    case 0xA8:
+    case 0xAC:
+        s_.LastData = data;
+        return Next::Continue;
+    case 0xA9:
+        if (!ok)
+            host_.showStatus(QStringLiteral("Erreur écriture configuration"));
+        return Next::Continue;
+    case 0xD7:
+        if (!ok)
+            return Next::Leave;
+        host_.logDebug(QStringLiteral("-Numérotation lecteur ") + BytesToColonHex(data));
+        return Next::Continue;
+    case 0xE0:
+        replyE0(status, ok);
+        return Next::Continue;
+    default:
+        host_.logDebug(QStringLiteral("-**** Données non gérées. ****   INS = $") + hex2(ins));
+        return Next::Continue;
+    }
+}
+
+ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
+{
+    const QByteArray data = Data(item);
+    if (ok && s_.CardGridAddress >= 0 && s_.CardGridAddress <= 240) {
+        for (int i = 0; i < 16 && i < data.size(); ++i)
+            s_.CardImage[static_cast<std::size_t>(s_.CardGridAddress + i)] = static_cast<quint8>(data[i]);
+        return Next::Leave;
+    }
+    if (ok && s_.CardGridAddress == 255) {
+        host_.cardSerialRead(data.left(8));
+        return Next::Leave;
+    }
+    if (ok && data.size() == 3 && s_.LockerNumber == -1)
+        host_.lockerReadBack(data);
+    if (!s_.ExpectedIndexBytes.isEmpty()) {
+        host_.indexVerification(item);
+        return Next::Leave;
+    }
+    if (s_.TestsRemaining < 1) {
+        host_.testsEnded();
+        const int address = s_.ReadAddress;
+        const bool known = address == 0x40 || address == 0xA0 || address == 0xB0;
+        if (known) {
+            if (!ok)
+                return Next::Leave;
+            host_.clientCardReadBack(address, data, ok);
+        }
+        s_.ReadAddress = 0;
+        return Next::Continue;
+    }
+    --s_.TestsRemaining;
+    host_.testCompare(data);
+    return Next::Leave;
+}
+
+void ReplyDispatcher::reply35(bool ok)
+{
+    if (host_.scriptState() > kScrOff)
+        host_.logDebug(QStringLiteral("$35 ") + host_.scriptPosition());
+    if (!ok) {
+        host_.logDebug(QStringLiteral("-bootloader erreur "));
+        return;
+    }
+    if (host_.readerNumberField() != 129 && host_.usbReaderPresent())
+        host_.setUsbReaderPresent(false);
+    host_.logDebug(QStringLiteral("-mode bootloader"));
+    if (host_.scriptState() == kScrWaiting)
+        host_.setScriptState(kScrAck);
+    host_.startTimerScan();
+    host_.logDebug(QStringLiteral("- hid autoscan activated -2"));
+}
+
+ReplyDispatcher::Next ReplyDispatcher::replyListing(const QByteArray& item, bool ok)
+{
+    const quint8 ins = Ins(item);
+    host_.logDebug(QStringLiteral("$") + hex2(ins) + QStringLiteral(" ") + host_.scriptPosition());
+    if (!ok)
+        return Next::Leave;
+    host_.stopTimerScan();
+    host_.delay(10);
+    const bool fmi = ins == 0x55;
+    host_.setFmiChecked(fmi);
+
+    const int link = host_.currentLink();
+    const int number = Reader(item);
+    const bool scriptOff = host_.scriptState() == kScrOff;
+    if (scriptOff && !host_.listingCheck()) {
+        if (link == kLinkIp) {
+            const QString address = host_.tcpAddress();
+            host_.addReaderEntry(QStringLiteral("Q6/7 IP"), link, number, fmi, false, address);
+            host_.logDebug(QStringLiteral("+ ip ") + address);
+        } else if (link > 0) {
+            host_.addReaderEntry(QStringLiteral("Q6/7"), link, number, fmi, false, QString());
+            host_.logDebug(QStringLiteral("+ com") + QString::number(link));
+        } else if (link == kLinkUsb) {
+            const bool mini = s_.VersionText.toLower().contains(QLatin1String("mini"));
+            const QString name = mini ? QStringLiteral("mini") : QStringLiteral("Q6/7");
+            host_.addReaderEntry(name, link, number, fmi, mini, QString());
+            host_.logDebug(name);
+        }
+    }
+    if (host_.listingCheck() || host_.scriptStep() == kScrpListage) {
+        QString where;
+        if (link == kLinkIp)
+            where = QStringLiteral("->ip, lecteur n°");
+        else if (link > 0)
+            where = QStringLiteral("->com ") + QString::number(link) + QStringLiteral(", lecteur n°");
+        else if (link == kLinkUsb)
+            where = QStringLiteral("->usb, lecteur n°");
+        host_.showStatus(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + where
+                         + QString::number(number));
+    }
+    const int step = host_.scriptStep();
+    if (!scriptOff && (step == kScrpBtl || step == kScrpListage || step == kScrpReboot)
+        && ((host_.usbReaderPresent() && host_.readerNumberField() != 129)
+            || host_.readerNumberField() == host_.currentReaderNumber())) {
+        host_.logDebug(QStringLiteral("- com autoscan desactivated -1"));
+        host_.setScriptState(kScrAck);
+        host_.logDebug(QStringLiteral("-script:ok SCRP_BTL/SCRP_LISTAGE/2/SCRP_REBOOT"));
+    }
+    if (host_.listingCheck()) {
+        host_.logDebug(QStringLiteral("-Listage OK, synchro..."));
+        host_.startTimerReSynch();
+    }
+    return Next::Continue;
+}
+
+void ReplyDispatcher::replyE0(quint8 status, bool ok)
+{
+    if (ok) {
+        s_.SynchroFailures = 0;
+        host_.logDebug(QStringLiteral("-Synchro OK"));
+        if (host_.scriptState() != kScrWaiting) {
+            if (host_.versionAuto())
+                host_.readVersion(host_.udpMode());
+        } else if (host_.scriptStep() == kScrpSynchro) {
+            host_.setScriptState(kScrAck);
+            host_.logDebug(QStringLiteral("-script:ok SCRP_SYNCHRO/SCRP_SYNCHRO2"));
+        }
+        return;
+    }
+    const QString text = CouplerStatusText(status);
+    if (s_.SynchroFailures < 3) {
+        ++s_.SynchroFailures;
+        host_.logDebug(QStringLiteral("-Erreur synchro (") + text + QStringLiteral("), resynchro..."));
+        host_.startTimerReSynch();
+        return;
+    }
+    s_.SynchroFailures = 0;
+    host_.showStatus(QStringLiteral("Impossible de synchroniser"));
+    host_.logDebug(QStringLiteral("-Erreur synchro (") + text + QStringLiteral(")"));
+    const bool yes = host_.ask(QStringLiteral("Impossible de synchroniser, désactiver la synchro pour ce lecteur ?"));
+    host_.setResynchroAuto(!yes);
+}

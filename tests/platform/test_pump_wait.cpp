@@ -1,0 +1,87 @@
+#include "platform/pump_wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+using platform::PumpWait;
+
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+TEST(PumpWait, EndsAsSoonAsTheConditionHolds)
+{
+    bool flag = false;
+    QTimer::singleShot(30, [&] { flag = true; });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(PumpWait::wait(5000, [&] { return flag; }), PumpWait::Result::Done);
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_GE(t.elapsed(), 25);
+}
+
+TEST(PumpWait, TimesOutAndRunsEventsMeanwhile)
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(PumpWait::wait(120, [] { return false; }), PumpWait::Result::TimedOut);
+    EXPECT_GE(t.elapsed(), 115);
+    EXPECT_GE(ticks, 5);
+    // without a condition it is a plain pumping pause
+    EXPECT_EQ(PumpWait::wait(20), PumpWait::Result::TimedOut);
+}
+
+TEST(PumpWait, AlreadyTrueReturnsAtOnce)
+{
+    EXPECT_EQ(PumpWait::wait(5000, [] { return true; }), PumpWait::Result::Done);
+    EXPECT_EQ(PumpWait::wait(0, [] { return false; }), PumpWait::Result::TimedOut);
+}
+
+TEST(PumpWait, IdleWaitCostsNoCpu)
+{
+    const double before = cpuSeconds();
+    EXPECT_EQ(PumpWait::wait(400, [] { return false; }), PumpWait::Result::TimedOut);
+    EXPECT_LT(cpuSeconds() - before, 0.1);
+}
+
+TEST(PumpWait, NestedWaitsEndInOrder)
+{
+    bool inner = false;
+    bool outer = false;
+    PumpWait::Result innerResult = PumpWait::Result::TimedOut;
+    QTimer::singleShot(10, [&] {
+        // the outer condition becomes true while the inner wait runs
+        QTimer::singleShot(10, [&] { outer = true; });
+        QTimer::singleShot(40, [&] { inner = true; });
+        innerResult = PumpWait::wait(2000, [&] { return inner; });
+    });
+    EXPECT_EQ(PumpWait::wait(2000, [&] { return outer; }), PumpWait::Result::Done);
+    EXPECT_EQ(innerResult, PumpWait::Result::Done);
+    EXPECT_TRUE(inner);
+}
+
+TEST(PumpWait, InterruptAllEndsEveryWait)
+{
+    PumpWait::Result innerResult = PumpWait::Result::Done;
+    QTimer::singleShot(10, [&] {
+        QTimer::singleShot(10, [] { PumpWait::interruptAll(); });
+        innerResult = PumpWait::wait(2000, [] { return false; });
+    });
+    QElapsedTimer t;
+    t.start();
+    // the outer wait was interrupted too
+    EXPECT_EQ(PumpWait::wait(2000, [] { return false; }), PumpWait::Result::Interrupted);
+    EXPECT_EQ(innerResult, PumpWait::Result::Interrupted);
+    EXPECT_LT(t.elapsed(), 1000);
+}
+
+} // namespace
