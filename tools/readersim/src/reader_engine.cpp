@@ -240,10 +240,12 @@ QByteArray ReaderEngine::handleFrame(const QByteArray& frame)
     const QByteArray plainFrame = withChecksum(byte1(reader) + cmd);
     if (!failure.isEmpty()) {
         logFrame(FrameLogEntry::Kind::In, frame, failure);
-        return sendFrame(ins, Reply{true, {}, kStatusNoSession}, false);
+        return sendFrame(ins, Reply{true, {}, kStatusNoSession}, false, answerNumber());
     }
     logFrame(FrameLogEntry::Kind::In, plainFrame, secured ? QStringLiteral("secured") : QString());
 
+    // Replies carry the number the reader had when the command came.
+    const quint8 answerAs = answerNumber();
     Reply reply;
     if (auto it = injected_.find(ins); it != injected_.end()) {
         reply.status = it.value();
@@ -256,7 +258,13 @@ QByteArray ReaderEngine::handleFrame(const QByteArray& frame)
         return {};
     const bool syncProof = secured && ins == kSyncInstruction && reply.status == kStatusOk;
     const bool scramble = scrambling_ && ins != 0x18 && (!reply.data.isEmpty() || syncProof);
-    return sendFrame(ins, reply, scramble);
+    if (scramble && !sessionValid_) {
+        // Data to scramble and no session to do it with.
+        note(QStringLiteral("no session for the reply data"));
+        reply = Reply{true, {}, kStatusNoSession};
+        return sendFrame(ins, reply, false, answerAs);
+    }
+    return sendFrame(ins, reply, scramble, answerAs);
 }
 
 QByteArray ReaderEngine::unsolicitedFrame(quint8 ins, const QByteArray& data, quint8 status)
@@ -269,9 +277,9 @@ QByteArray ReaderEngine::unsolicitedFrame(quint8 ins, const QByteArray& data, qu
     return sendFrame(ins, Reply{true, data, status}, scramble);
 }
 
-QByteArray ReaderEngine::sendFrame(quint8 ins, const Reply& reply, bool scrambleData)
+QByteArray ReaderEngine::sendFrame(quint8 ins, const Reply& reply, bool scrambleData, int answerAs)
 {
-    const quint8 n = answerNumber();
+    const quint8 n = answerAs >= 0 ? static_cast<quint8>(answerAs) : answerNumber();
     // The console advances its counter for the frame before checking it.
     const auto next = static_cast<quint16>(counter_ + 1);
     const QByteArray data = scrambleData ? SecureReplyData(reply.data, next, rnd_, config_.key) : reply.data;
@@ -352,7 +360,6 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
             return r;
         }
         number_ = p2;
-        r.data = byte1(p2);
         note(QStringLiteral("renumbered %1").arg(p2));
         changed();
         return r;

@@ -102,7 +102,7 @@ private:
     [[nodiscard]] Reply execute(const QByteArray& body);
     [[nodiscard]] Reply readPage(quint8 p1);
     [[nodiscard]] Reply writePage(quint8 p1, quint8 p2, const QByteArray& data);
-    [[nodiscard]] QByteArray sendFrame(quint8 ins, const Reply& reply, bool scrambleData);
+    [[nodiscard]] QByteArray sendFrame(quint8 ins, const Reply& reply, bool scrambleData, int answerAs = -1);
     void logFrame(FrameLogEntry::Kind kind, const QByteArray& frame, const QString& text = {});
     void startReboot();
     void changed();
