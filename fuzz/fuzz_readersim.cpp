@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
-quint8 at(const QByteArray& b, qsizetype i) { return static_cast<quint8>(b[i]); }
+quint8 at(const QByteArray& b, qsizetype i)
+{
+    return static_cast<quint8>(b[i]);
+}
 
 void checkReply(const QByteArray& wire)
 {
@@ -42,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config.usb = (mode & 2) != 0;
     config.startInBootLoader = (mode & 4) != 0;
     config.rebootMs = 10;
-    readersim::ReaderEngine engine(config, &clock, [n = 0]() mutable { return static_cast<quint8>(n++ % 253); });
+    readersim::ReaderEngine engine(config, &clock,
+                                   [n = 0]() mutable { return static_cast<quint8>(n++ % 253); });
 
     // Start with a session so that the secured paths are reached too.
     if (config.scrambling) {

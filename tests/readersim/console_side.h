@@ -12,7 +12,8 @@
 
 #include <optional>
 
-namespace readersim::testing {
+namespace readersim::testing
+{
 
 inline RandomByte CountingRandom()
 {

@@ -18,11 +18,16 @@ using readersim::ReaderEngine;
 using readersim::testing::ConsoleSide;
 using readersim::testing::CountingRandom;
 
-namespace {
+namespace
+{
 
-QByteArray bytes(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray bytes(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public ::testing::Test
+{
 protected:
     void make(ReaderConfig config)
     {
@@ -40,7 +45,8 @@ protected:
         return console.receive(lastWire);
     }
 
-    std::optional<ConsoleSide::Reply> ask(quint8 reader, quint8 ins, quint8 p1, quint8 p2, const QByteArray& data = {})
+    std::optional<ConsoleSide::Reply> ask(quint8 reader, quint8 ins, quint8 p1, quint8 p2,
+                                          const QByteArray& data = {})
     {
         return ask(console.command(reader, ins, p1, p2, data));
     }
@@ -164,7 +170,12 @@ TEST_F(EngineTest, PageWritesLandInTheirPages)
         int page;
         QByteArray stored;
     };
-    const QByteArray ipConfig = bytes("00" "00204A112233" "C0A80009" "FFFFFF00" "00000000" "00");
+    const QByteArray ipConfig = bytes("00"
+                                      "00204A112233"
+                                      "C0A80009"
+                                      "FFFFFF00"
+                                      "00000000"
+                                      "00");
     const Case cases[] = {
         {0x00, bytes("108008110000"), 1, bytes("10800811")},
         {0x01, bytes("00050003"), 2, bytes("00050003")},
@@ -191,7 +202,12 @@ TEST_F(EngineTest, IpConfigurationWithP3Of32IsTakenWhenTheLinkGoesQuiet)
 {
     make(clearConfig());
     // A9 03 00 20 and 20 data bytes: P3 announces more than comes.
-    const QByteArray data = bytes("01" "00204A112233" "0A000002" "FFFFFF00" "0A000001" "00");
+    const QByteArray data = bytes("01"
+                                  "00204A112233"
+                                  "0A000002"
+                                  "FFFFFF00"
+                                  "0A000001"
+                                  "00");
     QByteArray body = bytes("01A9030020") + data;
     const QByteArray wire = BuildFrame(body);
     EXPECT_TRUE(stream.feed(wire).isEmpty());
@@ -218,8 +234,8 @@ TEST_F(EngineTest, SessionFollowsTheConsolesCounter)
     EXPECT_EQ(engine->log().constLast().kind, FrameLogEntry::Kind::Out);
     bool sawDecoded = false;
     for (const FrameLogEntry& e : engine->log())
-        sawDecoded |= e.kind == FrameLogEntry::Kind::In && e.frame.mid(2, 4) == bytes("A9020004")
-            && e.frame.mid(6, 3) == QByteArray("RGB");
+        sawDecoded |= e.kind == FrameLogEntry::Kind::In && e.frame.mid(2, 4) == bytes("A9020004") &&
+                      e.frame.mid(6, 3) == QByteArray("RGB");
     EXPECT_TRUE(sawDecoded);
 
     for (int i = 0; i < 5; ++i) {
@@ -319,7 +335,7 @@ TEST_F(EngineTest, CorruptedRepliesAreWhatTheConsoleRejects)
 {
     struct Case {
         ReaderEngine::Corruption kind;
-        bool whole;        // the console takes it as one frame (and counts it)
+        bool whole; // the console takes it as one frame (and counts it)
         bool checksumOk;
     };
     const Case cases[] = {
@@ -338,10 +354,17 @@ TEST_F(EngineTest, CorruptedRepliesAreWhatTheConsoleRejects)
         if (r)
             EXPECT_EQ(r->checksumOk, c.checksumOk);
         switch (c.kind) {
-        case ReaderEngine::Corruption::CutShort: EXPECT_EQ(console.flushes + console.dropped, 0); break;
-        case ReaderEngine::Corruption::GarbageBefore: EXPECT_EQ(console.dropped, 1); break;
-        case ReaderEngine::Corruption::Glued: EXPECT_EQ(console.flushes, 1); break;
-        default: break;
+        case ReaderEngine::Corruption::CutShort:
+            EXPECT_EQ(console.flushes + console.dropped, 0);
+            break;
+        case ReaderEngine::Corruption::GarbageBefore:
+            EXPECT_EQ(console.dropped, 1);
+            break;
+        case ReaderEngine::Corruption::Glued:
+            EXPECT_EQ(console.flushes, 1);
+            break;
+        default:
+            break;
         }
         // The console starts afresh; the session stays in step.
         console.rx.clear();

@@ -15,9 +15,13 @@
 using namespace readersim;
 using readersim::testing::ConsoleSide;
 
-namespace {
+namespace
+{
 
-QByteArray bytes(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray bytes(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
 
 // Cuts a wire frame into output reports the way the console's sender does.
 QList<QByteArray> outputReports(const QByteArray& wire, int reportSize = FakeHidBackend::kReportSize)
@@ -33,7 +37,8 @@ QList<QByteArray> outputReports(const QByteArray& wire, int reportSize = FakeHid
     return out;
 }
 
-class HidTest : public ::testing::Test {
+class HidTest : public ::testing::Test
+{
 protected:
     HidTest()
     {
@@ -112,14 +117,16 @@ TEST_F(HidTest, RebootTakesTheDeviceOffTheBusForItsTime)
     auto r = exchange(side.command(1, 0x01, 0, 0));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 0x90);
-    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return errors.size() == 1; }) == platform::PumpWait::Result::Done);
+    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return errors.size() == 1; }) ==
+                platform::PumpWait::Result::Done);
     EXPECT_FALSE(hid.isOpen());
     EXPECT_TRUE(hid.enumerate().isEmpty());
     EXPECT_EQ(hid.writeReport(outputReports(side.command(0, 0x54, 0, 0))[0]), -1);
     QElapsedTimer since;
     since.start();
     const auto before = changes.size();
-    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return changes.size() > before; }) == platform::PumpWait::Result::Done);
+    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return changes.size() > before; }) ==
+                platform::PumpWait::Result::Done);
     EXPECT_GE(since.elapsed(), 150);
     EXPECT_EQ(hid.enumerate().size(), 1);
     EXPECT_TRUE(hid.open(hid.enumerate().value(0).path));
@@ -128,10 +135,16 @@ TEST_F(HidTest, RebootTakesTheDeviceOffTheBusForItsTime)
 TEST_F(HidTest, BootLoaderAnswersAs129)
 {
     ASSERT_TRUE(hid.open(hid.enumerate().value(0).path));
+    QSignalSpy errors(&hid, &platform::HidBackend::deviceError);
     auto r = exchange(side.command(1, 0x35, 0, 0));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 0x90);
+    // The device comes back as the boot loader; the console opens it again.
+    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return errors.size() == 1; }) ==
+                platform::PumpWait::Result::Done);
+    EXPECT_FALSE(hid.isOpen());
     EXPECT_EQ(hid.enumerate().value(0).product, QStringLiteral("boot 1.02"));
+    ASSERT_TRUE(hid.open(hid.enumerate().value(0).path));
     r = exchange(side.command(0, 0x54, 0, 0));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->reader, 129);

@@ -23,14 +23,18 @@
 #include <QUdpSocket>
 
 using namespace readersim;
-using readersim::testing::ConsoleSide;
 using platform::PumpWait;
+using readersim::testing::ConsoleSide;
 
-namespace {
+namespace
+{
 
 constexpr int kWaitMs = 3000;
 
-QByteArray bytes(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray bytes(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
 
 bool waitFor(const std::function<bool()>& done, int ms = kWaitMs)
 {
@@ -46,7 +50,8 @@ bool logHas(const ReaderEngine& engine, const QString& text)
 }
 
 // A console on one byte-stream link: writes commands, gathers what comes back.
-class StreamConsole {
+class StreamConsole
+{
 public:
     explicit StreamConsole(QIODevice* device) : device_(device)
     {
@@ -78,7 +83,8 @@ private:
     QIODevice* device_;
 };
 
-class LinksTest : public ::testing::Test {
+class LinksTest : public ::testing::Test
+{
 protected:
     SimulatedReader* reader(quint8 number, bool scrambling = true)
     {
@@ -166,12 +172,10 @@ TEST_F(LinksTest, PtyCarriesFramesBothWays)
     EXPECT_EQ(reply->data, QByteArray("Reader V 5.70"));
 }
 
-class UdpTest : public LinksTest {
+class UdpTest : public LinksTest
+{
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(client.bind(QHostAddress::AnyIPv4, 0));
-    }
+    void SetUp() override { ASSERT_TRUE(client.bind(QHostAddress::AnyIPv4, 0)); }
 
     QList<QNetworkDatagram> collect(int count, int ms = kWaitMs)
     {
@@ -219,7 +223,8 @@ TEST_F(UdpTest, DiscoveryAndTunnel)
     EXPECT_EQ(r->engine().page(8), bytes("FF10"));
 
     // Another module's MAC: no answer.
-    client.writeDatagram(bytes("000000F8") + bytes("00204A999999") + clearFrame, QHostAddress::LocalHost, udp->port());
+    client.writeDatagram(bytes("000000F8") + bytes("00204A999999") + clearFrame, QHostAddress::LocalHost,
+                         udp->port());
     ASSERT_TRUE(waitFor([&] { return udp->ignored().size() == 1; }));
     EXPECT_TRUE(collect(1, 50).isEmpty());
 }
@@ -284,7 +289,8 @@ TEST_F(LinksTest, FirmwareRecordsComeBackFromTheDump)
         reply = console.exchange(console.side.command(1, ins, 0, 0, data));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 0x90);
-        expected.append(BytesToHex(QByteArray(1, static_cast<char>(ins))) + QLatin1Char(' ') + BytesToColonHex(data));
+        expected.append(BytesToHex(QByteArray(1, static_cast<char>(ins))) + QLatin1Char(' ') +
+                        BytesToColonHex(data));
     }
     expected << QStringLiteral("activated yes") << QStringLiteral("ok");
     EXPECT_EQ(sim.control()->execute(QStringLiteral("firmware 1")), expected);
@@ -334,7 +340,8 @@ TEST_F(LinksTest, ControlChannelFaultsShowOnTheWire)
         waitFor([&] {
             while (control.canReadLine())
                 answer.append(QString::fromUtf8(control.readLine()).trimmed());
-            return !answer.isEmpty() && (answer.last() == QLatin1String("ok") || answer.last().startsWith(QLatin1String("error")));
+            return !answer.isEmpty() &&
+                   (answer.last() == QLatin1String("ok") || answer.last().startsWith(QLatin1String("error")));
         });
         return answer;
     };
@@ -398,7 +405,8 @@ TEST_F(LinksTest, ControlChannelFaultsShowOnTheWire)
     // Refused input never reaches a reader.
     EXPECT_TRUE(command(QStringLiteral("status 1 5 zz")).last().startsWith(QLatin1String("error")));
     EXPECT_TRUE(command(QStringLiteral("silence 9 1")).last().startsWith(QLatin1String("error")));
-    EXPECT_TRUE(command(QStringLiteral("firmware ../../etc/passwd")).last().startsWith(QLatin1String("error")));
+    EXPECT_TRUE(
+        command(QStringLiteral("firmware ../../etc/passwd")).last().startsWith(QLatin1String("error")));
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 
 #include "link/frame_codec.h"
 
-namespace readersim {
+namespace readersim
+{
 
-namespace {
+namespace
+{
 
-quint8 at(const QByteArray& b, qsizetype i) { return static_cast<quint8>(b[i]); }
+quint8 at(const QByteArray& b, qsizetype i)
+{
+    return static_cast<quint8>(b[i]);
+}
 
 bool checksumRight(const QByteArray& frame)
 {

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace readersim {
+namespace readersim
+{
 
-namespace {
+namespace
+{
 
 const QStringList kHelp = {
     QStringLiteral("readers                        list the readers (id number mode version)"),
@@ -59,7 +61,10 @@ bool parseByte(const QString& text, quint8& out)
     return true;
 }
 
-QStringList fail(const QString& why) { return {QStringLiteral("error ") + why}; }
+QStringList fail(const QString& why)
+{
+    return {QStringLiteral("error ") + why};
+}
 
 } // namespace
 
@@ -67,7 +72,10 @@ ControlChannel::ControlChannel(QObject* parent) : QObject(parent) {}
 
 ControlChannel::~ControlChannel() = default;
 
-void ControlChannel::addReader(SimulatedReader* reader) { readers_.append(reader); }
+void ControlChannel::addReader(SimulatedReader* reader)
+{
+    readers_.append(reader);
+}
 
 SimulatedReader* ControlChannel::readerAt(const QString& id, QString& error) const
 {
@@ -99,14 +107,15 @@ QStringList ControlChannel::execute(const QString& line)
             if (!readers_[i])
                 continue;
             const ReaderEngine& e = readers_[i]->engine();
-            out.append(QStringLiteral("%1 number=%2 fmi=%3 mode=%4 up=%5 session=%6 mac=%7 version=%8")
-                           .arg(i + 1)
-                           .arg(e.number())
-                           .arg(e.fmi() ? 1 : 0)
-                           .arg(e.inBootLoader() ? QStringLiteral("bootloader") : QStringLiteral("application"))
-                           .arg(e.isUp() ? 1 : 0)
-                           .arg(e.hasSession() ? 1 : 0)
-                           .arg(BytesToColonHex(e.mac()), QString::fromLatin1(e.versionText())));
+            out.append(
+                QStringLiteral("%1 number=%2 fmi=%3 mode=%4 up=%5 session=%6 mac=%7 version=%8")
+                    .arg(i + 1)
+                    .arg(e.number())
+                    .arg(e.fmi() ? 1 : 0)
+                    .arg(e.inBootLoader() ? QStringLiteral("bootloader") : QStringLiteral("application"))
+                    .arg(e.isUp() ? 1 : 0)
+                    .arg(e.hasSession() ? 1 : 0)
+                    .arg(BytesToColonHex(e.mac()), QString::fromLatin1(e.versionText())));
         }
         out.append(ok);
         return out;
@@ -152,8 +161,8 @@ QStringList ControlChannel::execute(const QString& line)
         quint8 ins = 0;
         quint8 status = 0x90;
         QByteArray data;
-        if (!parseByte(args[2], ins) || (args.size() >= 4 && !parseHex(args[3], data))
-            || (args.size() == 5 && !parseByte(args[4], status)))
+        if (!parseByte(args[2], ins) || (args.size() >= 4 && !parseHex(args[3], data)) ||
+            (args.size() == 5 && !parseByte(args[4], status)))
             return fail(QStringLiteral("event <id> <ins> [data] [status], in hex"));
         if (data.size() > 200)
             return fail(QStringLiteral("event data too long"));
@@ -189,9 +198,10 @@ QStringList ControlChannel::execute(const QString& line)
     if (cmd == QLatin1String("firmware") && args.size() == 2) {
         QStringList out;
         for (const ReaderEngine::FirmwareRecord& record : engine.firmware())
-            out.append(BytesToHex(QByteArray(1, static_cast<char>(record.instruction))) + QLatin1Char(' ')
-                       + BytesToColonHex(record.data));
-        out.append(QStringLiteral("activated ") + (engine.firmwareActivated() ? QStringLiteral("yes") : QStringLiteral("no")));
+            out.append(BytesToHex(QByteArray(1, static_cast<char>(record.instruction))) + QLatin1Char(' ') +
+                       BytesToColonHex(record.data));
+        out.append(QStringLiteral("activated ") +
+                   (engine.firmwareActivated() ? QStringLiteral("yes") : QStringLiteral("no")));
         out.append(ok);
         return out;
     }
@@ -221,7 +231,10 @@ bool ControlChannel::listen(const QHostAddress& address, quint16 port)
     return server_->listen(address, port);
 }
 
-quint16 ControlChannel::port() const { return server_ ? server_->serverPort() : 0; }
+quint16 ControlChannel::port() const
+{
+    return server_ ? server_->serverPort() : 0;
+}
 
 void ControlChannel::attachStdin()
 {

@@ -3,7 +3,8 @@
 #include "readersim/reader_link.h"
 #include "readersim/simulated_reader.h"
 
-namespace readersim {
+namespace readersim
+{
 
 FakeHidBackend::FakeHidBackend(QObject* parent) : platform::HidBackend(parent) {}
 
@@ -16,10 +17,13 @@ void FakeHidBackend::addDevice(SimulatedReader* reader, quint16 productId, quint
     device.vendorId = vendorId;
     device.productId = productId;
     device.path = QStringLiteral("readersim-hid-%1").arg(devices_.size() + 1);
+    device.up = reader->engine().isUp();
+    device.bootLoader = reader->engine().inBootLoader();
     devices_.append(device);
-    connect(reader, &SimulatedReader::availabilityChanged, this, [this, reader] {
+    connect(reader, &SimulatedReader::stateChanged, this, [this, reader] {
         // One more turn of the loop: the reply that caused the change goes out first.
-        QMetaObject::invokeMethod(this, [this, reader] { availabilityChanged(reader); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, reader] { readerChanged(reader); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, &FakeHidBackend::devicesChanged, Qt::QueuedConnection);
 }
@@ -50,7 +54,8 @@ bool FakeHidBackend::open(const QString& path)
         if (device.path != path || !device.reader || !device.reader->engine().isUp())
             continue;
         open_ = i;
-        link_ = new ReaderLink(device.reader, [this](const QByteArray& wire) { sendReports(wire); }, this);
+        link_ = new ReaderLink(
+            device.reader, [this](const QByteArray& wire) { sendReports(wire); }, this);
         return true;
     }
     return false;
@@ -63,7 +68,10 @@ void FakeHidBackend::close()
     open_ = -1;
 }
 
-bool FakeHidBackend::isOpen() const { return open_ >= 0; }
+bool FakeHidBackend::isOpen() const
+{
+    return open_ >= 0;
+}
 
 int FakeHidBackend::writeReport(const QByteArray& report)
 {
@@ -95,13 +103,27 @@ void FakeHidBackend::sendReports(const QByteArray& wire)
     }
 }
 
-void FakeHidBackend::availabilityChanged(SimulatedReader* reader)
+void FakeHidBackend::readerChanged(SimulatedReader* reader)
 {
-    if (open_ >= 0 && devices_[open_].reader == reader && !reader->engine().isUp()) {
-        close();
-        emit deviceError(QStringLiteral("device removed"));
+    for (Device& device : devices_) {
+        if (device.reader != reader)
+            continue;
+        const bool up = reader->engine().isUp();
+        const bool bootLoader = reader->engine().inBootLoader();
+        if (up == device.up && bootLoader == device.bootLoader)
+            return;
+        // Down, or restarted in the other mode: the device leaves the bus and
+        // the handle on it is lost.
+        const bool wasOpen = open_ >= 0 && devices_[open_].reader == reader;
+        device.up = up;
+        device.bootLoader = bootLoader;
+        if (wasOpen) {
+            close();
+            emit deviceError(QStringLiteral("device removed"));
+        }
+        emit devicesChanged();
+        return;
     }
-    emit devicesChanged();
 }
 
 } // namespace readersim

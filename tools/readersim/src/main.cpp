@@ -15,7 +15,8 @@
 
 using namespace readersim;
 
-namespace {
+namespace
+{
 
 void out(const QString& line)
 {
@@ -37,29 +38,30 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("readersim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated card readers for the maintenance console, without hardware.\n"
-        "Each reader answers on the TCP port of its serial-to-Ethernet module, and on\n"
-        "request on a pseudo-terminal (register the printed path as a COM port). The\n"
-        "module's UDP port answers discovery (F6) and tunnel (F8) datagrams.\n"
-        "Everything binds to loopback unless told otherwise. The control channel takes\n"
-        "one command per line (try 'help') on its TCP port or, with --stdin, on standard\n"
-        "input: silence or corrupt replies, inject statuses and events, take a reader\n"
-        "down, read the frame log and the firmware received."));
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated card readers for the maintenance console, without hardware.\n"
+                       "Each reader answers on the TCP port of its serial-to-Ethernet module, and on\n"
+                       "request on a pseudo-terminal (register the printed path as a COM port). The\n"
+                       "module's UDP port answers discovery (F6) and tunnel (F8) datagrams.\n"
+                       "Everything binds to loopback unless told otherwise. The control channel takes\n"
+                       "one command per line (try 'help') on its TCP port or, with --stdin, on standard\n"
+                       "input: silence or corrupt replies, inject statuses and events, take a reader\n"
+                       "down, read the frame log and the firmware received."));
     parser.addHelpOption();
     const QCommandLineOption number({QStringLiteral("n"), QStringLiteral("number")},
-                                    QStringLiteral("Number of the first reader (1-255)."), QStringLiteral("n"),
-                                    QStringLiteral("1"));
+                                    QStringLiteral("Number of the first reader (1-255)."),
+                                    QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption readers(QStringLiteral("readers"),
                                      QStringLiteral("How many readers (numbered on from --number, TCP ports "
                                                     "counted on from --tcp-port)."),
                                      QStringLiteral("count"), QStringLiteral("1"));
-    const QCommandLineOption fmi(QStringLiteral("fmi"), QStringLiteral("The readers answer the FMI listing (0x55)."));
+    const QCommandLineOption fmi(QStringLiteral("fmi"),
+                                 QStringLiteral("The readers answer the FMI listing (0x55)."));
     const QCommandLineOption version(QStringLiteral("version-text"), QStringLiteral("Version text (page 0)."),
                                      QStringLiteral("text"), QStringLiteral("Reader V 5.70"));
     const QCommandLineOption bootVersion(QStringLiteral("boot-text"),
-                                         QStringLiteral("Version text of the boot loader."), QStringLiteral("text"),
-                                         QStringLiteral("boot 1.02"));
+                                         QStringLiteral("Version text of the boot loader."),
+                                         QStringLiteral("text"), QStringLiteral("boot 1.02"));
     const QCommandLineOption newVersion(QStringLiteral("new-version-text"),
                                         QStringLiteral("Version text after a firmware update."),
                                         QStringLiteral("text"), QStringLiteral("Reader V 5.71"));
@@ -67,30 +69,36 @@ int main(int argc, char** argv)
                                       QStringLiteral("ms"), QStringLiteral("3000"));
     const QCommandLineOption clear(QStringLiteral("clear"),
                                    QStringLiteral("No scrambling (the console's \"Resynchro auto\" off)."));
-    const QCommandLineOption bootLoader(QStringLiteral("bootloader"), QStringLiteral("Start in the boot loader."));
-    const QCommandLineOption bind(QStringLiteral("bind"),
-                                  QStringLiteral("Address of the TCP ports; repeat it to give each reader its own "
-                                                 "address (default 127.0.0.1)."),
-                                  QStringLiteral("address"));
-    const QCommandLineOption tcpPort(QStringLiteral("tcp-port"), QStringLiteral("TCP port of the first module."),
-                                     QStringLiteral("port"), QStringLiteral("10001"));
+    const QCommandLineOption bootLoader(QStringLiteral("bootloader"),
+                                        QStringLiteral("Start in the boot loader."));
+    const QCommandLineOption bind(
+        QStringLiteral("bind"),
+        QStringLiteral("Address of the TCP ports; repeat it to give each reader its own "
+                       "address (default 127.0.0.1)."),
+        QStringLiteral("address"));
+    const QCommandLineOption tcpPort(QStringLiteral("tcp-port"),
+                                     QStringLiteral("TCP port of the first module."), QStringLiteral("port"),
+                                     QStringLiteral("10001"));
     const QCommandLineOption noTcp(QStringLiteral("no-tcp"), QStringLiteral("No TCP port."));
-    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Give each reader a pseudo-terminal too."));
-    const QCommandLineOption udpBind(QStringLiteral("udp-bind"),
-                                     QStringLiteral("Address of the UDP port (0.0.0.0 receives broadcasts; default "
-                                                    "127.0.0.1)."),
-                                     QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption pty(QStringLiteral("pty"),
+                                 QStringLiteral("Give each reader a pseudo-terminal too."));
+    const QCommandLineOption udpBind(
+        QStringLiteral("udp-bind"),
+        QStringLiteral("Address of the UDP port (0.0.0.0 receives broadcasts; default "
+                       "127.0.0.1)."),
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption udpPort(QStringLiteral("udp-port"), QStringLiteral("UDP port of the modules."),
                                      QStringLiteral("port"), QStringLiteral("30718"));
     const QCommandLineOption noUdp(QStringLiteral("no-udp"), QStringLiteral("No UDP port."));
-    const QCommandLineOption controlPort(QStringLiteral("control-port"),
-                                         QStringLiteral("Loopback TCP port of the control channel (0: any free "
-                                                        "port)."),
-                                         QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption controlPort(
+        QStringLiteral("control-port"),
+        QStringLiteral("Loopback TCP port of the control channel (0: any free "
+                       "port)."),
+        QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption stdinControl(QStringLiteral("stdin"),
                                           QStringLiteral("Read control commands from standard input."));
-    parser.addOptions({number, readers, fmi, version, bootVersion, newVersion, rebootMs, clear, bootLoader, bind,
-                       tcpPort, noTcp, pty, udpBind, udpPort, noUdp, controlPort, stdinControl});
+    parser.addOptions({number, readers, fmi, version, bootVersion, newVersion, rebootMs, clear, bootLoader,
+                       bind, tcpPort, noTcp, pty, udpBind, udpPort, noUdp, controlPort, stdinControl});
     parser.process(app);
 
     bool good = false;
@@ -147,7 +155,8 @@ int main(int argc, char** argv)
                 .arg(e.number())
                 .arg(QString::fromLatin1(e.versionText()), BytesToColonHex(e.mac())));
         const QHostAddress address = addresses.value(i, addresses.last());
-        const auto port = static_cast<quint16>(ownAddresses && i < addresses.size() ? firstPort : firstPort + i);
+        const auto port =
+            static_cast<quint16>(ownAddresses && i < addresses.size() ? firstPort : firstPort + i);
         if (!parser.isSet(noTcp)) {
             TcpEndpoint* tcp = sim.addTcp(reader, address, port);
             if (!tcp)

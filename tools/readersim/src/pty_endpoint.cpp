@@ -11,11 +11,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace readersim {
+namespace readersim
+{
 
 PtyEndpoint::PtyEndpoint(SimulatedReader* reader, QObject* parent) : QObject(parent), reader_(reader) {}
 
-PtyEndpoint::~PtyEndpoint() { close(); }
+PtyEndpoint::~PtyEndpoint()
+{
+    close();
+}
 
 bool PtyEndpoint::open()
 {
@@ -50,7 +54,8 @@ bool PtyEndpoint::open()
     master_ = master;
     slave_ = slave;
     slavePath_ = QString::fromLocal8Bit(name);
-    link_ = new ReaderLink(reader_, [this](const QByteArray& bytes) { write(bytes); }, this);
+    link_ = new ReaderLink(
+        reader_, [this](const QByteArray& bytes) { write(bytes); }, this);
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &PtyEndpoint::readMaster);
     return true;
@@ -89,7 +94,8 @@ void PtyEndpoint::write(const QByteArray& bytes)
     qsizetype done = 0;
     int retries = 0;
     while (done < bytes.size() && master_ >= 0) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0) {
             done += n;
             continue;

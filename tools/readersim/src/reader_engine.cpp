@@ -2,9 +2,11 @@
 
 #include "link/frame_codec.h"
 
-namespace readersim {
+namespace readersim
+{
 
-namespace {
+namespace
+{
 
 constexpr quint8 kStatusOk = 0x90;
 constexpr quint8 kStatusBadInstruction = 0x52;
@@ -14,9 +16,15 @@ constexpr quint8 kStatusBadP3 = 0x62;
 constexpr quint8 kStatusNoCard = 0x71;
 constexpr quint8 kBootLoaderNumber = 129;
 
-quint8 at(const QByteArray& b, qsizetype i) { return static_cast<quint8>(b[i]); }
+quint8 at(const QByteArray& b, qsizetype i)
+{
+    return static_cast<quint8>(b[i]);
+}
 
-QByteArray byte1(quint8 v) { return QByteArray(1, static_cast<char>(v)); }
+QByteArray byte1(quint8 v)
+{
+    return QByteArray(1, static_cast<char>(v));
+}
 
 QByteArray be24(quint32 v)
 {
@@ -32,7 +40,10 @@ QByteArray withChecksum(const QByteArray& body)
     return byte1(kFrameStart) + body + byte1(FrameChecksum(body));
 }
 
-QString hex2(quint8 v) { return BytesToHex(byte1(v)); }
+QString hex2(quint8 v)
+{
+    return BytesToHex(byte1(v));
+}
 
 } // namespace
 
@@ -51,9 +62,15 @@ QString FrameLogEntry::toLine() const
 {
     QString line = QString::number(timeMs);
     switch (kind) {
-    case Kind::In: line += QStringLiteral(" in ") + BytesToColonHex(frame); break;
-    case Kind::Out: line += QStringLiteral(" out ") + BytesToColonHex(frame); break;
-    case Kind::Note: line += QStringLiteral(" note"); break;
+    case Kind::In:
+        line += QStringLiteral(" in ") + BytesToColonHex(frame);
+        break;
+    case Kind::Out:
+        line += QStringLiteral(" out ") + BytesToColonHex(frame);
+        break;
+    case Kind::Note:
+        line += QStringLiteral(" note");
+        break;
     }
     if (!text.isEmpty())
         line += QLatin1Char(' ') + text;
@@ -61,15 +78,9 @@ QString FrameLogEntry::toLine() const
 }
 
 ReaderEngine::ReaderEngine(const ReaderConfig& config, const platform::Clock* clock, RandomByte rnd)
-    : config_(config),
-      clock_(clock),
-      rnd_(rnd ? std::move(rnd) : SystemRandomByte()),
-      number_(config.number),
-      fmi_(config.fmi),
-      scrambling_(config.scrambling),
-      bootLoader_(config.startInBootLoader),
-      cardPresent_(config.cardPresent),
-      version_(config.versionText),
+    : config_(config), clock_(clock), rnd_(rnd ? std::move(rnd) : SystemRandomByte()), number_(config.number),
+      fmi_(config.fmi), scrambling_(config.scrambling), bootLoader_(config.startInBootLoader),
+      cardPresent_(config.cardPresent), version_(config.versionText),
       mac_(config.mac.size() == 6 ? config.mac : DefaultMac(config.number))
 {
     if (!clock_) {
@@ -81,7 +92,10 @@ ReaderEngine::ReaderEngine(const ReaderConfig& config, const platform::Clock* cl
     pages_[3] = QByteArray("VBR");
     pages_[4] = QByteArray::fromHex("0102");
     pages_[5] = mac_;
-    pages_[6] = byte1(0) + mac_ + QByteArray::fromHex("C0A86F6F" "FFFFFF00" "00000000");
+    pages_[6] = byte1(0) + mac_ +
+                QByteArray::fromHex("C0A86F6F"
+                                    "FFFFFF00"
+                                    "00000000");
     pages_[7] = be24(10000) + be24(10000) + be24(0) + be24(0);
     pages_[8] = QByteArray::fromHex("7873");
     for (auto it = config.pages.cbegin(); it != config.pages.cend(); ++it) {
@@ -92,7 +106,10 @@ ReaderEngine::ReaderEngine(const ReaderConfig& config, const platform::Clock* cl
 
 ReaderEngine::~ReaderEngine() = default;
 
-qint64 ReaderEngine::nowMs() const { return clock_->nowMs(); }
+qint64 ReaderEngine::nowMs() const
+{
+    return clock_->nowMs();
+}
 
 void ReaderEngine::changed()
 {
@@ -100,7 +117,10 @@ void ReaderEngine::changed()
         listener_();
 }
 
-void ReaderEngine::note(const QString& text) { logFrame(FrameLogEntry::Kind::Note, {}, text); }
+void ReaderEngine::note(const QString& text)
+{
+    logFrame(FrameLogEntry::Kind::Note, {}, text);
+}
 
 void ReaderEngine::logFrame(FrameLogEntry::Kind kind, const QByteArray& frame, const QString& text)
 {
@@ -121,7 +141,10 @@ bool ReaderEngine::addressedToMe(quint8 reader) const
     return reader == 0 || reader == number_ || reader == answerNumber();
 }
 
-QByteArray ReaderEngine::versionText() const { return bootLoader_ ? config_.bootVersionText : version_; }
+QByteArray ReaderEngine::versionText() const
+{
+    return bootLoader_ ? config_.bootVersionText : version_;
+}
 
 QByteArray ReaderEngine::page(int n) const
 {
@@ -132,15 +155,30 @@ QByteArray ReaderEngine::page(int n) const
     return pages_[static_cast<std::size_t>(n)];
 }
 
-bool ReaderEngine::isUp() const { return !downForever_ && nowMs() >= rebootEndsAt_; }
+bool ReaderEngine::isUp() const
+{
+    return !downForever_ && nowMs() >= rebootEndsAt_;
+}
 
-qint64 ReaderEngine::rebootEndsAtMs() const { return rebootEndsAt_ > nowMs() ? rebootEndsAt_ : 0; }
+qint64 ReaderEngine::rebootEndsAtMs() const
+{
+    return rebootEndsAt_ > nowMs() ? rebootEndsAt_ : 0;
+}
 
-void ReaderEngine::silenceNext(int count) { silence_ = qMax(0, count); }
+void ReaderEngine::silenceNext(int count)
+{
+    silence_ = qMax(0, count);
+}
 
-void ReaderEngine::corruptNext(Corruption kind) { corruptions_.append(kind); }
+void ReaderEngine::corruptNext(Corruption kind)
+{
+    corruptions_.append(kind);
+}
 
-void ReaderEngine::injectStatus(quint8 ins, quint8 status) { injected_.insert(ins, status); }
+void ReaderEngine::injectStatus(quint8 ins, quint8 status)
+{
+    injected_.insert(ins, status);
+}
 
 void ReaderEngine::takeDown()
 {
@@ -283,9 +321,10 @@ QByteArray ReaderEngine::sendFrame(quint8 ins, const Reply& reply, bool scramble
     // The console advances its counter for the frame before checking it.
     const auto next = static_cast<quint16>(counter_ + 1);
     const QByteArray data = scrambleData ? SecureReplyData(reply.data, next, rnd_, config_.key) : reply.data;
-    const QByteArray plainBody = byte1(n) + byte1(ins) + byte1(static_cast<quint8>(reply.data.size()))
-        + reply.data + byte1(reply.status);
-    const QByteArray body = byte1(n) + byte1(ins) + byte1(static_cast<quint8>(data.size())) + data + byte1(reply.status);
+    const QByteArray plainBody = byte1(n) + byte1(ins) + byte1(static_cast<quint8>(reply.data.size())) +
+                                 reply.data + byte1(reply.status);
+    const QByteArray body =
+        byte1(n) + byte1(ins) + byte1(static_cast<quint8>(data.size())) + data + byte1(reply.status);
     const QByteArray plainFrame = withChecksum(plainBody);
 
     if (silence_ > 0) {
@@ -300,7 +339,8 @@ QByteArray ReaderEngine::sendFrame(quint8 ins, const Reply& reply, bool scramble
     if (!corruptions_.isEmpty()) {
         switch (corruptions_.takeFirst()) {
         case Corruption::BadChecksum:
-            wire = byte1(kFrameStart) + EscapeFrame(body + byte1(static_cast<quint8>(FrameChecksum(body) + 1)));
+            wire =
+                byte1(kFrameStart) + EscapeFrame(body + byte1(static_cast<quint8>(FrameChecksum(body) + 1)));
             fault = QStringLiteral("corrupted: bad checksum");
             break;
         case Corruption::CutShort:
@@ -336,9 +376,18 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
 
     if (bootLoader_) {
         switch (ins) {
-        case 0x54: case 0x55: case 0x15: case kSyncInstruction:
-        case 0xD0: case 0xD1: case 0x01: case 0x35: break;
-        default: r.status = kStatusBadInstruction; return r;
+        case 0x54:
+        case 0x55:
+        case 0x15:
+        case kSyncInstruction:
+        case 0xD0:
+        case 0xD1:
+        case 0x01:
+        case 0x35:
+            break;
+        default:
+            r.status = kStatusBadInstruction;
+            return r;
         }
     }
 
@@ -351,9 +400,12 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
             r.send = false;
         }
         return r;
-    case 0x15: return readPage(p1);
-    case kSyncInstruction: return r;
-    case 0xA9: return writePage(p1, p2, data);
+    case 0x15:
+        return readPage(p1);
+    case kSyncInstruction:
+        return r;
+    case 0xA9:
+        return writePage(p1, p2, data);
     case 0xD7:
         if (p2 == 0) {
             r.status = kStatusBadP1P2;
@@ -363,17 +415,23 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         note(QStringLiteral("renumbered %1").arg(p2));
         changed();
         return r;
-    case 0x37: note(QStringLiteral("beep x%1").arg(p2)); return r;
+    case 0x37:
+        note(QStringLiteral("beep x%1").arg(p2));
+        return r;
     case 0x34: {
         if (p1 > 1) {
             r.status = kStatusBadP1P2;
             return r;
         }
-        const QString time = p2 < 128 ? QStringLiteral("%1 s").arg(p2) : QStringLiteral("%1 mn").arg(p2 - 128);
-        note(QStringLiteral("door strike %1 %2").arg(p1 == 0 ? QStringLiteral("accepted") : QStringLiteral("refused"), time));
+        const QString time =
+            p2 < 128 ? QStringLiteral("%1 s").arg(p2) : QStringLiteral("%1 mn").arg(p2 - 128);
+        note(QStringLiteral("door strike %1 %2")
+                 .arg(p1 == 0 ? QStringLiteral("accepted") : QStringLiteral("refused"), time));
         return r;
     }
-    case 0x01: startReboot(); return r;
+    case 0x01:
+        startReboot();
+        return r;
     case 0x35:
         if (!bootLoader_) {
             bootLoader_ = true;
@@ -398,8 +456,12 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         if (!cardPresent_)
             r.status = kStatusNoCard;
         return r;
-    case 0xAC: r.data = data; return r;
-    default: r.status = kStatusBadInstruction; return r;
+    case 0xAC:
+        r.data = data;
+        return r;
+    default:
+        r.status = kStatusBadInstruction;
+        return r;
     }
 }
 
@@ -422,11 +484,26 @@ ReaderEngine::Reply ReaderEngine::writePage(quint8 p1, quint8 p2, const QByteArr
     int pageNo = -1;
     int length = 0;
     switch (p1) {
-    case 0x00: pageNo = 1; length = 4; break;
-    case 0x01: pageNo = 2; length = 4; break;
-    case 0x02: pageNo = 3; length = 3; break;
-    case 0x03: pageNo = 6; length = 19; break;
-    case 0x08: pageNo = 8; length = 2; break;
+    case 0x00:
+        pageNo = 1;
+        length = 4;
+        break;
+    case 0x01:
+        pageNo = 2;
+        length = 4;
+        break;
+    case 0x02:
+        pageNo = 3;
+        length = 3;
+        break;
+    case 0x03:
+        pageNo = 6;
+        length = 19;
+        break;
+    case 0x08:
+        pageNo = 8;
+        length = 2;
+        break;
     case 0x04:
         if (data.size() % 2 != 0) {
             r.status = kStatusBadP3;
@@ -442,9 +519,12 @@ ReaderEngine::Reply ReaderEngine::writePage(quint8 p1, quint8 p2, const QByteArr
         }
         // Clearing the user or the log memory frees the passages again.
         pages_[7] = pages_[7].left(3) + pages_[7].left(3) + be24(0) + be24(0);
-        note(p2 == 0 ? QStringLiteral("passage memory cleared (user)") : QStringLiteral("passage memory cleared (log)"));
+        note(p2 == 0 ? QStringLiteral("passage memory cleared (user)")
+                     : QStringLiteral("passage memory cleared (log)"));
         return r;
-    default: r.status = kStatusBadP1P2; return r;
+    default:
+        r.status = kStatusBadP1P2;
+        return r;
     }
     if (data.size() < length) {
         r.status = kStatusBadP3;

@@ -2,13 +2,11 @@
 
 #include "readersim/simulated_reader.h"
 
-namespace readersim {
+namespace readersim
+{
 
 ReaderLink::ReaderLink(SimulatedReader* reader, Writer write, QObject* parent)
-    : QObject(parent),
-      reader_(reader),
-      write_(std::move(write)),
-      stream_([this](const QString& text) {
+    : QObject(parent), reader_(reader), write_(std::move(write)), stream_([this](const QString& text) {
           if (reader_)
               reader_->engine().note(text);
       })

@@ -1,6 +1,7 @@
 #include "readersim/simulated_reader.h"
 
-namespace readersim {
+namespace readersim
+{
 
 SimulatedReader::SimulatedReader(const ReaderConfig& config, QObject* parent, const platform::Clock* clock)
     : QObject(parent), engine_(config, clock)

@@ -7,7 +7,8 @@
 #include "readersim/tcp_endpoint.h"
 #include "readersim/udp_endpoint.h"
 
-namespace readersim {
+namespace readersim
+{
 
 Simulator::Simulator(QObject* parent) : QObject(parent), control_(new ControlChannel(this)) {}
 
@@ -61,6 +62,9 @@ FakeHidBackend* Simulator::hid()
     return hid_;
 }
 
-void Simulator::addHid(SimulatedReader* reader, quint16 productId) { hid()->addDevice(reader, productId); }
+void Simulator::addHid(SimulatedReader* reader, quint16 productId)
+{
+    hid()->addDevice(reader, productId);
+}
 
 } // namespace readersim

@@ -6,7 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace readersim {
+namespace readersim
+{
 
 TcpEndpoint::TcpEndpoint(SimulatedReader* reader, QObject* parent)
     : QObject(parent), reader_(reader), server_(new QTcpServer(this))
@@ -16,13 +17,25 @@ TcpEndpoint::TcpEndpoint(SimulatedReader* reader, QObject* parent)
 
 TcpEndpoint::~TcpEndpoint() = default;
 
-bool TcpEndpoint::listen(const QHostAddress& address, quint16 port) { return server_->listen(address, port); }
+bool TcpEndpoint::listen(const QHostAddress& address, quint16 port)
+{
+    return server_->listen(address, port);
+}
 
-quint16 TcpEndpoint::port() const { return server_->serverPort(); }
+quint16 TcpEndpoint::port() const
+{
+    return server_->serverPort();
+}
 
-QHostAddress TcpEndpoint::address() const { return server_->serverAddress(); }
+QHostAddress TcpEndpoint::address() const
+{
+    return server_->serverAddress();
+}
 
-int TcpEndpoint::connectionCount() const { return static_cast<int>(server_->findChildren<QTcpSocket*>().size()); }
+int TcpEndpoint::connectionCount() const
+{
+    return static_cast<int>(server_->findChildren<QTcpSocket*>().size());
+}
 
 void TcpEndpoint::closeConnections()
 {

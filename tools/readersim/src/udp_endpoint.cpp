@@ -7,9 +7,11 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
-namespace readersim {
+namespace readersim
+{
 
-namespace {
+namespace
+{
 
 constexpr quint8 kDiscoveryRequest = 0xF6;
 constexpr quint8 kDiscoveryReply = 0xF7;
@@ -18,7 +20,10 @@ constexpr quint8 kTunnelReply = 0xF9;
 constexpr int kDiscoveryReplySize = 30;
 constexpr int kMacOffset = 24;
 
-QByteArray header(quint8 type) { return QByteArray(3, '\0') + QByteArray(1, static_cast<char>(type)); }
+QByteArray header(quint8 type)
+{
+    return QByteArray(3, '\0') + QByteArray(1, static_cast<char>(type));
+}
 
 } // namespace
 
@@ -34,7 +39,10 @@ bool UdpEndpoint::bind(const QHostAddress& address, quint16 port)
     return socket_->bind(address, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
 }
 
-quint16 UdpEndpoint::port() const { return socket_->localPort(); }
+quint16 UdpEndpoint::port() const
+{
+    return socket_->localPort();
+}
 
 bool UdpEndpoint::addModule(SimulatedReader* reader, const QByteArray& mac, const QHostAddress& replyFrom)
 {
@@ -68,7 +76,8 @@ void UdpEndpoint::readPending()
     }
 }
 
-void UdpEndpoint::sendFrom(const Module& module, const QByteArray& datagram, const QHostAddress& to, quint16 toPort)
+void UdpEndpoint::sendFrom(const Module& module, const QByteArray& datagram, const QHostAddress& to,
+                           quint16 toPort)
 {
     QUdpSocket* socket = module.replySocket ? module.replySocket : socket_;
     socket->writeDatagram(datagram, to, toPort);

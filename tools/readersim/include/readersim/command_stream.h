@@ -8,9 +8,11 @@
 
 #include <functional>
 
-namespace readersim {
+namespace readersim
+{
 
-class CommandStream {
+class CommandStream
+{
 public:
     using NoteSink = std::function<void(const QString&)>;
     explicit CommandStream(NoteSink notes = {}) : notes_(std::move(notes)) {}

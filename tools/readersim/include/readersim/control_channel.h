@@ -13,11 +13,13 @@
 class QSocketNotifier;
 class QTcpServer;
 
-namespace readersim {
+namespace readersim
+{
 
 class SimulatedReader;
 
-class ControlChannel : public QObject {
+class ControlChannel : public QObject
+{
     Q_OBJECT
 public:
     explicit ControlChannel(QObject* parent = nullptr);

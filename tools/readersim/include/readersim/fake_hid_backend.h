@@ -2,19 +2,22 @@
 
 // A HidBackend whose devices are simulated readers. Output reports carry
 // report id 0 and frame bytes with 0xFF filling; input reports are 64 bytes
-// (report id stripped), 0xFF filled. A reader that is down leaves the bus.
+// (report id stripped), 0xFF filled. A reader that is down leaves the bus;
+// one that switches between application and boot loader re-enumerates.
 
 #include "platform/hid_backend.h"
 
 #include <QList>
 #include <QPointer>
 
-namespace readersim {
+namespace readersim
+{
 
 class ReaderLink;
 class SimulatedReader;
 
-class FakeHidBackend : public platform::HidBackend {
+class FakeHidBackend : public platform::HidBackend
+{
     Q_OBJECT
 public:
     static constexpr quint16 kReaderVendorId = 0xC016;
@@ -41,10 +44,12 @@ private:
         quint16 vendorId = 0;
         quint16 productId = 0;
         QString path;
+        bool up = true; // as last announced
+        bool bootLoader = false;
     };
 
     void sendReports(const QByteArray& wire);
-    void availabilityChanged(SimulatedReader* reader);
+    void readerChanged(SimulatedReader* reader);
 
     QList<Device> devices_;
     int open_ = -1;

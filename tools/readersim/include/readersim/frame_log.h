@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace readersim {
+namespace readersim
+{
 
 // One line of a reader's frame log. Frames are unescaped and in clear: a
 // received secured command as it reads once unscrambled, a reply as it was

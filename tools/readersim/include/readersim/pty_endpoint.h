@@ -9,12 +9,14 @@
 
 class QSocketNotifier;
 
-namespace readersim {
+namespace readersim
+{
 
 class ReaderLink;
 class SimulatedReader;
 
-class PtyEndpoint : public QObject {
+class PtyEndpoint : public QObject
+{
     Q_OBJECT
 public:
     explicit PtyEndpoint(SimulatedReader* reader, QObject* parent = nullptr);

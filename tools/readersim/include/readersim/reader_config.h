@@ -7,21 +7,22 @@
 #include <QByteArray>
 #include <QMap>
 
-namespace readersim {
+namespace readersim
+{
 
 struct ReaderConfig {
     quint8 number = 1;
-    bool fmi = false;                 // answers the FMI listing (0x55) instead of 0x54
+    bool fmi = false; // answers the FMI listing (0x55) instead of 0x54
     QByteArray versionText = "Reader V 5.70";
     QByteArray bootVersionText = "boot 1.02";
     QByteArray newVersionText = "Reader V 5.71"; // taken after an activated firmware
-    int rebootMs = 3000;              // silent time of a reboot
-    bool scrambling = true;           // false: the console runs with "Resynchro auto" off
-    bool usb = false;                 // a USB reader answers as 129 in its boot loader
+    int rebootMs = 3000;                         // silent time of a reboot
+    bool scrambling = true;                      // false: the console runs with "Resynchro auto" off
+    bool usb = false;                            // a USB reader answers as 129 in its boot loader
     bool startInBootLoader = false;
     bool cardPresent = false;
-    QByteArray mac;                   // 6 bytes; empty gives DefaultMac(number)
-    QMap<int, QByteArray> pages;      // overrides of the default pages 1 to 8
+    QByteArray mac;              // 6 bytes; empty gives DefaultMac(number)
+    QMap<int, QByteArray> pages; // overrides of the default pages 1 to 8
     SessionKey key;
 };
 

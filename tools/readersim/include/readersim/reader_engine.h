@@ -16,9 +16,11 @@
 #include <functional>
 #include <memory>
 
-namespace readersim {
+namespace readersim
+{
 
-class ReaderEngine {
+class ReaderEngine
+{
 public:
     // Ways to spoil the next reply on the wire.
     enum class Corruption { BadChecksum, CutShort, GarbageBefore, Glued };

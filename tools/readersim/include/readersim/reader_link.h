@@ -10,11 +10,13 @@
 
 #include <functional>
 
-namespace readersim {
+namespace readersim
+{
 
 class SimulatedReader;
 
-class ReaderLink : public QObject {
+class ReaderLink : public QObject
+{
     Q_OBJECT
 public:
     using Writer = std::function<void(const QByteArray&)>;

@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QTimer>
 
-namespace readersim {
+namespace readersim
+{
 
-class SimulatedReader : public QObject {
+class SimulatedReader : public QObject
+{
     Q_OBJECT
 public:
     explicit SimulatedReader(const ReaderConfig& config = {}, QObject* parent = nullptr,

@@ -15,7 +15,8 @@
 #include <QList>
 #include <QObject>
 
-namespace readersim {
+namespace readersim
+{
 
 class ControlChannel;
 class FakeHidBackend;
@@ -24,7 +25,8 @@ class SimulatedReader;
 class TcpEndpoint;
 class UdpEndpoint;
 
-class Simulator : public QObject {
+class Simulator : public QObject
+{
     Q_OBJECT
 public:
     explicit Simulator(QObject* parent = nullptr);

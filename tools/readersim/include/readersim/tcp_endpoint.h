@@ -8,11 +8,13 @@
 
 class QTcpServer;
 
-namespace readersim {
+namespace readersim
+{
 
 class SimulatedReader;
 
-class TcpEndpoint : public QObject {
+class TcpEndpoint : public QObject
+{
     Q_OBJECT
 public:
     explicit TcpEndpoint(SimulatedReader* reader, QObject* parent = nullptr);

@@ -13,11 +13,13 @@
 
 class QUdpSocket;
 
-namespace readersim {
+namespace readersim
+{
 
 class SimulatedReader;
 
-class UdpEndpoint : public QObject {
+class UdpEndpoint : public QObject
+{
     Q_OBJECT
 public:
     explicit UdpEndpoint(QObject* parent = nullptr);
