@@ -148,8 +148,9 @@ TEST_F(EngineTest, PagesHaveTheirLayouts)
         const auto r = ask(1, 0x15, static_cast<quint8>(p), 0);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 0x90);
-        if (sizes[p] >= 0)
+        if (sizes[p] >= 0) {
             EXPECT_EQ(r->data.size(), sizes[p]) << "page " << p;
+        }
         EXPECT_EQ(r->data, engine->page(p));
     }
     EXPECT_EQ(engine->page(0), QByteArray("Reader V 5.70"));
@@ -351,8 +352,9 @@ TEST_F(EngineTest, CorruptedRepliesAreWhatTheConsoleRejects)
         engine->corruptNext(c.kind);
         const auto r = ask(1, 0x15, 2, 0);
         EXPECT_EQ(r.has_value(), c.whole);
-        if (r)
+        if (r) {
             EXPECT_EQ(r->checksumOk, c.checksumOk);
+        }
         switch (c.kind) {
         case ReaderEngine::Corruption::CutShort:
             EXPECT_EQ(console.flushes + console.dropped, 0);

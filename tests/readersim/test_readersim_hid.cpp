@@ -18,11 +18,6 @@ using readersim::testing::ConsoleSide;
 namespace
 {
 
-QByteArray bytes(const char* hex)
-{
-    return QByteArray::fromHex(hex);
-}
-
 // Cuts a wire frame into output reports the way the console's sender does.
 QList<QByteArray> outputReports(const QByteArray& wire, int reportSize = FakeHidBackend::kReportSize)
 {
