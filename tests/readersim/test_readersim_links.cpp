@@ -402,6 +402,13 @@ TEST_F(LinksTest, ControlChannelFaultsShowOnTheWire)
     EXPECT_TRUE(log.filter(QStringLiteral(" in ") + BytesToColonHex(UnescapeFrame(listing))).size() >= 1);
     EXPECT_TRUE(log.filter(QStringLiteral(" out ") + BytesToColonHex(good)).size() >= 1);
 
+    // Scrambling switched on: a page read without a session is refused.
+    ASSERT_EQ(command(QStringLiteral("scrambling 1 on")), QStringList{QStringLiteral("ok")});
+    console.raw.clear();
+    socket->write(console.side.command(1, 0x15, 0, 0));
+    ASSERT_TRUE(waitFor([&] { return console.raw.size() >= 6; }));
+    EXPECT_EQ(console.raw, BuildFrame(bytes("01150053")));
+
     // Refused input never reaches a reader.
     EXPECT_TRUE(command(QStringLiteral("status 1 5 zz")).last().startsWith(QLatin1String("error")));
     EXPECT_TRUE(command(QStringLiteral("silence 9 1")).last().startsWith(QLatin1String("error")));

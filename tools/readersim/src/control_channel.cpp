@@ -25,6 +25,8 @@ const QStringList kHelp = {
     QStringLiteral("event <id> <ins> [data] [status]   send a frame unasked (hex; data '-' for none)"),
     QStringLiteral("down <id> | up <id>            take the reader off the links and back"),
     QStringLiteral("card <id> in|out               put a card on the reader or take it off"),
+    QStringLiteral(
+        "scrambling <id> on|off         secured frames scrambled or in clear (\"Resynchro auto\")"),
     QStringLiteral("log <id>                       the frame log (decoded frames with their time)"),
     QStringLiteral("clearlog <id>                  empty the frame log"),
     QStringLiteral("firmware <id>                  the firmware records stored (D0/D1 and data)"),
@@ -182,6 +184,13 @@ QStringList ControlChannel::execute(const QString& line)
         if (what != QLatin1String("in") && what != QLatin1String("out"))
             return fail(QStringLiteral("card in or card out"));
         engine.setCardPresent(what == QLatin1String("in"));
+        return {ok};
+    }
+    if (cmd == QLatin1String("scrambling") && args.size() == 3) {
+        const QString what = args[2].toLower();
+        if (what != QLatin1String("on") && what != QLatin1String("off"))
+            return fail(QStringLiteral("scrambling on or scrambling off"));
+        engine.setScrambling(what == QLatin1String("on"));
         return {ok};
     }
     if (cmd == QLatin1String("log") && args.size() == 2) {
