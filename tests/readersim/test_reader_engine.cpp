@@ -122,6 +122,8 @@ TEST_F(EngineTest, StatusesOfRefusedCommands)
         {"write of an unknown page", 0xA9, 0x09, 0, bytes("0102"), 0x61},
         {"configuration too short", 0xA9, 0x00, 0, bytes("0102"), 0x62},
         {"odd centre list", 0xA9, 0x04, 0, bytes("010203"), 0x62},
+        {"centre list too long to be read back", 0xA9, 0x04, 0, QByteArray(246, '\1'), 0x62},
+        {"echo", 0xAC, 0, 0, QByteArray(250, '\1'), 0x90},
         {"strike neither accepted nor refused", 0x34, 2, 3, {}, 0x61},
         {"renumbering to 0", 0xD7, 0, 0, {}, 0x61},
         {"firmware outside the boot loader", 0xD0, 0, 0, bytes("AA"), 0x52},
@@ -260,6 +262,15 @@ TEST_F(EngineTest, SessionFollowsTheConsolesCounter)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 0x90);
     EXPECT_EQ(engine->page(8), bytes("6455"));
+
+    // Scrambled, a reply holds 10 bytes more: the longest echo that still fits.
+    r = ask(1, 0xAC, 0, 0, QByteArray(244, '\3'));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->unscrambled);
+    EXPECT_EQ(r->data, QByteArray(244, '\3'));
+    r = ask(1, 0xAC, 0, 0, QByteArray(246, '\3'));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 0x62);
 }
 
 TEST_F(EngineTest, SecuredCommandsNeedTheSession)

@@ -15,6 +15,7 @@ constexpr quint8 kStatusBadP1P2 = 0x61;
 constexpr quint8 kStatusBadP3 = 0x62;
 constexpr quint8 kStatusNoCard = 0x71;
 constexpr quint8 kBootLoaderNumber = 129;
+constexpr qsizetype kMaxCentreBytes = 244;
 
 quint8 at(const QByteArray& b, qsizetype i)
 {
@@ -296,6 +297,11 @@ QByteArray ReaderEngine::handleFrame(const QByteArray& frame)
         return {};
     const bool syncProof = secured && ins == kSyncInstruction && reply.status == kStatusOk;
     const bool scramble = scrambling_ && ins != 0x18 && (!reply.data.isEmpty() || syncProof);
+    // The length byte of a reply counts at most 255 data bytes.
+    if (reply.data.size() + (scramble ? 10 : 0) > 255) {
+        note(QStringLiteral("reply data too long"));
+        return sendFrame(ins, Reply{true, {}, kStatusBadP3}, false, answerAs);
+    }
     if (scramble && !sessionValid_) {
         // Data to scramble and no session to do it with.
         note(QStringLiteral("no session for the reply data"));
@@ -307,6 +313,10 @@ QByteArray ReaderEngine::handleFrame(const QByteArray& frame)
 
 QByteArray ReaderEngine::unsolicitedFrame(quint8 ins, const QByteArray& data, quint8 status)
 {
+    if (data.size() > 245) {
+        note(QStringLiteral("event %1 not sent: data too long").arg(hex2(ins)));
+        return {};
+    }
     if (!isUp()) {
         note(QStringLiteral("event %1 not sent: reader down").arg(hex2(ins)));
         return {};
@@ -505,7 +515,8 @@ ReaderEngine::Reply ReaderEngine::writePage(quint8 p1, quint8 p2, const QByteArr
         length = 2;
         break;
     case 0x04:
-        if (data.size() % 2 != 0) {
+        // Even, and short enough to be read back scrambled.
+        if (data.size() % 2 != 0 || data.size() > kMaxCentreBytes) {
             r.status = kStatusBadP3;
             return r;
         }
