@@ -81,7 +81,10 @@ TEST_F(ReaderListTest, SameTextTwiceAddsOnceAndSelectsTheFirst)
     const auto again = list.AddReaderEntry(kLinkIp, 5, "10.1.2.7", "another name", {}, true, false);
     EXPECT_EQ(again.outcome, Readers::AddOutcome::Selected);
     EXPECT_EQ(again.index, 0);
+    EXPECT_TRUE(again.selectionChanged);
     EXPECT_EQ(list.selectedIndex(), 0);
+    // the reply of the query that selection starts names the same reader
+    EXPECT_FALSE(list.AddReaderEntry(kLinkIp, 5, "10.1.2.7", "Q6/7 IP", {}, false, false).selectionChanged);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.items().size(), 2);
     EXPECT_EQ(list.entry(0).Name, "Q6/7 IP"); // entry left unchanged

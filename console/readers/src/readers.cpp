@@ -20,8 +20,9 @@ Readers::AddResult Readers::AddReaderEntry(TReaderLink link, int number, const Q
 
     const qsizetype existing = items_.indexOf(text);
     if (existing >= 0) {
+        const bool changed = selected_ != existing;
         selected_ = static_cast<int>(existing);
-        return {AddOutcome::Selected, selected_};
+        return {AddOutcome::Selected, selected_, changed};
     }
     items_.append(text);
     entries_.append(r);

@@ -16,12 +16,17 @@ class Readers
 public:
     enum class AddOutcome {
         Added,    // item and entry appended: show the item, set height and columns
-        Selected, // the item text was already there: select it (runs the selection handler)
+        Selected, // the item text was already there: it is selected
         Refused,  // a link without a list form (-2): nothing changes
     };
     struct AddResult {
         AddOutcome outcome = AddOutcome::Refused;
         int index = -1;
+        // Selected moved the selection: the selection handler runs. Selecting
+        // the item already selected runs nothing, as a click on it would not;
+        // otherwise a listing reply for the selected reader would query it
+        // again, and its reply again, without end.
+        bool selectionChanged = false;
     };
 
     // TfPrincipale.AddReaderEntry: the item text carries " (fmi)" when fmi is
