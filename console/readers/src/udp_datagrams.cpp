@@ -1,5 +1,7 @@
 #include "readers/udp_datagrams.h"
 
+#include "console/command_body.h"
+
 #include "readers/ip_text.h"
 
 #include "link/frame_codec.h"
@@ -19,21 +21,6 @@ QByteArray header(quint8 code)
 quint8 byteAt(const QByteArray& bytes, qsizetype i)
 {
     return static_cast<quint8>(bytes.at(i));
-}
-
-// A whole decimal number of the digits the text holds; no value without any.
-std::optional<int> decimalOf(const QString& text)
-{
-    const QString digits = FilterDigits(text, false);
-    if (digits.isEmpty())
-        return std::nullopt;
-    // 10^8 is a multiple of 256: the last eight digits give the same value
-    // modulo 256 and cannot overflow.
-    bool ok = false;
-    const int v = digits.right(8).toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return v;
 }
 
 } // namespace
@@ -94,18 +81,13 @@ std::optional<QByteArray> MacFromColonText(const QString& text)
 
 std::optional<QByteArray> UdpCommandFrame(const UdpCommandTexts& texts)
 {
-    const std::optional<int> reader = decimalOf(texts.reader);
-    const std::optional<int> p3 = decimalOf(texts.p3);
-    if (!reader || !p3)
+    const std::optional<quint8> reader = DecimalByte(texts.reader);
+    const std::optional<QByteArray> command =
+        BuildCommandBody(texts.ins, texts.p1, texts.p2, texts.p3, texts.data, texts.noData);
+    if (!reader || !command)
         return std::nullopt;
-    QByteArray body;
-    body.append(static_cast<char>(*reader & 0xFF));
-    body.append(static_cast<char>(HexToByte(texts.ins)));
-    body.append(static_cast<char>(HexToByte(FilterDigits(texts.p1, true))));
-    body.append(static_cast<char>(HexToByte(FilterDigits(texts.p2, true))));
-    body.append(static_cast<char>(*p3 & 0xFF));
-    if (!texts.noData)
-        body.append(ColonHexToBytes(texts.data));
+    // The tunnel carries the frame unescaped.
+    const QByteArray body = QByteArray(1, static_cast<char>(*reader)) + *command;
     QByteArray frame;
     frame.append(static_cast<char>(kFrameStart));
     frame.append(body);
