@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// One measured command round trip.
+struct TimingRow {
+    qint32 mID = 0;       // row number from the table's counter, from 1
+    QDateTime mTIMESTAMP; // local time the row was added
+    qint16 mCOMTYPE = 0;  // link of the current reader: -1 IP, 0 USB, n COM port, -2 none or UDP tunnel
+    quint16 mINS = 0;     // instruction code (0xCC: TCP connection time)
+    qint32 mDELAY = 0;    // round trip in milliseconds
+};
+
+// In-memory timing table of the console: rows of command round trips, the
+// filter by instruction, and the texts of the list, the CSV export and the
+// graph. Filter items are those of the filter list: "Tout" (no filter) or
+// "$" and the instruction in hex.
+class TimingTable
+{
+public:
+    static constexpr qint64 kMaxDelayMs = 2000;
+    static constexpr qint32 kInitialYMax = 10;
+
+    using Now = std::function<QDateTime()>;
+    // now: the local time (default: the system's).
+    explicit TimingTable(Now now = {});
+
+    // Appends a row unless ms is above 2000; true when a row was added.
+    bool AddTimingRow(quint16 ins, qint64 ms, qint16 comType);
+    // All rows gone; the row counter goes on.
+    void clear();
+
+    [[nodiscard]] const QList<TimingRow>& rows() const { return rows_; }
+    [[nodiscard]] qint32 counter() const { return counter_; }
+    [[nodiscard]] QDateTime now() const;
+
+    // "Tout", then "$" + mINS in two upper-case hex digits for each
+    // instruction, in the order of its first row.
+    [[nodiscard]] QStringList filterItems() const;
+    // The instruction a filter item stands for; none for "Tout".
+    [[nodiscard]] static std::optional<quint16> filterValue(const QString& item);
+    [[nodiscard]] QList<TimingRow> filtered(const QString& item) const;
+
+    // "[-1] 14:03:27 $15 : 42ms" per row.
+    [[nodiscard]] QStringList listLines(const QString& item, const QLocale& locale = QLocale()) const;
+    // Header "mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY", then one line per row.
+    [[nodiscard]] QStringList csvLines(const QString& item, const QLocale& locale = QLocale()) const;
+
+    struct Graph {
+        QList<qint32> points;       // mDELAY of each row, in order
+        qint32 yMax = kInitialYMax; // 10, or the largest delay above it
+        std::optional<qint32> mean; // sum div count; none without rows
+    };
+    [[nodiscard]] Graph graph(const QString& item) const;
+    // "moyenne:40ms"
+    [[nodiscard]] static QString meanLine(qint32 mean);
+
+    // desktop + "/chronos-" + hhnn + ".csv"
+    [[nodiscard]] static QString exportPath(const QString& desktopDir, const QTime& time);
+    // The locale's long time format without its time-zone part.
+    [[nodiscard]] static QString longTimeFormat(const QLocale& locale);
+
+private:
+    Now now_;
+    QList<TimingRow> rows_;
+    qint32 counter_ = 0;
+};

@@ -1,0 +1,134 @@
+#include "timing/timing_table.h"
+
+#include "timing/csv_writer.h"
+
+#include <QRegularExpression>
+
+namespace
+{
+
+QString hex2(quint16 v)
+{
+    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+TimingTable::TimingTable(Now now) : now_(std::move(now)) {}
+
+QDateTime TimingTable::now() const
+{
+    return now_ ? now_() : QDateTime::currentDateTime();
+}
+
+bool TimingTable::AddTimingRow(quint16 ins, qint64 ms, qint16 comType)
+{
+    if (ms > kMaxDelayMs)
+        return false;
+    ++counter_;
+    rows_.append(
+        TimingRow{counter_, now(), comType, ins, static_cast<qint32>(std::max<qint64>(ms, INT32_MIN))});
+    return true;
+}
+
+void TimingTable::clear()
+{
+    rows_.clear();
+}
+
+QStringList TimingTable::filterItems() const
+{
+    QStringList items{QStringLiteral("Tout")};
+    for (const TimingRow& r : rows_) {
+        const QString item = QLatin1Char('$') + hex2(r.mINS);
+        if (!items.contains(item))
+            items.append(item);
+    }
+    return items;
+}
+
+std::optional<quint16> TimingTable::filterValue(const QString& item)
+{
+    if (!item.startsWith(QLatin1Char('$')))
+        return std::nullopt;
+    bool ok = false;
+    const uint v = item.mid(1).toUInt(&ok, 16);
+    if (!ok || v > 0xFFFF)
+        return std::nullopt;
+    return static_cast<quint16>(v);
+}
+
+QList<TimingRow> TimingTable::filtered(const QString& item) const
+{
+    const std::optional<quint16> ins = filterValue(item);
+    if (!ins)
+        return rows_;
+    QList<TimingRow> out;
+    for (const TimingRow& r : rows_)
+        if (r.mINS == *ins)
+            out.append(r);
+    return out;
+}
+
+QString TimingTable::longTimeFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    // Qt's long time formats end in a time-zone name ("t"); the table's times do not.
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\(?\\bt+\\b\\)?")));
+    return format.trimmed();
+}
+
+QStringList TimingTable::listLines(const QString& item, const QLocale& locale) const
+{
+    const QString timeFormat = longTimeFormat(locale);
+    QStringList lines;
+    for (const TimingRow& r : filtered(item))
+        lines.append(QStringLiteral("[%1] %2 $%3 : %4ms")
+                         .arg(r.mCOMTYPE)
+                         .arg(locale.toString(r.mTIMESTAMP.time(), timeFormat), hex2(r.mINS))
+                         .arg(r.mDELAY));
+    return lines;
+}
+
+QStringList TimingTable::csvLines(const QString& item, const QLocale& locale) const
+{
+    const CsvWriter csv(QLatin1Char(';'));
+    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    const QString timeFormat = longTimeFormat(locale);
+    QStringList lines{
+        csv.line({QStringLiteral("mID"), QStringLiteral("mTIMESTAMP"), QStringLiteral("mCOMTYPE"),
+                  QStringLiteral("mINS"), QStringLiteral("mDELAY")})};
+    for (const TimingRow& r : filtered(item))
+        lines.append(
+            csv.line({QString::number(r.mID),
+                      locale.toString(r.mTIMESTAMP.date(), dateFormat) + QLatin1Char(' ') +
+                          locale.toString(r.mTIMESTAMP.time(), timeFormat),
+                      QString::number(r.mCOMTYPE), QString::number(r.mINS), QString::number(r.mDELAY)}));
+    return lines;
+}
+
+TimingTable::Graph TimingTable::graph(const QString& item) const
+{
+    Graph g;
+    qint64 sum = 0;
+    for (const TimingRow& r : filtered(item)) {
+        g.points.append(r.mDELAY);
+        sum += r.mDELAY;
+        if (r.mDELAY > g.yMax)
+            g.yMax = r.mDELAY;
+    }
+    if (!g.points.isEmpty())
+        g.mean = static_cast<qint32>(sum / g.points.size());
+    return g;
+}
+
+QString TimingTable::meanLine(qint32 mean)
+{
+    return QStringLiteral("moyenne:%1ms").arg(mean);
+}
+
+QString TimingTable::exportPath(const QString& desktopDir, const QTime& time)
+{
+    return desktopDir + QStringLiteral("/chronos-") + time.toString(QStringLiteral("HHmm")) +
+           QStringLiteral(".csv");
+}

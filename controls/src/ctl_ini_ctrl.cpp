@@ -1,0 +1,192 @@
+#include "controls/ctl_ini_ctrl.h"
+
+#include "controls/ctl_application.h"
+#include "controls/ctl_crypt.h"
+#include "platform/codepage.h"
+
+#include <QFileInfo>
+
+TCTLIniCtrl::TCTLIniCtrl(QObject* owner) : QObject(owner) {}
+
+TCTLIniCtrl::~TCTLIniCtrl() = default;
+
+void TCTLIniCtrl::SetAlphaCounter(bool v)
+{
+    if (v == alphaCounter_)
+        return;
+    alphaCounter_ = v;
+    if (v && maxEntries_ > 26)
+        maxEntries_ = 26;
+}
+
+void TCTLIniCtrl::SetMaxEntries(quint8 v)
+{
+    if (!alphaCounter_ || v <= 26)
+        maxEntries_ = v;
+}
+
+void TCTLIniCtrl::SetNetUser(bool v)
+{
+    if (v == netUser_)
+        return;
+    netUser_ = v;
+    if (v)
+        user_ = ReadLogonName();
+}
+
+void TCTLIniCtrl::SetIniFile(const QString& name)
+{
+    iniFile_ = ctl::IsBlank(ctl::ExtractFileExt(name)) ? name + QStringLiteral(".INI") : name;
+    if (working_ == itMemIniFile && memIni_)
+        memIni_->setFileName(iniFile_);
+}
+
+void TCTLIniCtrl::SetTarget(TCTLIniTarget v)
+{
+    if (v == target_)
+        return;
+    target_ = v;
+    working_ = v == itAuto ? itRegistry : v;
+    if (working_ != itMemIniFile) {
+        memIni_.reset();
+    } else if (!memIni_) {
+        memIni_ = std::make_unique<IniDocument>(IniDocument::load(iniPathOnDisk()));
+    }
+}
+
+QString TCTLIniCtrl::IniFilePath()
+{
+    if (iniFile_.isEmpty())
+        iniFile_ = ctl::ChangeFileExt(ctl::ExecutablePath(), QStringLiteral(".INI"));
+    if (iniPrefix_ == ppFixed)
+        return iniFile_;
+    return ctl::PathPrefixDirectory(iniPrefix_, true) + ctl::ExtractFileName(iniFile_);
+}
+
+QString TCTLIniCtrl::iniPathOnDisk()
+{
+    return ctl::ResolveFileNameCase(IniFilePath());
+}
+
+QString TCTLIniCtrl::RegistryBasePath() const
+{
+    if (ctl::IsBlank(regPath_)) {
+        if (const TCTLApplication* app = TCTLApplication::Instance())
+            return app->DefaultRegistryPath();
+        return TCTLApplication::DefaultRegistryPathFor({}, TCTLApplication::ApplicationTitle(),
+                                                       ctl::ExecutablePath(), {});
+    }
+    return ctl::AddTrailingBackslash(regPath_);
+}
+
+QString TCTLIniCtrl::userPrefix() const
+{
+    return netUser_ ? ReadLogonName() : user_;
+}
+
+QString TCTLIniCtrl::MapSection(const QString& name)
+{
+    if (ctl::IsBlank(name))
+        return lastSection_.isEmpty() ? QStringLiteral("Common") : lastSection_;
+    QString mapped = name;
+    if (working_ == itRegistry) {
+        if (name == QLatin1String("#ROOT"))
+            mapped.clear();
+    } else if (!common_) {
+        mapped = userPrefix() + QLatin1Char('.') + name;
+    }
+    lastSection_ = mapped;
+    return mapped;
+}
+
+bool TCTLIniCtrl::SectionExists(const QString& section)
+{
+    switch (working_) {
+    case itIniFile:
+        return IniDocument::load(iniPathOnDisk()).sectionExists(section);
+    case itMemIniFile:
+        return memIni_ && memIni_->sectionExists(section);
+    default:
+        return TCTLRegIniFile(regRoot_, false, RegistryBasePath()).SectionExists(section);
+    }
+}
+
+void TCTLIniCtrl::ReadSection(const QString& section, QStringList& list)
+{
+    list = ReadSection(section);
+}
+
+QStringList TCTLIniCtrl::ReadSection(const QString& section)
+{
+    const QString mapped = MapSection(section);
+    switch (working_) {
+    case itIniFile:
+        return IniDocument::load(iniPathOnDisk()).keys(mapped);
+    case itMemIniFile:
+        return memIni_ ? memIni_->keys(mapped) : QStringList();
+    default:
+        return TCTLRegIniFile(regRoot_, true, RegistryBasePath()).ReadSection(mapped);
+    }
+}
+
+QString TCTLIniCtrl::ReadString(const QString& section, const QString& key, const QString& def)
+{
+    const QString stored = encoded_ ? EncodeValue(def) : def;
+    const QString mapped = MapSection(section);
+    QString value;
+    switch (working_) {
+    case itIniFile:
+        value = IniDocument::load(iniPathOnDisk()).readString(mapped, key, stored);
+        break;
+    case itMemIniFile:
+        value = memIni_ ? memIni_->readString(mapped, key, stored) : stored;
+        break;
+    default:
+        value = TCTLRegIniFile(regRoot_, true, RegistryBasePath()).ReadString(mapped, key, stored);
+        break;
+    }
+    return encoded_ ? DecodeValue(value) : value;
+}
+
+QString TCTLIniCtrl::ReadLogonName() const
+{
+    return ctl::LogonUserName();
+}
+
+QString TCTLIniCtrl::EncodeValue(const QString& value)
+{
+    switch (cryptMode_) {
+    case icmKey:
+        return platform::fromWin1252(ctl::EncodeWithKey(platform::toWin1252(value), encKey_));
+    case icmTextKey:
+        return platform::fromWin1252(
+            ctl::EncodeSixBitText(ctl::EncodeWithKey(platform::toWin1252(value), encKey_)));
+    case icmCustom:
+        break;
+    }
+    QString data = value;
+    if (onEncode_)
+        onEncode_(this, data);
+    return data;
+}
+
+QString TCTLIniCtrl::DecodeValue(const QString& value)
+{
+    switch (cryptMode_) {
+    case icmKey:
+        return platform::fromWin1252(ctl::DecodeWithKey(platform::toWin1252(value), encKey_));
+    case icmTextKey: {
+        const std::optional<QByteArray> bytes = ctl::DecodeSixBitText(platform::toWin1252(value));
+        if (!bytes)
+            throw ECTLConvertError("'" + value.section(QLatin1Char(':'), 0, 0).toStdString() +
+                                   "' is not a valid integer value");
+        return platform::fromWin1252(ctl::DecodeWithKey(*bytes, encKey_));
+    }
+    case icmCustom:
+        break;
+    }
+    QString data = value;
+    if (onDecode_)
+        onDecode_(this, data);
+    return data;
+}

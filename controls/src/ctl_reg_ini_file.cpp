@@ -1,0 +1,113 @@
+#include "controls/ctl_reg_ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace
+{
+
+// "\a\\b\" -> "a\b": key paths compare in this normal form.
+QString normalKey(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return parts.join(QLatin1Char('\\'));
+}
+
+bool keyExists(const IniDocument& store, const QString& key)
+{
+    if (store.sectionExists(key))
+        return true;
+    const QString prefix = key + QLatin1Char('\\');
+    const QStringList all = store.sections();
+    for (const QString& s : all)
+        if (normalKey(s).startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool appendKey(const QString& file, const QString& key)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::setPermissions(QFileInfo(file).absolutePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QByteArray bytes;
+    if (QFile in(file); in.open(QIODevice::ReadOnly))
+        bytes = in.readAll();
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes.append('\n');
+    bytes.append('[').append(key.toUtf8()).append("]\n");
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.prepend("\xEF\xBB\xBF");
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(bytes);
+    return out.commit();
+}
+
+} // namespace
+
+TCTLRegIniFile::TCTLRegIniFile(TCTLRegRootKey root, bool readOnly, const QString& keyPath, const QString&)
+    : root_(root), keyPath_(keyPath)
+{
+    const QString file = storeFile(root);
+    store_ = IniDocument::load(file);
+    const QString key = normalKey(keyPath);
+    open_ = key.isEmpty() || keyExists(store_, key);
+    if (!open_ && !readOnly && appendKey(file, key)) {
+        store_ = IniDocument::load(file);
+        open_ = true;
+    }
+}
+
+QString TCTLRegIniFile::storeDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/OrvanConsole/registry");
+}
+
+QString TCTLRegIniFile::rootKeyName(TCTLRegRootKey root)
+{
+    switch (root) {
+    case rpClassesRoot:
+        return QStringLiteral("HKEY_CLASSES_ROOT");
+    case rpCurrentUser:
+        return QStringLiteral("HKEY_CURRENT_USER");
+    case rpLocalMachine:
+        return QStringLiteral("HKEY_LOCAL_MACHINE");
+    case rpUsers:
+        return QStringLiteral("HKEY_USERS");
+    case rpCurrentConfig:
+        return QStringLiteral("HKEY_CURRENT_CONFIG");
+    case rpDynData:
+        return QStringLiteral("HKEY_DYN_DATA");
+    }
+    return QString();
+}
+
+QString TCTLRegIniFile::storeFile(TCTLRegRootKey root)
+{
+    return storeDirectory() + QLatin1Char('/') + rootKeyName(root) + QStringLiteral(".ini");
+}
+
+QString TCTLRegIniFile::subKey(const QString& section) const
+{
+    return normalKey(keyPath_ + QLatin1Char('\\') + section);
+}
+
+bool TCTLRegIniFile::SectionExists(const QString& section) const
+{
+    return open_ && !normalKey(section).isEmpty() && keyExists(store_, subKey(section));
+}
+
+QStringList TCTLRegIniFile::ReadSection(const QString& section) const
+{
+    return open_ ? store_.keys(subKey(section)) : QStringList();
+}
+
+QString TCTLRegIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
+{
+    return open_ ? store_.readString(subKey(section), ident, def) : def;
+}

@@ -1,0 +1,144 @@
+#include "timing/timing_tab.h"
+
+#include "platform/prompter.h"
+
+#include <QChartView>
+#include <QComboBox>
+#include <QFile>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct TabFixture {
+    QDateTime time{QDate(2026, 12, 12), QTime(14, 3, 27)};
+    TimingTable table{[this] { return time; }};
+    platform::ScriptedPrompter prompter;
+    TimingTab tab{table, prompter};
+
+    TabFixture() { tab.setLocale(QLocale(QLocale::French, QLocale::France)); }
+
+    void click(const char* name)
+    {
+        auto* b = tab.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QString memo() const { return tab.mChrono()->toPlainText(); }
+};
+
+} // namespace
+
+TEST(TimingTab, ControlsCarryTheirNames)
+{
+    TabFixture f;
+    EXPECT_EQ(f.tab.findChild<QPlainTextEdit*>(QStringLiteral("mChrono")), f.tab.mChrono());
+    EXPECT_EQ(f.tab.findChild<QChartView*>(QStringLiteral("JvChart1")), f.tab.JvChart1());
+    EXPECT_EQ(f.tab.findChild<QComboBox*>(QStringLiteral("ComboBox1")), f.tab.ComboBox1());
+    for (auto [name, caption] : {std::pair{"bMemList", "List"},
+                                 {"bMemExport", "Export"},
+                                 {"bMemGraph", "Graph"},
+                                 {"Button3", "Clear"}}) {
+        auto* b = f.tab.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), QString::fromLatin1(caption));
+    }
+    EXPECT_EQ(f.tab.ComboBox1()->count(), 1);
+    EXPECT_EQ(f.tab.ComboBox1()->itemText(0), QStringLiteral("Tout"));
+}
+
+TEST(TimingTab, ListAndGraphFill)
+{
+    TabFixture f;
+    f.table.AddTimingRow(0x15, 40, -1);
+    f.table.AddTimingRow(0x54, 60, 3);
+    f.table.AddTimingRow(0x15, 20, -1);
+    f.tab.FillTimingFilter();
+    ASSERT_EQ(f.tab.ComboBox1()->count(), 3);
+
+    f.click("bMemList");
+    EXPECT_EQ(f.memo(),
+              QStringLiteral("[-1] 14:03:27 $15 : 40ms\n[3] 14:03:27 $54 : 60ms\n[-1] 14:03:27 $15 : 20ms"));
+
+    f.click("bMemGraph");
+    EXPECT_TRUE(f.memo().endsWith(QStringLiteral("\nmoyenne:40ms")));
+    EXPECT_EQ(f.tab.chartSeries()->count(), 3);
+    EXPECT_EQ(f.tab.chartSeries()->at(1), QPointF(1, 60));
+    EXPECT_EQ(f.tab.chartAxisY()->min(), 0);
+    EXPECT_EQ(f.tab.chartAxisY()->max(), 60);
+
+    // Filtered to $15.
+    f.tab.ComboBox1()->setCurrentIndex(1);
+    f.click("bMemGraph");
+    EXPECT_EQ(f.memo(), QStringLiteral("[-1] 14:03:27 $15 : 40ms\n[-1] 14:03:27 $15 : 20ms\nmoyenne:30ms"));
+    EXPECT_EQ(f.tab.chartSeries()->count(), 2);
+    EXPECT_EQ(f.tab.chartAxisY()->max(), 40);
+}
+
+TEST(TimingTab, GraphOfAnEmptyTableAddsNoMean)
+{
+    TabFixture f;
+    f.click("bMemGraph");
+    EXPECT_EQ(f.memo(), QString());
+    EXPECT_EQ(f.tab.chartSeries()->count(), 0);
+    EXPECT_EQ(f.tab.chartAxisY()->max(), 10);
+}
+
+TEST(TimingTab, ExportSavesTheListedLines)
+{
+    TabFixture f;
+    QTemporaryDir dir;
+    f.tab.setDesktopDirectory(dir.path());
+    f.table.AddTimingRow(0x15, 42, -1);
+    f.tab.FillTimingFilter();
+
+    // Cancelled: saved under the proposed name.
+    f.prompter.answerCancel();
+    f.click("bMemExport");
+    ASSERT_EQ(f.prompter.count(QStringLiteral("input")), 1);
+    EXPECT_EQ(f.prompter.asked().back().title, QStringLiteral("Enregistrer chronos"));
+    const QString proposed = dir.filePath(QStringLiteral("chronos-1403.csv"));
+    QFile saved(proposed);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(),
+              QByteArray("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\r\n1;12/12/2026 14:03:27;-1;21;42\r\n"));
+    EXPECT_EQ(f.memo(),
+              QStringLiteral("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\n1;12/12/2026 14:03:27;-1;21;42"));
+
+    // A path given by the user; a path that cannot be written is reported.
+    const QString chosen = dir.filePath(QStringLiteral("mine.csv"));
+    f.prompter.answerText(chosen);
+    f.click("bMemExport");
+    EXPECT_TRUE(QFile::exists(chosen));
+    f.prompter.answerText(dir.filePath(QStringLiteral("no/such/dir/x.csv")));
+    f.click("bMemExport");
+    EXPECT_EQ(f.prompter.count(QStringLiteral("message")), 1);
+}
+
+TEST(TimingTab, ClearAsksFirst)
+{
+    TabFixture f;
+    f.table.AddTimingRow(0x15, 42, -1);
+    f.click("bMemGraph");
+
+    f.prompter.answerNo();
+    f.click("Button3");
+    EXPECT_EQ(f.prompter.asked().back().text, QStringLiteral("effacer toutes les valeurs ?"));
+    EXPECT_EQ(f.table.rows().size(), 1);
+    EXPECT_FALSE(f.memo().isEmpty());
+
+    f.prompter.answerYes();
+    f.click("Button3");
+    EXPECT_TRUE(f.table.rows().isEmpty());
+    EXPECT_TRUE(f.memo().isEmpty());
+    EXPECT_EQ(f.tab.chartSeries()->count(), 0);
+    f.table.AddTimingRow(0x15, 1, -1);
+    EXPECT_EQ(f.table.rows().front().mID, 2);
+}

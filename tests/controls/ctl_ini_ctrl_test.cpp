@@ -1,0 +1,379 @@
+#include "controls/ctl_application.h"
+#include "controls/ctl_crypt.h"
+#include "controls/ctl_ini_ctrl.h"
+#include "controls/ctl_utils.h"
+#include "platform/codepage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The console's way of reading a preset section.
+QStringList loadPresets(TCTLIniCtrl& ini, const QString& section)
+{
+    QStringList values;
+    if (!ini.SectionExists(section))
+        return values;
+    QStringList keys;
+    ini.ReadSection(section, keys);
+    for (int i = 0; i < keys.size(); ++i)
+        values.append(ini.ReadString(section, QString::number(i), QString()));
+    return values;
+}
+
+} // namespace
+
+TEST(CtlHelpers, BlankAndBackslashRules)
+{
+    using namespace ctl;
+    EXPECT_TRUE(IsBlank(QString()));
+    EXPECT_TRUE(IsBlank(QStringLiteral("   ")));
+    EXPECT_FALSE(IsBlank(QStringLiteral(" \t ")));
+    EXPECT_EQ(AddTrailingBackslash(QString()), QStringLiteral("\\"));
+    EXPECT_EQ(AddTrailingBackslash(QStringLiteral("  ")), QStringLiteral("  \\"));
+    EXPECT_EQ(AddTrailingBackslash(QStringLiteral("a\\")), QStringLiteral("a\\"));
+    EXPECT_EQ(AddTrailingBackslash(QStringLiteral("a")), QStringLiteral("a\\"));
+    EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("a\\")), QStringLiteral("a"));
+    EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("a")), QStringLiteral("a"));
+    EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("\\")), QString());
+    EXPECT_EQ(RepeatChar(3, QLatin1Char('x')), QStringLiteral("xxx"));
+    EXPECT_EQ(RepeatChar(-2, QLatin1Char('x')), QString());
+    EXPECT_EQ(TrimText(QStringLiteral("\t\x01 ab c\r\n")), QStringLiteral("ab c"));
+    EXPECT_TRUE(ApplicationDirectory().endsWith(QLatin1Char('/')));
+    EXPECT_EQ(PathPrefixDirectory(ppProgram, true), ApplicationDirectory());
+    EXPECT_EQ(PathPrefixDirectory(ppProgram, false) + QLatin1Char('/'), ApplicationDirectory());
+    EXPECT_EQ(PathPrefixDirectory(ppFixed, true), QString());
+    EXPECT_FALSE(LogonUserName().isEmpty());
+}
+
+TEST(CtlIniCtrl, Defaults)
+{
+    TCTLIniCtrl ini;
+    EXPECT_TRUE(ini.Common());
+    EXPECT_EQ(ini.IniPrefix(), ppWindows);
+    EXPECT_EQ(ini.MaxEntries(), 16);
+    EXPECT_EQ(ini.RegRoot(), rpCurrentUser);
+    EXPECT_EQ(ini.Target(), itAuto);
+    EXPECT_EQ(ini.WorkingTarget(), itRegistry);
+    EXPECT_EQ(ini.EncKey(), 53917);
+    EXPECT_FALSE(ini.Encoded());
+    EXPECT_EQ(ini.CryptMode(), icmKey);
+    EXPECT_EQ(ini.MemIniFile(), nullptr);
+}
+
+TEST(CtlIniCtrl, IniFileNameRules)
+{
+    struct Case {
+        const char* given;
+        const char* stored;
+        const char* read; // file name looked up beside the executable
+    };
+    const Case cases[] = {
+        {"C:\\Conf\\presets", "C:\\Conf\\presets.INI", "presets.INI"},
+        {"presets.ini", "presets.ini", "presets.ini"},
+        {"presets", "presets.INI", "presets.INI"},
+        {"presets.", "presets.", "presets."},
+        {"/srv/conf/presets", "/srv/conf/presets.INI", "presets.INI"},
+        {"conf.d/presets", "conf.d/presets.INI", "presets.INI"},
+        {"C:\\conf.d\\presets.cfg", "C:\\conf.d\\presets.cfg", "presets.cfg"},
+        {"C:presets", "C:presets.INI", "presets.INI"},
+    };
+    for (const auto& c : cases) {
+        TCTLIniCtrl ini;
+        ini.SetIniPrefix(ppProgram);
+        ini.SetIniFile(QString::fromUtf8(c.given));
+        EXPECT_EQ(ini.IniFile(), QString::fromUtf8(c.stored)) << c.given;
+        EXPECT_EQ(ini.IniFilePath(), ctl::ApplicationDirectory() + QString::fromUtf8(c.read)) << c.given;
+    }
+
+    // ppFixed keeps the name as it is.
+    TCTLIniCtrl fixed;
+    fixed.SetIniPrefix(ppFixed);
+    fixed.SetIniFile(QStringLiteral("/srv/conf/presets"));
+    EXPECT_EQ(fixed.IniFilePath(), QStringLiteral("/srv/conf/presets.INI"));
+
+    // No name: the program's own name with ".INI", stored back.
+    TCTLIniCtrl unnamed;
+    unnamed.SetIniPrefix(ppProgram);
+    const QString own = QFileInfo(ctl::ExecutablePath()).fileName() + QStringLiteral(".INI");
+    EXPECT_EQ(unnamed.IniFilePath(), ctl::ApplicationDirectory() + own);
+    EXPECT_EQ(ctl::ExtractFileName(unnamed.IniFile()), own);
+}
+
+// The fixture presets.ini lies beside the test program; it is named the
+// way the console's command line names it, with a folder and without
+// extension, and found although its letter case differs.
+TEST(CtlIniCtrl, PresetSectionsBesideTheProgram)
+{
+    TCTLIniCtrl ini;
+    ini.SetIniPrefix(ppProgram);
+    ini.SetTarget(itIniFile);
+    ini.SetIniFile(QStringLiteral("D:\\Elsewhere\\PRESETS"));
+    ASSERT_EQ(ini.IniFilePath(), ctl::ApplicationDirectory() + QStringLiteral("PRESETS.INI"));
+
+    EXPECT_EQ(loadPresets(ini, QStringLiteral("ZizoV6E")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    // Keys named otherwise than "0", "1": as many empty texts.
+    EXPECT_EQ(loadPresets(ini, QStringLiteral("GrosQ6T")), (QStringList{QString(), QString()}));
+    // Written in another letter case; value trimmed, one pair of quotes removed, empty value.
+    EXPECT_EQ(loadPresets(ini, QStringLiteral("MiniQ6S")),
+              (QStringList{QStringLiteral("12;34"), QStringLiteral("  quoted  "), QString()}));
+    // Read by number, not in file order.
+    EXPECT_EQ(loadPresets(ini, QStringLiteral("MiniQ6T")),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_TRUE(loadPresets(ini, QStringLiteral("Absent")).isEmpty());
+    // Keys listed in file order.
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("MiniQ6T")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+}
+
+TEST(CtlIniCtrl, MissingFileReadsEmpty)
+{
+    TCTLIniCtrl ini;
+    ini.SetIniPrefix(ppProgram);
+    ini.SetTarget(itIniFile);
+    ini.SetIniFile(QStringLiteral("no-such-presets-file"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("ZizoV6E")));
+    EXPECT_TRUE(ini.ReadSection(QStringLiteral("ZizoV6E")).isEmpty());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("ZizoV6E"), QStringLiteral("0"), QStringLiteral("d")),
+              QStringLiteral("d"));
+}
+
+TEST(CtlIniCtrl, SectionMapping)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.ini"));
+    writeFile(path, "[Main]\nk=shared\n[bob.Main]\nk=bob's\n[A]\nk=a\n[Common]\nk=common\n");
+
+    TCTLIniCtrl ini;
+    ini.SetIniPrefix(ppFixed);
+    ini.SetTarget(itIniFile);
+    ini.SetIniFile(path);
+
+    // A blank name before any read maps to "Common", after a read to the last section.
+    EXPECT_EQ(ini.MapSection(QStringLiteral("  ")), QStringLiteral("Common"));
+    EXPECT_EQ(ini.ReadString(QString(), QStringLiteral("k"), {}), QStringLiteral("common"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), {}), QStringLiteral("a"));
+    EXPECT_EQ(ini.MapSection(QString()), QStringLiteral("A"));
+    EXPECT_EQ(ini.ReadString(QString(), QStringLiteral("k"), {}), QStringLiteral("a"));
+
+    // Per-user sections: reads go to bob.Main, the section test does not.
+    ini.SetCommon(false);
+    ini.SetUser(QStringLiteral("bob"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Main"), QStringLiteral("k"), {}), QStringLiteral("bob's"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Main")), QStringList{QStringLiteral("k")});
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Main")));
+    // Only A exists, not bob.A: the section test finds it, the reads do not.
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("A")));
+    EXPECT_TRUE(ini.ReadSection(QStringLiteral("A")).isEmpty());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("none")),
+              QStringLiteral("none"));
+
+    // With NetUser the prefix is the logon name.
+    ini.SetNetUser(true);
+    EXPECT_EQ(ini.User(), ctl::LogonUserName());
+    EXPECT_EQ(ini.MapSection(QStringLiteral("Main")), ctl::LogonUserName() + QStringLiteral(".Main"));
+}
+
+TEST(CtlIniCtrl, EntryCounterLimits)
+{
+    TCTLIniCtrl ini;
+    ini.SetMaxEntries(30);
+    EXPECT_EQ(ini.MaxEntries(), 30);
+    ini.SetAlphaCounter(true);
+    EXPECT_EQ(ini.MaxEntries(), 26);
+    ini.SetMaxEntries(30);
+    EXPECT_EQ(ini.MaxEntries(), 26);
+    ini.SetMaxEntries(20);
+    EXPECT_EQ(ini.MaxEntries(), 20);
+}
+
+TEST(CtlIniCtrl, InMemoryFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mem.INI"));
+    writeFile(path, "[S]\nk=before\n");
+
+    TCTLIniCtrl ini;
+    ini.SetIniPrefix(ppFixed);
+    ini.SetIniFile(path);
+    ini.SetTarget(itMemIniFile);
+    ASSERT_NE(ini.MemIniFile(), nullptr);
+
+    // Loaded once: later changes on disk are not seen.
+    writeFile(path, "[S]\nk=after\n");
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("S")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("before"));
+
+    // A new name renames the held file without reloading it.
+    ini.SetIniFile(dir.filePath(QStringLiteral("other")));
+    EXPECT_EQ(ini.MemIniFile()->fileName(), dir.filePath(QStringLiteral("other.INI")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("before"));
+
+    // Leaving the target frees it; the file target then reads the disk.
+    ini.SetIniFile(path);
+    ini.SetTarget(itIniFile);
+    EXPECT_EQ(ini.MemIniFile(), nullptr);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("after"));
+}
+
+TEST(CtlIniCtrl, EncipheredValues)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("enc.ini"));
+    const quint16 key = 4242;
+    // Enciphered bytes that cannot break an INI line, in both stored forms.
+    QByteArray plain("secret");
+    QByteArray keyed = ctl::EncodeWithKey(plain, key);
+    ASSERT_FALSE(keyed.contains('\n') || keyed.contains('\r') || keyed.contains('=') || keyed.contains('\0'));
+    writeFile(path, "[S]\nkeyed=" + keyed + "\ntext=" + ctl::EncodeSixBitText(keyed) + "\nbroken=HF9S\n");
+
+    TCTLIniCtrl ini;
+    ini.SetIniPrefix(ppFixed);
+    ini.SetTarget(itIniFile);
+    ini.SetIniFile(path);
+    ini.SetEncoded(true);
+    ini.SetEncKey(key);
+
+    ini.SetCryptMode(icmKey);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("keyed"), {}), QStringLiteral("secret"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("missing"), QStringLiteral("plain default")),
+              QStringLiteral("plain default"));
+
+    ini.SetCryptMode(icmTextKey);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("text"), {}), QStringLiteral("secret"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("missing"), QStringLiteral("d\u00e9faut")),
+              QStringLiteral("d\u00e9faut"));
+    EXPECT_THROW((void)ini.ReadString(QStringLiteral("S"), QStringLiteral("broken"), {}), ECTLConvertError);
+
+    // Round trips through the component for all three modes.
+    const QString values[] = {QString(), QStringLiteral("abc"), QStringLiteral("caf\u00e9 = 1;2"),
+                              QStringLiteral("\u00ff\u0081")};
+    ini.SetOnEncodeString([](TCTLIniCtrl*, QString& d) { std::reverse(d.begin(), d.end()); });
+    ini.SetOnDecodeString([](TCTLIniCtrl*, QString& d) { std::reverse(d.begin(), d.end()); });
+    for (TCTLIniCryptMode mode : {icmKey, icmTextKey, icmCustom}) {
+        ini.SetCryptMode(mode);
+        for (const QString& v : values)
+            EXPECT_EQ(ini.DecodeValue(ini.EncodeValue(v)), v) << int(mode) << " " << v.toStdString();
+    }
+    ini.SetCryptMode(icmCustom);
+    EXPECT_EQ(ini.EncodeValue(QStringLiteral("abc")), QStringLiteral("cba"));
+    ini.SetOnEncodeString({});
+    EXPECT_EQ(ini.EncodeValue(QStringLiteral("abc")), QStringLiteral("abc"));
+    ini.SetCryptMode(icmTextKey);
+    EXPECT_EQ(ini.EncodeValue(QStringLiteral("abc")),
+              QString::fromLatin1(ctl::EncodeSixBitText(ctl::EncodeWithKey("abc", key))));
+}
+
+class CtlRegistryStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        file_ = TCTLRegIniFile::storeFile(rpCurrentUser);
+        ASSERT_TRUE(file_.contains(QStringLiteral(".qttest")));
+        writeFile(file_, "[Software\\Orvan\\Test]\nRoot1=r1\nRoot2=r2\n"
+                         "[Software\\Orvan\\Test\\Presets]\nb=2\na=1\n"
+                         "[Software\\Orvan\\Test\\Implied\\Leaf]\nx=1\n"
+                         "[Software\\SpineTitle]\nt=by title\n");
+    }
+    void TearDown() override
+    {
+        QFile::remove(file_);
+        QStandardPaths::setTestModeEnabled(false);
+    }
+
+    QString file_;
+};
+
+TEST_F(CtlRegistryStore, ReadsKeysBelowTheBasePath)
+{
+    TCTLIniCtrl ini;
+    ini.SetRegPath(QStringLiteral("software\\orvan\\TEST"));
+    ASSERT_EQ(ini.WorkingTarget(), itRegistry);
+    EXPECT_EQ(ini.RegistryBasePath(), QStringLiteral("software\\orvan\\TEST\\"));
+
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Presets")));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("implied")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Nothing")));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Presets")),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("presets"), QStringLiteral("A"), {}), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Presets"), QStringLiteral("z"), QStringLiteral("d")),
+              QStringLiteral("d"));
+
+    // "#ROOT" reads the base key itself.
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("#ROOT")),
+              (QStringList{QStringLiteral("Root1"), QStringLiteral("Root2")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root2"), {}), QStringLiteral("r2"));
+    EXPECT_EQ(ini.MapSection(QStringLiteral("#root")), QStringLiteral("#root"));
+
+    // Another root key is another store.
+    ini.SetRegRoot(rpLocalMachine);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Presets"), QStringLiteral("a"), QStringLiteral("d")),
+              QStringLiteral("d"));
+}
+
+TEST_F(CtlRegistryStore, MissingBaseKey)
+{
+    TCTLIniCtrl ini;
+    ini.SetTarget(itRegistry);
+    ini.SetRegPath(QStringLiteral("Software\\Orvan\\Missing"));
+    // Read-only reads of a missing key give the default and create nothing.
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_TRUE(ini.ReadSection(QStringLiteral("S")).isEmpty());
+    EXPECT_FALSE(readFile(file_).contains("Missing"));
+    // The section test opens the key with full access, which creates it.
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("S")));
+    EXPECT_TRUE(readFile(file_).contains("[Software\\Orvan\\Missing]"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    // The earlier keys are still there.
+    ini.SetRegPath(QStringLiteral("Software\\Orvan\\Test"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), {}), QStringLiteral("r1"));
+}
+
+TEST_F(CtlRegistryStore, BlankPathUsesTheDefaultRegistryPath)
+{
+    const QString oldName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("SpineTitle"));
+    TCTLIniCtrl ini;
+    ini.SetRegPath(QStringLiteral("  "));
+    EXPECT_EQ(ini.RegistryBasePath(), QStringLiteral("Software\\SpineTitle\\"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("t"), {}), QStringLiteral("by title"));
+    QCoreApplication::setApplicationName(oldName);
+}
+
+TEST(CtlApplicationPaths, DefaultRegistryPath)
+{
+    EXPECT_EQ(TCTLApplication::DefaultRegistryPathFor({}, QStringLiteral("Console"),
+                                                      QStringLiteral("/opt/x/console"), {}),
+              QStringLiteral("Software\\Console\\"));
+    EXPECT_EQ(TCTLApplication::DefaultRegistryPathFor(QStringLiteral("Maker"), QStringLiteral(" "),
+                                                      QStringLiteral("/opt/x/console"),
+                                                      QStringLiteral("2.1")),
+              QStringLiteral("Software\\Maker\\/opt/x/console\\2.1\\"));
+}
