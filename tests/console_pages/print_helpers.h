@@ -19,6 +19,16 @@ inline void PrintTo(const QByteArray& b, std::ostream* os)
 }
 QT_END_NAMESPACE
 
+// Short forms for the tables.
+inline QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+inline QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
+
 namespace pages {
 inline void PrintTo(const LogLine& l, std::ostream* os)
 {

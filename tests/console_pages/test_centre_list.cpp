@@ -7,14 +7,6 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-QByteArray hex(const char* h)
-{
-    return QByteArray::fromHex(h);
-}
 
 const char* kWriteStatus = "Ecriture de la configuration des centres autorisés";
 const char* kEraseStatus = "Ecriture de la configuration - effacement  des centres autorisés";

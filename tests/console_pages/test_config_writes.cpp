@@ -8,14 +8,6 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-QByteArray hex(const char* h)
-{
-    return QByteArray::fromHex(h);
-}
 
 TEST(ConfigChecksToValue, CheckedAndEnabledBoxesOnly)
 {

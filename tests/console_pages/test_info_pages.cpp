@@ -7,14 +7,6 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-QByteArray hex(const char* h)
-{
-    return QByteArray::fromHex(h);
-}
 
 InfoPageContext bigReader(int number = 1)
 {

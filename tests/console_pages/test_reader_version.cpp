@@ -11,10 +11,6 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 ReaderVersion state(const char* text, qint32 number, ReaderType type)
 {

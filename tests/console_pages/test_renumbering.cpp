@@ -8,10 +8,6 @@ using namespace pages;
 
 namespace {
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 TEST(Renumbering, AcceptsOnlyNumbersAReaderCanHold)
 {
