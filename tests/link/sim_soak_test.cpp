@@ -10,7 +10,8 @@
 
 #include <QRandomGenerator>
 
-namespace {
+namespace
+{
 
 using readersim::ReaderEngine;
 using readersim::testing::ConsoleSide;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 TEST(CardText, PackVectors)
 {
@@ -12,14 +16,11 @@ TEST(CardText, PackVectors)
         QByteArray text;
         QByteArray packed;
     } cases[] = {
-        {"AB", hex("8620")},
-        {"ab", hex("8620")},     // lower case packs as upper case
-        {"{", hex("00")},        // outside 0x20..0x5F: a blank
-        {"\x01", hex("00")},
-        {"\xe9", hex("00")},     // accented letters lie above 0x5F
-        {"A", hex("84")},        // six pending bits are kept, not lost
-        {"", QByteArray()},
-        {"ABCD", hex("8628e4")}, // four characters fill three bytes exactly
+        {"AB", hex("8620")}, {"ab", hex("8620")},     // lower case packs as upper case
+        {"{", hex("00")},                             // outside 0x20..0x5F: a blank
+        {"\x01", hex("00")}, {"\xe9", hex("00")},     // accented letters lie above 0x5F
+        {"A", hex("84")},                             // six pending bits are kept, not lost
+        {"", QByteArray()},  {"ABCD", hex("8628e4")}, // four characters fill three bytes exactly
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -72,7 +73,7 @@ TEST(DateStamp, YearCodes)
         quint32 code;
         int readBack;
     } cases[] = {
-        {2016, 0, 2016}, {2025, 9, 2025}, {2010, 10, 2010}, {2012, 12, 2012},
+        {2016, 0, 2016},  {2025, 9, 2025},  {2010, 10, 2010}, {2012, 12, 2012},
         {2015, 15, 2015}, {2030, 15, 2015}, {2009, 15, 2015}, {2026, 15, 2015},
     };
     for (const auto& c : cases) {

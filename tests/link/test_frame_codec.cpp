@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 int byteSum(const QByteArray& b)
 {
@@ -110,8 +114,7 @@ TEST(FrameCodec, ColonHexToBytes)
         {"::1A", "011a"},    // the first colon converts ":1"
         {":FD:01:", "fd01"}, // a final colon is ignored
         {":zz:12", "0012"},  // non-digits count 0
-        {" :12 :34", "1234"},
-        {"", ""},
+        {" :12 :34", "1234"}, {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -142,7 +145,7 @@ TEST(FrameCodec, HexAccumulators)
     EXPECT_EQ(HexToByte(QStringLiteral("b0")), 0xB0);
     EXPECT_EQ(HexToInt(QStringLiteral("ff")), 0u); // no upper-casing here
     EXPECT_EQ(HexToInt(QStringLiteral("1A")), 0x1Au);
-    EXPECT_EQ(HexToInt(QStringLiteral("1 A")), 0x10Au); // a blank counts 0 and shifts
+    EXPECT_EQ(HexToInt(QStringLiteral("1 A")), 0x10Au);            // a blank counts 0 and shifts
     EXPECT_EQ(HexToInt(QStringLiteral("123456789")), 0x23456789u); // 32 bits, no check
 }
 

@@ -22,16 +22,21 @@ struct TestModule {
     platform::SerialCatalogue* catalogue = nullptr;
     std::unique_ptr<Tdm01> dm;
 
-    TestModule()
+    // hidBackend: another HID bus in place of the fake one (hid stays null).
+    explicit TestModule(std::unique_ptr<platform::HidBackend> hidBackend = {})
     {
         Tdm01::Services s;
         s.clock = clock;
         auto p = std::make_unique<platform::FakePinger>();
         pinger = p.get();
         s.pinger = std::move(p);
-        auto h = std::make_unique<platform::FakeHidBackend>();
-        hid = h.get();
-        s.hid = std::move(h);
+        if (hidBackend) {
+            s.hid = std::move(hidBackend);
+        } else {
+            auto h = std::make_unique<platform::FakeHidBackend>();
+            hid = h.get();
+            s.hid = std::move(h);
+        }
         auto c = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
         catalogue = c.get();
         s.catalogue = std::move(c);

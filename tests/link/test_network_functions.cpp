@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 platform::InterfaceAddress itf(const char* name, const char* addr, const char* mask, const char* bcast,
                                bool loopback = false, bool up = true)
@@ -44,7 +45,7 @@ TEST(NetworkFunctions, BroadcastAddressTable)
         {"127.0.0.1", "", ""},
         {"224.0.0.1", "", ""},
         {"0.1.2.3", "", ""},
-        {"lecteur", "", ""},                   // no dot: nothing
+        {"lecteur", "", ""},                    // no dot: nothing
         {"10.1.2.7", "255.255.255", "10.1.2."}, // mask runs out first
         {"10.1", "255.255.255.0", "10.1"},
         {"", "", "172.16.7.255"},              // local address and its interface's mask

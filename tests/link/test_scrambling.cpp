@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
-quint8 at(const QByteArray& b, int i) { return static_cast<quint8>(b[i]); }
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
+quint8 at(const QByteArray& b, int i)
+{
+    return static_cast<quint8>(b[i]);
+}
 
 // Deterministic filler for reproducible layouts.
 RandomByte counting(quint8 start = 0x10)
@@ -170,8 +177,10 @@ TEST(Scrambling, ReplyCheck)
     EXPECT_EQ(wrong, hex("fd01150c9000"));
 
     // another key: fails
-    QByteArray otherKey = hex("fd0115") + QByteArray(1, 12) + SecureReplyData("AB", s, counting()) + hex("9000");
-    EXPECT_FALSE(UnsecureReply(otherKey, s, *SessionKey::fromHex(QStringLiteral("00112233445566778899aabbccddeeff"))));
+    QByteArray otherKey =
+        hex("fd0115") + QByteArray(1, 12) + SecureReplyData("AB", s, counting()) + hex("9000");
+    EXPECT_FALSE(
+        UnsecureReply(otherKey, s, *SessionKey::fromHex(QStringLiteral("00112233445566778899aabbccddeeff"))));
 }
 
 TEST(Scrambling, RoundTripsOverManyLengths)
@@ -204,8 +213,8 @@ TEST(Scrambling, RoundTripsOverManyLengths)
 
         // reader -> console
         const QByteArray scrambled = SecureReplyData(data, session, seeded(static_cast<quint32>(len) + 1000));
-        QByteArray reply = hex("fd01a9") + QByteArray(1, static_cast<char>(scrambled.size())) + scrambled
-            + hex("90");
+        QByteArray reply =
+            hex("fd01a9") + QByteArray(1, static_cast<char>(scrambled.size())) + scrambled + hex("90");
         reply.append(static_cast<char>(FrameChecksum(reply.mid(1))));
         ASSERT_TRUE(UnsecureReply(reply, session));
         EXPECT_EQ(reply.mid(4, reply.size() - 6), data);
@@ -257,7 +266,8 @@ TEST(Scrambling, SessionTimeline)
     EXPECT_EQ(r2.mid(4, 2), QByteArray("OK"));
 
     // a reply checked one step off fails
-    QByteArray r3 = hex("fd01a90c") + SecureReplyData("OK", static_cast<quint16>(readerSession + 1)) + hex("9000");
+    QByteArray r3 =
+        hex("fd01a90c") + SecureReplyData("OK", static_cast<quint16>(readerSession + 1)) + hex("9000");
     EXPECT_FALSE(UnsecureReply(r3, console));
 }
 

@@ -1,0 +1,139 @@
+// The module's serial, TCP and USB links talking to a simulated reader.
+#include "test_module.h"
+
+#include "platform/pump_wait.h"
+
+#include "readersim/fake_hid_backend.h"
+#include "readersim/pty_endpoint.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/simulator.h"
+#include "readersim/tcp_endpoint.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using platform::PumpWait;
+
+bool waitFor(const std::function<bool()>& cond, int ms = 3000)
+{
+    return PumpWait::wait(ms, cond) == PumpWait::Result::Done;
+}
+
+// Hands the simulator's HID backend (which the simulator owns) to the module.
+class ForwardingHid final : public platform::HidBackend
+{
+public:
+    explicit ForwardingHid(platform::HidBackend* to) : to_(to)
+    {
+        connect(to, &HidBackend::reportReceived, this, &HidBackend::reportReceived);
+        connect(to, &HidBackend::devicesChanged, this, &HidBackend::devicesChanged);
+        connect(to, &HidBackend::deviceError, this, &HidBackend::deviceError);
+    }
+    QList<DeviceInfo> enumerate() override { return to_->enumerate(); }
+    bool open(const QString& path) override { return to_->open(path); }
+    void close() override { to_->close(); }
+    bool isOpen() const override { return to_->isOpen(); }
+    int writeReport(const QByteArray& r) override { return to_->writeReport(r); }
+    int outputReportLength() const override { return to_->outputReportLength(); }
+
+private:
+    platform::HidBackend* to_;
+};
+
+class SimLinks : public ::testing::Test
+{
+protected:
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+    std::unique_ptr<TestModule> m;
+
+    void SetUp() override
+    {
+        readersim::ReaderConfig config;
+        config.number = 3;
+        config.usb = true;
+        reader = sim.addReader(config);
+        m = std::make_unique<TestModule>();
+        m->console.reader = 3;
+    }
+
+    // Synchronises, then reads page 0, writing with `write`; checks the reply.
+    void exchange(const std::function<void(const QByteArray&)>& write)
+    {
+        QByteArray sync;
+        sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');
+        SecureCommand(sync, m->dm->SessionCounter);
+        m->dm->ReplyDone = false;
+        write(BuildFrame(QByteArray(1, char(3)) + sync));
+        ASSERT_TRUE(waitFor([&] { return m->dm->ReplyDone; }));
+        ASSERT_EQ(m->console.queue.size(), 1);
+        EXPECT_EQ(quint8(m->console.queue[0][2]), kSyncInstruction);
+        EXPECT_EQ(m->dm->LastStatus, 0x90);
+
+        m->dm->ReplyDone = false;
+        write(BuildFrame(QByteArray::fromHex("0315000000")));
+        ASSERT_TRUE(waitFor([&] { return m->dm->ReplyDone; }));
+        ASSERT_EQ(m->console.queue.size(), 2);
+        const QByteArray reply = m->console.queue[1];
+        EXPECT_EQ(reply.mid(4, quint8(reply[3])), reader->engine().page(0));
+        EXPECT_EQ(m->dm->SessionCounter, reader->engine().sessionCounter());
+        EXPECT_TRUE(m->console.log.filter("Erreur").isEmpty());
+    }
+};
+
+TEST_F(SimLinks, TcpClient)
+{
+    readersim::TcpEndpoint* tcp = sim.addTcp(reader, QHostAddress::LocalHost, Tdm01::kReaderTcpPort);
+    ASSERT_NE(tcp, nullptr);
+    m->dm->ConnectTcp("127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return m->dm->TcpConnected(); }));
+    exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteTcp(w), w.size()); });
+
+    // An event the reader sends by itself is queued as it comes.
+    reader->sendEvent(0x5A, QByteArray::fromHex("0102"));
+    ASSERT_TRUE(waitFor([&] { return m->console.queue.size() == 3; }));
+    EXPECT_EQ(m->console.queue[2].mid(4, 2), QByteArray::fromHex("0102"));
+}
+
+TEST_F(SimLinks, SerialPort)
+{
+    readersim::PtyEndpoint* pty = sim.addPty(reader);
+    ASSERT_NE(pty, nullptr);
+    ASSERT_TRUE(m->dm->OpenComPort(m->catalogue->addExtraPath(pty->slavePath())));
+    exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteCom(w), w.size()); });
+}
+
+TEST_F(SimLinks, UsbReader)
+{
+    sim.addHid(reader, 0x0042);
+    m.reset(); // a module on the simulator's HID bus instead
+    TestModule usb(std::make_unique<ForwardingHid>(sim.hid()));
+    usb.dm->TimerHidChange.setInterval(1);
+    usb.dm->SetUsbActive(true);
+    ASSERT_TRUE(waitFor([&] { return usb.dm->UsbReaderBound(); }));
+    EXPECT_EQ(usb.console.usbSelected, 0);
+    EXPECT_TRUE(usb.console.usbItems.value(0).endsWith(" VidC016 Pid0042"));
+
+    auto write = [&](const QByteArray& frame) {
+        for (const QByteArray& r : Tdm01::UsbReports(frame, usb.dm->UsbOutputReportLength()))
+            EXPECT_EQ(usb.dm->WriteUsbReport(r), r.size());
+    };
+    QByteArray sync;
+    sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');
+    SecureCommand(sync, usb.dm->SessionCounter);
+    write(BuildFrame(QByteArray(1, char(3)) + sync));
+    ASSERT_TRUE(waitFor([&] { return usb.console.queue.size() == 1; }));
+    write(BuildFrame(QByteArray::fromHex("0315000000")));
+    ASSERT_TRUE(waitFor([&] { return usb.console.queue.size() == 2; }));
+    const QByteArray reply = usb.console.queue[1];
+    EXPECT_EQ(reply.mid(4, quint8(reply[3])), reader->engine().page(0));
+    EXPECT_EQ(sim.hid()->writtenReports().size(), 2);
+
+    // The reader leaves the bus: the module lets it go.
+    reader->takeDown();
+    ASSERT_TRUE(waitFor([&] { return !usb.dm->UsbReaderBound(); }));
+}
+
+} // namespace
