@@ -10,6 +10,10 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services)
     app->window->setModule(app->dm01.get());
     const QSettings settings;
     app->dm01->SetServerAddress(Tdm01::ServerAddressFromSettings(settings));
+    bool badKey = false;
+    app->dm01->Key = SessionKey::fromSettings(settings, &badKey);
+    if (badKey)
+        app->window->LogDebug(QStringLiteral("!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
     app->dm01->ClearRxBuffer();
     app->window->show();
     return app;

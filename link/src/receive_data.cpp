@@ -9,7 +9,7 @@ namespace
 
 constexpr int kFramePauseMs = 10;
 constexpr quint8 kStatusLostSession = 0x53;
-constexpr quint8 kInsSynchroReply = 0x18;
+constexpr quint8 kInsPassageCounters = 0x18;
 
 quint8 byteAt(const QByteArray& b, qsizetype i)
 {
@@ -129,8 +129,8 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
         TimerReSynch.start();
         queue = false;
     } else if (console_.option(ConsolePort::Option::ResynchroAuto) && n > 0 &&
-               byteAt(data, 2) != kInsSynchroReply) {
-        if (UnsecureReply(data, SessionCounter)) {
+               byteAt(data, 2) != kInsPassageCounters) {
+        if (UnsecureReply(data, SessionCounter, Key)) {
             data[3] = static_cast<char>(data.size() - 6);
         } else {
             console_.logDebug(QStringLiteral(">*>Erreur de synchro (pc)"));

@@ -2,8 +2,9 @@
 
 // The console's side of a link, as the tests need it: commands built and
 // scrambled the console's way, and replies taken by the console's receive
-// rules (whole frame by its length byte, counter advanced for every whole
-// frame, checksum by rebuilding, data unscrambled with the counter).
+// rules (whole frame by its length byte, a second frame glued after it taken
+// too, counter advanced for every whole frame, checksum by rebuilding, data
+// unscrambled with the counter).
 
 #include "link/frame_codec.h"
 #include "link/scrambling.h"
@@ -69,17 +70,25 @@ struct ConsoleSide {
         const int n = static_cast<quint8>(data[3]);
         if (data.size() < n + 6)
             return std::nullopt;
+        QByteArray raw = rx;
         if (data.size() > n + 6) {
-            ++flushes;
+            // Another frame may follow the announced length: both are taken.
             const qsizetype next = rx.indexOf(static_cast<char>(kFrameStart), 1);
-            rx = next < 0 ? QByteArray() : rx.mid(next);
-            return std::nullopt;
+            if (next < 0 || UnescapeFrame(rx.left(next)).size() != n + 6) {
+                ++flushes;
+                rx = next < 0 ? QByteArray() : rx.mid(next);
+                return std::nullopt;
+            }
+            raw = rx.left(next);
+            data = UnescapeFrame(raw);
+            rx = rx.mid(next);
+        } else {
+            rx.clear();
         }
         ++counter;
         Reply r;
         r.frame = data;
-        r.checksumOk = BuildFrame(data.mid(1, data.size() - 2)) == rx;
-        rx.clear();
+        r.checksumOk = BuildFrame(data.mid(1, data.size() - 2)) == raw;
         r.reader = static_cast<quint8>(data[1]);
         r.ins = static_cast<quint8>(data[2]);
         r.status = static_cast<quint8>(data[data.size() - 2]);

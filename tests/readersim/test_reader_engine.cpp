@@ -354,7 +354,7 @@ TEST_F(EngineTest, CorruptedRepliesAreWhatTheConsoleRejects)
         {ReaderEngine::Corruption::BadChecksum, true, false},
         {ReaderEngine::Corruption::CutShort, false, false},
         {ReaderEngine::Corruption::GarbageBefore, false, false},
-        {ReaderEngine::Corruption::Glued, false, false},
+        {ReaderEngine::Corruption::Glued, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -373,9 +373,15 @@ TEST_F(EngineTest, CorruptedRepliesAreWhatTheConsoleRejects)
         case ReaderEngine::Corruption::GarbageBefore:
             EXPECT_EQ(console.dropped, 1);
             break;
-        case ReaderEngine::Corruption::Glued:
-            EXPECT_EQ(console.flushes, 1);
+        case ReaderEngine::Corruption::Glued: {
+            // The copy is taken too, counted, and fails its session check.
+            const auto copy = console.receive();
+            ASSERT_TRUE(copy);
+            EXPECT_TRUE(copy->checksumOk);
+            EXPECT_FALSE(copy->unscrambled);
+            EXPECT_EQ(console.flushes, 0);
             break;
+        }
         default:
             break;
         }

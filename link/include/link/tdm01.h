@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/console_port.h"
+#include "link/scrambling.h"
 #include "link/line_server.h"
 #include "link/script_state.h"
 #include "link/telnet_client.h"
@@ -57,6 +58,8 @@ public:
     // ---- Link-layer state (module level; read and written by the console) ----
     quint16 SessionCounter = 0;
     quint16 SessionCounterCopy = 0;
+    // Key of the scrambled instructions (setting "link/sessionKey").
+    SessionKey Key;
     bool CommandBusy = false;
     // Outcome flags of the senders.
     bool ReplyDone = false;

@@ -346,6 +346,7 @@ QByteArray ReaderEngine::sendFrame(quint8 ins, const Reply& reply, bool scramble
     QString fault;
     // Whether the console will take the frame as whole and so count it.
     bool counted = true;
+    quint16 extra = 0;
     if (!corruptions_.isEmpty()) {
         switch (corruptions_.takeFirst()) {
         case Corruption::BadChecksum:
@@ -364,14 +365,16 @@ QByteArray ReaderEngine::sendFrame(quint8 ins, const Reply& reply, bool scramble
             counted = false;
             break;
         case Corruption::Glued:
+            // The console takes both copies whole: the second one counts too
+            // (and, scrambled, fails its session check).
             wire += wire;
             fault = QStringLiteral("corrupted: two frames glued");
-            counted = false;
+            extra = 1;
             break;
         }
     }
     if (counted)
-        counter_ = next;
+        counter_ = static_cast<quint16>(next + extra);
     logFrame(FrameLogEntry::Kind::Out, plainFrame, fault);
     return wire;
 }
