@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/reply_dispatcher.h"
 #include "link/console_port.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public ConsolePort
+class TfPrincipale : public QMainWindow, public ConsolePort, public DispatchState
 {
     Q_OBJECT
 public:
@@ -64,13 +65,12 @@ public:
     [[nodiscard]] static QString DefaultLogFolder();
 
     // ---- State of the window used by the links ----
-    QList<QByteArray> ReplyQueue;
-    bool DispatchSuspended = false;
+    // ReplyQueue, DispatchSuspended, VersionText and the card and test state
+    // come from DispatchState.
     QPlainTextEdit* EchoMemo = nullptr;
     QString TempFolder;
     QString LogFileName;
     int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
-    QString VersionText;
     QString FirmwareFile; // chosen for an update
     int CurrentLink = -2; // link of the current reader
 
