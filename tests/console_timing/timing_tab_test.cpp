@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct TabFixture {
 
     void click(const char* name)
     {
-        auto* b = tab.findChild<QPushButton*>(QString::fromLatin1(name));
+        auto* b = tab.page()->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(b, nullptr) << name;
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -39,19 +40,52 @@ struct TabFixture {
 TEST(TimingTab, ControlsCarryTheirNames)
 {
     TabFixture f;
-    EXPECT_EQ(f.tab.findChild<QPlainTextEdit*>(QStringLiteral("mChrono")), f.tab.mChrono());
-    EXPECT_EQ(f.tab.findChild<QChartView*>(QStringLiteral("JvChart1")), f.tab.JvChart1());
-    EXPECT_EQ(f.tab.findChild<QComboBox*>(QStringLiteral("ComboBox1")), f.tab.ComboBox1());
+    QWidget* page = f.tab.page();
+    EXPECT_EQ(page->findChild<QPlainTextEdit*>(QStringLiteral("mChrono")), f.tab.mChrono());
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("JvChart1")), f.tab.JvChart1());
+    EXPECT_EQ(f.tab.chartView()->parentWidget(), f.tab.JvChart1());
+    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("ComboBox1")), f.tab.ComboBox1());
     for (auto [name, caption] : {std::pair{"bMemList", "List"},
                                  {"bMemExport", "Export"},
                                  {"bMemGraph", "Graph"},
                                  {"Button3", "Clear"}}) {
-        auto* b = f.tab.findChild<QPushButton*>(QString::fromLatin1(name));
+        auto* b = page->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(b, nullptr) << name;
         EXPECT_EQ(b->text(), QString::fromLatin1(caption));
     }
     EXPECT_EQ(f.tab.ComboBox1()->count(), 1);
     EXPECT_EQ(f.tab.ComboBox1()->itemText(0), QStringLiteral("Tout"));
+}
+
+TEST(TimingTab, WorksOnControlsThatExist)
+{
+    // The main window's tab: the controls are there already; the tab adds only
+    // the chart view, inside its place.
+    QWidget page;
+    TimingTab::Controls c;
+    c.mChrono = new QPlainTextEdit(&page);
+    c.JvChart1 = new QWidget(&page);
+    new QVBoxLayout(c.JvChart1);
+    c.ComboBox1 = new QComboBox(&page);
+    c.bMemList = new QPushButton(&page);
+    c.bMemExport = new QPushButton(&page);
+    c.bMemGraph = new QPushButton(&page);
+    c.Button3 = new QPushButton(&page);
+    TimingTable table;
+    platform::ScriptedPrompter prompter;
+    TimingTab tab(table, prompter, c);
+    EXPECT_EQ(tab.page(), nullptr);
+    EXPECT_EQ(page.findChildren<QPushButton*>().size(), 4);
+    EXPECT_EQ(page.findChildren<QPlainTextEdit*>().size(), 1);
+    ASSERT_NE(tab.chartView(), nullptr);
+    EXPECT_EQ(tab.chartView()->parentWidget(), c.JvChart1);
+    EXPECT_EQ(c.JvChart1->layout()->indexOf(tab.chartView()), 0);
+
+    table.AddTimingRow(0x15, 40, -1);
+    tab.FillTimingFilter();
+    EXPECT_EQ(c.ComboBox1->count(), 2);
+    QTest::mouseClick(c.bMemList, Qt::LeftButton);
+    EXPECT_TRUE(c.mChrono->toPlainText().endsWith(QStringLiteral(" $15 : 40ms")));
 }
 
 TEST(TimingTab, ListAndGraphFill)

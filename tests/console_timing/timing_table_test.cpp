@@ -155,6 +155,13 @@ TEST(TimingTable, ClearKeepsTheCounter)
     EXPECT_EQ(f.table.filterItems(), q({"Tout"}));
     ASSERT_TRUE(f.table.AddTimingRow(0x15, 3, -1));
     EXPECT_EQ(f.table.rows().front().mID, 3);
+
+    // Opening the table again starts the count afresh.
+    f.table.open();
+    EXPECT_TRUE(f.table.rows().isEmpty());
+    EXPECT_EQ(f.table.counter(), 0);
+    ASSERT_TRUE(f.table.AddTimingRow(0x15, 4, -1));
+    EXPECT_EQ(f.table.rows().front().mID, 1);
 }
 
 TEST(CsvWriter, QuotesOnlyWhatNeedsIt)

@@ -15,13 +15,57 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, QWidget* parent)
-    : QWidget(parent), table_(table), prompter_(prompter),
-      desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, const Controls& controls, QObject* parent)
+    : QObject(parent), table_(table), prompter_(&prompter),
+      desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)), c_(controls)
 {
-    mChrono_ = new QPlainTextEdit(this);
-    mChrono_->setObjectName(QStringLiteral("mChrono"));
-    mChrono_->setReadOnly(true);
+    bind();
+}
+
+TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, QObject* parent)
+    : QObject(parent), table_(table), prompter_(&prompter),
+      desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)),
+      page_(std::make_unique<QWidget>())
+{
+    QWidget* page = page_.get();
+    c_.mChrono = new QPlainTextEdit(page);
+    c_.mChrono->setObjectName(QStringLiteral("mChrono"));
+    c_.mChrono->setReadOnly(true);
+    c_.JvChart1 = new QWidget(page);
+    c_.JvChart1->setObjectName(QStringLiteral("JvChart1"));
+    new QVBoxLayout(c_.JvChart1);
+    c_.ComboBox1 = new QComboBox(page);
+    c_.ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+
+    auto button = [page](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), page);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    c_.bMemList = button("bMemList", "List");
+    c_.bMemExport = button("bMemExport", "Export");
+    c_.bMemGraph = button("bMemGraph", "Graph");
+    c_.Button3 = button("Button3", "Clear");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(c_.ComboBox1);
+    for (QPushButton* b : {c_.bMemList, c_.bMemExport, c_.bMemGraph, c_.Button3})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* views = new QHBoxLayout;
+    views->addWidget(c_.mChrono, 1);
+    views->addWidget(c_.JvChart1, 2);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(buttons);
+    layout->addLayout(views, 1);
+
+    bind();
+}
+
+void TimingTab::bind()
+{
+    c_.mChrono->setReadOnly(true);
+    c_.ComboBox1->setEditable(false);
 
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -36,38 +80,14 @@ TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, QWidget* 
     chart->addAxis(axisY_, Qt::AlignLeft);
     series_->attachAxis(axisX_);
     series_->attachAxis(axisY_);
-    chart_ = new QChartView(chart, this); // takes the chart
-    chart_->setObjectName(QStringLiteral("JvChart1"));
+    chart_ = new QChartView(chart, c_.JvChart1); // takes the chart
+    if (QLayout* place = c_.JvChart1->layout())
+        place->addWidget(chart_);
 
-    filter_ = new QComboBox(this);
-    filter_->setObjectName(QStringLiteral("ComboBox1"));
-    filter_->setEditable(false);
-
-    auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    QPushButton* list = button("bMemList", "List");
-    QPushButton* exportButton = button("bMemExport", "Export");
-    QPushButton* graph = button("bMemGraph", "Graph");
-    QPushButton* clear = button("Button3", "Clear");
-    connect(list, &QPushButton::clicked, this, &TimingTab::bMemListClick);
-    connect(exportButton, &QPushButton::clicked, this, &TimingTab::bMemExportClick);
-    connect(graph, &QPushButton::clicked, this, &TimingTab::bMemGraphClick);
-    connect(clear, &QPushButton::clicked, this, &TimingTab::Button3Click);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(filter_);
-    for (QPushButton* b : {list, exportButton, graph, clear})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* views = new QHBoxLayout;
-    views->addWidget(mChrono_, 1);
-    views->addWidget(chart_, 2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(buttons);
-    layout->addLayout(views, 1);
+    connect(c_.bMemList, &QPushButton::clicked, this, &TimingTab::bMemListClick);
+    connect(c_.bMemExport, &QPushButton::clicked, this, &TimingTab::bMemExportClick);
+    connect(c_.bMemGraph, &QPushButton::clicked, this, &TimingTab::bMemGraphClick);
+    connect(c_.Button3, &QPushButton::clicked, this, &TimingTab::Button3Click);
 
     FillTimingFilter();
 }
@@ -76,19 +96,19 @@ TimingTab::~TimingTab() = default;
 
 QString TimingTab::filterItem() const
 {
-    return filter_->currentIndex() > 0 ? filter_->currentText() : QString();
+    return c_.ComboBox1->currentIndex() > 0 ? c_.ComboBox1->currentText() : QString();
 }
 
 void TimingTab::setLines(const QStringList& lines)
 {
-    mChrono_->setPlainText(lines.join(QLatin1Char('\n')));
+    c_.mChrono->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void TimingTab::FillTimingFilter()
 {
-    filter_->clear();
-    filter_->addItems(table_.filterItems());
-    filter_->setCurrentIndex(0);
+    c_.ComboBox1->clear();
+    c_.ComboBox1->addItems(table_.filterItems());
+    c_.ComboBox1->setCurrentIndex(0);
 }
 
 void TimingTab::bMemListClick()
@@ -102,14 +122,14 @@ void TimingTab::bMemExportClick()
     setLines(lines);
     const QString proposed = TimingTable::exportPath(desktop_, table_.now().time());
     const QString path =
-        prompter_.input(QStringLiteral("Enregistrer chronos"), QStringLiteral("path:"), proposed)
+        prompter_->input(QStringLiteral("Enregistrer chronos"), QStringLiteral("path:"), proposed)
             .value_or(proposed);
     QByteArray bytes;
     for (const QString& l : lines)
         bytes += platform::toWin1252(l) + "\r\n";
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        prompter_.message(QStringLiteral("Enregistrer chronos"),
+        prompter_->message(QStringLiteral("Enregistrer chronos"),
                           QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()),
                           platform::Prompter::Icon::Error);
 }
@@ -128,14 +148,14 @@ void TimingTab::bMemGraphClick()
     axisX_->setRange(0, std::max<qsizetype>(g.points.size() - 1, 1));
     axisY_->setRange(0, g.yMax);
     if (g.mean)
-        mChrono_->appendPlainText(TimingTable::meanLine(*g.mean));
+        c_.mChrono->appendPlainText(TimingTable::meanLine(*g.mean));
 }
 
 void TimingTab::Button3Click()
 {
-    if (!prompter_.question(QStringLiteral("Confirmation"), QStringLiteral("effacer toutes les valeurs ?")))
+    if (!prompter_->question(QStringLiteral("Confirmation"), QStringLiteral("effacer toutes les valeurs ?")))
         return;
-    mChrono_->clear();
+    c_.mChrono->clear();
     series_->clear();
     axisY_->setRange(0, TimingTable::kInitialYMax);
     table_.clear();

@@ -31,6 +31,12 @@ bool TimingTable::AddTimingRow(quint16 ins, qint64 ms, qint16 comType)
     return true;
 }
 
+void TimingTable::open()
+{
+    rows_.clear();
+    counter_ = 0;
+}
+
 void TimingTable::clear()
 {
     rows_.clear();

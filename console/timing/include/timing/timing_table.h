@@ -36,6 +36,8 @@ public:
     bool AddTimingRow(quint16 ins, qint64 ms, qint16 comType);
     // All rows gone; the row counter goes on.
     void clear();
+    // The table opened afresh: no rows, row counter 0.
+    void open();
 
     [[nodiscard]] const QList<TimingRow>& rows() const { return rows_; }
     [[nodiscard]] qint32 counter() const { return counter_; }
