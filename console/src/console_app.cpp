@@ -1,20 +1,60 @@
 #include "console_app.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QSettings>
+#include <QTranslator>
 
-std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services)
+Q_LOGGING_CATEGORY(lcConsoleApp, "orvan.console.app")
+
+std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOptions options)
 {
     auto app = std::make_unique<ConsoleApp>();
     app->window = std::make_unique<TfPrincipale>();
-    app->dm01 = std::make_unique<Tdm01>(*app->window, std::move(services));
-    app->window->setModule(app->dm01.get());
+    TfPrincipale& w = *app->window;
+    w.LaunchArguments = options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1);
+    w.Network = std::move(options.network);
+    w.Prompter = std::move(options.prompter);
+    w.DesktopFolder = options.desktopFolder;
+
+    app->dm01 = std::make_unique<Tdm01>(w, std::move(services));
+    w.setModule(app->dm01.get());
     const QSettings settings;
     app->dm01->SetServerAddress(Tdm01::ServerAddressFromSettings(settings));
     bool badKey = false;
     app->dm01->Key = SessionKey::fromSettings(settings, &badKey);
     if (badKey)
-        app->window->LogDebug(QStringLiteral("!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
-    app->dm01->ClearRxBuffer();
-    app->window->show();
+        w.LogDebug(QStringLiteral("!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
+    w.FormCreate();
+    w.show();
     return app;
+}
+
+bool InstallFrenchTranslations(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(lcConsoleApp) << "qtbase_fr not found in" << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+void MapWindowFonts()
+{
+    // One table: each font the windows name, and the installed families that
+    // stand for it, in order of preference.
+    static const struct {
+        const char* name;
+        const char* families[2];
+    } kFonts[] = {
+        {"Arial", {"Liberation Sans", "DejaVu Sans"}},
+        {"Tahoma", {"DejaVu Sans", "Liberation Sans"}},
+    };
+    for (const auto& f : kFonts)
+        QFont::insertSubstitutions(QString::fromLatin1(f.name),
+                                   {QString::fromLatin1(f.families[0]), QString::fromLatin1(f.families[1])});
 }

@@ -1,12 +1,31 @@
 #include "console_app.h"
 
+#include "controls/ctl_application.h"
+#include "controls/ctl_one_instance.h"
+
 #include <QApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcConsoleMain, "orvan.console.main")
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvan"));
     QCoreApplication::setApplicationName(QStringLiteral("console"));
+
+    // The control library's start-up: a second copy brings the running one to
+    // the front and ends before any window is built.
+    TCTLApplication application;
+    TCTLOneInstance oneInstance;
+    if (oneInstance.Loaded())
+        return 0;
+    QObject::connect(&application, &TCTLApplication::activationRequested, &app,
+                     [] { qCInfo(lcConsoleMain) << "activated by another copy"; });
+
+    InstallFrenchTranslations(app);
+    MapWindowFonts();
+
     const auto console = StartConsole();
     return app.exec();
 }

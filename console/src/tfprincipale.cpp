@@ -3,6 +3,9 @@
 
 #include "ui_tfprincipale.h"
 
+#include "platform/network_info.h"
+#include "platform/prompter.h"
+
 #include <QAbstractEventDispatcher>
 #include <QThread>
 

@@ -2,18 +2,30 @@
 
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
+#include "timing/timing_table.h"
+#include "timing/timing_tab.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QTime>
+#include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 class QPlainTextEdit;
+class TCTLIniCtrl;
 class Tdm01;
+
+namespace platform
+{
+class NetworkInfo;
+class Prompter;
+} // namespace platform
 
 namespace Ui
 {
@@ -103,6 +115,58 @@ public:
     void showTelnetSession(bool connected) override;
     void applyNewReaderAddress() override;
 
+    // ---- Start-up and life cycle ----
+    // Console routines of later topics that start-up and the timers reach.
+    struct StartupHooks {
+        std::function<void()> updateControlStates; // reader list: end of FormCreate
+        std::function<void()> startFirmwareUpdate;  // firmware update: Timer1 after start-up
+    };
+    StartupHooks startupHooks;
+
+    // What StartConsole hands over before FormCreate (tests give their own).
+    QStringList LaunchArguments;                     // parameters after the program name
+    std::shared_ptr<platform::NetworkInfo> Network;  // default: the system's
+    std::shared_ptr<platform::Prompter> Prompter;    // default: Qt's dialogs
+    QString DesktopFolder;                           // where memo saves are proposed
+    void SetPrompter(std::shared_ptr<platform::Prompter> prompter);
+
+    bool StartupDone = false;
+    int LaunchMode = 0; // 0 none, 1 CLIENT, 2 TECH, 3 DUNVEL
+    QString CentreCode;
+    int CentreIndex = 0;
+    // Values of the preset sections ZizoV6E, GrosQ6T, MiniQ6S, MiniQ6T.
+    static constexpr const char* kPresetSections[4] = {"ZizoV6E", "GrosQ6T", "MiniQ6S", "MiniQ6T"};
+    std::array<QStringList, 4> IniPresets;
+    QStringList SerialPorts; // "COMn" names
+    TimingTable Timing;
+    QTimer Timer1;   // 333 ms, one tick at a time
+    QTimer TimerSRV; // 1000 ms, then 3000 ms
+    QTimer LedBlink; // JvLED6 blinking, 750 ms
+
+    void FormCreate();
+    void Timer1Timer();
+    void StartApplication();
+    [[nodiscard]] QStringList LoadIniSection(const QString& section);
+    // A serial port came or went; number identifies it (n of COMn).
+    void PortArrival(int number);
+    void PortRemoval(int number);
+    void TimerSRVTimer();
+    void CloseMessageServer();
+    void FormResize();
+    void FormClose();
+    void SaveMemo(int which); // 1 MainMemo, 2 MemoDebug
+    void ClearMemos(bool main, bool debug, bool tcp);
+    void JvPageControl1Change(int index);
+    void JvPageControl2Change(int index);
+    void AddTimingRow(quint16 ins, qint64 ms);
+    [[nodiscard]] TimingTab& timingTab() { return *timingTab_; }
+    [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void scheduleIdle();
     void saveLog();
@@ -113,4 +177,10 @@ private:
     bool idlePending_ = false;
     bool idleQueued_ = false;
     bool logChanged_ = false;
+
+    // Start-up and life cycle.
+    void wireCommands(); // menus, keys, memos and page handlers
+    std::unique_ptr<TimingTab> timingTab_;
+    TCTLIniCtrl* CTLIniCtrl1 = nullptr; // child
+    bool closed_ = false;
 };

@@ -1,0 +1,346 @@
+// Window creation, the one-time start-up, port arrival and removal, the watch
+// for the maker's other programs, and the closing sequence.
+#include "tfprincipale.h"
+
+#include "ui_tfprincipale.h"
+
+#include "console/startup_rules.h"
+#include "controls/ctl_ini_ctrl.h"
+#include "link/network_functions.h"
+#include "link/tdm01.h"
+#include "readers/serial_ports.h"
+
+#include "platform/dialog_prompter.h"
+#include "platform/network_info.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+
+namespace
+{
+
+constexpr int kTimer1Ms = 333;
+constexpr int kTimerSrvFirstMs = 1000;
+constexpr int kTimerSrvMs = 3000;
+constexpr int kLedBlinkMs = 750;
+constexpr int kWindowHeight = 550;
+constexpr int kPortPollMs = 1000;
+constexpr int kCloseDelayMs = 100;
+constexpr quint32 kRemovalAlertColour = 0x8080FF;
+
+} // namespace
+
+void TfPrincipale::SetPrompter(std::shared_ptr<platform::Prompter> prompter)
+{
+    Prompter = std::move(prompter);
+    if (timingTab_ && Prompter)
+        timingTab_->setPrompter(*Prompter);
+}
+
+void TfPrincipale::FormCreate()
+{
+    // What the window's stored layout and its components would give.
+    if (!Network)
+        Network = std::make_shared<platform::SystemNetworkInfo>();
+    if (!Prompter)
+        Prompter = std::make_shared<platform::DialogPrompter>(this);
+    if (DesktopFolder.isEmpty())
+        DesktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+
+    CTLIniCtrl1 = new TCTLIniCtrl(this);
+    CTLIniCtrl1->SetTarget(itIniFile);
+    CTLIniCtrl1->SetIniPrefix(ppProgram);
+
+    TimingTab::Controls chronos;
+    chronos.mChrono = ui->mChrono;
+    chronos.JvChart1 = ui->JvChart1;
+    chronos.ComboBox1 = ui->ComboBox1;
+    chronos.bMemList = ui->bMemList;
+    chronos.bMemExport = ui->bMemExport;
+    chronos.bMemGraph = ui->bMemGraph;
+    chronos.Button3 = ui->Button3;
+    timingTab_ = std::make_unique<TimingTab>(Timing, *Prompter, chronos);
+    timingTab_->setDesktopDirectory(DesktopFolder);
+
+    Timer1.setInterval(kTimer1Ms);
+    connect(&Timer1, &QTimer::timeout, this, &TfPrincipale::Timer1Timer);
+    TimerSRV.setInterval(kTimerSrvFirstMs);
+    connect(&TimerSRV, &QTimer::timeout, this, &TfPrincipale::TimerSRVTimer);
+    LedBlink.setInterval(kLedBlinkMs);
+    connect(&LedBlink, &QTimer::timeout, this, [this] {
+        const bool lit = !ui->JvLED6->property("lit").toBool();
+        ui->JvLED6->setProperty("lit", lit);
+        ui->JvLED6->setStyleSheet(lit ? QStringLiteral("color: #ff0000;") : QStringLiteral("color: #600000;"));
+    });
+    ui->JvLED6->setVisible(false);
+    ui->JvLED6->setProperty("active", false);
+
+    if (dm01_) {
+        platform::SerialCatalogue& ports = dm01_->SerialPorts();
+        connect(&ports, &platform::SerialCatalogue::changed, this,
+                [this](const QList<platform::SerialCatalogue::Port>& added,
+                       const QList<platform::SerialCatalogue::Port>& removed) {
+                    for (const auto& p : added)
+                        PortArrival(p.number);
+                    for (const auto& p : removed)
+                        PortRemoval(p.number);
+                });
+        ports.startWatching(kPortPollMs);
+    }
+    wireCommands();
+
+    // 1. to 3.
+    LogFileName = DebugLogFileName(QTime::currentTime());
+    if (dm01_)
+        dm01_->ClearRxBuffer();
+    SerialPorts.clear();
+    ReplyQueue.clear();
+    // 4. First pages, without running the page handlers.
+    {
+        const QSignalBlocker b1(ui->JvPageControl1);
+        const QSignalBlocker b2(ui->JvPageControl2);
+        ui->JvPageControl1->setCurrentIndex(0);
+        ui->JvPageControl2->setCurrentIndex(0);
+    }
+    // 5. The reader choice emptied, one column.
+    if (QLayout* grid = ui->rgReader->layout()) {
+        while (QLayoutItem* item = grid->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+    // 6.
+    CurrentLink = -2;
+    VersionText.clear();
+    DispatchSuspended = false;
+    // 7.
+    resize(width(), kWindowHeight);
+    setMinimumWidth(width());
+    setMaximumWidth(width());
+    setMinimumHeight(height());
+    // 8.
+    if (startupHooks.updateControlStates)
+        startupHooks.updateControlStates();
+
+    Timer1.start();
+    TimerSRV.start();
+}
+
+void TfPrincipale::Timer1Timer()
+{
+    Timer1.stop();
+    if (!StartupDone)
+        StartApplication();
+    else if (startupHooks.startFirmwareUpdate)
+        startupHooks.startFirmwareUpdate();
+}
+
+void TfPrincipale::StartApplication()
+{
+    // 1.
+    LaunchMode = 0;
+    CentreCode.clear();
+    CentreIndex = 0;
+    ReadAddress = 0;
+    if (dm01_) {
+        dm01_->CommandBusy = false;
+        dm01_->ReplyOk = false;
+        dm01_->ReplyDone = false;
+        dm01_->ScriptState = SCR_INIT;
+        dm01_->ScriptStep = SCRP_ARRET;
+    }
+    SynchroFailures = 0;
+    // 2.
+    ShowStatus(QStringLiteral("Démarrage de l'application"));
+    // 3. The skin is off: its button face is the window's.
+    {
+        QPalette p = ui->MainMemo->palette();
+        p.setColor(QPalette::Base, palette().color(QPalette::Button));
+        ui->MainMemo->setPalette(p);
+    }
+    // 4. to 7.
+    ui->JvSpecialProgress1->setMaximum(3);
+    ui->JvSpecialProgress1->setValue(0);
+    ui->UsbListBox1->clear();
+    Timing.open();
+    timingTab_->FillTimingFilter();
+    QStringList names;
+    if (dm01_)
+        for (const auto& p : dm01_->SerialPorts().ports())
+            names << QStringLiteral("COM%1").arg(p.number);
+    SerialPorts = ListSerialPorts(names);
+    ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
+    // 8. and 9.
+    ShowStatus(QStringLiteral("Initialisation des paramètres"));
+    ui->eIPfixe->setText(ProposeFixedAddress(ResolveHostIP(QString(), *Network)));
+    ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
+    // 10.
+    try {
+        if (Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5"))
+            || Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SERVICE"))
+            || Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE")))
+            ShowStatus(QStringLiteral("!!!!! Quittez tous les logiciels Orvan"));
+    } catch (...) {
+    }
+    // 11. TempFolder, the user's own log folder, is set when the window is
+    // built, so that the idle routine has it from the first line on.
+    if (TempFolder.isEmpty())
+        TempFolder = DefaultLogFolder();
+    ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
+    ui->JvSpecialProgress1->setValue(0);
+    // 12.
+    for (QStringList& preset : IniPresets)
+        preset = QStringList{QString()};
+    // 13.
+    const LaunchChoice choice = ParseLaunchWord(LaunchArguments);
+    if (!choice.MemoLine.isEmpty())
+        ui->MainMemo->appendPlainText(choice.MemoLine);
+    LaunchMode = choice.LaunchMode;
+    CentreCode = choice.CentreCode;
+    CentreIndex = choice.CentreIndex;
+    if (!choice.IniFile.isEmpty()) {
+        CTLIniCtrl1->SetIniFile(choice.IniFile);
+        for (int i = 0; i < int(IniPresets.size()); ++i)
+            IniPresets[i] = LoadIniSection(QString::fromLatin1(kPresetSections[i]));
+    }
+    // 14.
+    if (dm01_)
+        dm01_->ScriptState = SCR_OFF;
+    LogDebug(QStringLiteral("-init done."));
+    ui->cbUSB->setEnabled(true);
+    ui->cbCom->setEnabled(true);
+    ui->cbIP->setEnabled(true);
+    StartupDone = true;
+}
+
+QStringList TfPrincipale::LoadIniSection(const QString& section)
+{
+    QStringList values;
+    if (!CTLIniCtrl1->SectionExists(section))
+        return values;
+    // The keys are read by their numbers, whatever the section's names are.
+    const int count = int(CTLIniCtrl1->ReadSection(section).size());
+    for (int i = 0; i < count; ++i) {
+        const QString value = CTLIniCtrl1->ReadString(section, QString::number(i), QString());
+        values << value;
+        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + QString::number(i) + QStringLiteral("\" : ")
+                 + value);
+    }
+    return values;
+}
+
+void TfPrincipale::PortArrival(int number)
+{
+    LogDebug(QStringLiteral("connexion unitmask:") + QString::number(number));
+    ui->cbCom->setChecked(true);
+}
+
+void TfPrincipale::PortRemoval(int number)
+{
+    LogDebug(QStringLiteral("déconnexion unitmask:") + QString::number(number));
+    if (!ui->cbCom->isChecked())
+        return;
+    ui->cbCom->setChecked(false);
+    ShowDesktopAlert(QStringLiteral("Périphérique"), QStringLiteral("déconnexion détectée, désactivation du com"),
+                     kRemovalAlertColour, 4, 0);
+}
+
+void TfPrincipale::TimerSRVTimer()
+{
+    TimerSRV.stop();
+    TimerSRV.setInterval(kTimerSrvMs);
+    bool active = false;
+    try {
+        active = Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5"))
+                 || Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
+    } catch (...) {
+        active = false;
+    }
+    QLabel* led = ui->JvLED6;
+    led->setProperty("active", active);
+    led->setVisible(active);
+    if (active && !LedBlink.isActive()) {
+        led->setProperty("lit", true);
+        led->setStyleSheet(QStringLiteral("color: #ff0000;"));
+        LedBlink.start();
+    } else if (!active) {
+        LedBlink.stop();
+    }
+    TimerSRV.start();
+}
+
+void TfPrincipale::CloseMessageServer()
+{
+    if (!ui->cbSRV->isChecked())
+        return;
+    const bool closed =
+        Tdm01::QuitProgramBySemaphore(QStringLiteral("MEZLO5"), QStringLiteral("SEMMEZLO5"), true)
+        || Tdm01::QuitProgramBySemaphore(QStringLiteral("Voredaz av uzudovez"), QStringLiteral("VRN_SEM_SRV_MESSAGE"),
+                                         true);
+    if (!closed)
+        return;
+    ShowStatus(QStringLiteral("srv actif -> kill"));
+    LogDebug(QStringLiteral("srv actif -> kill"));
+}
+
+void TfPrincipale::FormResize()
+{
+    // The reader choice reaches down to 5 pixels above the main memo; the
+    // column's layout keeps it there once its gap is 5.
+    if (auto* column = qobject_cast<QBoxLayout*>(ui->pReaders->layout()))
+        column->setSpacing(5);
+}
+
+void TfPrincipale::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfPrincipale::AddTimingRow(quint16 ins, qint64 ms)
+{
+    Timing.AddTimingRow(ins, ms, static_cast<qint16>(CurrentLink));
+}
+
+void TfPrincipale::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    auto splash = std::make_unique<QLabel>(QStringLiteral("Fermeture en cours, libération usb..."), nullptr,
+                                           Qt::SplashScreen | Qt::FramelessWindowHint);
+    splash->setObjectName(QStringLiteral("closingSplash"));
+    splash->setAlignment(Qt::AlignCenter);
+    splash->setMargin(20);
+    splash->show();
+    try {
+        Timer1.stop();
+        if (dm01_) {
+            // Its connections write to the memos: they end before the window goes.
+            dm01_->SetTcpServerActive(false);
+            dm01_->CloseComPort();
+            if (dm01_->TcpConnected())
+                dm01_->CloseTcp();
+        }
+        for (QStringList& preset : IniPresets)
+            preset.clear();
+        // The module shows "Désactivation de l'usb" as it lets the USB go.
+        if (dm01_)
+            dm01_->SetUsbActive(false);
+        else
+            ShowStatus(QStringLiteral("Désactivation de l'usb"));
+        Delay(kCloseDelayMs);
+        ReplyQueue.clear();
+    } catch (...) {
+    }
+}
+
+void TfPrincipale::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}

@@ -1,0 +1,130 @@
+// The memo menu, the keyboard shortcuts and what the pages do when shown.
+#include "tfprincipale.h"
+
+#include "ui_tfprincipale.h"
+
+#include "console/startup_rules.h"
+
+#include "platform/codepage.h"
+#include "platform/prompter.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QScrollBar>
+
+void TfPrincipale::wireCommands()
+{
+    connect(ui->actSaveMemoMain, &QAction::triggered, this, [this] { SaveMemo(1); });
+    connect(ui->actSaveMemoDebug, &QAction::triggered, this, [this] { SaveMemo(2); });
+    connect(ui->actSaveAllMemos, &QAction::triggered, this, [this] {
+        SaveMemo(1);
+        SaveMemo(2);
+    });
+    connect(ui->actClearMemoMain, &QAction::triggered, this, [this] { ClearMemos(true, false, false); });
+    connect(ui->actClearMemoDebug, &QAction::triggered, this, [this] { ClearMemos(false, true, false); });
+    connect(ui->actClearAllMemos, &QAction::triggered, this, [this] { ClearMemos(true, true, true); });
+
+    // Every change scrolls one page down, so the newest lines stay in view.
+    for (QPlainTextEdit* memo : {ui->MainMemo, ui->MemoDebug})
+        connect(memo, &QPlainTextEdit::textChanged, this, [memo] {
+            memo->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        });
+
+    connect(ui->JvPageControl1, &QTabWidget::currentChanged, this, &TfPrincipale::JvPageControl1Change);
+    connect(ui->JvPageControl2, &QTabWidget::currentChanged, this, &TfPrincipale::JvPageControl2Change);
+
+    // The window sees the keys before its controls.
+    qApp->installEventFilter(this);
+}
+
+bool TfPrincipale::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F6) {
+            if (ui->bDetect->isEnabled())
+                ui->bDetect->click();
+            return true;
+        }
+        if (key == Qt::Key_F8) {
+            if (ui->bProgXport->isEnabled() && !ui->bProgXport->isHidden())
+                ui->bProgXport->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfPrincipale::SaveMemo(int which)
+{
+    QPlainTextEdit* memo = which == 1 ? ui->MainMemo : ui->MemoDebug;
+    const QString proposed = MemoSavePath(DesktopFolder, which, QTime::currentTime());
+    const QString title = QStringLiteral("Enregistrer memo%1").arg(which);
+    // A cancelled box saves nothing.
+    const std::optional<QString> path = Prompter->input(title, QStringLiteral("path:"), proposed);
+    if (!path || path->trimmed().isEmpty())
+        return;
+    QByteArray bytes;
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        bytes += platform::toWin1252(line) + "\r\n";
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        Prompter->message(title, QStringLiteral("Cannot create file \"%1\". %2").arg(*path, file.errorString()),
+                          platform::Prompter::Icon::Error);
+        return;
+    }
+    memo->appendPlainText(QStringLiteral("saved."));
+}
+
+void TfPrincipale::ClearMemos(bool main, bool debug, bool tcp)
+{
+    if (main)
+        ui->MainMemo->clear();
+    if (debug)
+        ui->MemoDebug->clear();
+    if (tcp)
+        ui->mLogTCP->clear();
+}
+
+void TfPrincipale::JvPageControl1Change(int index)
+{
+    const QWidget* page = ui->JvPageControl1->widget(index);
+    if (page == ui->tsConfig) {
+        ui->gbLectIP->setTitle(QStringLiteral("Lecteur IP"));
+        for (QCheckBox* box : {ui->cbSerial, ui->cbNetWrk}) {
+            QPalette p = box->palette();
+            p.setColor(QPalette::WindowText, Qt::black);
+            box->setPalette(p);
+        }
+    } else if (page == ui->tsCarte) {
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->eCentre, ui->lblCentre, ui->eIndice, ui->lblIndice,
+                                                          ui->ePoints, ui->lblPoints, ui->eSeances, ui->lblSeances})
+            w->setVisible(true);
+    } else if (page == ui->tsConfig2) {
+        ui->Label42->setText(VersionText.contains(QLatin1String("A5"))
+                                 ? QStringLiteral("** CONFIGURER L'ANTENNE ACTIVE **")
+                                 : QStringLiteral(" · "));
+    }
+}
+
+void TfPrincipale::JvPageControl2Change(int index)
+{
+    const QWidget* page = ui->JvPageControl2->widget(index);
+    if (page == ui->tsBLE)
+        EchoMemo = ui->mmoBle;
+    else if (page == ui->tsPassage)
+        EchoMemo = ui->mmoDegrade;
+    else
+        EchoMemo = nullptr;
+
+    if (page == ui->tsUdpClient) {
+        if (ui->cbIP->isChecked() && ui->lbMacs->count() == 0)
+            ui->bScanMac->click();
+    } else if (page == ui->tsChronos) {
+        timingTab_->FillTimingFilter();
+    }
+}
