@@ -1,0 +1,600 @@
+// Start-up, port arrival and removal, the maker's programs, keys, memo
+// commands, page handlers and the closing sequence of the main window.
+#include "console_app.h"
+#include "ui_tfprincipale.h"
+
+#include "platform/desktop_alert.h"
+#include "platform/fake_hid_backend.h"
+#include "platform/named_semaphore.h"
+#include "platform/network_info.h"
+#include "platform/pinger.h"
+#include "platform/program_window.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "platform/serial_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTest>
+
+namespace
+{
+
+using platform::PumpWait;
+
+struct Env {
+    QStringList devices; // what the serial lister answers
+    std::shared_ptr<platform::FakeNetworkInfo> net = std::make_shared<platform::FakeNetworkInfo>();
+    std::shared_ptr<platform::ScriptedPrompter> prompter = std::make_shared<platform::ScriptedPrompter>();
+    QTemporaryDir desktop;
+
+    Env()
+    {
+        platform::InterfaceAddress a;
+        a.interfaceName = QStringLiteral("eth0");
+        a.address = QStringLiteral("192.168.3.17");
+        a.netmask = QStringLiteral("255.255.255.0");
+        a.up = true;
+        net->list = {a};
+    }
+
+    std::unique_ptr<ConsoleApp> start(const QStringList& args = {})
+    {
+        Tdm01::Services s;
+        s.pinger = std::make_unique<platform::FakePinger>();
+        s.hid = std::make_unique<platform::FakeHidBackend>();
+        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [this] { return devices; });
+        ConsoleOptions o;
+        o.arguments = args;
+        o.network = net;
+        o.prompter = prompter;
+        o.desktopFolder = desktop.path();
+        auto app = StartConsole(std::move(s), std::move(o));
+        app->window->TempFolder = desktop.filePath(QStringLiteral("log")) + QLatin1Char('/');
+        return app;
+    }
+};
+
+QStringList lines(const QPlainTextEdit* memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+int countEnding(const QPlainTextEdit* memo, const QString& tail)
+{
+    int n = 0;
+    for (const QString& l : lines(memo))
+        n += l.endsWith(tail);
+    return n;
+}
+
+// Lets the first Timer1 tick run the start-up.
+bool started(TfPrincipale& w)
+{
+    return PumpWait::wait(3000, [&] { return w.StartupDone; }) == PumpWait::Result::Done;
+}
+
+// The start-up with the window's own 333 ms timer shortened.
+bool startedSoon(TfPrincipale& w)
+{
+    w.Timer1.start(1);
+    return started(w);
+}
+
+} // namespace
+
+TEST(Startup, CreationThenFirstTickStartsTheApplication)
+{
+    Env env;
+    env.devices = {QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS9")};
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+
+    // Created.
+    EXPECT_FALSE(w.StartupDone);
+    EXPECT_EQ(w.CurrentLink, -2);
+    EXPECT_EQ(w.height(), 550);
+    EXPECT_EQ(w.minimumWidth(), w.width());
+    EXPECT_EQ(w.maximumWidth(), w.width());
+    EXPECT_EQ(w.minimumHeight(), 550);
+    EXPECT_EQ(f.JvPageControl1->currentIndex(), 0);
+    EXPECT_EQ(f.JvPageControl2->currentIndex(), 0);
+    EXPECT_EQ(f.rgReader->layout()->count(), 0);
+    EXPECT_TRUE(w.Timer1.isActive());
+    EXPECT_EQ(w.Timer1.interval(), 333);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^log\\d{6}\\.txt$")).match(w.LogFileName).hasMatch());
+    for (QCheckBox* box : {f.cbUSB, f.cbCom, f.cbIP})
+        EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+
+    // Started, through the window's own timer.
+    ASSERT_TRUE(started(w));
+    EXPECT_FALSE(w.Timer1.isActive());
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" -init done.")), 1);
+    for (auto [box, caption] : {std::pair{f.cbUSB, "USBs"}, {f.cbCom, "COMs"}, {f.cbIP, "IP"}}) {
+        EXPECT_TRUE(box->isEnabled()) << caption;
+        EXPECT_EQ(box->text(), QString::fromLatin1(caption));
+    }
+    const QStringList status = lines(f.MainMemo);
+    const qsizetype first = status.indexOf(QStringLiteral("Démarrage de l'application"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(status.indexOf(QStringLiteral("Initialisation des paramètres")), first + 1);
+    EXPECT_EQ(f.eIPfixe->text(), QStringLiteral("192.168.3.180"));
+    EXPECT_EQ(w.SerialPorts, QStringList({QStringLiteral("COM10"), QStringLiteral("COM2")}));
+    EXPECT_EQ(f.JvSpecialProgress1->maximum(), 3);
+    EXPECT_EQ(f.JvSpecialProgress1->value(), 0);
+    EXPECT_EQ(app->dm01->ScriptState, SCR_OFF);
+    EXPECT_EQ(w.LaunchMode, 0);
+    for (const QStringList& preset : w.IniPresets)
+        EXPECT_EQ(preset, QStringList{QString()});
+
+    // Later ticks start a firmware update, never the start-up again.
+    int updates = 0;
+    w.startupHooks.startFirmwareUpdate = [&] { ++updates; };
+    w.Timer1.start(1);
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return updates == 1; }), PumpWait::Result::Done);
+    EXPECT_FALSE(w.Timer1.isActive());
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" -init done.")), 1);
+
+    // The reader choice reaches down to 5 pixels above the main memo.
+    w.resize(w.width(), 700);
+    w.centralWidget()->layout()->activate();
+    f.pReaders->layout()->activate();
+    EXPECT_EQ(f.MainMemo->geometry().top() - f.rgReader->geometry().bottom() - 1, 5);
+}
+
+TEST(Startup, FixedAddressProposal)
+{
+    const struct {
+        const char* address;
+        const char* proposed;
+    } cases[] = {
+        {"192.168.3.17", "192.168.3.180"},
+        {"10.1.2.250", "10.1.2.180"},
+        {nullptr, "255.255.255.180"}, // no address of its own
+    };
+    for (const auto& c : cases) {
+        Env env;
+        if (c.address)
+            env.net->list.front().address = QString::fromLatin1(c.address);
+        else
+            env.net->list.clear();
+        auto app = env.start();
+        ASSERT_TRUE(startedSoon(*app->window));
+        EXPECT_EQ(app->window->form().eIPfixe->text(), QString::fromLatin1(c.proposed));
+    }
+}
+
+TEST(Startup, CommandLineWord)
+{
+    const struct {
+        QStringList args;
+        int mode;
+        const char* centre;
+        int index;
+        const char* memoLine;
+    } cases[] = {
+        {{QStringLiteral("client")}, 1, "", 0, " - mode client -"},
+        {{QStringLiteral("MonTECHnicien")}, 2, "", 0, " - mode tech -"},
+        {{QStringLiteral("CLIENTTECH")}, 1, "", 0, " - mode client -"},
+        {{QStringLiteral("Dunvel")}, 3, "7093", 1, " - mode client DUNVEL -"},
+        {{QStringLiteral("client"), QStringLiteral("tech")}, 0, "", 0, nullptr},
+        {{}, 0, "", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        Env env;
+        auto app = env.start(c.args);
+        TfPrincipale& w = *app->window;
+        ASSERT_TRUE(startedSoon(w));
+        EXPECT_EQ(w.LaunchMode, c.mode);
+        EXPECT_EQ(w.CentreCode, QString::fromLatin1(c.centre));
+        EXPECT_EQ(w.CentreIndex, c.index);
+        const QStringList memo = lines(w.form().MainMemo);
+        for (const char* line : {" - mode client -", " - mode tech -", " - mode client DUNVEL -"})
+            EXPECT_EQ(memo.count(QString::fromLatin1(line)), c.memoLine && qstrcmp(line, c.memoLine) == 0 ? 1 : 0)
+                << line;
+        // No INI file is read.
+        EXPECT_EQ(w.IniPresets[0], QStringList{QString()});
+    }
+}
+
+// An INI file beside the program, named by the command-line word.
+class IniPresets : public ::testing::Test
+{
+protected:
+    QString base = QStringLiteral("presets%1").arg(QCoreApplication::applicationPid());
+    QString path = QDir(QCoreApplication::applicationDirPath()).filePath(base + QStringLiteral(".INI"));
+
+    void SetUp() override
+    {
+        QFile ini(path);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[ZizoV6E]\r\n0=a\r\n1=b\r\n[GrosQ6T]\r\nx=1\r\ny=2\r\n[MiniQ6T]\r\n0=c\r\n");
+    }
+    void TearDown() override { QFile::remove(path); }
+};
+
+TEST_F(IniPresets, SectionsAreReadByKeyNumber)
+{
+    const QStringList words[] = {
+        {base + QStringLiteral(".INI")},
+        {base},                                              // ".INI" added
+        {QStringLiteral("some/folder/") + base + QStringLiteral(".ini")}, // folder dropped, any case
+    };
+    for (const QStringList& args : words) {
+        SCOPED_TRACE(args.first().toStdString());
+        Env env;
+        auto app = env.start(args);
+        TfPrincipale& w = *app->window;
+        ASSERT_TRUE(startedSoon(w));
+        EXPECT_EQ(w.LaunchMode, 0);
+        EXPECT_EQ(w.IniPresets[0], QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        // Keys named x and y: read as "0" and "1", which are not there.
+        EXPECT_EQ(w.IniPresets[1], QStringList({QString(), QString()}));
+        // A missing section: an empty array.
+        EXPECT_EQ(w.IniPresets[2], QStringList());
+        EXPECT_EQ(w.IniPresets[3], QStringList{QStringLiteral("c")});
+
+        QStringList logged;
+        for (const QString& l : lines(w.form().MemoDebug))
+            if (l.contains(QLatin1Char('"')))
+                logged << l.mid(l.indexOf(QLatin1Char(' ')) + 1);
+        EXPECT_EQ(logged, QStringList({QStringLiteral("\"ZizoV6E#0\" : a"), QStringLiteral("\"ZizoV6E#1\" : b"),
+                                       QStringLiteral("\"GrosQ6T#0\" : "), QStringLiteral("\"GrosQ6T#1\" : "),
+                                       QStringLiteral("\"MiniQ6T#0\" : c")}));
+    }
+}
+
+TEST(Startup, PortArrivalAndRemoval)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    ASSERT_TRUE(startedSoon(w));
+    platform::SerialCatalogue& ports = app->dm01->SerialPorts();
+    QSignalSpy toggled(f.cbCom, &QCheckBox::toggled);
+    auto alerts = [&] { return w.findChildren<platform::DesktopAlert*>(); };
+
+    env.devices = {QStringLiteral("/dev/ttyUSB0")};
+    ports.refresh();
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" connexion unitmask:101")), 1);
+    EXPECT_TRUE(f.cbCom->isChecked());
+    EXPECT_EQ(toggled.size(), 1);
+
+    // A second port while COMs is checked: only the log line.
+    env.devices << QStringLiteral("/dev/ttyS0");
+    ports.refresh();
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" connexion unitmask:1")), 1);
+    EXPECT_EQ(toggled.size(), 1);
+
+    env.devices = {QStringLiteral("/dev/ttyS0")};
+    ports.refresh();
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" déconnexion unitmask:101")), 1);
+    EXPECT_FALSE(f.cbCom->isChecked());
+    ASSERT_EQ(alerts().size(), 1);
+    const platform::DesktopAlert* alert = alerts().front();
+    EXPECT_EQ(alert->header(), QStringLiteral("Périphérique"));
+    EXPECT_EQ(alert->text(), QStringLiteral("déconnexion détectée, désactivation du com"));
+    EXPECT_EQ(alert->startColour(), platform::ColourFromValue(0x8080FF));
+    EXPECT_EQ(alert->displayMs(), 4000);
+
+    // Removal while COMs is unchecked: only the log line.
+    env.devices.clear();
+    ports.refresh();
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" déconnexion unitmask:1")), 1);
+    EXPECT_EQ(alerts().size(), 1);
+    EXPECT_EQ(toggled.size(), 2);
+}
+
+TEST(Startup, TheMakersProgramsAreWatched)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    const QString warning = QStringLiteral("!!!!! Quittez tous les logiciels Orvan");
+    {
+        // The maker's message server runs.
+        platform::NamedSemaphoreHolder semaphore(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
+        ASSERT_TRUE(semaphore.isHeld());
+        ASSERT_TRUE(startedSoon(w));
+        EXPECT_EQ(lines(f.MainMemo).count(warning), 1);
+
+        EXPECT_EQ(w.TimerSRV.interval(), 1000);
+        w.TimerSRV.start(1);
+        ASSERT_EQ(PumpWait::wait(2000, [&] { return f.JvLED6->property("active").toBool(); }),
+                  PumpWait::Result::Done);
+        EXPECT_FALSE(f.JvLED6->isHidden());
+        EXPECT_TRUE(w.TimerSRV.isActive());
+        EXPECT_EQ(w.TimerSRV.interval(), 3000);
+        EXPECT_TRUE(w.LedBlink.isActive());
+        EXPECT_EQ(w.LedBlink.interval(), 750);
+        EXPECT_EQ(f.JvLED6->toolTip(), QStringLiteral("Logiciels Orvan en fonction"));
+    }
+    w.TimerSRVTimer();
+    EXPECT_FALSE(f.JvLED6->property("active").toBool());
+    EXPECT_TRUE(f.JvLED6->isHidden());
+    EXPECT_FALSE(w.LedBlink.isActive());
+}
+
+TEST(Startup, CloseMessageServerAsksTheRunningOneToQuit)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    const QString kill = QStringLiteral("srv actif -> kill");
+
+    // Nothing runs: nothing said.
+    w.CloseMessageServer();
+    EXPECT_EQ(countEnding(f.MemoDebug, kill), 0);
+
+    platform::NamedSemaphoreHolder semaphore(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
+    platform::ProgramWindow server(QStringLiteral("TApplication"), QStringLiteral("Voredaz av uzudovez"));
+    ASSERT_TRUE(semaphore.isHeld());
+    ASSERT_TRUE(server.isListening());
+    QSignalSpy quit(&server, &platform::ProgramWindow::quitRequested);
+
+    f.cbSRV->setChecked(false);
+    w.CloseMessageServer();
+    EXPECT_FALSE(quit.wait(100));
+
+    f.cbSRV->setChecked(true);
+    w.CloseMessageServer();
+    ASSERT_TRUE(quit.size() == 1 || quit.wait(2000));
+    EXPECT_EQ(lines(f.MainMemo).count(kill), 1);
+    EXPECT_EQ(countEnding(f.MemoDebug, QLatin1Char(' ') + kill), 1);
+}
+
+TEST(Startup, FunctionKeys)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    QSignalSpy detect(f.bDetect, &QPushButton::clicked);
+    QSignalSpy xport(f.bProgXport, &QPushButton::clicked);
+
+    // Keys reach the window before the control that has the focus.
+    f.bDetect->setEnabled(false);
+    QTest::keyClick(f.MainMemo, Qt::Key_F6);
+    EXPECT_EQ(detect.size(), 0);
+    f.bDetect->setEnabled(true);
+    QTest::keyClick(f.MainMemo, Qt::Key_F6);
+    QTest::keyClick(&w, Qt::Key_F6);
+    EXPECT_EQ(detect.size(), 2);
+
+    // bProgXport is hidden in the stored layout.
+    QTest::keyClick(f.MainMemo, Qt::Key_F8);
+    EXPECT_EQ(xport.size(), 0);
+    f.bProgXport->setVisible(true);
+    f.bProgXport->setEnabled(false);
+    QTest::keyClick(f.MainMemo, Qt::Key_F8);
+    EXPECT_EQ(xport.size(), 0);
+    f.bProgXport->setEnabled(true);
+    QTest::keyClick(f.MainMemo, Qt::Key_F8);
+    EXPECT_EQ(xport.size(), 1);
+
+    QTest::keyClick(f.MainMemo, Qt::Key_F5);
+    EXPECT_EQ(detect.size(), 2);
+    EXPECT_EQ(xport.size(), 1);
+}
+
+TEST(Startup, MemoCommands)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    platform::ScriptedPrompter& p = *env.prompter;
+    f.MainMemo->setPlainText(QStringLiteral("un\nélève"));
+    f.MemoDebug->setPlainText(QStringLiteral("debug"));
+    const QDir desk(env.desktop.path());
+
+    // Cancelled: no file at all.
+    p.answerCancel();
+    f.actSaveMemoMain->trigger();
+    ASSERT_EQ(p.count(QStringLiteral("input")), 1);
+    EXPECT_EQ(p.asked().back().title, QStringLiteral("Enregistrer memo1"));
+    EXPECT_EQ(p.asked().back().text, QStringLiteral("path:"));
+    EXPECT_TRUE(desk.entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(lines(f.MainMemo), QStringList({QStringLiteral("un"), QStringLiteral("élève")}));
+
+    const QString main = desk.filePath(QStringLiteral("main.txt"));
+    p.answerText(main);
+    f.actSaveMemoMain->trigger();
+    QFile saved(main);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
+    EXPECT_EQ(lines(f.MainMemo).last(), QStringLiteral("saved."));
+
+    // Both, main memo first.
+    p.clear();
+    p.answerText(desk.filePath(QStringLiteral("a.txt")));
+    p.answerText(desk.filePath(QStringLiteral("b.txt")));
+    f.actSaveAllMemos->trigger();
+    ASSERT_EQ(p.count(QStringLiteral("input")), 2);
+    EXPECT_EQ(p.asked()[0].title, QStringLiteral("Enregistrer memo1"));
+    EXPECT_EQ(p.asked()[1].title, QStringLiteral("Enregistrer memo2"));
+    QFile b(desk.filePath(QStringLiteral("b.txt")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("debug\r\n"));
+    EXPECT_EQ(lines(f.MemoDebug).last(), QStringLiteral("saved."));
+
+    // A path that cannot be written is said, and not called saved.
+    p.clear();
+    p.answerText(desk.filePath(QStringLiteral("no/such/folder/x.txt")));
+    f.actSaveMemoDebug->trigger();
+    EXPECT_EQ(p.count(QStringLiteral("message")), 1);
+    EXPECT_EQ(lines(f.MemoDebug).count(QStringLiteral("saved.")), 1);
+
+    f.mLogTCP->setPlainText(QStringLiteral("tcp"));
+    f.actClearMemoMain->trigger();
+    EXPECT_TRUE(f.MainMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(f.MemoDebug->toPlainText().isEmpty());
+    f.MainMemo->setPlainText(QStringLiteral("x"));
+    f.actClearMemoDebug->trigger();
+    EXPECT_TRUE(f.MemoDebug->toPlainText().isEmpty());
+    EXPECT_FALSE(f.MainMemo->toPlainText().isEmpty());
+    f.MemoDebug->setPlainText(QStringLiteral("y"));
+    f.actClearAllMemos->trigger();
+    for (QPlainTextEdit* m : {f.MainMemo, f.MemoDebug, f.mLogTCP})
+        EXPECT_TRUE(m->toPlainText().isEmpty()) << m->objectName().toStdString();
+}
+
+TEST(Startup, MemosFollowTheirNewestLines)
+{
+    Env env;
+    auto app = env.start();
+    Ui::TfPrincipale& f = app->window->form();
+    for (QPlainTextEdit* memo : {f.MainMemo, f.MemoDebug}) {
+        QStringList many;
+        for (int i = 0; i < 200; ++i)
+            many << QString::number(i);
+        memo->setPlainText(many.join(QLatin1Char('\n')));
+        memo->verticalScrollBar()->setValue(0);
+        memo->appendPlainText(QStringLiteral("new"));
+        EXPECT_GT(memo->verticalScrollBar()->value(), 0) << memo->objectName().toStdString();
+    }
+}
+
+TEST(Startup, PageHandlers)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    QTabWidget* pc2 = f.JvPageControl2;
+
+    // The echo memo follows the second page control.
+    pc2->setCurrentWidget(f.tsBLE);
+    EXPECT_EQ(w.EchoMemo, f.mmoBle);
+    pc2->setCurrentWidget(f.tsPassage);
+    EXPECT_EQ(w.EchoMemo, f.mmoDegrade);
+    w.ShowStatus(QStringLiteral("écho"));
+    EXPECT_EQ(f.mmoDegrade->toPlainText(), QStringLiteral("écho"));
+
+    // Chronos: the filter list is filled again.
+    w.CurrentLink = 3;
+    w.AddTimingRow(0x15, 40);
+    w.AddTimingRow(0x54, 3000); // above 2 s: no row
+    pc2->setCurrentWidget(f.tsChronos);
+    EXPECT_EQ(w.EchoMemo, nullptr);
+    EXPECT_EQ(f.ComboBox1->count(), 2);
+    EXPECT_EQ(f.ComboBox1->itemText(1), QStringLiteral("$15"));
+    ASSERT_EQ(w.Timing.rows().size(), 1);
+    EXPECT_EQ(w.Timing.rows().front().mCOMTYPE, 3);
+    QTest::mouseClick(f.bMemList, Qt::LeftButton);
+    EXPECT_TRUE(f.mChrono->toPlainText().startsWith(QStringLiteral("[3] ")));
+    EXPECT_EQ(f.JvChart1->findChildren<QWidget*>().isEmpty(), false);
+
+    // UDP client: a MAC scan when IP is chosen and no MAC is listed.
+    QSignalSpy scan(f.bScanMac, &QPushButton::clicked);
+    const struct {
+        bool ip;
+        bool macListed;
+        int scans;
+    } udp[] = {{false, false, 0}, {true, true, 0}, {true, false, 1}};
+    for (const auto& c : udp) {
+        scan.clear();
+        f.cbIP->setChecked(c.ip);
+        f.lbMacs->clear();
+        if (c.macListed)
+            f.lbMacs->addItem(QStringLiteral("00-20-4A-00-00-01"));
+        pc2->setCurrentWidget(f.tsAfficheur);
+        pc2->setCurrentWidget(f.tsUdpClient);
+        EXPECT_EQ(scan.size(), c.scans) << c.ip << c.macListed;
+    }
+
+    // First page control.
+    QTabWidget* pc1 = f.JvPageControl1;
+    const struct {
+        const char* version;
+        const char* label;
+    } config2[] = {{"V6.12", " · "}, {"V6.12 A5", "** CONFIGURER L'ANTENNE ACTIVE **"}};
+    for (const auto& c : config2) {
+        w.VersionText = QString::fromLatin1(c.version);
+        pc1->setCurrentWidget(f.tsDivers);
+        pc1->setCurrentWidget(f.tsConfig2);
+        EXPECT_EQ(f.Label42->text(), QString::fromUtf8(c.label));
+    }
+    for (QWidget* field : std::initializer_list<QWidget*>{f.eCentre, f.eIndice, f.ePoints, f.eSeances})
+        field->setVisible(false);
+    pc1->setCurrentWidget(f.tsCarte);
+    for (QWidget* field : std::initializer_list<QWidget*>{f.eCentre, f.lblCentre, f.eIndice, f.lblIndice, f.ePoints, f.lblPoints, f.eSeances,
+                           f.lblSeances})
+        EXPECT_FALSE(field->isHidden()) << field->objectName().toStdString();
+    f.gbLectIP->setTitle(QStringLiteral("Xport"));
+    pc1->setCurrentWidget(f.tsConfig);
+    EXPECT_EQ(f.gbLectIP->title(), QStringLiteral("Lecteur IP"));
+    EXPECT_EQ(f.cbSerial->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST(Startup, ClosingSequence)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    Tdm01& dm = *app->dm01;
+
+    ASSERT_TRUE(dm.SetTcpServerActive(true));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.TcpServerConnectionCount() == 1; }), PumpWait::Result::Done);
+    w.ReplyQueue.append(QByteArray("late"));
+    w.IniPresets[0] = {QStringLiteral("a")};
+
+    // What the 100 ms pause sees: everything closed, the queue still there.
+    struct Seen {
+        bool probed = false;
+        bool timer1 = true;
+        bool server = true;
+        bool splash = false;
+        bool status = false;
+        qsizetype queue = 0;
+        qsizetype presets = -1;
+    } seen;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        seen.probed = true;
+        seen.timer1 = w.Timer1.isActive();
+        seen.server = dm.TcpServerActive();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<QLabel*>(top); l && l->isVisible()
+                && l->text() == QStringLiteral("Fermeture en cours, libération usb..."))
+                seen.splash = true;
+        seen.status = lines(f.MainMemo).contains(QStringLiteral("Désactivation de l'usb"));
+        seen.queue = w.ReplyQueue.size();
+        seen.presets = w.IniPresets[0].size();
+    });
+    probe.start(30);
+    EXPECT_TRUE(w.close());
+
+    ASSERT_TRUE(seen.probed);
+    EXPECT_FALSE(seen.timer1);
+    EXPECT_FALSE(seen.server);
+    EXPECT_TRUE(seen.splash);
+    EXPECT_TRUE(seen.status);
+    EXPECT_EQ(seen.queue, 1);
+    EXPECT_EQ(seen.presets, 0);
+    // Afterwards: the queue released, the splash gone.
+    EXPECT_TRUE(w.ReplyQueue.isEmpty());
+    EXPECT_FALSE(dm.ComPortOpen());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* l = qobject_cast<QLabel*>(top))
+            EXPECT_NE(l->text(), QStringLiteral("Fermeture en cours, libération usb..."));
+    // Closed before the first tick: the start-up never runs.
+    (void)PumpWait::wait(400);
+    EXPECT_FALSE(w.StartupDone);
+}
