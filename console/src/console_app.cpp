@@ -26,7 +26,8 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     bool badKey = false;
     app->dm01->Key = SessionKey::fromSettings(settings, &badKey);
     if (badKey)
-        w.LogDebug(QStringLiteral("!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
+        w.LogDebug(QStringLiteral(
+            "!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
     w.FormCreate();
     w.show();
     return app;
@@ -36,7 +37,8 @@ bool InstallFrenchTranslations(QApplication& app)
 {
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        qCWarning(lcConsoleApp) << "qtbase_fr not found in" << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        qCWarning(lcConsoleApp) << "qtbase_fr not found in"
+                                << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         delete translator;
         return false;
     }

@@ -33,7 +33,7 @@ struct ConsoleApp {
 
 // What the console takes from its surroundings; tests give their own.
 struct ConsoleOptions {
-    std::optional<QStringList> arguments; // default: the program's own, after its name
+    std::optional<QStringList> arguments;           // default: the program's own, after its name
     std::shared_ptr<platform::NetworkInfo> network; // default: the system's
     std::shared_ptr<platform::Prompter> prompter;   // default: Qt's dialogs
     QString desktopFolder;                          // default: the user's desktop
@@ -41,7 +41,8 @@ struct ConsoleOptions {
 
 // Builds the module and the main window (FormCreate) and shows the window;
 // the first Timer1 tick then starts the application.
-[[nodiscard]] std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services = {}, ConsoleOptions options = {});
+[[nodiscard]] std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services = {},
+                                                       ConsoleOptions options = {});
 
 // Qt's own French texts for the standard dialogs ("Oui", "Non", "Annuler").
 // False when the translation file cannot be loaded.

@@ -74,7 +74,8 @@ void TfPrincipale::FormCreate()
     connect(&LedBlink, &QTimer::timeout, this, [this] {
         const bool lit = !ui->JvLED6->property("lit").toBool();
         ui->JvLED6->setProperty("lit", lit);
-        ui->JvLED6->setStyleSheet(lit ? QStringLiteral("color: #ff0000;") : QStringLiteral("color: #600000;"));
+        ui->JvLED6->setStyleSheet(lit ? QStringLiteral("color: #ff0000;")
+                                      : QStringLiteral("color: #600000;"));
     });
     ui->JvLED6->setVisible(false);
     ui->JvLED6->setProperty("active", false);
@@ -180,9 +181,9 @@ void TfPrincipale::StartApplication()
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     // 10.
     try {
-        if (Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5"))
-            || Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SERVICE"))
-            || Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE")))
+        if (Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5")) ||
+            Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SERVICE")) ||
+            Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE")))
             ShowStatus(QStringLiteral("!!!!! Quittez tous les logiciels Orvan"));
     } catch (...) {
     }
@@ -227,8 +228,8 @@ QStringList TfPrincipale::LoadIniSection(const QString& section)
     for (int i = 0; i < count; ++i) {
         const QString value = CTLIniCtrl1->ReadString(section, QString::number(i), QString());
         values << value;
-        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + QString::number(i) + QStringLiteral("\" : ")
-                 + value);
+        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + QString::number(i) +
+                 QStringLiteral("\" : ") + value);
     }
     return values;
 }
@@ -245,8 +246,8 @@ void TfPrincipale::PortRemoval(int number)
     if (!ui->cbCom->isChecked())
         return;
     ui->cbCom->setChecked(false);
-    ShowDesktopAlert(QStringLiteral("Périphérique"), QStringLiteral("déconnexion détectée, désactivation du com"),
-                     kRemovalAlertColour, 4, 0);
+    ShowDesktopAlert(QStringLiteral("Périphérique"),
+                     QStringLiteral("déconnexion détectée, désactivation du com"), kRemovalAlertColour, 4, 0);
 }
 
 void TfPrincipale::TimerSRVTimer()
@@ -255,8 +256,8 @@ void TfPrincipale::TimerSRVTimer()
     TimerSRV.setInterval(kTimerSrvMs);
     bool active = false;
     try {
-        active = Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5"))
-                 || Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
+        active = Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5")) ||
+                 Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
     } catch (...) {
         active = false;
     }
@@ -278,9 +279,9 @@ void TfPrincipale::CloseMessageServer()
     if (!ui->cbSRV->isChecked())
         return;
     const bool closed =
-        Tdm01::QuitProgramBySemaphore(QStringLiteral("MEZLO5"), QStringLiteral("SEMMEZLO5"), true)
-        || Tdm01::QuitProgramBySemaphore(QStringLiteral("Voredaz av uzudovez"), QStringLiteral("VRN_SEM_SRV_MESSAGE"),
-                                         true);
+        Tdm01::QuitProgramBySemaphore(QStringLiteral("MEZLO5"), QStringLiteral("SEMMEZLO5"), true) ||
+        Tdm01::QuitProgramBySemaphore(QStringLiteral("Voredaz av uzudovez"),
+                                      QStringLiteral("VRN_SEM_SRV_MESSAGE"), true);
     if (!closed)
         return;
     ShowStatus(QStringLiteral("srv actif -> kill"));

@@ -2,8 +2,8 @@
 
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
-#include "timing/timing_table.h"
 #include "timing/timing_tab.h"
+#include "timing/timing_table.h"
 
 #include <QByteArray>
 #include <QList>
@@ -119,15 +119,15 @@ public:
     // Console routines of later topics that start-up and the timers reach.
     struct StartupHooks {
         std::function<void()> updateControlStates; // reader list: end of FormCreate
-        std::function<void()> startFirmwareUpdate;  // firmware update: Timer1 after start-up
+        std::function<void()> startFirmwareUpdate; // firmware update: Timer1 after start-up
     };
     StartupHooks startupHooks;
 
     // What StartConsole hands over before FormCreate (tests give their own).
-    QStringList LaunchArguments;                     // parameters after the program name
-    std::shared_ptr<platform::NetworkInfo> Network;  // default: the system's
-    std::shared_ptr<platform::Prompter> Prompter;    // default: Qt's dialogs
-    QString DesktopFolder;                           // where memo saves are proposed
+    QStringList LaunchArguments;                    // parameters after the program name
+    std::shared_ptr<platform::NetworkInfo> Network; // default: the system's
+    std::shared_ptr<platform::Prompter> Prompter;   // default: Qt's dialogs
+    QString DesktopFolder;                          // where memo saves are proposed
     void SetPrompter(std::shared_ptr<platform::Prompter> prompter);
 
     bool StartupDone = false;

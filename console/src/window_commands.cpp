@@ -28,9 +28,8 @@ void TfPrincipale::wireCommands()
 
     // Every change scrolls one page down, so the newest lines stay in view.
     for (QPlainTextEdit* memo : {ui->MainMemo, ui->MemoDebug})
-        connect(memo, &QPlainTextEdit::textChanged, this, [memo] {
-            memo->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        });
+        connect(memo, &QPlainTextEdit::textChanged, this,
+                [memo] { memo->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); });
 
     connect(ui->JvPageControl1, &QTabWidget::currentChanged, this, &TfPrincipale::JvPageControl1Change);
     connect(ui->JvPageControl2, &QTabWidget::currentChanged, this, &TfPrincipale::JvPageControl2Change);
@@ -41,8 +40,8 @@ void TfPrincipale::wireCommands()
 
 bool TfPrincipale::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_F6) {
             if (ui->bDetect->isEnabled())
@@ -73,7 +72,8 @@ void TfPrincipale::SaveMemo(int which)
         bytes += platform::toWin1252(line) + "\r\n";
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Prompter->message(title, QStringLiteral("Cannot create file \"%1\". %2").arg(*path, file.errorString()),
+        Prompter->message(title,
+                          QStringLiteral("Cannot create file \"%1\". %2").arg(*path, file.errorString()),
                           platform::Prompter::Icon::Error);
         return;
     }
@@ -101,8 +101,9 @@ void TfPrincipale::JvPageControl1Change(int index)
             box->setPalette(p);
         }
     } else if (page == ui->tsCarte) {
-        for (QWidget* w : std::initializer_list<QWidget*>{ui->eCentre, ui->lblCentre, ui->eIndice, ui->lblIndice,
-                                                          ui->ePoints, ui->lblPoints, ui->eSeances, ui->lblSeances})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{ui->eCentre, ui->lblCentre, ui->eIndice, ui->lblIndice,
+                                             ui->ePoints, ui->lblPoints, ui->eSeances, ui->lblSeances})
             w->setVisible(true);
     } else if (page == ui->tsConfig2) {
         ui->Label42->setText(VersionText.contains(QLatin1String("A5"))

@@ -24,7 +24,8 @@ QProcessEnvironment consoleEnvironment(const QString& runtimeDir, const QString&
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false\norvan.console.main.info=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("*.debug=false\norvan.console.main.info=true"));
     return env;
 }
 
@@ -41,12 +42,14 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
     QProcess first;
     first.setProcessEnvironment(env);
     QByteArray firstErr;
-    QObject::connect(&first, &QProcess::readyReadStandardError, [&] { firstErr += first.readAllStandardError(); });
+    QObject::connect(&first, &QProcess::readyReadStandardError,
+                     [&] { firstErr += first.readAllStandardError(); });
     QFileSystemWatcher watcher({runtime.path()});
     first.start(QStringLiteral(ORVANCONSOLE_PATH), {});
     ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_EQ(PumpWait::wait(10000, [&] { return QFile::exists(socket) || first.state() != QProcess::Running; }),
-              PumpWait::Result::Done);
+    ASSERT_EQ(
+        PumpWait::wait(10000, [&] { return QFile::exists(socket) || first.state() != QProcess::Running; }),
+        PumpWait::Result::Done);
     ASSERT_EQ(first.state(), QProcess::Running) << firstErr.toStdString();
 
     QProcess second;
@@ -55,7 +58,8 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
     t.start();
     second.start(QStringLiteral(ORVANCONSOLE_PATH), {});
     ASSERT_TRUE(second.waitForStarted(5000));
-    ASSERT_EQ(PumpWait::wait(5000, [&] { return second.state() == QProcess::NotRunning; }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(5000, [&] { return second.state() == QProcess::NotRunning; }),
+              PumpWait::Result::Done);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_LT(t.elapsed(), 5000);

@@ -18,11 +18,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QScrollBar>
 #include <QTest>
+#include <QTranslator>
 
 namespace
 {
@@ -199,7 +201,8 @@ TEST(Startup, CommandLineWord)
         EXPECT_EQ(w.CentreIndex, c.index);
         const QStringList memo = lines(w.form().MainMemo);
         for (const char* line : {" - mode client -", " - mode tech -", " - mode client DUNVEL -"})
-            EXPECT_EQ(memo.count(QString::fromLatin1(line)), c.memoLine && qstrcmp(line, c.memoLine) == 0 ? 1 : 0)
+            EXPECT_EQ(memo.count(QString::fromLatin1(line)),
+                      c.memoLine && qstrcmp(line, c.memoLine) == 0 ? 1 : 0)
                 << line;
         // No INI file is read.
         EXPECT_EQ(w.IniPresets[0], QStringList{QString()});
@@ -226,7 +229,7 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
 {
     const QStringList words[] = {
         {base + QStringLiteral(".INI")},
-        {base},                                              // ".INI" added
+        {base},                                                           // ".INI" added
         {QStringLiteral("some/folder/") + base + QStringLiteral(".ini")}, // folder dropped, any case
     };
     for (const QStringList& args : words) {
@@ -247,9 +250,10 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
         for (const QString& l : lines(w.form().MemoDebug))
             if (l.contains(QLatin1Char('"')))
                 logged << l.mid(l.indexOf(QLatin1Char(' ')) + 1);
-        EXPECT_EQ(logged, QStringList({QStringLiteral("\"ZizoV6E#0\" : a"), QStringLiteral("\"ZizoV6E#1\" : b"),
-                                       QStringLiteral("\"GrosQ6T#0\" : "), QStringLiteral("\"GrosQ6T#1\" : "),
-                                       QStringLiteral("\"MiniQ6T#0\" : c")}));
+        EXPECT_EQ(logged,
+                  QStringList({QStringLiteral("\"ZizoV6E#0\" : a"), QStringLiteral("\"ZizoV6E#1\" : b"),
+                               QStringLiteral("\"GrosQ6T#0\" : "), QStringLiteral("\"GrosQ6T#1\" : "),
+                               QStringLiteral("\"MiniQ6T#0\" : c")}));
     }
 }
 
@@ -530,8 +534,8 @@ TEST(Startup, PageHandlers)
     for (QWidget* field : std::initializer_list<QWidget*>{f.eCentre, f.eIndice, f.ePoints, f.eSeances})
         field->setVisible(false);
     pc1->setCurrentWidget(f.tsCarte);
-    for (QWidget* field : std::initializer_list<QWidget*>{f.eCentre, f.lblCentre, f.eIndice, f.lblIndice, f.ePoints, f.lblPoints, f.eSeances,
-                           f.lblSeances})
+    for (QWidget* field : std::initializer_list<QWidget*>{f.eCentre, f.lblCentre, f.eIndice, f.lblIndice,
+                                                          f.ePoints, f.lblPoints, f.eSeances, f.lblSeances})
         EXPECT_FALSE(field->isHidden()) << field->objectName().toStdString();
     f.gbLectIP->setTitle(QStringLiteral("Xport"));
     pc1->setCurrentWidget(f.tsConfig);
@@ -550,7 +554,8 @@ TEST(Startup, ClosingSequence)
     ASSERT_TRUE(dm.SetTcpServerActive(true));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.TcpServerConnectionCount() == 1; }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.TcpServerConnectionCount() == 1; }),
+              PumpWait::Result::Done);
     w.ReplyQueue.append(QByteArray("late"));
     w.IniPresets[0] = {QStringLiteral("a")};
 
@@ -571,8 +576,8 @@ TEST(Startup, ClosingSequence)
         seen.timer1 = w.Timer1.isActive();
         seen.server = dm.TcpServerActive();
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* l = qobject_cast<QLabel*>(top); l && l->isVisible()
-                && l->text() == QStringLiteral("Fermeture en cours, libération usb..."))
+            if (auto* l = qobject_cast<QLabel*>(top);
+                l && l->isVisible() && l->text() == QStringLiteral("Fermeture en cours, libération usb..."))
                 seen.splash = true;
         seen.status = lines(f.MainMemo).contains(QStringLiteral("Désactivation de l'usb"));
         seen.queue = w.ReplyQueue.size();
@@ -597,4 +602,32 @@ TEST(Startup, ClosingSequence)
     // Closed before the first tick: the start-up never runs.
     (void)PumpWait::wait(400);
     EXPECT_FALSE(w.StartupDone);
+}
+
+TEST(Startup, FrenchDialogsAndWindowFonts)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(InstallFrenchTranslations(*app));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").remove(QLatin1Char('&')),
+              QStringLiteral("Oui"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No").remove(QLatin1Char('&')),
+              QStringLiteral("Non"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    for (QTranslator* t : app->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(t);
+
+    MapWindowFonts();
+    const struct {
+        const char* name;
+        const char* family;
+    } fonts[] = {{"Arial", "Liberation Sans"}, {"Tahoma", "DejaVu Sans"}};
+    for (const auto& c : fonts) {
+        EXPECT_EQ(QFont::substitutes(QString::fromLatin1(c.name))
+                      .value(0)
+                      .compare(QString::fromLatin1(c.family), Qt::CaseInsensitive),
+                  0);
+        EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(c.name))).family(), QString::fromLatin1(c.family))
+            << c.name;
+    }
 }

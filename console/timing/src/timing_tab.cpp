@@ -15,7 +15,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, const Controls& controls, QObject* parent)
+TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, const Controls& controls,
+                     QObject* parent)
     : QObject(parent), table_(table), prompter_(&prompter),
       desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)), c_(controls)
 {
@@ -130,8 +131,8 @@ void TimingTab::bMemExportClick()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         prompter_->message(QStringLiteral("Enregistrer chronos"),
-                          QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()),
-                          platform::Prompter::Icon::Error);
+                           QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()),
+                           platform::Prompter::Icon::Error);
 }
 
 void TimingTab::bMemGraphClick()
