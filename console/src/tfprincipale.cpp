@@ -3,12 +3,17 @@
 
 #include "ui_tfprincipale.h"
 
+#include "platform/dialog_prompter.h"
+
 #include <QAbstractEventDispatcher>
 #include <QThread>
 
 TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfPrincipale>())
 {
     ui->setupUi(this);
+    tick_.start();
+    ownPrompter_ = std::make_unique<platform::DialogPrompter>(this);
+    Prompter = ownPrompter_.get();
     TempFolder = DefaultLogFolder();
     LogFileName = NewLogFileName(QTime::currentTime());
     setIndicator(Indicator::IpLink, false, QString());
@@ -107,8 +112,13 @@ void TfPrincipale::removeUsbReaders()
 
 void TfPrincipale::synchronise(int reader)
 {
-    if (hooks.synchronise)
-        hooks.synchronise(reader);
+    Synchronise(reader);
+}
+
+void TfPrincipale::setModule(Tdm01* module)
+{
+    dm01_ = module;
+    dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
 }
 
 void TfPrincipale::rebootXportWaiting()

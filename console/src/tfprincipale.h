@@ -1,16 +1,23 @@
 #pragma once
 
+#include "dispatch_host.h"
+
+#include "console/command_body.h"
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
+#include "platform/prompter.h"
+#include "readers/lecteur.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTime>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPlainTextEdit;
 class Tdm01;
@@ -30,14 +37,16 @@ public:
     // Console routines of later topics that the module's events reach; each
     // is wired by its topic. Unset ones do nothing.
     struct Hooks {
-        std::function<void()> dispatchReplies;       // reply dispatcher
         std::function<void()> resetConfigView;       // configuration view
         std::function<void()> removeUsbReaders;      // reader list
-        std::function<void(int)> synchronise;        // command transport
         std::function<void()> rebootXportWaiting;    // module set-up
         std::function<void()> greetServerReader;     // TCP-server commands
         std::function<void(bool)> showTelnetSession; // module set-up
         std::function<void()> applyNewReaderAddress; // module set-up
+        std::function<void()> closeMessageServer;    // start-up: the maker's programs
+        std::function<void(const QString&)> sendUdpFrame;      // UDP tunnel
+        std::function<void(const QString&)> frameTextToFields; // UDP client
+        std::function<void(int, qint64)> addTimingRow;         // timing table
     };
 
     static constexpr int kDebugMaxLines = 2500;
@@ -48,7 +57,7 @@ public:
     explicit TfPrincipale(QWidget* parent = nullptr);
     ~TfPrincipale() override;
 
-    void setModule(Tdm01* module) { dm01_ = module; }
+    void setModule(Tdm01* module);
     Hooks hooks;
 
     // ---- Log, status, alerts, pause, idle ----
@@ -72,7 +81,6 @@ public:
     QString LogFileName;
     int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
     QString FirmwareFile; // chosen for an update
-    int CurrentLink = -2; // link of the current reader
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
 
@@ -89,7 +97,7 @@ public:
     [[nodiscard]] int readerNumber() const override;
     void setReaderNumber(int number) override;
     [[nodiscard]] bool firmwareFileChosen() const override { return !FirmwareFile.isEmpty(); }
-    [[nodiscard]] int currentLink() const override { return CurrentLink; }
+    [[nodiscard]] int currentLink() const override { return CurrentReader.Link; }
     void queueReply(const QByteArray& reply) override;
     void clearUsbList() override;
     int addUsbItem(const QString& text) override;
@@ -103,7 +111,49 @@ public:
     void showTelnetSession(bool connected) override;
     void applyNewReaderAddress() override;
 
+    // ---- Command transport ----
+    // Sends one command on the current reader's link and waits for its reply
+    // or the time-out; then times it, tunes the delays and dispatches.
+    void SendCommand(const QString& reader, const QString& start, const QString& ins, const QString& p1,
+                     const QString& p2, const QString& p3, bool noData);
+    // Sends without waiting (play lists, loops).
+    void SendCommandNoWait(const QString& reader, const QString& start, const QString& ins, const QString& p1,
+                           const QString& p2, const QString& p3, bool noData);
+    // The synchronisation 0xE0 that starts a scrambling session.
+    void Synchronise(int reader);
+    // Connects the module's TCP client to port 10001 of ip; true when connected.
+    bool ConnectTcpReader(const QString& ip);
+    void DispatchReplies();
+    [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
+    void AddTimingRow(int ins, qint64 ms);
+    // Synchronise's "Synchro" menu entry and the "Init" button.
+    void Synchro1Click();
+    void Button9Click();
+
+    // The reader in use (link -2: none).
+    TLecteur CurrentReader;
+    // Running maximum of the round trips (AutoAdjust).
+    AutoAdjust Adjust;
+    // Replies handed to later features (reader list, pages, cards, tests).
+    DispatchHost::Features Features;
+    // Questions and messages to the user.
+    platform::Prompter* Prompter = nullptr;
+
 private:
+    // Writes the wire frame on the current link; pauses eWait2 after TCP sends
+    // and USB reports when pauseAfter is set.
+    void writeOnLink(const QByteArray& wire, bool pauseAfter);
+    // Reader byte and body from the command fields; no value (and the user
+    // told) when a decimal field holds no digit.
+    std::optional<QByteArray> commandBody(const QString& reader, const QString& ins, const QString& p1,
+                                          const QString& p2, const QString& p3, bool noData,
+                                          quint8& readerByte);
+    [[nodiscard]] int waitField(int which) const;
+
+    QElapsedTimer tick_;
+    std::unique_ptr<platform::Prompter> ownPrompter_;
+    std::unique_ptr<DispatchHost> dispatchHost_;
+
     void scheduleIdle();
     void saveLog();
     static void keepLastLines(QPlainTextEdit* memo, int keep);
