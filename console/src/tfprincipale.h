@@ -143,8 +143,11 @@ private:
     // Writes the wire frame on the current link; pauses eWait2 after TCP sends
     // and USB reports when pauseAfter is set.
     void writeOnLink(const QByteArray& wire, bool pauseAfter);
-    // Reader byte and body from the command fields; no value (and the user
-    // told) when a decimal field holds no digit.
+    // The wire frame of a body, scrambled under session when the command
+    // calls for it (for 0xE0 the session receives the new value), and logged.
+    QByteArray wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session);
+    // Reader byte and body from the command fields, logged after ">> "; no
+    // value (and the user told) when a decimal field holds no digit.
     std::optional<QByteArray> commandBody(const QString& reader, const QString& ins, const QString& p1,
                                           const QString& p2, const QString& p3, bool noData,
                                           quint8& readerByte);

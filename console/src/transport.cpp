@@ -36,7 +36,22 @@ std::optional<QByteArray> TfPrincipale::commandBody(const QString& reader, const
         return std::nullopt;
     }
     readerByte = *number;
+    if (ui->cbLogInOut->isChecked())
+        LogDebug(QStringLiteral(">> ") + BytesToColonHex(BuildFrame(byte1(readerByte) + *body)));
     return body;
+}
+
+QByteArray TfPrincipale::wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session)
+{
+    const bool scrambled = ShouldScramble(ui->cbSynchro->isChecked(), body, ins);
+    if (scrambled)
+        SecureCommand(body, session, SystemRandomByte(), dm01_->Key);
+    const QByteArray wire = BuildFrame(byte1(readerByte) + body);
+    if (ui->cbLogDev1->isChecked())
+        LogDebug(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") + BytesToColonHex(wire));
+    else if (ui->cbLogInOut->isChecked() && scrambled)
+        LogDebug(QStringLiteral(">#> ") + BytesToColonHex(wire));
+    return wire;
 }
 
 void TfPrincipale::writeOnLink(const QByteArray& wire, bool pauseAfter)
@@ -104,19 +119,8 @@ void TfPrincipale::SendCommand(const QString& reader, const QString&, const QStr
         dm.CommandBusy = false;
         return;
     }
-    if (ui->cbLogInOut->isChecked())
-        LogDebug(QStringLiteral(">> ") + BytesToColonHex(BuildFrame(byte1(readerByte) + *body)));
 
-    const bool scrambled = ShouldScramble(ui->cbSynchro->isChecked(), *body, ins);
-    if (scrambled)
-        SecureCommand(*body, dm.SessionCounter, SystemRandomByte(), dm.Key);
-    const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
-
-    if (ui->cbLogDev1->isChecked())
-        LogDebug(QStringLiteral("->") + QString::number(dm.SessionCounter) + QStringLiteral("> ")
-                 + BytesToColonHex(wire));
-    else if (ui->cbLogInOut->isChecked() && scrambled)
-        LogDebug(QStringLiteral(">#> ") + BytesToColonHex(wire));
+    const QByteArray wire = wireFrame(readerByte, *body, ins, dm.SessionCounter);
 
     const qint64 sent = GetTickMs();
     dm.TimerTimeOut.start();
@@ -160,18 +164,9 @@ void TfPrincipale::SendCommandNoWait(const QString& reader, const QString&, cons
         dm.CommandBusy = false;
         return;
     }
-    if (ui->cbLogInOut->isChecked())
-        LogDebug(QStringLiteral(">> ") + BytesToColonHex(BuildFrame(byte1(readerByte) + *body)));
 
     quint16 q = std::max(dm.SessionCounter, dm.SessionCounterCopy);
-    const bool scrambled = ShouldScramble(ui->cbSynchro->isChecked(), *body, ins);
-    if (scrambled)
-        SecureCommand(*body, q, SystemRandomByte(), dm.Key);
-    const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
-    if (ui->cbLogDev1->isChecked())
-        LogDebug(QStringLiteral("->") + QString::number(q) + QStringLiteral("> ") + BytesToColonHex(wire));
-    else if (ui->cbLogInOut->isChecked() && scrambled)
-        LogDebug(QStringLiteral(">#> ") + BytesToColonHex(wire));
+    const QByteArray wire = wireFrame(readerByte, *body, ins, q);
     dm.SessionCounterCopy = static_cast<quint16>(q + 1);
 
     writeOnLink(wire, false);
