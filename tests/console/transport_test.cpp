@@ -22,7 +22,9 @@ using readersim::FrameLogEntry;
 
 QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
-class Transport : public ::testing::Test
+enum class Link { Tcp, Pty };
+
+class Transport : public ::testing::TestWithParam<Link>
 {
 protected:
     readersim::Simulator sim;
@@ -56,6 +58,19 @@ protected:
         w->form().eAddrIpLect->setText("127.0.0.1");
     }
 
+    // Puts the reader on the link the test is run for.
+    void useLink(Link link)
+    {
+        if (link == Link::Tcp)
+            return;
+        auto* pty = sim.addPty(reader);
+        ASSERT_NE(pty, nullptr);
+        const int com = catalogue->addExtraPath(pty->slavePath());
+        ASSERT_GT(com, 0);
+        ASSERT_TRUE(dm->OpenComPort(com));
+        w->CurrentReader.Link = com;
+    }
+
     void send(const char* ins, const char* p1, const char* p2, const char* p3, bool noData = true)
     {
         w->SendCommand("1", "FD", ins, p1, p2, p3, noData);
@@ -72,8 +87,14 @@ protected:
     }
 };
 
-TEST_F(Transport, PageReadOverTcp)
+// Tests that need no particular link.
+class TransportOnce : public Transport
 {
+};
+
+TEST_P(Transport, PageRead)
+{
+    useLink(GetParam());
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
     send("15", "00", "00", "0");
@@ -84,16 +105,20 @@ TEST_F(Transport, PageReadOverTcp)
     ASSERT_FALSE(received().isEmpty());
     EXPECT_EQ(received().last(), hex("fd0115000000ec"));
     EXPECT_TRUE(w->form().lChrono->text().endsWith(" ms"));
-    // the connection (204) and the round trip are timed
-    ASSERT_EQ(timings.size(), 2);
-    EXPECT_EQ(timings[0].first, 204);
-    EXPECT_EQ(timings[1].first, 0x15);
-    EXPECT_EQ(w->form().lChrono->text(), QString::number(timings[1].second) + " ms");
+    // the round trip is timed (over TCP the connection first, as 204)
+    ASSERT_FALSE(timings.isEmpty());
+    if (GetParam() == Link::Tcp) {
+        ASSERT_EQ(timings.size(), 2);
+        EXPECT_EQ(timings[0].first, 204);
+    }
+    EXPECT_EQ(timings.last().first, 0x15);
+    EXPECT_EQ(w->form().lChrono->text(), QString::number(timings.last().second) + " ms");
     EXPECT_EQ(w->LastData, reader->engine().page(0));
 }
 
-TEST_F(Transport, SynchronisationThenSecuredCommands)
+TEST_P(Transport, SynchronisationThenSecuredCommands)
 {
+    useLink(GetParam());
     ASSERT_TRUE(w->form().cbSynchro->isChecked());
     w->Synchronise(1);
     EXPECT_EQ(dm->LastStatus, 0x90);
@@ -116,8 +141,9 @@ TEST_F(Transport, SynchronisationThenSecuredCommands)
     EXPECT_TRUE(w->form().MemoDebug->toPlainText().contains(">#> "));
 }
 
-TEST_F(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
+TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
 {
+    useLink(GetParam());
     w->Synchronise(1);
     ASSERT_EQ(dm->LastStatus, 0x90);
     const quint16 s = dm->SessionCounter;
@@ -141,8 +167,9 @@ TEST_F(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
     EXPECT_EQ(written, 2);
 }
 
-TEST_F(Transport, SilentReaderEndsByTheTimeOut)
+TEST_P(Transport, SilentReaderEndsByTheTimeOut)
 {
+    useLink(GetParam());
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
     send("15", "00", "00", "0"); // connects first
@@ -158,14 +185,10 @@ TEST_F(Transport, SilentReaderEndsByTheTimeOut)
     EXPECT_TRUE(w->form().MainMemo->toPlainText().contains("pas de réponse"));
 }
 
-TEST_F(Transport, ListingOverThePty)
+TEST_F(TransportOnce, ListingOverThePty)
 {
-    auto* pty = sim.addPty(reader);
-    ASSERT_NE(pty, nullptr);
-    const int com = catalogue->addExtraPath(pty->slavePath());
-    ASSERT_GT(com, 0);
-    ASSERT_TRUE(dm->OpenComPort(com));
-    w->CurrentReader.Link = com;
+    useLink(Link::Pty);
+    const int com = w->CurrentReader.Link;
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
     QStringList added;
@@ -178,7 +201,7 @@ TEST_F(Transport, ListingOverThePty)
     EXPECT_EQ(added, QStringList{QStringLiteral("Q6/7|%1|1").arg(com)});
 }
 
-TEST_F(Transport, FieldWithoutDigitsIsRefused)
+TEST_F(TransportOnce, FieldWithoutDigitsIsRefused)
 {
     send("15", "00", "00", "");
     EXPECT_EQ(prompter.count("message"), 1);
@@ -186,12 +209,15 @@ TEST_F(Transport, FieldWithoutDigitsIsRefused)
     EXPECT_TRUE(received().isEmpty());
 }
 
-TEST_F(Transport, BusyFlagMakesSynchroniseWait)
+TEST_F(TransportOnce, BusyFlagMakesSynchroniseWait)
 {
     dm->CommandBusy = true;
     w->Synchronise(1);
     EXPECT_TRUE(received().isEmpty());
     dm->CommandBusy = false;
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),
+                         [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
 
 } // namespace
