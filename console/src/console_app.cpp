@@ -16,7 +16,8 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     TfPrincipale& w = *app->window;
     w.LaunchArguments = options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1);
     w.Network = std::move(options.network);
-    w.Prompter = std::move(options.prompter);
+    if (options.prompter)
+        w.Prompter = options.prompter;
     w.DesktopFolder = options.desktopFolder;
 
     app->dm01 = std::make_unique<Tdm01>(w, std::move(services));

@@ -35,7 +35,7 @@ struct ConsoleApp {
 struct ConsoleOptions {
     std::optional<QStringList> arguments;           // default: the program's own, after its name
     std::shared_ptr<platform::NetworkInfo> network; // default: the system's
-    std::shared_ptr<platform::Prompter> prompter;   // default: Qt's dialogs
+    platform::Prompter* prompter = nullptr;         // default: Qt's dialogs; kept by the caller
     QString desktopFolder;                          // default: the user's desktop
 };
 

@@ -97,8 +97,8 @@ void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
 
 void TfPrincipale::IdleWork()
 {
-    if (!DispatchSuspended && !ReplyQueue.isEmpty() && hooks.dispatchReplies)
-        hooks.dispatchReplies();
+    if (!DispatchSuspended && !ReplyQueue.isEmpty())
+        DispatchReplies();
 
     if (ui->MemoDebug->document()->blockCount() > kDebugMaxLines) {
         keepLastLines(ui->MemoDebug, kDebugKeptLines);

@@ -10,7 +10,6 @@
 #include "link/tdm01.h"
 #include "readers/serial_ports.h"
 
-#include "platform/dialog_prompter.h"
 #include "platform/network_info.h"
 
 #include <QCloseEvent>
@@ -32,22 +31,44 @@ constexpr int kPortPollMs = 1000;
 constexpr int kCloseDelayMs = 100;
 constexpr quint32 kRemovalAlertColour = 0x8080FF;
 
-} // namespace
-
-void TfPrincipale::SetPrompter(std::shared_ptr<platform::Prompter> prompter)
+// Asks through whatever prompter the window has at the time.
+class WindowPrompter final : public platform::Prompter
 {
-    Prompter = std::move(prompter);
-    if (timingTab_ && Prompter)
-        timingTab_->setPrompter(*Prompter);
-}
+public:
+    explicit WindowPrompter(platform::Prompter* const& current) : current_(current) {}
+    void message(const QString& title, const QString& text, Icon icon) override
+    {
+        if (current_)
+            current_->message(title, text, icon);
+    }
+    bool question(const QString& title, const QString& text) override
+    {
+        return current_ && current_->question(title, text);
+    }
+    std::optional<QString> input(const QString& title, const QString& label, const QString& initial) override
+    {
+        return current_ ? current_->input(title, label, initial) : std::nullopt;
+    }
+    std::optional<QString> openFile(const QString& title, const QString& dir, const QString& filter) override
+    {
+        return current_ ? current_->openFile(title, dir, filter) : std::nullopt;
+    }
+    std::optional<QString> saveFile(const QString& title, const QString& path, const QString& filter) override
+    {
+        return current_ ? current_->saveFile(title, path, filter) : std::nullopt;
+    }
+
+private:
+    platform::Prompter* const& current_;
+};
+
+} // namespace
 
 void TfPrincipale::FormCreate()
 {
     // What the window's stored layout and its components would give.
     if (!Network)
         Network = std::make_shared<platform::SystemNetworkInfo>();
-    if (!Prompter)
-        Prompter = std::make_shared<platform::DialogPrompter>(this);
     if (DesktopFolder.isEmpty())
         DesktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 
@@ -63,7 +84,8 @@ void TfPrincipale::FormCreate()
     chronos.bMemExport = ui->bMemExport;
     chronos.bMemGraph = ui->bMemGraph;
     chronos.Button3 = ui->Button3;
-    timingTab_ = std::make_unique<TimingTab>(Timing, *Prompter, chronos);
+    timingPrompter_ = std::make_unique<WindowPrompter>(Prompter);
+    timingTab_ = std::make_unique<TimingTab>(Timing, *timingPrompter_, chronos);
     timingTab_->setDesktopDirectory(DesktopFolder);
 
     Timer1.setInterval(kTimer1Ms);
@@ -93,6 +115,10 @@ void TfPrincipale::FormCreate()
         ports.startWatching(kPortPollMs);
     }
     wireCommands();
+    hooks.closeMessageServer = [this] { CloseMessageServer(); };
+    hooks.addTimingRow = [this](int ins, qint64 ms) {
+        Timing.AddTimingRow(static_cast<quint16>(ins), ms, static_cast<qint16>(CurrentReader.Link));
+    };
 
     // 1. to 3.
     LogFileName = DebugLogFileName(QTime::currentTime());
@@ -115,7 +141,7 @@ void TfPrincipale::FormCreate()
         }
     }
     // 6.
-    CurrentLink = -2;
+    CurrentReader = TLecteur{}; // link -2, no name, number -1, not mini
     VersionText.clear();
     DispatchSuspended = false;
     // 7.
@@ -300,11 +326,6 @@ void TfPrincipale::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
-}
-
-void TfPrincipale::AddTimingRow(quint16 ins, qint64 ms)
-{
-    Timing.AddTimingRow(ins, ms, static_cast<qint16>(CurrentLink));
 }
 
 void TfPrincipale::FormClose()

@@ -5,6 +5,7 @@
 
 #include "platform/network_info.h"
 #include "platform/prompter.h"
+#include "platform/dialog_prompter.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
@@ -12,6 +13,9 @@
 TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfPrincipale>())
 {
     ui->setupUi(this);
+    tick_.start();
+    ownPrompter_ = std::make_unique<platform::DialogPrompter>(this);
+    Prompter = ownPrompter_.get();
     TempFolder = DefaultLogFolder();
     LogFileName = NewLogFileName(QTime::currentTime());
     setIndicator(Indicator::IpLink, false, QString());
@@ -110,8 +114,13 @@ void TfPrincipale::removeUsbReaders()
 
 void TfPrincipale::synchronise(int reader)
 {
-    if (hooks.synchronise)
-        hooks.synchronise(reader);
+    Synchronise(reader);
+}
+
+void TfPrincipale::setModule(Tdm01* module)
+{
+    dm01_ = module;
+    dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
 }
 
 void TfPrincipale::rebootXportWaiting()

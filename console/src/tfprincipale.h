@@ -1,13 +1,19 @@
 #pragma once
 
+#include "dispatch_host.h"
+
+#include "console/command_body.h"
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
 #include "timing/timing_tab.h"
 #include "timing/timing_table.h"
+#include "platform/prompter.h"
+#include "readers/lecteur.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -16,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPlainTextEdit;
 class TCTLIniCtrl;
@@ -42,14 +49,16 @@ public:
     // Console routines of later topics that the module's events reach; each
     // is wired by its topic. Unset ones do nothing.
     struct Hooks {
-        std::function<void()> dispatchReplies;       // reply dispatcher
         std::function<void()> resetConfigView;       // configuration view
         std::function<void()> removeUsbReaders;      // reader list
-        std::function<void(int)> synchronise;        // command transport
         std::function<void()> rebootXportWaiting;    // module set-up
         std::function<void()> greetServerReader;     // TCP-server commands
         std::function<void(bool)> showTelnetSession; // module set-up
         std::function<void()> applyNewReaderAddress; // module set-up
+        std::function<void()> closeMessageServer;    // start-up: the maker's programs
+        std::function<void(const QString&)> sendUdpFrame;      // UDP tunnel
+        std::function<void(const QString&)> frameTextToFields; // UDP client
+        std::function<void(int, qint64)> addTimingRow;         // timing table
     };
 
     static constexpr int kDebugMaxLines = 2500;
@@ -60,7 +69,7 @@ public:
     explicit TfPrincipale(QWidget* parent = nullptr);
     ~TfPrincipale() override;
 
-    void setModule(Tdm01* module) { dm01_ = module; }
+    void setModule(Tdm01* module);
     Hooks hooks;
 
     // ---- Log, status, alerts, pause, idle ----
@@ -84,7 +93,6 @@ public:
     QString LogFileName;
     int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
     QString FirmwareFile; // chosen for an update
-    int CurrentLink = -2; // link of the current reader
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
 
@@ -101,7 +109,7 @@ public:
     [[nodiscard]] int readerNumber() const override;
     void setReaderNumber(int number) override;
     [[nodiscard]] bool firmwareFileChosen() const override { return !FirmwareFile.isEmpty(); }
-    [[nodiscard]] int currentLink() const override { return CurrentLink; }
+    [[nodiscard]] int currentLink() const override { return CurrentReader.Link; }
     void queueReply(const QByteArray& reply) override;
     void clearUsbList() override;
     int addUsbItem(const QString& text) override;
@@ -115,6 +123,34 @@ public:
     void showTelnetSession(bool connected) override;
     void applyNewReaderAddress() override;
 
+    // ---- Command transport ----
+    // Sends one command on the current reader's link and waits for its reply
+    // or the time-out; then times it, tunes the delays and dispatches.
+    void SendCommand(const QString& reader, const QString& start, const QString& ins, const QString& p1,
+                     const QString& p2, const QString& p3, bool noData);
+    // Sends without waiting (play lists, loops).
+    void SendCommandNoWait(const QString& reader, const QString& start, const QString& ins, const QString& p1,
+                           const QString& p2, const QString& p3, bool noData);
+    // The synchronisation 0xE0 that starts a scrambling session.
+    void Synchronise(int reader);
+    // Connects the module's TCP client to port 10001 of ip; true when connected.
+    bool ConnectTcpReader(const QString& ip);
+    void DispatchReplies();
+    [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
+    void AddTimingRow(int ins, qint64 ms);
+    // Synchronise's "Synchro" menu entry and the "Init" button.
+    void Synchro1Click();
+    void Button9Click();
+
+    // The reader in use (link -2: none).
+    TLecteur CurrentReader;
+    // Running maximum of the round trips (AutoAdjust).
+    AutoAdjust Adjust;
+    // Replies handed to later features (reader list, pages, cards, tests).
+    DispatchHost::Features Features;
+    // Questions and messages to the user.
+    platform::Prompter* Prompter = nullptr;
+
     // ---- Start-up and life cycle ----
     // Console routines of later topics that start-up and the timers reach.
     struct StartupHooks {
@@ -124,11 +160,10 @@ public:
     StartupHooks startupHooks;
 
     // What StartConsole hands over before FormCreate (tests give their own).
+    // Questions go through Prompter, which may be changed at any time.
     QStringList LaunchArguments;                    // parameters after the program name
     std::shared_ptr<platform::NetworkInfo> Network; // default: the system's
-    std::shared_ptr<platform::Prompter> Prompter;   // default: Qt's dialogs
     QString DesktopFolder;                          // where memo saves are proposed
-    void SetPrompter(std::shared_ptr<platform::Prompter> prompter);
 
     bool StartupDone = false;
     int LaunchMode = 0; // 0 none, 1 CLIENT, 2 TECH, 3 DUNVEL
@@ -158,7 +193,6 @@ public:
     void ClearMemos(bool main, bool debug, bool tcp);
     void JvPageControl1Change(int index);
     void JvPageControl2Change(int index);
-    void AddTimingRow(quint16 ins, qint64 ms);
     [[nodiscard]] TimingTab& timingTab() { return *timingTab_; }
     [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
 
@@ -168,6 +202,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Writes the wire frame on the current link; pauses eWait2 after TCP sends
+    // and USB reports when pauseAfter is set.
+    void writeOnLink(const QByteArray& wire, bool pauseAfter);
+    // The wire frame of a body, scrambled under session when the command
+    // calls for it (for 0xE0 the session receives the new value), and logged.
+    QByteArray wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session);
+    // Reader byte and body from the command fields, logged after ">> "; no
+    // value (and the user told) when a decimal field holds no digit.
+    std::optional<QByteArray> commandBody(const QString& reader, const QString& ins, const QString& p1,
+                                          const QString& p2, const QString& p3, bool noData,
+                                          quint8& readerByte);
+    [[nodiscard]] int waitField(int which) const;
+
+    QElapsedTimer tick_;
+    std::unique_ptr<platform::Prompter> ownPrompter_;
+    std::unique_ptr<DispatchHost> dispatchHost_;
+
     void scheduleIdle();
     void saveLog();
     static void keepLastLines(QPlainTextEdit* memo, int keep);
@@ -180,6 +231,7 @@ private:
 
     // Start-up and life cycle.
     void wireCommands(); // menus, keys, memos and page handlers
+    std::unique_ptr<platform::Prompter> timingPrompter_; // the tab asks through Prompter
     std::unique_ptr<TimingTab> timingTab_;
     TCTLIniCtrl* CTLIniCtrl1 = nullptr; // child
     bool closed_ = false;

@@ -63,6 +63,8 @@ void TfPrincipale::SaveMemo(int which)
     const QString proposed = MemoSavePath(DesktopFolder, which, QTime::currentTime());
     const QString title = QStringLiteral("Enregistrer memo%1").arg(which);
     // A cancelled box saves nothing.
+    if (!Prompter)
+        return;
     const std::optional<QString> path = Prompter->input(title, QStringLiteral("path:"), proposed);
     if (!path || path->trimmed().isEmpty())
         return;

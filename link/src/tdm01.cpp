@@ -128,6 +128,10 @@ Tdm01::~Tdm01()
     if (TcpServerActive())
         SetTcpServerActive(false);
     releaseReader();
+    // The links close as their members go: their events must not reach a
+    // half-destroyed module (nor the console through it).
+    for (QObject* link : std::initializer_list<QObject*>{&ACom1, &WSocket1, &IdTelnet1, &IdTCPServer1, &IdUDPServer1})
+        QObject::disconnect(link, nullptr, this, nullptr);
 }
 
 // ---- Serial link ----

@@ -34,7 +34,7 @@ using platform::PumpWait;
 struct Env {
     QStringList devices; // what the serial lister answers
     std::shared_ptr<platform::FakeNetworkInfo> net = std::make_shared<platform::FakeNetworkInfo>();
-    std::shared_ptr<platform::ScriptedPrompter> prompter = std::make_shared<platform::ScriptedPrompter>();
+    platform::ScriptedPrompter prompter;
     QTemporaryDir desktop;
 
     Env()
@@ -56,7 +56,7 @@ struct Env {
         ConsoleOptions o;
         o.arguments = args;
         o.network = net;
-        o.prompter = prompter;
+        o.prompter = &prompter;
         o.desktopFolder = desktop.path();
         auto app = StartConsole(std::move(s), std::move(o));
         app->window->TempFolder = desktop.filePath(QStringLiteral("log")) + QLatin1Char('/');
@@ -102,7 +102,8 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
 
     // Created.
     EXPECT_FALSE(w.StartupDone);
-    EXPECT_EQ(w.CurrentLink, -2);
+    EXPECT_EQ(w.CurrentReader, TLecteur{});
+    EXPECT_EQ(w.CurrentReader.Link, -2);
     EXPECT_EQ(w.height(), 550);
     EXPECT_EQ(w.minimumWidth(), w.width());
     EXPECT_EQ(w.maximumWidth(), w.width());
@@ -399,7 +400,7 @@ TEST(Startup, MemoCommands)
     auto app = env.start();
     TfPrincipale& w = *app->window;
     Ui::TfPrincipale& f = w.form();
-    platform::ScriptedPrompter& p = *env.prompter;
+    platform::ScriptedPrompter& p = env.prompter;
     f.MainMemo->setPlainText(QStringLiteral("un\nélève"));
     f.MemoDebug->setPlainText(QStringLiteral("debug"));
     const QDir desk(env.desktop.path());
@@ -488,7 +489,7 @@ TEST(Startup, PageHandlers)
     EXPECT_EQ(f.mmoDegrade->toPlainText(), QStringLiteral("écho"));
 
     // Chronos: the filter list is filled again.
-    w.CurrentLink = 3;
+    w.CurrentReader.Link = 3;
     w.AddTimingRow(0x15, 40);
     w.AddTimingRow(0x54, 3000); // above 2 s: no row
     pc2->setCurrentWidget(f.tsChronos);
@@ -500,6 +501,14 @@ TEST(Startup, PageHandlers)
     QTest::mouseClick(f.bMemList, Qt::LeftButton);
     EXPECT_TRUE(f.mChrono->toPlainText().startsWith(QStringLiteral("[3] ")));
     EXPECT_EQ(f.JvChart1->findChildren<QWidget*>().isEmpty(), false);
+    // The tab asks through the window's prompter of the moment.
+    platform::ScriptedPrompter later;
+    w.Prompter = &later;
+    later.answerYes();
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(later.count(QStringLiteral("question")), 1);
+    EXPECT_TRUE(w.Timing.rows().isEmpty());
+    w.Prompter = &env.prompter;
 
     // UDP client: a MAC scan when IP is chosen and no MAC is listed.
     QSignalSpy scan(f.bScanMac, &QPushButton::clicked);
@@ -556,6 +565,8 @@ TEST(Startup, ClosingSequence)
     client.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
     ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.TcpServerConnectionCount() == 1; }),
               PumpWait::Result::Done);
+    // A reply that stays queued through the pause (the dispatcher held off).
+    w.DispatchSuspended = true;
     w.ReplyQueue.append(QByteArray("late"));
     w.IniPresets[0] = {QStringLiteral("a")};
 

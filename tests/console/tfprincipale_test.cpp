@@ -189,19 +189,16 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
 
 TEST_F(Console, IdleRunsAfterActivityAndDispatches)
 {
-    int dispatched = 0;
-    w.hooks.dispatchReplies = [&] {
-        ++dispatched;
-        w.ReplyQueue.clear();
-    };
-    w.queueReply("x");
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return dispatched > 0; }), PumpWait::Result::Done);
+    // A good page reply queued by a link is dispatched on the next idle pass.
+    w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("01150241429" "0"))));
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return w.ReplyQueue.isEmpty(); }), PumpWait::Result::Done);
+    EXPECT_EQ(w.LastData, QByteArray("AB"));
     // Suspended: replies wait.
     w.DispatchSuspended = true;
-    w.queueReply("y");
+    w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("0115014390"))));
     (void)PumpWait::wait(50);
-    EXPECT_EQ(dispatched, 1);
     EXPECT_EQ(w.ReplyQueue.size(), 1);
+    EXPECT_EQ(w.LastData, QByteArray("AB"));
 }
 
 TEST_F(Console, DelayPumpsForItsTime)

@@ -1,0 +1,79 @@
+#pragma once
+
+// The main window and the communication module as the reply dispatcher sees
+// them. Replies that belong to later features go to Features callbacks.
+
+#include "console/reply_dispatcher.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class TfPrincipale;
+class Tdm01;
+
+class DispatchHost final : public DispatcherHost {
+public:
+    struct Features {
+        std::function<void(const QString& name, int link, int number, bool fmi, bool mini, const QString& ip)>
+            addReaderEntry;
+        std::function<void(bool overUdp)> readVersion;
+        std::function<void(const QByteArray& reply)> cardInserted;
+        std::function<void(const QByteArray& reply)> cardRemoved;
+        std::function<void(const QByteArray& reply)> barcodeRead;
+        std::function<void(const QByteArray& data)> cardSerialRead;
+        std::function<void(const QByteArray& data)> lockerReadBack;
+        std::function<void(const QByteArray& reply)> indexVerification;
+        std::function<void()> testsEnded;
+        std::function<void(int address, const QByteArray& data, bool ok)> clientCardReadBack;
+        std::function<void(const QByteArray& data)> testCompare;
+        std::function<void()> testWriteAcknowledged;
+    };
+
+    DispatchHost(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
+
+    void logDebug(const QString& text) override;
+    void showStatus(const QString& text) override;
+    bool ask(const QString& question) override;
+    void delay(int ms) override;
+    void setReplyOk(bool ok) override;
+    [[nodiscard]] bool listingCheck() const override;
+    [[nodiscard]] bool usbReaderPresent() const override;
+    void setUsbReaderPresent(bool present) override;
+    [[nodiscard]] bool udpMode() const override;
+    [[nodiscard]] int scriptState() const override;
+    void setScriptState(int state) override;
+    [[nodiscard]] int scriptStep() const override;
+    [[nodiscard]] QString scriptPosition() const override;
+    void startTimerReSynch() override;
+    void startTimerScan() override;
+    void stopTimerScan() override;
+    [[nodiscard]] int readerNumberField() const override;
+    [[nodiscard]] int currentLink() const override;
+    [[nodiscard]] int currentReaderNumber() const override;
+    [[nodiscard]] QString tcpAddress() const override;
+    [[nodiscard]] int strikeOption() const override;
+    void setFmiChecked(bool on) override;
+    void setResynchroAuto(bool on) override;
+    [[nodiscard]] bool versionAuto() const override;
+    void sendCommand(int reader, const QString& ins, const QString& p1, const QString& p2,
+                     const QString& p3) override;
+    void addReaderEntry(const QString& name, int link, int number, bool fmi, bool mini,
+                        const QString& address) override;
+    void readVersion(bool overUdp) override;
+    void cardInserted(const QByteArray& reply) override;
+    void cardRemoved(const QByteArray& reply) override;
+    void barcodeRead(const QByteArray& reply) override;
+    void cardSerialRead(const QByteArray& data) override;
+    void lockerReadBack(const QByteArray& data) override;
+    void indexVerification(const QByteArray& reply) override;
+    void testsEnded() override;
+    void clientCardReadBack(int address, const QByteArray& data, bool ok) override;
+    void testCompare(const QByteArray& data) override;
+    void testWriteAcknowledged() override;
+
+private:
+    TfPrincipale& w_;
+    Tdm01& dm_;
+};

@@ -1,0 +1,223 @@
+// The command transport against simulated readers, over TCP and a pty.
+#include "console_app.h"
+#include "ui_tfprincipale.h"
+
+#include "link/frame_codec.h"
+#include "platform/fake_hid_backend.h"
+#include "platform/pinger.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "platform/serial_catalogue.h"
+#include "readersim/pty_endpoint.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/simulator.h"
+#include "readersim/tcp_endpoint.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using readersim::FrameLogEntry;
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+enum class Link { Tcp, Pty };
+
+class Transport : public ::testing::TestWithParam<Link>
+{
+protected:
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+    platform::SerialCatalogue* catalogue = nullptr;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+    platform::ScriptedPrompter prompter;
+    QList<QPair<int, qint64>> timings;
+
+    void SetUp() override
+    {
+        readersim::ReaderConfig cfg;
+        cfg.number = 1;
+        reader = sim.addReader(cfg);
+        ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
+
+        Tdm01::Services s;
+        s.pinger = std::make_unique<platform::FakePinger>();
+        s.hid = std::make_unique<platform::FakeHidBackend>();
+        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+        catalogue = s.catalogue.get();
+        app = StartConsole(std::move(s));
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Prompter = &prompter;
+        w->hooks.addTimingRow = [this](int ins, qint64 ms) { timings.append({ins, ms}); };
+        dm->TimerTimeOut.setInterval(400);
+        w->CurrentReader.Link = kLinkIp;
+        w->form().eAddrIpLect->setText("127.0.0.1");
+    }
+
+    // Puts the reader on the link the test is run for.
+    void useLink(Link link)
+    {
+        if (link == Link::Tcp)
+            return;
+        auto* pty = sim.addPty(reader);
+        ASSERT_NE(pty, nullptr);
+        const int com = catalogue->addExtraPath(pty->slavePath());
+        ASSERT_GT(com, 0);
+        ASSERT_TRUE(dm->OpenComPort(com));
+        w->CurrentReader.Link = com;
+    }
+
+    void send(const char* ins, const char* p1, const char* p2, const char* p3, bool noData = true)
+    {
+        w->SendCommand("1", "FD", ins, p1, p2, p3, noData);
+    }
+
+    // Frames the reader decoded, oldest first.
+    QList<QByteArray> received() const
+    {
+        QList<QByteArray> out;
+        for (const FrameLogEntry& e : reader->engine().log())
+            if (e.kind == FrameLogEntry::Kind::In)
+                out << e.frame;
+        return out;
+    }
+};
+
+// Tests that need no particular link.
+class TransportOnce : public Transport
+{
+};
+
+TEST_P(Transport, PageRead)
+{
+    useLink(GetParam());
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    send("15", "00", "00", "0");
+    EXPECT_TRUE(dm->ReplyDone);
+    EXPECT_TRUE(dm->ReplyOk);
+    EXPECT_EQ(dm->LastStatus, 0x90);
+    EXPECT_FALSE(dm->CommandBusy);
+    ASSERT_FALSE(received().isEmpty());
+    EXPECT_EQ(received().last(), hex("fd0115000000ec"));
+    EXPECT_TRUE(w->form().lChrono->text().endsWith(" ms"));
+    // the round trip is timed (over TCP the connection first, as 204)
+    ASSERT_FALSE(timings.isEmpty());
+    if (GetParam() == Link::Tcp) {
+        ASSERT_EQ(timings.size(), 2);
+        EXPECT_EQ(timings[0].first, 204);
+    }
+    EXPECT_EQ(timings.last().first, 0x15);
+    EXPECT_EQ(w->form().lChrono->text(), QString::number(timings.last().second) + " ms");
+    EXPECT_EQ(w->LastData, reader->engine().page(0));
+}
+
+TEST_P(Transport, SynchronisationThenSecuredCommands)
+{
+    useLink(GetParam());
+    ASSERT_TRUE(w->form().cbSynchro->isChecked());
+    w->Synchronise(1);
+    EXPECT_EQ(dm->LastStatus, 0x90);
+    EXPECT_TRUE(reader->engine().hasSession());
+    EXPECT_EQ(w->SynchroFailures, 0);
+    EXPECT_TRUE(w->form().MemoDebug->toPlainText().contains("-Synchro OK"));
+
+    // a secured write goes out scrambled and arrives as written
+    // (the LED page: three letters, an odd count that travels with a filler byte)
+    w->form().eData->setText(":52:56:42");
+    send("A9", "02", "00", "3", false);
+    EXPECT_EQ(dm->LastStatus, 0x90);
+    EXPECT_EQ(received().last().mid(1, 7), hex("01a902000452564200").left(7));
+    EXPECT_EQ(reader->engine().page(3), QByteArray("RVB"));
+
+    // the page read back comes scrambled and is unscrambled
+    send("15", "03", "00", "0");
+    EXPECT_TRUE(dm->ReplyOk);
+    EXPECT_EQ(w->LastData, reader->engine().page(3));
+    EXPECT_TRUE(w->form().MemoDebug->toPlainText().contains(">#> "));
+}
+
+TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
+{
+    useLink(GetParam());
+    w->Synchronise(1);
+    ASSERT_EQ(dm->LastStatus, 0x90);
+    const quint16 s = dm->SessionCounter;
+    w->form().cbLogDev1->setChecked(true);
+    w->form().eData->setText(":52:56:42");
+    w->SendCommandNoWait("1", "FD", "A9", "02", "00", "3", false);
+    w->SendCommandNoWait("1", "FD", "A9", "02", "00", "3", false);
+    const QString log = w->form().MemoDebug->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("->%1> ").arg(s)));
+    EXPECT_TRUE(log.contains(QStringLiteral("->%1> ").arg(quint16(s + 1))));
+    // both are answered well by the reader
+    // both replies come back and pass their session check
+    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm->SessionCounter == quint16(s + 2); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_FALSE(w->form().MemoDebug->toPlainText().contains("Erreur de synchro"));
+    int written = 0;
+    for (const FrameLogEntry& e : reader->engine().log())
+        if (e.kind == FrameLogEntry::Kind::Out && e.frame.size() > 4 && quint8(e.frame[2]) == 0xA9
+            && quint8(e.frame[e.frame.size() - 2]) == 0x90)
+            ++written;
+    EXPECT_EQ(written, 2);
+}
+
+TEST_P(Transport, SilentReaderEndsByTheTimeOut)
+{
+    useLink(GetParam());
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    send("15", "00", "00", "0"); // connects first
+    reader->engine().silenceNext(1);
+    QElapsedTimer t;
+    t.start();
+    send("15", "00", "00", "0");
+    EXPECT_GE(t.elapsed(), 350);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(dm->ReplyDone);
+    EXPECT_FALSE(dm->ReplyOk);
+    EXPECT_EQ(dm->LastStatus, 0);
+    EXPECT_TRUE(w->form().MainMemo->toPlainText().contains("pas de réponse"));
+}
+
+TEST_F(TransportOnce, ListingOverThePty)
+{
+    useLink(Link::Pty);
+    const int com = w->CurrentReader.Link;
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    QStringList added;
+    w->Features.addReaderEntry = [&](const QString& name, int link, int number, bool, bool, const QString&) {
+        added << QStringLiteral("%1|%2|%3").arg(name).arg(link).arg(number);
+    };
+    w->SendCommand("0", "FD", "54", "0", "0", "0", true);
+    EXPECT_EQ(dm->LastStatus, 0x90);
+    EXPECT_EQ(received().last(), BuildFrame(hex("0054000000")));
+    EXPECT_EQ(added, QStringList{QStringLiteral("Q6/7|%1|1").arg(com)});
+}
+
+TEST_F(TransportOnce, FieldWithoutDigitsIsRefused)
+{
+    send("15", "00", "00", "");
+    EXPECT_EQ(prompter.count("message"), 1);
+    EXPECT_FALSE(dm->CommandBusy);
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(TransportOnce, BusyFlagMakesSynchroniseWait)
+{
+    dm->CommandBusy = true;
+    w->Synchronise(1);
+    EXPECT_TRUE(received().isEmpty());
+    dm->CommandBusy = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),
+                         [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
+
+} // namespace
