@@ -3,8 +3,6 @@
 
 #include "ui_tfprincipale.h"
 
-#include "platform/network_info.h"
-#include "platform/prompter.h"
 #include "platform/dialog_prompter.h"
 
 #include <QAbstractEventDispatcher>
