@@ -40,12 +40,15 @@ protected:
     QRadioButton* item = nullptr;
     int listings = 0;
     int controlUpdates = 0;
+    int bluetoothReads = 0;
 
     // Page 1: MIFARE_1K and Location; Coupleur, Btn manuel, MifareUL, Transfert codebarre.
     // Page 5: 00 20 4A 12 34 with a wrong check byte.
-    void start(const QByteArray& version = "Reader V 5.70 encod", bool badMac = true)
+    void start(const QByteArray& version = "Reader V 5.70 encod", bool badMac = true,
+               const QByteArray& antenna = {})
     {
         readersim::ReaderConfig cfg;
+        cfg.antennaVersionText = antenna;
         cfg.number = 1;
         cfg.versionText = version;
         cfg.pages[1] = hex("10800815");
@@ -68,6 +71,7 @@ protected:
         w->Prompter = &prompter;
         w->hooks.sendListing = [this] { ++listings; };
         w->hooks.updateControlStates = [this] { ++controlUpdates; };
+        w->hooks.readBluetoothLevel = [this] { ++bluetoothReads; };
         dm->TimerTimeOut.setInterval(400);
         w->form().eWait3->setText("0");
 
@@ -207,6 +211,104 @@ TEST_F(VersionPages, BootLoaderStopsAfterPageZero)
     EXPECT_TRUE(w->IsBootLoaderVersion());
     EXPECT_TRUE(mainMemo().contains("!!! Programmation (firmware) nécessaire !!!"));
     EXPECT_TRUE(w->form().bVersion->isEnabled());
+}
+
+TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
+{
+    start("Reader A 5.90", true, "mini A 5.63");
+    w->form().bVersion->click();
+    const QList<QByteArray> frames = received();
+    ASSERT_EQ(frames.size(), 9);
+    EXPECT_EQ(frames[7].mid(1, 9), hex("01A600000415000000"));
+    EXPECT_EQ(frames[8].mid(1, 5), hex("0137000100"));
+    EXPECT_TRUE(mainMemo().contains(" Antenne Active liée : recherche version...."));
+    EXPECT_TRUE(mainMemo().contains(" ! ANTENNE ACTIVE LIEE -> Configuration indépendante "));
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, version : mini A 5.63"));
+    // the big reader stays itself; only the antenna's number is kept
+    EXPECT_EQ(w->VersionText, "Reader A 5.90");
+    EXPECT_EQ(w->VersionNumber, 590);
+    EXPECT_EQ(w->ReaderType, 2);
+    EXPECT_EQ(w->AntennaVersion, 563);
+    EXPECT_EQ(bluetoothReads, 1); // 590 > 580 and antenna 563 > 562
+}
+
+TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
+{
+    // above 580 the read is forwarded, and refused here (no antenna)
+    start("Reader A 5.90");
+    w->form().bVersion->click();
+    EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
+    EXPECT_EQ(w->AntennaVersion, 0);
+    EXPECT_EQ(bluetoothReads, 0);
+    EXPECT_EQ(w->ReaderType, 2);
+}
+
+TEST_F(VersionPages, OlderLinkedAntennaIsAddressedAsReaderPlus128)
+{
+    start("Reader A 5.70");
+    w->form().cbVersionAuto->setChecked(true);
+    w->form().bVersion->click();
+    // the synchronisation and the page read go to 129; nobody answers
+    int ignored = 0;
+    for (const FrameLogEntry& e : reader->engine().log())
+        ignored += e.kind == FrameLogEntry::Kind::Note && e.text.contains("frame for reader 129 ignored");
+    EXPECT_EQ(ignored, 2);
+    EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
+    EXPECT_TRUE(w->form().cbVersionAuto->isChecked());
+    EXPECT_EQ(w->ReaderType, 2);
+    EXPECT_EQ(w->form().eNumLect->value(), 1);
+    EXPECT_TRUE(w->form().bVersion->isEnabled());
+}
+
+TEST_F(VersionPages, UdpVersionReadGoesThroughTheTunnel)
+{
+    start();
+    w->form().cbSynchro->setChecked(false);
+    QStringList sent;
+    w->hooks.sendUdpFrame = [&](const QString& text) {
+        sent << text;
+        dm->UdpMode = true;
+        const QByteArray data("mini A 5.43");
+        QByteArray body = hex("0115");
+        body.append(char(data.size()));
+        body.append(data);
+        body.append(char(0x90));
+        dm->ReceiveData(BuildFrame(body));
+        w->DispatchReplies();
+    };
+    w->Features.readVersion(true);
+    EXPECT_EQ(sent, QStringList{":15:00:00:00"});
+    EXPECT_EQ(w->ReaderType, 3);
+    EXPECT_EQ(w->AntennaVersion, 543);
+    EXPECT_TRUE(debugMemo().contains("-Lecture UDP configuration 1 lecteur 1"));
+    EXPECT_EQ(w->form().cbCfg3->text(), "Bluetooth");
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(VersionPages, ConfigurationBoxClicks)
+{
+    start();
+    auto& f = w->form();
+    w->VersionNumber = 570;
+    f.cbCfg5->click();
+    EXPECT_TRUE(f.rgMifare_1->isChecked());
+    f.rgMifare_0->click();
+    EXPECT_FALSE(f.cbCfg5->isChecked());
+    // "avec log" follows "Mode dégradé" being enabled
+    f.cbCfg16->setChecked(true);
+    f.cbCfg15->setEnabled(false);
+    f.cbCfg1->click();
+    EXPECT_FALSE(f.cbCfg16->isEnabled());
+    EXPECT_FALSE(f.cbCfg16->isChecked());
+    // LCD and GPS together are marked above 556
+    f.cbCfg4->setChecked(true);
+    f.cbCfg12->click();
+    EXPECT_TRUE(f.cbCfg4->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(f.cbCfg5->toolTip(), "bit 5 (2^4 = 0x0010)");
+    // a card type of the Location family checks Location
+    f.cbLocation->setChecked(false);
+    f.cbxgCCartes_2->click();
+    EXPECT_TRUE(f.cbLocation->isChecked());
 }
 
 TEST_F(VersionPages, VersionReadRefusedWithoutReaderOrWhileBusy)
