@@ -15,7 +15,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 pages::StrikeOption strikeOption(const QGroupBox* group)
 {
@@ -49,8 +50,8 @@ void TfPrincipale::bWriteCfgClick()
     if (!dm01_ || dm01_->CommandBusy)
         return;
     pages::ConfigView view = ConfigDisplay();
-    if (pages::StrikeTimesNeedCorrection(view.strike1, view.strike2) && Prompter
-        && Prompter->question(windowTitle(), pages::StrikeCorrectionQuestion(view.strike1, view.strike2))) {
+    if (pages::StrikeTimesNeedCorrection(view.strike1, view.strike2) && Prompter &&
+        Prompter->question(windowTitle(), pages::StrikeCorrectionQuestion(view.strike1, view.strike2))) {
         view = pages::CorrectStrikeTimes(view);
         ShowConfigDisplay(view);
     }
@@ -90,7 +91,8 @@ void TfPrincipale::bWriteCfgClick()
 bool TfPrincipale::WriteCentreList(bool clear)
 {
     ui->eData->clear();
-    const pages::CentreListPlan plan = pages::WriteCentreList(clear ? QString() : ui->mCentres->toPlainText(), clear);
+    const pages::CentreListPlan plan =
+        pages::WriteCentreList(clear ? QString() : ui->mCentres->toPlainText(), clear);
     if (clear || plan.memoText != ui->mCentres->toPlainText())
         ui->mCentres->setPlainText(plan.memoText);
     showLines(plan.lines);
@@ -190,8 +192,8 @@ void TfPrincipale::bNumClick()
             card = true;
             break;
         }
-        if (platform::PumpWait::wait(pages::kCardPollPauseMs, [&wait] { return wait.wasCanceled(); })
-            == platform::PumpWait::Result::Interrupted)
+        if (platform::PumpWait::wait(pages::kCardPollPauseMs, [&wait] { return wait.wasCanceled(); }) ==
+            platform::PumpWait::Result::Interrupted)
             break;
     }
     steps.stop();

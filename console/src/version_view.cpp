@@ -15,7 +15,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
-namespace {
+namespace
+{
 
 QString hex2(quint8 b)
 {
@@ -67,13 +68,15 @@ void TfPrincipale::setupVersionPages()
     connect(ui->actBootloader, &QAction::triggered, this, [this] { BootLoaderClick(); });
     connect(ui->btnLectSHT, &QPushButton::clicked, this, [this] { PresetClick(pages::Preset::LecteurPuce); });
     connect(ui->btnLectTSP, &QPushButton::clicked, this, [this] { PresetClick(pages::Preset::LecteurTsp); });
-    connect(ui->btnLectEcran, &QPushButton::clicked, this, [this] { PresetClick(pages::Preset::LecteurEcran); });
+    connect(ui->btnLectEcran, &QPushButton::clicked, this,
+            [this] { PresetClick(pages::Preset::LecteurEcran); });
     connect(ui->cbSynchro, &QCheckBox::toggled, this, [this] {
         if (dm01_)
             dm01_->TimerReSynch.stop();
     });
     const auto recaption = [this] {
-        ui->rgGache->setTitle(pages::StrikeGroupCaption(ui->JvSpinGache->value(), ui->rgGacheMul_1->isChecked()));
+        ui->rgGache->setTitle(
+            pages::StrikeGroupCaption(ui->JvSpinGache->value(), ui->rgGacheMul_1->isChecked()));
     };
     connect(ui->JvSpinGache, &QSpinBox::valueChanged, this, recaption);
     connect(ui->rgGacheMul_1, &QRadioButton::toggled, this, recaption);
@@ -119,7 +122,8 @@ void TfPrincipale::sendBody(const pages::CommandBody& command)
     const bool noData = command.data.isEmpty();
     if (!noData)
         ui->eData->setText(command.dataText());
-    const QString reader = command.reader ? QString::number(*command.reader) : QString::number(readerNumber());
+    const QString reader =
+        command.reader ? QString::number(*command.reader) : QString::number(readerNumber());
     SendCommand(reader, QStringLiteral("FD"), hex2(command.ins), hex2(command.p1), hex2(command.p2),
                 QString::number(command.p3), noData);
 }
@@ -337,8 +341,8 @@ void TfPrincipale::AnalyseInfoPage(int page)
         ui->jvSpinBLE_L->setValue(r.bluetooth->low);
     }
     if (r.closingSteps) {
-        ui->JvSpecialProgress1->setValue(std::min(ui->JvSpecialProgress1->value() + 1,
-                                                  ui->JvSpecialProgress1->maximum()));
+        ui->JvSpecialProgress1->setValue(
+            std::min(ui->JvSpecialProgress1->value() + 1, ui->JvSpecialProgress1->maximum()));
         LastData.clear();
         ui->cbCfgL->setChecked(false);
     }
@@ -408,7 +412,8 @@ void TfPrincipale::bVersionClick()
 
     (void)readAntennaVersion();
     ui->cbVersionAuto->setChecked(versionAuto);
-    if (pages::ReadBluetoothAfterVersion(CurrentVersion(), ui->cbCfg3->isChecked()) && hooks.readBluetoothLevel)
+    if (pages::ReadBluetoothAfterVersion(CurrentVersion(), ui->cbCfg3->isChecked()) &&
+        hooks.readBluetoothLevel)
         hooks.readBluetoothLevel();
 }
 

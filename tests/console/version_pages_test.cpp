@@ -25,7 +25,10 @@ namespace
 
 using readersim::FrameLogEntry;
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 class VersionPages : public ::testing::Test
 {
@@ -86,8 +89,8 @@ protected:
         w->form().eNumLect->setValue(1);
         // what the reader list enables once a reader is chosen
         auto& f = w->form();
-        for (QWidget* b : std::initializer_list<QWidget*>{f.bVersion, f.bVersion2, f.bSynchro, f.btnLEDs, f.bNum,
-                                                          f.bWriteCfg, f.bWriteCfg2})
+        for (QWidget* b : std::initializer_list<QWidget*>{f.bVersion, f.bVersion2, f.bSynchro, f.btnLEDs,
+                                                          f.bNum, f.bWriteCfg, f.bWriteCfg2})
             b->setEnabled(true);
         ASSERT_TRUE(w->form().cbSynchro->isChecked());
         w->Synchronise(1);
@@ -167,8 +170,9 @@ TEST_F(VersionPages, VersionReadShowsEveryPage)
     EXPECT_EQ(f.eMac->text(), ":00:20:4A:00:00:00");
     EXPECT_EQ(f.lbMacs->currentRow(), -1);
     // page 6
-    EXPECT_TRUE(mainMemo().contains("Info lecteur, reseau : ip fixe, mac=:00:20:4A:00:01:94, ip=192.168.111.111, "
-                                    "mask=255.255.255.0, gateway=0.0.0.0"));
+    EXPECT_TRUE(
+        mainMemo().contains("Info lecteur, reseau : ip fixe, mac=:00:20:4A:00:01:94, ip=192.168.111.111, "
+                            "mask=255.255.255.0, gateway=0.0.0.0"));
 
     // the way out
     EXPECT_TRUE(f.bVersion->isEnabled());
@@ -311,16 +315,51 @@ TEST_F(VersionPages, ConfigurationBoxClicks)
     EXPECT_TRUE(f.cbLocation->isChecked());
 }
 
-TEST_F(VersionPages, VersionReadRefusedWithoutReaderOrWhileBusy)
+TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
 {
     start();
+    auto& f = w->form();
+    f.bGache->setEnabled(true);
+    f.mCentres->setPlainText("0A0B");
+    prompter.answerText("12");
+    prompter.answerText("RGB");
     dm->CommandBusy = true;
-    w->form().bVersion->click();
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             f.bVersion, f.bWriteCfg, f.bWriteCfg3, f.bRazCentres, f.btnLEDs, f.bNum, f.bGache, f.bBips}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        b->click();
+        EXPECT_TRUE(b->isEnabled());
+    }
+    f.actReboot->trigger();
+    f.actBootloader->trigger();
     dm->CommandBusy = false;
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_EQ(prompter.count("input"), 0);
+    EXPECT_EQ(f.mCentres->toPlainText(), "0A0B");
+
+    // and the version read also needs a reader in the list
     delete item;
     item = nullptr;
-    w->form().bVersion->click();
+    f.bVersion->click();
     EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(VersionPages, ModuleResetsTheConfigurationDisplay)
+{
+    start();
+    auto& f = w->form();
+    f.cbCfg1->setChecked(true);
+    f.cbCfgG->setChecked(false);
+    f.cbxgCCartes_4->setChecked(true);
+    f.eGache1->setText("7");
+    w->LastData = "x";
+    static_cast<ConsolePort*>(w)->resetConfigView();
+    EXPECT_FALSE(f.cbCfg1->isChecked());
+    EXPECT_TRUE(f.cbCfgG->isChecked());
+    EXPECT_FALSE(f.cbxgCCartes_4->isChecked());
+    EXPECT_EQ(f.eGache1->text(), "0");
+    EXPECT_EQ(f.eGache2->text(), "3");
+    EXPECT_TRUE(w->LastData.isEmpty());
 }
 
 TEST_F(VersionPages, VersionAutoReadsAfterASynchronisation)
@@ -491,8 +530,12 @@ TEST_F(VersionPages, OneShotCommands)
     f.rgGache_2->setChecked(true);
     f.jvSpinDelaigache->setValue(0);
     f.bGache->click();
+    f.bSynchro->click();
     f.actBootloader->trigger();
-    EXPECT_EQ(heads(), (QList<QByteArray>{hex("0137000200"), hex("01340" "1DA00"), hex("0135000000")}));
+    EXPECT_EQ(heads(), (QList<QByteArray>{hex("0137000200"), hex("013401DA00"), hex("01E0000000"),
+                                          hex("0135000000")}));
+    EXPECT_TRUE(mainMemo().contains("synchronisation"));
+    EXPECT_TRUE(f.bSynchro->isEnabled());
     EXPECT_EQ(f.rgGache->title(), "Gache 90mn au passage");
     EXPECT_TRUE(mainMemo().contains("gache 90s, autorisation:False"));
     EXPECT_TRUE(reader->engine().inBootLoader());
@@ -502,6 +545,18 @@ TEST_F(VersionPages, OneShotCommands)
     f.cbBip->setChecked(false);
     f.bBips->click();
     EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(VersionPages, RebootStartsARescan)
+{
+    start();
+    dm->ListingCheck = false;
+    w->form().actReboot->trigger();
+    EXPECT_EQ(heads(), QList<QByteArray>{hex("0101000000")});
+    EXPECT_TRUE(dm->ListingCheck); // "Resynchro auto" is on
+    EXPECT_TRUE(dm->TimerScan.isActive());
+    EXPECT_EQ(dm->TimerScan.interval(), 4000);
+    dm->TimerScan.stop();
 }
 
 TEST_F(VersionPages, LedButtonWritesTheAnswer)
