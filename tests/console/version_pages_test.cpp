@@ -44,6 +44,8 @@ protected:
     int listings = 0;
     int controlUpdates = 0;
     int bluetoothReads = 0;
+    quint8 number = 1;                // of the simulated reader
+    QMap<int, QByteArray> extraPages; // further page overrides
 
     // Page 1: MIFARE_1K and Location; Coupleur, Btn manuel, MifareUL, Transfert codebarre.
     // Page 5: 00 20 4A 12 34 with a wrong check byte.
@@ -52,7 +54,7 @@ protected:
     {
         readersim::ReaderConfig cfg;
         cfg.antennaVersionText = antenna;
-        cfg.number = 1;
+        cfg.number = number;
         cfg.versionText = version;
         cfg.pages[1] = hex("10800815");
         cfg.pages[2] = hex("01000003");
@@ -60,6 +62,8 @@ protected:
         cfg.pages[4] = hex("0102030405");
         if (badMac)
             cfg.pages[5] = hex("00204A12344E");
+        for (auto it = extraPages.cbegin(); it != extraPages.cend(); ++it)
+            cfg.pages[it.key()] = it.value();
         reader = sim.addReader(cfg);
         ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
 
@@ -82,18 +86,18 @@ protected:
         item = new QRadioButton("IP - lecteur 1 (127.0.0.1)", w->form().rgReader);
         item->setChecked(true);
         w->CurrentReader.Link = kLinkIp;
-        w->CurrentReader.Number = 1;
+        w->CurrentReader.Number = number;
         w->CurrentReader.Ip = "127.0.0.1";
         w->CurrentReader.Name = "Q6/7 IP";
         w->form().eAddrIpLect->setText("127.0.0.1");
-        w->form().eNumLect->setValue(1);
+        w->form().eNumLect->setValue(number);
         // what the reader list enables once a reader is chosen
         auto& f = w->form();
         for (QWidget* b : std::initializer_list<QWidget*>{f.bVersion, f.bVersion2, f.bSynchro, f.btnLEDs,
                                                           f.bNum, f.bWriteCfg, f.bWriteCfg2})
             b->setEnabled(true);
         ASSERT_TRUE(w->form().cbSynchro->isChecked());
-        w->Synchronise(1);
+        w->Synchronise(number);
         ASSERT_TRUE(reader->engine().hasSession());
         reader->engine().clearLog();
     }
@@ -262,6 +266,35 @@ TEST_F(VersionPages, OlderLinkedAntennaIsAddressedAsReaderPlus128)
     EXPECT_EQ(w->ReaderType, 2);
     EXPECT_EQ(w->form().eNumLect->value(), 1);
     EXPECT_TRUE(w->form().bVersion->isEnabled());
+}
+
+TEST_F(VersionPages, AntennaOfAReaderAbove127CannotBeAddressed)
+{
+    number = 200;
+    start("Reader A 5.70");
+    w->form().bVersion->click();
+    EXPECT_TRUE(mainMemo().contains(" Antenne Active liée : lecteur 200 > 127, antenne non adressable"));
+    for (const QByteArray& h : heads())
+        EXPECT_EQ(quint8(h[0]), 200);
+    EXPECT_EQ(heads().size(), 8); // pages 0 to 6 and the beep
+    EXPECT_EQ(w->form().eNumLect->value(), 200);
+}
+
+TEST_F(VersionPages, ShortPagesAreReportedAndNotDecoded)
+{
+    extraPages[1] = hex("0080");
+    extraPages[2] = hex("0005");
+    start();
+    w->form().cbCfg1->setChecked(true);
+    w->form().eGache1->setText("9");
+    w->form().bVersion->click();
+    EXPECT_TRUE(debugMemo().contains("page P1 incomplète"));
+    EXPECT_TRUE(debugMemo().contains("page P2 incomplète"));
+    EXPECT_FALSE(w->form().cbCfg1->isChecked()); // as the reset left it
+    EXPECT_EQ(w->form().eGache1->text(), "0");
+    EXPECT_EQ(w->form().eGache2->text(), "3");
+    EXPECT_FALSE(mainMemo().contains("gache1 ="));
+    EXPECT_EQ(w->form().eLeds->text(), "RVB"); // the pages after them are still read
 }
 
 TEST_F(VersionPages, UdpVersionReadGoesThroughTheTunnel)
