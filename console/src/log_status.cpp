@@ -97,7 +97,11 @@ void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
 
 void TfPrincipale::IdleWork()
 {
-    if (!DispatchSuspended && !ReplyQueue.isEmpty())
+    // While a command waits for its reply the sender dispatches at its end, so
+    // that what a reply starts (the version read after a synchronisation) does
+    // not find the command still in progress.
+    const bool commandWaiting = dm01_ && dm01_->CommandBusy;
+    if (!DispatchSuspended && !commandWaiting && !ReplyQueue.isEmpty())
         DispatchReplies();
 
     if (ui->MemoDebug->document()->blockCount() > kDebugMaxLines) {

@@ -18,6 +18,7 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
     LogFileName = NewLogFileName(QTime::currentTime());
     setIndicator(Indicator::IpLink, false, QString());
     setIndicator(Indicator::SerialLink, false, ui->JvLED5->toolTip());
+    setupVersionPages();
 
     // The idle routine runs once the event queue has been emptied after
     // something happened (no polling).

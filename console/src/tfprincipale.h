@@ -7,6 +7,8 @@
 #include "link/console_port.h"
 #include "timing/timing_tab.h"
 #include "timing/timing_table.h"
+#include "pages/config_writes.h"
+#include "pages/info_pages.h"
 #include "platform/prompter.h"
 #include "readers/lecteur.h"
 
@@ -59,6 +61,11 @@ public:
         std::function<void(const QString&)> sendUdpFrame;      // UDP tunnel
         std::function<void(const QString&)> frameTextToFields; // UDP client
         std::function<void(int, qint64)> addTimingRow;         // timing table
+        std::function<void()> updateControlStates;             // reader list
+        std::function<void()> sendListing;                     // discovery: the listing button
+        std::function<bool()> openReaderLink;                  // reader list: the selected reader's link
+        std::function<void()> readBluetoothLevel;              // BLE level read after the version
+        std::function<void(const TLecteur&)> readerRenamedToMini; // reader list: the selected entry
     };
 
     static constexpr int kDebugMaxLines = 2500;
@@ -115,7 +122,7 @@ public:
     int addUsbItem(const QString& text) override;
     void selectUsbItem(int index) override;
     void resetConfigView() override;
-    void setVersionText(const QString& text) override { VersionText = text; }
+    void setVersionText(const QString& text) override { SetReaderVersion(text, false); }
     void removeUsbReaders() override;
     void synchronise(int reader) override;
     void rebootXportWaiting() override;
@@ -196,6 +203,43 @@ public:
     [[nodiscard]] TimingTab& timingTab() { return *timingTab_; }
     [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
 
+
+    // ---- Version, pages, configuration ----
+    QString P0Text;            // page 0 exactly as received
+    qint32 VersionNumber = 0;  // digits of the version text
+    qint32 AntennaVersion = 0; // version of a linked active antenna
+    // Version read (pages 0 to 6, the linked antenna, the closing beep).
+    void bVersionClick();
+    // Page 0 through the UDP tunnel.
+    void ReadVersionUdp();
+    // Decodes LastData as page n and shows it.
+    void AnalyseInfoPage(int page);
+    void SetReaderVersion(const QString& text, bool updateWindow);
+    [[nodiscard]] bool IsBootLoaderVersion() const;
+    void ResetConfigView();
+    void cbCfg1Click();
+    void rgMifareClick();
+    void cbxgCCartesClick();
+    // Configuration writes.
+    void bWriteCfgClick();
+    void ConfigChecksToValue();
+    bool WriteCentreList(bool clear);
+    void bWriteCfg3Click();
+    void bRazCentresClick();
+    void btnLEDsClick();
+    void bNumClick();
+    void bGacheClick();
+    void bBipsClick();
+    void SendBips(int count);
+    void RebootClick();
+    void BootLoaderClick();
+    void bSynchroClick();
+    void PresetClick(pages::Preset preset);
+    // The configuration display as the pages core sees it, and back.
+    [[nodiscard]] pages::ConfigView ConfigDisplay() const;
+    void ShowConfigDisplay(const pages::ConfigView& view);
+    [[nodiscard]] pages::ReaderVersion CurrentVersion() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -235,4 +279,17 @@ private:
     std::unique_ptr<TimingTab> timingTab_;
     TCTLIniCtrl* CTLIniCtrl1 = nullptr; // child
     bool closed_ = false;
+
+    // Version, pages, configuration.
+    void setupVersionPages();
+    void storeVersion(const pages::ReaderVersion& version);
+    void applyVersionView(const pages::VersionView& view);
+    void showLines(const pages::LogLines& lines);
+    void sendBody(const pages::CommandBody& command);
+    [[nodiscard]] int readerItemCount() const;
+    void renameSelectedReaderToMini();
+    void showSplash(bool on);
+    void setLamp(QWidget* lamp, bool on);
+    [[nodiscard]] bool readAntennaVersion();
+    QWidget* splash_ = nullptr;
 };

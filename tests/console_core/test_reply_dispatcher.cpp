@@ -117,6 +117,22 @@ TEST_F(Dispatcher, PageThenRemovalInOneCall)
     EXPECT_EQ(host.calls, QStringList{"removed"});
 }
 
+TEST_F(Dispatcher, ForwardedReplyKeepsItsDataOnlyWhenGood)
+{
+    state.LastData = "OLD";
+    queue(reply(1, 0xA6, "mini A 5.63", 0x62));
+    dispatcher.DispatchReplies();
+    EXPECT_EQ(state.LastData, QByteArray("OLD"));
+    EXPECT_EQ(host.status, QStringList{"erreur: $62"});
+
+    queue(reply(1, 0xA6, "mini A 5.63", 0x90));
+    dispatcher.DispatchReplies();
+    EXPECT_EQ(state.LastData, QByteArray("mini A 5.63"));
+    EXPECT_TRUE(host.replyOk);
+    for (const QString& line : host.log)
+        EXPECT_FALSE(line.contains("non gérées"));
+}
+
 TEST_F(Dispatcher, StatusJudgement)
 {
     struct Case {

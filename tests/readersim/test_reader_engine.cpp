@@ -165,6 +165,37 @@ TEST_F(EngineTest, PagesHaveTheirLayouts)
     EXPECT_EQ(engine->page(6).mid(1, 6), mac);
 }
 
+TEST_F(EngineTest, ForwardedPageReadsReachTheLinkedAntenna)
+{
+    make(clearConfig());
+    auto r = ask(1, 0xA6, 0, 0, bytes("15000000"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 0x52); // no antenna
+
+    ReaderConfig c = clearConfig();
+    c.versionText = "Reader A 5.90";
+    c.antennaVersionText = "mini A 5.63";
+    make(c);
+    struct Case {
+        const char* inner;
+        quint8 status;
+        QByteArray data;
+    } cases[] = {
+        {"15000000", 0x90, "mini A 5.63"},
+        {"15080000", 0x90, engine->page(8)},
+        {"15010000", 0x61, {}},
+        {"37000100", 0x61, {}},
+        {"1500", 0x61, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.inner);
+        r = ask(1, 0xA6, 0, 0, bytes(k.inner));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, k.status);
+        EXPECT_EQ(r->data, k.data);
+    }
+}
+
 TEST_F(EngineTest, PageWritesLandInTheirPages)
 {
     struct Case {

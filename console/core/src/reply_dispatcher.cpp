@@ -141,6 +141,12 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
             host_.testWriteAcknowledged();
         }
         return Next::Continue;
+    case 0xA6:
+        // A command forwarded to the linked antenna: its reply data is read
+        // like that of a page.
+        if (ok)
+            s_.LastData = data;
+        return Next::Continue;
     case 0xA8:
     case 0xAC:
         s_.LastData = data;

@@ -472,6 +472,19 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
     case 0xAC:
         r.data = data;
         return r;
+    case 0xA6:
+        // Forwarded to the linked antenna: Ins P1 P2 P3 of the inner command.
+        if (config_.antennaVersionText.isEmpty()) {
+            r.status = kStatusBadInstruction;
+            return r;
+        }
+        if (data.size() < 4 || at(data, 0) != 0x15 || (at(data, 1) != 0 && at(data, 1) != 8)) {
+            r.status = kStatusBadP1P2;
+            return r;
+        }
+        r.data = at(data, 1) == 0 ? config_.antennaVersionText : pages_[8];
+        note(QStringLiteral("forwarded to the antenna: %1").arg(BytesToColonHex(data.left(4))));
+        return r;
     default:
         r.status = kStatusBadInstruction;
         return r;

@@ -23,6 +23,10 @@ struct ReaderConfig {
     bool cardPresent = false;
     QByteArray mac;              // 6 bytes; empty gives DefaultMac(number)
     QMap<int, QByteArray> pages; // overrides of the default pages 1 to 8
+    // A linked active antenna behind a big reader: it answers the page reads
+    // 15 00 and 15 08 forwarded in 0xA6 (its version text, the reader's page 8).
+    // Empty: no antenna, 0xA6 is refused.
+    QByteArray antennaVersionText;
     SessionKey key;
 };
 

@@ -1,0 +1,655 @@
+// The version read, the page display and the configuration writes of the main
+// window against a simulated reader, with "Resynchro auto" on.
+#include "console_app.h"
+#include "ui_tfprincipale.h"
+
+#include "link/frame_codec.h"
+#include "platform/fake_hid_backend.h"
+#include "platform/pinger.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "platform/serial_catalogue.h"
+#include "readersim/pty_endpoint.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/simulator.h"
+#include "readersim/tcp_endpoint.h"
+
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using readersim::FrameLogEntry;
+
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
+
+class VersionPages : public ::testing::Test
+{
+protected:
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+    platform::SerialCatalogue* catalogue = nullptr;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+    platform::ScriptedPrompter prompter;
+    QRadioButton* item = nullptr;
+    int listings = 0;
+    int controlUpdates = 0;
+    int bluetoothReads = 0;
+    quint8 number = 1;                // of the simulated reader
+    QMap<int, QByteArray> extraPages; // further page overrides
+
+    // Page 1: MIFARE_1K and Location; Coupleur, Btn manuel, MifareUL, Transfert codebarre.
+    // Page 5: 00 20 4A 12 34 with a wrong check byte.
+    void start(const QByteArray& version = "Reader V 5.70 encod", bool badMac = true,
+               const QByteArray& antenna = {})
+    {
+        readersim::ReaderConfig cfg;
+        cfg.antennaVersionText = antenna;
+        cfg.number = number;
+        cfg.versionText = version;
+        cfg.pages[1] = hex("10800815");
+        cfg.pages[2] = hex("01000003");
+        cfg.pages[3] = "RVB";
+        cfg.pages[4] = hex("0102030405");
+        if (badMac)
+            cfg.pages[5] = hex("00204A12344E");
+        for (auto it = extraPages.cbegin(); it != extraPages.cend(); ++it)
+            cfg.pages[it.key()] = it.value();
+        reader = sim.addReader(cfg);
+        ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
+
+        Tdm01::Services s;
+        s.pinger = std::make_unique<platform::FakePinger>();
+        s.hid = std::make_unique<platform::FakeHidBackend>();
+        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+        catalogue = s.catalogue.get();
+        app = StartConsole(std::move(s));
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Prompter = &prompter;
+        w->hooks.sendListing = [this] { ++listings; };
+        w->hooks.updateControlStates = [this] { ++controlUpdates; };
+        w->hooks.readBluetoothLevel = [this] { ++bluetoothReads; };
+        dm->TimerTimeOut.setInterval(400);
+        w->form().eWait3->setText("0");
+
+        // One reader in the list, selected, reached over TCP.
+        item = new QRadioButton("IP - lecteur 1 (127.0.0.1)", w->form().rgReader);
+        item->setChecked(true);
+        w->CurrentReader.Link = kLinkIp;
+        w->CurrentReader.Number = number;
+        w->CurrentReader.Ip = "127.0.0.1";
+        w->CurrentReader.Name = "Q6/7 IP";
+        w->form().eAddrIpLect->setText("127.0.0.1");
+        w->form().eNumLect->setValue(number);
+        // what the reader list enables once a reader is chosen
+        auto& f = w->form();
+        for (QWidget* b : std::initializer_list<QWidget*>{f.bVersion, f.bVersion2, f.bSynchro, f.btnLEDs,
+                                                          f.bNum, f.bWriteCfg, f.bWriteCfg2})
+            b->setEnabled(true);
+        ASSERT_TRUE(w->form().cbSynchro->isChecked());
+        w->Synchronise(number);
+        ASSERT_TRUE(reader->engine().hasSession());
+        reader->engine().clearLog();
+    }
+
+    // Frames the reader decoded (unscrambled), oldest first.
+    QList<QByteArray> received() const
+    {
+        QList<QByteArray> out;
+        for (const FrameLogEntry& e : reader->engine().log())
+            if (e.kind == FrameLogEntry::Kind::In)
+                out << e.frame;
+        return out;
+    }
+    // Reader byte, instruction and parameters of each decoded frame.
+    QList<QByteArray> heads() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray& f : received())
+            out << f.mid(1, 5);
+        return out;
+    }
+    QString mainMemo() const { return w->form().MainMemo->toPlainText(); }
+    QString debugMemo() const { return w->form().MemoDebug->toPlainText(); }
+};
+
+TEST_F(VersionPages, VersionReadShowsEveryPage)
+{
+    start();
+    w->form().lbMacs->addItems({"00-20-4A-00-01-94", "00-20-4A-12-34-4F"});
+    w->form().eMac->setText(":00:20:4A:00:00:00");
+    w->form().bVersion->click();
+
+    EXPECT_EQ(heads(), (QList<QByteArray>{hex("0115000000"), hex("0115010000"), hex("0115020000"),
+                                          hex("0115030000"), hex("0115040000"), hex("0115050000"),
+                                          hex("0115060000"), hex("0137000100")}));
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, version : Reader V 5.70 encod"));
+    EXPECT_EQ(w->VersionText, "Reader V 5.70 encod");
+    EXPECT_EQ(w->VersionNumber, 570);
+    EXPECT_EQ(w->ReaderType, 1);
+    EXPECT_EQ(w->P0Text, "Reader V 5.70 encod");
+
+    // captions and panels of a big reader 5.70 with encoding
+    auto& f = w->form();
+    EXPECT_EQ(f.cbLocation->text(), "Encodage mifare");
+    EXPECT_EQ(f.cbCfg3->text(), "Btn manuel");
+    EXPECT_EQ(f.cbCfg14->text(), "Distributeur");
+    EXPECT_FALSE(f.pEncod->isHidden());
+    EXPECT_FALSE(f.pCentres->isHidden());
+    EXPECT_TRUE(f.bWTelnet->isHidden());
+    EXPECT_TRUE(f.Label19->isHidden());
+    EXPECT_FALSE(f.btnLectEcran->isHidden());
+
+    // page 1
+    EXPECT_TRUE(f.cbCfg1->isChecked());
+    EXPECT_TRUE(f.cbCfg3->isChecked());
+    EXPECT_TRUE(f.cbCfg5->isChecked());
+    EXPECT_TRUE(f.cbCfg13->isChecked()); // bit 11
+    EXPECT_FALSE(f.cbCfg12->isChecked());
+    EXPECT_FALSE(f.cbCfg2->isChecked());
+    EXPECT_TRUE(f.cbxgCCartes_7->isChecked());
+    EXPECT_FALSE(f.cbxgCCartes_0->isChecked());
+    EXPECT_TRUE(f.cbLocation->isChecked());
+    EXPECT_TRUE(mainMemo().contains("- BLUETOOTH -"));
+    // pages 2 to 4
+    EXPECT_EQ(f.eGache1->text(), "256");
+    EXPECT_EQ(f.eGache2->text(), "3");
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, gache1 = 256s, gache2 = 3s"));
+    EXPECT_EQ(f.eLeds->text(), "RVB");
+    EXPECT_EQ(f.mCentres->toPlainText(), "0102\n0304"); // the odd fifth byte is dropped
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, centres :  c0102 c0304"));
+    // page 5 with a bad check byte: nothing taken from it
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, adresse MAC erreur CHK"));
+    EXPECT_TRUE(debugMemo().contains(" MAC erreur CHK"));
+    EXPECT_EQ(f.eMac->text(), ":00:20:4A:00:00:00");
+    EXPECT_EQ(f.lbMacs->currentRow(), -1);
+    // page 6
+    EXPECT_TRUE(
+        mainMemo().contains("Info lecteur, reseau : ip fixe, mac=:00:20:4A:00:01:94, ip=192.168.111.111, "
+                            "mask=255.255.255.0, gateway=0.0.0.0"));
+
+    // the way out
+    EXPECT_TRUE(f.bVersion->isEnabled());
+    EXPECT_EQ(f.JvSpecialProgress1->value(), 0);
+    EXPECT_EQ(controlUpdates, 1);
+    EXPECT_TRUE(w->LastData.isEmpty());
+    auto* splash = w->findChild<QWidget*>("splashInfo");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isHidden());
+}
+
+TEST_F(VersionPages, GoodMacIsShownAndSelected)
+{
+    start("MINI N 400", false);
+    w->form().lbMacs->addItems({"00-20-4A-12-34-4F", "00-20-4A-00-01-94"});
+    w->form().bVersion->click();
+    auto& f = w->form();
+    EXPECT_EQ(f.eMac->text(), ":00:20:4A:00:01:94");
+    EXPECT_EQ(f.lbMacs->currentRow(), 1);
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, adresse MAC : :00:20:4A:00:01:94"));
+    // a mini reader below 500: module controls shown, no screen preset
+    EXPECT_EQ(w->ReaderType, 0);
+    EXPECT_EQ(w->VersionNumber, 400);
+    EXPECT_FALSE(f.bWTelnet->isHidden());
+    EXPECT_FALSE(f.Label19->isHidden());
+    EXPECT_TRUE(f.btnLectEcran->isHidden());
+    // the selected entry is renamed "mini" in its own link's form
+    EXPECT_TRUE(f.cbMini->isChecked());
+    EXPECT_EQ(w->CurrentReader.Name, "mini");
+    EXPECT_TRUE(w->CurrentReader.Mini);
+    EXPECT_EQ(item->text(), "IP - lecteur 1 (127.0.0.1)");
+}
+
+TEST_F(VersionPages, BootLoaderStopsAfterPageZero)
+{
+    start("boot 1.02");
+    w->form().bVersion->click();
+    EXPECT_EQ(heads(), (QList<QByteArray>{hex("0115000000"), hex("0137000100")}));
+    EXPECT_EQ(w->ReaderType, -1);
+    EXPECT_TRUE(w->IsBootLoaderVersion());
+    EXPECT_TRUE(mainMemo().contains("!!! Programmation (firmware) nécessaire !!!"));
+    EXPECT_TRUE(w->form().bVersion->isEnabled());
+}
+
+TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
+{
+    start("Reader A 5.90", true, "mini A 5.63");
+    w->form().bVersion->click();
+    const QList<QByteArray> frames = received();
+    ASSERT_EQ(frames.size(), 9);
+    EXPECT_EQ(frames[7].mid(1, 9), hex("01A600000415000000"));
+    EXPECT_EQ(frames[8].mid(1, 5), hex("0137000100"));
+    EXPECT_TRUE(mainMemo().contains(" Antenne Active liée : recherche version...."));
+    EXPECT_TRUE(mainMemo().contains(" ! ANTENNE ACTIVE LIEE -> Configuration indépendante "));
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, version : mini A 5.63"));
+    // the big reader stays itself; only the antenna's number is kept
+    EXPECT_EQ(w->VersionText, "Reader A 5.90");
+    EXPECT_EQ(w->VersionNumber, 590);
+    EXPECT_EQ(w->ReaderType, 2);
+    EXPECT_EQ(w->AntennaVersion, 563);
+    EXPECT_EQ(bluetoothReads, 1); // 590 > 580 and antenna 563 > 562
+}
+
+TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
+{
+    // above 580 the read is forwarded, and refused here (no antenna)
+    start("Reader A 5.90");
+    w->form().bVersion->click();
+    EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
+    EXPECT_EQ(w->AntennaVersion, 0);
+    EXPECT_EQ(bluetoothReads, 0);
+    EXPECT_EQ(w->ReaderType, 2);
+}
+
+TEST_F(VersionPages, OlderLinkedAntennaIsAddressedAsReaderPlus128)
+{
+    start("Reader A 5.70");
+    w->form().cbVersionAuto->setChecked(true);
+    w->form().bVersion->click();
+    // the synchronisation and the page read go to 129; nobody answers
+    int ignored = 0;
+    for (const FrameLogEntry& e : reader->engine().log())
+        ignored += e.kind == FrameLogEntry::Kind::Note && e.text.contains("frame for reader 129 ignored");
+    EXPECT_EQ(ignored, 2);
+    EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
+    EXPECT_TRUE(w->form().cbVersionAuto->isChecked());
+    EXPECT_EQ(w->ReaderType, 2);
+    EXPECT_EQ(w->form().eNumLect->value(), 1);
+    EXPECT_TRUE(w->form().bVersion->isEnabled());
+}
+
+TEST_F(VersionPages, AntennaOfAReaderAbove127CannotBeAddressed)
+{
+    number = 200;
+    start("Reader A 5.70");
+    w->form().bVersion->click();
+    EXPECT_TRUE(mainMemo().contains(" Antenne Active liée : lecteur 200 > 127, antenne non adressable"));
+    for (const QByteArray& h : heads())
+        EXPECT_EQ(quint8(h[0]), 200);
+    EXPECT_EQ(heads().size(), 8); // pages 0 to 6 and the beep
+    EXPECT_EQ(w->form().eNumLect->value(), 200);
+}
+
+TEST_F(VersionPages, ShortPagesAreReportedAndNotDecoded)
+{
+    extraPages[1] = hex("0080");
+    extraPages[2] = hex("0005");
+    start();
+    w->form().cbCfg1->setChecked(true);
+    w->form().eGache1->setText("9");
+    w->form().bVersion->click();
+    EXPECT_TRUE(debugMemo().contains("page P1 incomplète"));
+    EXPECT_TRUE(debugMemo().contains("page P2 incomplète"));
+    EXPECT_FALSE(w->form().cbCfg1->isChecked()); // as the reset left it
+    EXPECT_EQ(w->form().eGache1->text(), "0");
+    EXPECT_EQ(w->form().eGache2->text(), "3");
+    EXPECT_FALSE(mainMemo().contains("gache1 ="));
+    EXPECT_EQ(w->form().eLeds->text(), "RVB"); // the pages after them are still read
+}
+
+TEST_F(VersionPages, UdpVersionReadGoesThroughTheTunnel)
+{
+    start();
+    w->form().cbSynchro->setChecked(false);
+    QStringList sent;
+    w->hooks.sendUdpFrame = [&](const QString& text) {
+        sent << text;
+        dm->UdpMode = true;
+        const QByteArray data("mini A 5.43");
+        QByteArray body = hex("0115");
+        body.append(char(data.size()));
+        body.append(data);
+        body.append(char(0x90));
+        dm->ReceiveData(BuildFrame(body));
+        w->DispatchReplies();
+    };
+    w->Features.readVersion(true);
+    EXPECT_EQ(sent, QStringList{":15:00:00:00"});
+    EXPECT_EQ(w->ReaderType, 3);
+    EXPECT_EQ(w->AntennaVersion, 543);
+    EXPECT_TRUE(debugMemo().contains("-Lecture UDP configuration 1 lecteur 1"));
+    EXPECT_EQ(w->form().cbCfg3->text(), "Bluetooth");
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(VersionPages, ConfigurationBoxClicks)
+{
+    start();
+    auto& f = w->form();
+    w->VersionNumber = 570;
+    f.cbCfg5->click();
+    EXPECT_TRUE(f.rgMifare_1->isChecked());
+    f.rgMifare_0->click();
+    EXPECT_FALSE(f.cbCfg5->isChecked());
+    // "avec log" follows "Mode dégradé" being enabled
+    f.cbCfg16->setChecked(true);
+    f.cbCfg15->setEnabled(false);
+    f.cbCfg1->click();
+    EXPECT_FALSE(f.cbCfg16->isEnabled());
+    EXPECT_FALSE(f.cbCfg16->isChecked());
+    // LCD and GPS together are marked above 556
+    f.cbCfg4->setChecked(true);
+    f.cbCfg12->click();
+    EXPECT_TRUE(f.cbCfg4->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(f.cbCfg5->toolTip(), "bit 5 (2^4 = 0x0010)");
+    // a card type of the Location family checks Location
+    f.cbLocation->setChecked(false);
+    f.cbxgCCartes_2->click();
+    EXPECT_TRUE(f.cbLocation->isChecked());
+}
+
+TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
+{
+    start();
+    auto& f = w->form();
+    f.bGache->setEnabled(true);
+    f.mCentres->setPlainText("0A0B");
+    prompter.answerText("12");
+    prompter.answerText("RGB");
+    dm->CommandBusy = true;
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             f.bVersion, f.bWriteCfg, f.bWriteCfg3, f.bRazCentres, f.btnLEDs, f.bNum, f.bGache, f.bBips}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        b->click();
+        EXPECT_TRUE(b->isEnabled());
+    }
+    f.actReboot->trigger();
+    f.actBootloader->trigger();
+    dm->CommandBusy = false;
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_EQ(prompter.count("input"), 0);
+    EXPECT_EQ(f.mCentres->toPlainText(), "0A0B");
+
+    // and the version read also needs a reader in the list
+    delete item;
+    item = nullptr;
+    f.bVersion->click();
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(VersionPages, ModuleResetsTheConfigurationDisplay)
+{
+    start();
+    auto& f = w->form();
+    f.cbCfg1->setChecked(true);
+    f.cbCfgG->setChecked(false);
+    f.cbxgCCartes_4->setChecked(true);
+    f.eGache1->setText("7");
+    w->LastData = "x";
+    static_cast<ConsolePort*>(w)->resetConfigView();
+    EXPECT_FALSE(f.cbCfg1->isChecked());
+    EXPECT_TRUE(f.cbCfgG->isChecked());
+    EXPECT_FALSE(f.cbxgCCartes_4->isChecked());
+    EXPECT_EQ(f.eGache1->text(), "0");
+    EXPECT_EQ(f.eGache2->text(), "3");
+    EXPECT_TRUE(w->LastData.isEmpty());
+}
+
+TEST_F(VersionPages, VersionAutoReadsAfterASynchronisation)
+{
+    start();
+    w->form().cbVersionAuto->setChecked(true);
+    w->Synchronise(1);
+    EXPECT_EQ(w->VersionNumber, 570);
+    EXPECT_EQ(w->form().eLeds->text(), "RVB");
+    EXPECT_TRUE(w->form().cbVersionAuto->isChecked());
+}
+
+TEST_F(VersionPages, WriteConfigSendsEveryPageThenReadsBack)
+{
+    start();
+    auto& f = w->form();
+    // the display of the write: Coupleur, MifareUL, Transfert codebarre; MIFARE_1K, Location
+    f.cbCfg1->setChecked(true);
+    f.cbCfg5->setChecked(true);
+    f.cbCfg13->setChecked(true);
+    f.cbxgCCartes_7->setChecked(true);
+    f.cbLocation->setChecked(true);
+    f.cbCfgL->setChecked(true);
+    f.cbCfgG->setChecked(true);
+    f.eLeds->setText("vb");
+    f.eGache1->setText("0");
+    f.eGache2->setText("4");
+    f.mCentres->setPlainText("0A0B\n0C0D\n");
+    w->VersionNumber = 570;
+
+    f.bWriteCfg->click();
+
+    const QList<QByteArray> frames = received();
+    ASSERT_GE(frames.size(), 5);
+    EXPECT_EQ(frames[0].mid(1, 11), hex("01A9000006108008110000"));
+    EXPECT_EQ(frames[1].mid(1, 4), hex("01A90200")); // LEDs (P3 counts the filler of odd secured data)
+    EXPECT_EQ(frames[1].mid(6, 3), hex("564200"));
+    EXPECT_EQ(frames[2].mid(1, 9), hex("01A901000400000004"));
+    EXPECT_EQ(frames[3].mid(1, 9), hex("01A90400040A0B0C0D"));
+    EXPECT_EQ(frames[4].mid(1, 5), hex("0115000000")); // the version read follows
+    EXPECT_TRUE(debugMemo().contains("->cfg=108008110000"));
+    EXPECT_TRUE(debugMemo().contains("-write centers:\":0A:0B:0C:0D\""));
+
+    EXPECT_EQ(reader->engine().page(1), hex("10800811"));
+    EXPECT_EQ(reader->engine().page(2), hex("00000004"));
+    EXPECT_EQ(reader->engine().page(3), QByteArray("VB\0", 3));
+    EXPECT_EQ(reader->engine().page(4), hex("0A0B0C0D"));
+    // and the display shows what the reader now holds
+    EXPECT_TRUE(f.cbCfg1->isChecked());
+    EXPECT_FALSE(f.cbCfg3->isChecked());
+    EXPECT_EQ(f.mCentres->toPlainText(), "0A0B\n0C0D");
+    EXPECT_EQ(f.eGache2->text(), "4");
+    EXPECT_FALSE(f.cbCfgL->isChecked());
+    EXPECT_TRUE(f.bWriteCfg->isEnabled());
+    EXPECT_EQ(f.JvSpecialProgress2->value(), 0);
+    EXPECT_EQ(prompter.count("question"), 0);
+}
+
+TEST_F(VersionPages, WriteConfigOffersToCorrectStrikeTimes)
+{
+    start();
+    auto& f = w->form();
+    f.eGache1->setText("5");
+    f.eGache2->setText("3");
+    f.cbCfgG->setChecked(false);
+    f.mCentres->clear();
+    w->VersionNumber = 570;
+    prompter.answerYes();
+    f.bWriteCfg->click();
+    ASSERT_EQ(prompter.count("question"), 1);
+    EXPECT_EQ(prompter.asked().front().text, "Corriger temps de gache ?\n\r5s / 3s");
+    EXPECT_EQ(reader->engine().page(2), hex("00000003"));
+}
+
+TEST_F(VersionPages, BadCentreListIsRefusedBeforeSending)
+{
+    start();
+    auto& f = w->form();
+    struct Case {
+        const char* memo;
+        const char* message;
+    } cases[] = {
+        {"0102\n030", "7 car."},
+        {"0102\n03G4", "ligne 2 : \"03G4\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        reader->engine().clearLog();
+        f.MainMemo->clear();
+        f.mCentres->setPlainText(c.memo);
+        f.bWriteCfg3->click();
+        EXPECT_TRUE(mainMemo().contains("Erreur : liste de centres"));
+        EXPECT_TRUE(mainMemo().contains(c.message));
+        for (const QByteArray& h : heads())
+            EXPECT_NE(quint8(h[1]), 0xA9);
+        EXPECT_EQ(reader->engine().page(4), hex("0102030405"));
+        EXPECT_TRUE(f.bWriteCfg3->isEnabled());
+    }
+}
+
+TEST_F(VersionPages, CentreMemoOfFFFFErasesTheList)
+{
+    start();
+    w->form().mCentres->setPlainText("FFFF");
+    w->form().bWriteCfg3->click();
+    ASSERT_FALSE(received().isEmpty());
+    EXPECT_EQ(received().first().mid(1, 5), hex("01A9040000"));
+    EXPECT_TRUE(reader->engine().page(4).isEmpty());
+    EXPECT_TRUE(w->form().mCentres->toPlainText().isEmpty());
+}
+
+TEST_F(VersionPages, RenumberingWaitsForTheCard)
+{
+    start();
+    prompter.answerText("12");
+    QTimer::singleShot(700, [this] { reader->engine().setCardPresent(true); });
+    w->form().bNum->click();
+
+    QList<QByteArray> h = heads();
+    ASSERT_GE(h.size(), 3);
+    EXPECT_EQ(h.last(), hex("00D7000C00"));
+    h.removeLast();
+    for (const QByteArray& poll : h)
+        EXPECT_EQ(poll, hex("0164000000"));
+    EXPECT_GE(h.size(), 2); // at least one poll without the card
+    EXPECT_EQ(reader->engine().number(), 12);
+    EXPECT_EQ(prompter.asked().back().text, "Lecteur numéroté.");
+    EXPECT_TRUE(mainMemo().contains("Lecteur numéroté."));
+    EXPECT_EQ(listings, 1);
+    EXPECT_TRUE(w->form().bNum->isEnabled());
+}
+
+TEST_F(VersionPages, RenumberingCancelledOrRefused)
+{
+    start();
+    // cancelled while waiting for the card: nothing is written
+    prompter.answerText("12");
+    QTimer::singleShot(600, [this] {
+        if (auto* d = w->findChild<QProgressDialog*>("dlgCardWait"))
+            d->cancel();
+    });
+    w->form().bNum->click();
+    for (const QByteArray& h : heads())
+        EXPECT_EQ(quint8(h[1]), 0x64);
+    EXPECT_EQ(reader->engine().number(), 1);
+    EXPECT_EQ(listings, 1);
+    EXPECT_TRUE(w->form().bNum->isEnabled());
+
+    // numbers the reader cannot hold are refused before anything is sent
+    for (const char* answer : {"0", "253", "-5", "abc", "1.5"}) {
+        SCOPED_TRACE(answer);
+        reader->engine().clearLog();
+        prompter.answerText(answer);
+        w->form().bNum->click();
+        EXPECT_TRUE(received().isEmpty());
+    }
+    EXPECT_TRUE(mainMemo().contains("Numéro non valide"));
+    EXPECT_EQ(listings, 1);
+}
+
+TEST_F(VersionPages, OneShotCommands)
+{
+    start();
+    auto& f = w->form();
+    f.bBips->click();
+    f.JvSpinGache->setValue(90);
+    f.rgGacheMul_1->setChecked(true);
+    f.rgGache_2->setChecked(true);
+    f.jvSpinDelaigache->setValue(0);
+    f.bGache->click();
+    f.bSynchro->click();
+    f.actBootloader->trigger();
+    EXPECT_EQ(heads(), (QList<QByteArray>{hex("0137000200"), hex("013401DA00"), hex("01E0000000"),
+                                          hex("0135000000")}));
+    EXPECT_TRUE(mainMemo().contains("synchronisation"));
+    EXPECT_TRUE(f.bSynchro->isEnabled());
+    EXPECT_EQ(f.rgGache->title(), "Gache 90mn au passage");
+    EXPECT_TRUE(mainMemo().contains("gache 90s, autorisation:False"));
+    EXPECT_TRUE(reader->engine().inBootLoader());
+
+    // beeps only with "Bip"
+    reader->engine().clearLog();
+    f.cbBip->setChecked(false);
+    f.bBips->click();
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(VersionPages, RebootStartsARescan)
+{
+    start();
+    dm->ListingCheck = false;
+    w->form().actReboot->trigger();
+    EXPECT_EQ(heads(), QList<QByteArray>{hex("0101000000")});
+    EXPECT_TRUE(dm->ListingCheck); // "Resynchro auto" is on
+    EXPECT_TRUE(dm->TimerScan.isActive());
+    EXPECT_EQ(dm->TimerScan.interval(), 4000);
+    dm->TimerScan.stop();
+}
+
+TEST_F(VersionPages, LedButtonWritesTheAnswer)
+{
+    start();
+    prompter.answerText("rgb");
+    w->form().cbCfgL->setChecked(true);
+    w->form().btnLEDs->click();
+    EXPECT_EQ(reader->engine().page(3), QByteArray("RGB"));
+    EXPECT_FALSE(w->form().cbCfgL->isChecked());
+    EXPECT_TRUE(w->form().btnLEDs->isEnabled());
+    EXPECT_TRUE(debugMemo().contains("-write cfg:\":52:47:42\""));
+}
+
+TEST_F(VersionPages, PresetsFillTheDisplayAndLamps)
+{
+    start();
+    auto& f = w->form();
+    w->VersionNumber = 570;
+    f.btnLectEcran->click();
+    EXPECT_TRUE(f.cbCfg1->isChecked());
+    EXPECT_TRUE(f.cbCfg12->isChecked());
+    EXPECT_FALSE(f.cbCfg3->isChecked());
+    EXPECT_FALSE(f.cbCfg4->isChecked());
+    EXPECT_TRUE(f.cbxgCCartes_1->isChecked());
+    EXPECT_TRUE(f.cbxgCCartes_3->isChecked());
+    EXPECT_FALSE(f.cbCfgL->isChecked());
+    EXPECT_TRUE(f.cbCfgG->isChecked());
+    EXPECT_EQ(f.mCentres->toPlainText(), "FFFF");
+    EXPECT_FALSE(f.JvLED1->property("active").toBool());
+    EXPECT_FALSE(f.JvLED2->property("active").toBool());
+    EXPECT_TRUE(f.JvLED3->property("active").toBool());
+
+    f.btnLectSHT->click();
+    EXPECT_TRUE(f.cbCfgL->isChecked());
+    EXPECT_FALSE(f.cbCfg1->isChecked());
+    EXPECT_TRUE(f.JvLED1->property("active").toBool());
+    EXPECT_FALSE(f.JvLED3->property("active").toBool());
+    EXPECT_TRUE(received().isEmpty()); // presets send nothing
+}
+
+TEST_F(VersionPages, VersionReadOverThePty)
+{
+    start("mini A 543");
+    auto* pty = sim.addPty(reader);
+    ASSERT_NE(pty, nullptr);
+    const int com = catalogue->addExtraPath(pty->slavePath());
+    ASSERT_TRUE(dm->OpenComPort(com));
+    w->CurrentReader.Link = com;
+    w->Synchronise(1);
+    reader->engine().clearLog();
+    w->form().bVersion->click();
+    EXPECT_EQ(heads().size(), 8);
+    EXPECT_EQ(w->ReaderType, 3);
+    EXPECT_EQ(w->AntennaVersion, 543);
+    EXPECT_EQ(w->form().cbCfg3->text(), "Bluetooth");
+    EXPECT_EQ(w->form().cbCfg14->text(), "Distributeur");
+    EXPECT_EQ(w->form().eLeds->text(), "RVB");
+    // a mini on a serial port keeps its link's form
+    EXPECT_EQ(item->text(), "com " + QString::number(com) + " - lecteur 1");
+}
+
+} // namespace
