@@ -7,20 +7,31 @@
 #include "link/console_port.h"
 #include "platform/prompter.h"
 #include "readers/lecteur.h"
+#include "readers/reader_dialog.h"
+#include "readers/readers.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QButtonGroup;
+class QLabel;
 class QPlainTextEdit;
+class QTcpSocket;
 class Tdm01;
+
+namespace platform
+{
+class NetworkInfo;
+}
 
 namespace Ui
 {
@@ -139,6 +150,59 @@ public:
     // Questions and messages to the user.
     platform::Prompter* Prompter = nullptr;
 
+    // ---- Readers, discovery, UDP tunnel ----
+    // The reader list: entry i belongs to item i of rgReader.
+    ::Readers Readers;
+    // Serial port names of the last look ("COMn").
+    QStringList SerialPorts;
+    // The PC's network set-up (the system's unless a test gives its own).
+    std::shared_ptr<platform::NetworkInfo> Network;
+
+    void AddReaderEntry(TReaderLink link, int number, const QString& ip, const QString& name, const QString& mac,
+                        bool mini, bool fmi);
+    // The reader dialog; an index past the last entry adds a reader.
+    void EditReaderEntry(int index);
+    bool OpenReaderLink(bool open);
+    void QueryReaderInfo();
+    void UpdateControlStates();
+    void RemoveUsbReaders();
+    // Handlers.
+    void rgReaderClick();
+    void ModifierClick();
+    void AjouterClick();
+    void JvLED4Click(); // "Lect. IP"
+    void JvLED5Click(); // "Lect. COM"
+    void cbUSBClick();
+    void cbComClick();
+    void cbIPClick();
+    void cbMiniClick();
+    void eAddrIpLectChange();
+
+    // Discovery.
+    void SendListing(bool fmi);
+    void bDetectClick();
+    int DetectionLecteurs();
+    bool ListUsbReaders();
+    void ScanSerialPorts();
+    int ListIPReaders();
+    [[nodiscard]] QStringList ListBroadcastAddresses();
+    int ScanUdpBroadcast(const QString& broadcast, QStringList& found);
+    [[nodiscard]] QStringList ListSerialPorts() const;
+    void TimerScanTimer();
+    void RefreshUSBClick();
+
+    // UDP tunnel and TCP-server sends.
+    void SendUdpFrame(const QByteArray& macAndFrame);
+    bool SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
+                        const QString& p2, const QString& p3);
+    // A frame text such as ":E0:00:00:00" through the tunnel, to the reader of eNumLect.
+    void SendUdpFrameText(const QString& text);
+    // connection null: the server's last connection.
+    bool SendTcpServerCommand(const QString& reader, const QString& start, const QString& ins, const QString& p1,
+                              const QString& p2, const QString& p3, bool noData, QTcpSocket* connection = nullptr);
+    void Button8Click(); // "6. Scan"
+    void Button7Click(); // "Xports Inits"
+
 private:
     // Writes the wire frame on the current link; pauses eWait2 after TCP sends
     // and USB reports when pauseAfter is set.
@@ -163,4 +227,17 @@ private:
     bool idlePending_ = false;
     bool idleQueued_ = false;
     bool logChanged_ = false;
+
+    // ---- Readers, discovery, UDP tunnel ----
+    void setupReaders();
+    void showReaderItems();
+    void setReaderGroupHeight(int height);
+    void showSplash(const QString& text);
+    void closeSplash();
+    void presetLampsOff();
+    [[nodiscard]] bool tunnelMac(QByteArray& mac);
+    QButtonGroup* readerButtons_ = nullptr;
+    QLabel* splash_ = nullptr;
+    QStringList ipFound_; // addresses that answered the last UDP discovery pass
+    bool detecting_ = false;
 };
