@@ -98,7 +98,6 @@ int TfPrincipale::DetectionLecteurs()
             ui->cbFMI->setChecked(false);
         }
 
-        int n = 0;
         try {
             showSplash(QStringLiteral("Recherche de lecteurs 1/3..."));
             if (ui->cbUSB->isChecked())
@@ -107,8 +106,9 @@ int TfPrincipale::DetectionLecteurs()
             if (ui->cbCom->isChecked())
                 ScanSerialPorts();
             showSplash(QStringLiteral("Recherche de lecteurs 3/3..."));
+            // The addresses that answered stay in ipFound_ for the alert below.
             if (ui->cbIP->isChecked())
-                n = ListIPReaders();
+                (void)ListIPReaders();
         } catch (...) {
             closeSplash();
             detecting_ = false;
@@ -127,8 +127,7 @@ int TfPrincipale::DetectionLecteurs()
             rgReaderClick();
         }
         // The IP readers confirmed by a listing are compared with the distinct
-        // addresses that answered the UDP discovery (n counts every answer).
-        (void)n;
+        // addresses that answered the UDP discovery, not with every answer.
         const DetectionAlert alert =
             DetectionOutcome(Readers.entries(), ipFound_, ui->eAddrIpLect->text().isEmpty());
         if (!alert.statusLine.isEmpty())

@@ -58,9 +58,14 @@ void TfPrincipale::setupReaders()
     readerButtons_ = new QButtonGroup(this);
     readerButtons_->setExclusive(true);
     connect(readerButtons_, &QButtonGroup::idClicked, this, [this](int id) {
-        // A click on the item already chosen changes nothing.
+        // A click on the item already chosen changes nothing; while a command
+        // or a discovery runs the choice stays as it is.
         if (id == Readers.selectedIndex())
             return;
+        if (detecting_ || (dm01_ && dm01_->CommandBusy)) {
+            showReaderItems();
+            return;
+        }
         Readers.select(id);
         rgReaderClick();
     });
@@ -292,6 +297,8 @@ void TfPrincipale::QueryReaderInfo()
 void TfPrincipale::JvLED4Click()
 {
     Tdm01& dm = *dm01_;
+    if (dm.CommandBusy)
+        return;
     if (dm.TcpConnected())
         dm.CloseTcp();
     const QString proposal = IpIndicatorProposal(Readers.selectedEntry(), ui->eAddrIpLect->text());
@@ -322,6 +329,8 @@ void TfPrincipale::JvLED4Click()
 void TfPrincipale::JvLED5Click()
 {
     Tdm01& dm = *dm01_;
+    if (dm.CommandBusy)
+        return;
     if (dm.ComPortOpen())
         dm.CloseComPort();
     const int current = dm.ComPortNumber();

@@ -19,6 +19,7 @@
 #include "platform/serial_catalogue.h"
 #include "readersim/fake_hid_backend.h"
 #include "readersim/pty_endpoint.h"
+#include "readersim/reader_engine.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
@@ -29,6 +30,7 @@
 #include <QNetworkDatagram>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
@@ -375,6 +377,28 @@ TEST_F(Discovery, ModuleRefusingTcpIsReported)
     EXPECT_TRUE(debug().contains("*error connect socket / 10.77.0.6"));
 }
 
+TEST_F(Discovery, ModuleAnsweringOnTwoInterfacesIsOneReader)
+{
+    ASSERT_NE(modules.addModule(config(5), kModuleA, true), nullptr);
+    // A second interface of the PC in the same network: the module answers
+    // the discovery on both broadcast addresses.
+    auto net = std::make_shared<platform::FakeNetworkInfo>(
+        static_cast<const platform::FakeNetworkInfo&>(*w->Network));
+    net->list << platform::InterfaceAddress{QStringLiteral("lo"), QStringLiteral("10.77.0.21"),
+                                            QStringLiteral("255.255.255.0"), QStringLiteral("10.77.0.255"), true,
+                                            true, false};
+    w->Network = net;
+
+    checkQuietly({ui().cbIP});
+    ui().bDetect->click();
+
+    EXPECT_TRUE(status().contains("scan \"10.77.0.255\" : 1"));
+    EXPECT_EQ(ui().lbMacs->count(), 2);
+    EXPECT_EQ(items(), QStringList{"IP - lecteur 5 (10.77.0.5)"});
+    EXPECT_EQ(alerts(), QStringList{"Détection: 1 lecteur(s) trouvé(s) ."});
+    EXPECT_TRUE(ui().bProgXport->isHidden());
+}
+
 TEST_F(Discovery, CommandThroughTheUdpTunnel)
 {
     readersim::ReaderConfig c = config(1);
@@ -408,6 +432,41 @@ TEST_F(Discovery, CommandThroughTheUdpTunnel)
     ui().eMac->setText(":00:20:4A:09:09:09");
     EXPECT_FALSE(w->SendUdpCommand("1", true, "15", "00", "00", "0"));
     EXPECT_FALSE(dm->ReplyOk);
+    EXPECT_EQ(dm->LastStatus, 0);
+}
+
+TEST_F(Discovery, CommandToAReaderConnectedToTheServer)
+{
+    // The reader connects to the console and answers each line with its reply.
+    readersim::ReaderEngine engine(config(1));
+    QList<QByteArray> frames;
+    QTcpSocket reader;
+    QObject::connect(&reader, &QTcpSocket::readyRead, [&] {
+        while (reader.canReadLine()) {
+            const QByteArray line = reader.readLine().trimmed();
+            frames << UnescapeFrame(line);
+            reader.write(engine.handleFrame(frames.last()) + "\r\n");
+        }
+    });
+    ASSERT_TRUE(dm->SetTcpServerActive(true));
+    reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+
+    // The console greets it with the synchronisation.
+    ASSERT_TRUE(waitFor([&] { return !frames.isEmpty() && !dm->CommandBusy; }));
+    EXPECT_EQ(frames.first(), BuildFrame(QByteArray::fromHex("01e0000000")));
+
+    EXPECT_TRUE(w->SendTcpServerCommand("1", "FD", "15", "00", "00", "0", true));
+    EXPECT_FALSE(dm->CommandBusy);
+    EXPECT_FALSE(dm->UdpMode);
+    EXPECT_EQ(dm->LastStatus, 0x90);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames.last(), QByteArray::fromHex("fd0115000000ec"));
+    EXPECT_EQ(w->LastData, engine.page(0));
+
+    // A reader that stays silent: no outcome after the wait.
+    QObject::disconnect(&reader, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(w->SendTcpServerCommand("1", "FD", "15", "00", "00", "0", true));
+    EXPECT_FALSE(dm->CommandBusy);
     EXPECT_EQ(dm->LastStatus, 0);
 }
 
