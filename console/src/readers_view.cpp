@@ -63,7 +63,7 @@ void TfPrincipale::setupReaders()
         if (id == Readers.selectedIndex())
             return;
         if (detecting_ || (dm01_ && dm01_->CommandBusy)) {
-            showReaderItems();
+            checkSelectedItem();
             return;
         }
         Readers.select(id);
@@ -115,9 +115,15 @@ void TfPrincipale::presetLampsOff()
 
 void TfPrincipale::showReaderItems()
 {
+    // The items go later: one of them may be the sender of the click whose
+    // handler runs now.
     for (QAbstractButton* b : readerButtons_->buttons()) {
         readerButtons_->removeButton(b);
-        delete b;
+        b->hide();
+        b->setObjectName(QString());
+        if (QLayout* grid = ui->rgReader->layout())
+            grid->removeWidget(b);
+        b->deleteLater();
     }
     auto* grid = qobject_cast<QGridLayout*>(ui->rgReader->layout());
     const QStringList& items = Readers.items();
@@ -132,9 +138,20 @@ void TfPrincipale::showReaderItems()
         if (grid)
             grid->addWidget(b, i % perColumn, i / perColumn);
     }
-    const int selected = Readers.selectedIndex();
-    if (QAbstractButton* b = readerButtons_->button(selected))
+    checkSelectedItem();
+}
+
+void TfPrincipale::checkSelectedItem()
+{
+    if (QAbstractButton* b = readerButtons_->button(Readers.selectedIndex())) {
         b->setChecked(true);
+        return;
+    }
+    // No reader chosen: no item checked.
+    readerButtons_->setExclusive(false);
+    for (QAbstractButton* b : readerButtons_->buttons())
+        b->setChecked(false);
+    readerButtons_->setExclusive(true);
 }
 
 void TfPrincipale::setReaderGroupHeight(int height)
@@ -158,8 +175,7 @@ void TfPrincipale::AddReaderEntry(TReaderLink link, int number, const QString& i
         break;
     }
     case ::Readers::AddOutcome::Selected:
-        if (QAbstractButton* b = readerButtons_->button(r.index))
-            b->setChecked(true);
+        checkSelectedItem();
         if (r.selectionChanged)
             rgReaderClick();
         break;
@@ -274,8 +290,7 @@ void TfPrincipale::QueryReaderInfo()
     const int index = Readers.ensureSelection();
     if (index < 0)
         return;
-    if (QAbstractButton* b = readerButtons_->button(index))
-        b->setChecked(true);
+    checkSelectedItem();
     const TLecteur entry = Readers.entry(index);
     ui->cbMini->setChecked(entry.Mini);
     ui->cbFMI->setChecked(entry.Fmi);

@@ -231,6 +231,7 @@ private:
     // ---- Readers, discovery, UDP tunnel ----
     void setupReaders();
     void showReaderItems();
+    void checkSelectedItem();
     void setReaderGroupHeight(int height);
     void showSplash(const QString& text);
     void closeSplash();

@@ -312,8 +312,11 @@ TEST_F(Discovery, ListsReadersOnEveryLink)
     EXPECT_TRUE(ui().bDetect->isEnabled());
     EXPECT_FALSE(ui().bProgXport->isVisible());
     // The radio group shows the three items, the first chosen and queried.
-    const auto buttons = ui().rgReader->findChildren<QRadioButton*>();
-    ASSERT_EQ(buttons.size(), 3);
+    int shown = 0;
+    for (QRadioButton* b : ui().rgReader->findChildren<QRadioButton*>())
+        shown += b->isVisibleTo(ui().rgReader) && b->objectName().startsWith("rgReader_");
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(ui().rgReader->findChild<QRadioButton*>("rgReader_0")->isChecked());
     EXPECT_EQ(w->Readers.selectedIndex(), 0);
     EXPECT_EQ(w->CurrentReader.Link, 0);
     EXPECT_TRUE(debug().contains(">test/version "));
