@@ -334,6 +334,13 @@ void TfPrincipale::TimerScanTimer()
     LogDebug(QStringLiteral("<<reader rescan..."));
 }
 
+void TfPrincipale::Listage1Click()
+{
+    if (hooks.frameTextToFields)
+        hooks.frameTextToFields(QStringLiteral(":54:00:00:00"));
+    dm01_->ListingCheck = true;
+}
+
 void TfPrincipale::RefreshUSBClick()
 {
     if (!ui->cbUSB->isChecked())

@@ -91,6 +91,7 @@ void TfPrincipale::setupReaders()
     connect(ui->eAddrIpLect, &QLineEdit::textChanged, this, [this] { eAddrIpLectChange(); });
 
     connect(ui->bDetect, &QPushButton::clicked, this, &TfPrincipale::bDetectClick);
+    connect(ui->actListage, &QAction::triggered, this, &TfPrincipale::Listage1Click);
     connect(ui->bRefreshUSB, &QPushButton::clicked, this, &TfPrincipale::RefreshUSBClick);
     connect(ui->Button8, &QPushButton::clicked, this, &TfPrincipale::Button8Click);
     connect(ui->Button7, &QPushButton::clicked, this, &TfPrincipale::Button7Click);

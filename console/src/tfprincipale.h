@@ -190,6 +190,8 @@ public:
     [[nodiscard]] QStringList ListSerialPorts() const;
     void TimerScanTimer();
     void RefreshUSBClick();
+    // "Listage" of the UDP client's command menu.
+    void Listage1Click();
 
     // UDP tunnel and TCP-server sends.
     void SendUdpFrame(const QByteArray& macAndFrame);

@@ -11,6 +11,8 @@
 #include "ui_tfrmreader.h"
 
 #include "link/frame_codec.h"
+#include "link/script_state.h"
+#include "link/tdm01.h"
 #include "platform/desktop_alert.h"
 #include "platform/network_info.h"
 #include "platform/pinger.h"
@@ -556,6 +558,56 @@ TEST_F(Discovery, ReaderDialogAddsAndModifies)
     EXPECT_EQ(w->Readers.entry(0).Link, 0);
     EXPECT_EQ(items(), QStringList{"usb - lecteur 4 (abcdefghijklmno)"});
     EXPECT_EQ(ui().rgReader->findChild<QRadioButton*>("rgReader_0")->text(), items().first());
+}
+
+TEST_F(Discovery, SilentUsbReaderIsAskedTwice)
+{
+    readersim::SimulatedReader* usb = local.addReader(config(7, true));
+    local.addHid(usb);
+    ui().cbUSB->setChecked(true);
+    ASSERT_TRUE(waitFor([&] { return debug().contains("<DetectionLecteurs"); }));
+    ASSERT_EQ(w->CurrentReader.Link, 0);
+
+    const int before = int(listingsTo(usb, false).size());
+    usb->engine().silenceNext(1);
+    QElapsedTimer t;
+    t.start();
+    w->SendListing(false);
+    EXPECT_GE(t.elapsed(), 500);
+    EXPECT_EQ(listingsTo(usb, false).size(), before + 2);
+    EXPECT_TRUE(debug().contains("-2e essai"));
+    EXPECT_TRUE(dm->ReplyOk);
+}
+
+TEST_F(Discovery, RescanDuringAnUpdate)
+{
+    readersim::SimulatedReader* serial = local.addReader(config(3));
+    readersim::PtyEndpoint* pty = local.addPty(serial);
+    ASSERT_NE(pty, nullptr);
+    const int com = catalogue->addExtraPath(pty->slavePath());
+    ASSERT_TRUE(dm->OpenComPort(com));
+    dm->ScriptState = SCR_WAITING;
+    dm->ScriptStep = SCRP_ARRET;
+
+    // The reader answers the listing on its port: the script goes on.
+    w->CurrentReader.Link = com;
+    w->TimerScanTimer();
+    EXPECT_EQ(dm->ScriptState, SCR_ACK);
+    EXPECT_FALSE(dm->TimerScan.isActive());
+    EXPECT_TRUE(debug().contains("- listage com..."));
+
+    // No USB reader: nothing is sent, an earlier outcome counts for nothing,
+    // and the timer tries again a second later.
+    dm->ScriptState = SCR_WAITING;
+    dm->ReplyOk = true;
+    w->CurrentReader.Link = 0;
+    w->TimerScanTimer();
+    EXPECT_EQ(dm->ScriptState, SCR_WAITING);
+    EXPECT_TRUE(dm->TimerScan.isActive());
+    EXPECT_EQ(dm->TimerScan.interval(), 1000);
+    EXPECT_TRUE(debug().contains("- hid : pas de lecteur..."));
+    dm->TimerScan.stop();
+    EXPECT_TRUE(items().isEmpty()); // no discovery while a script runs
 }
 
 TEST_F(Discovery, NineReadersTakeTwoColumns)
