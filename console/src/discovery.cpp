@@ -119,8 +119,8 @@ int TfPrincipale::DetectionLecteurs()
         Delay(100);
 
         const int count = Readers.count();
-        LogDebug(QStringLiteral("detection terminée - ") + QString::number(count)
-                 + QStringLiteral(" lecteur(s) trouvé(s)."));
+        LogDebug(QStringLiteral("detection terminée - ") + QString::number(count) +
+                 QStringLiteral(" lecteur(s) trouvé(s)."));
         if (!Readers.isEmpty()) {
             Readers.select(0);
             showReaderItems();
@@ -210,7 +210,8 @@ QStringList TfPrincipale::ListBroadcastAddresses()
     if (ui->cbBroadcast->isChecked())
         confirm = [this](const QString& b) {
             const std::optional<QString> typed =
-                Prompter ? Prompter->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), b) : std::nullopt;
+                Prompter ? Prompter->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), b)
+                         : std::nullopt;
             return typed ? typed->trimmed() : b;
         };
     const BroadcastList list = ::ListBroadcastAddresses(*Network, confirm);
@@ -236,16 +237,17 @@ int TfPrincipale::ScanUdpBroadcast(const QString& broadcast, QStringList& found)
     options.selectTimeoutMs = ui->jvUDPTimeOut->value() * 1000;
     ui->eMac->setText(QStringLiteral("MAC"));
     const qsizetype before = found.size();
-    const UdpDiscovery::Result result = UdpDiscovery(options).run(broadcast, [&](const UdpDiscovery::Hit& hit) {
-        ui->eAddrIpLect->setText(hit.address);
-        ui->eIPfixe->setText(hit.address);
-        const QString seen = hit.address + QStringLiteral(" (") + hit.mac + QStringLiteral(")");
-        LogDebug(QStringLiteral("-scan IP: ") + seen);
-        ShowStatus(QStringLiteral("< IP: ") + seen);
-        ui->lbMacs->addItem(hit.mac);
-        ui->eMac->setText(hit.mac);
-        found << hit.address;
-    });
+    const UdpDiscovery::Result result =
+        UdpDiscovery(options).run(broadcast, [&](const UdpDiscovery::Hit& hit) {
+            ui->eAddrIpLect->setText(hit.address);
+            ui->eIPfixe->setText(hit.address);
+            const QString seen = hit.address + QStringLiteral(" (") + hit.mac + QStringLiteral(")");
+            LogDebug(QStringLiteral("-scan IP: ") + seen);
+            ShowStatus(QStringLiteral("< IP: ") + seen);
+            ui->lbMacs->addItem(hit.mac);
+            ui->eMac->setText(hit.mac);
+            found << hit.address;
+        });
     if (result.failure == UdpDiscovery::Failure::Bind)
         LogDebug(QString::fromUtf8(kBindSocketError));
     else if (result.failure == UdpDiscovery::Failure::Send)
@@ -289,8 +291,8 @@ void TfPrincipale::TimerScanTimer()
 {
     Tdm01& dm = *dm01_;
     const bool script = dm.ScriptState != SCR_OFF;
-    const QString position = QStringLiteral(">TimerScanTimer ") + ScriptStateName(dm.ScriptState)
-                             + QLatin1Char('/') + ScriptStepName(dm.ScriptStep);
+    const QString position = QStringLiteral(">TimerScanTimer ") + ScriptStateName(dm.ScriptState) +
+                             QLatin1Char('/') + ScriptStepName(dm.ScriptStep);
     LogDebug(QStringLiteral(">>reader rescan..."));
     if (script)
         LogDebug(position);
@@ -329,8 +331,8 @@ void TfPrincipale::TimerScanTimer()
     }
 
     if (dm.ScriptState != SCR_OFF)
-        LogDebug(QStringLiteral(">TimerScanTimer ") + ScriptStateName(dm.ScriptState) + QLatin1Char('/')
-                 + ScriptStepName(dm.ScriptStep));
+        LogDebug(QStringLiteral(">TimerScanTimer ") + ScriptStateName(dm.ScriptState) + QLatin1Char('/') +
+                 ScriptStepName(dm.ScriptStep));
     LogDebug(QStringLiteral("<<reader rescan..."));
 }
 

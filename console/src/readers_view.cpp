@@ -26,13 +26,16 @@ namespace
 class ClickFilter : public QObject
 {
 public:
-    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
+    ClickFilter(QObject* parent, std::function<void()> onClick)
+        : QObject(parent), onClick_(std::move(onClick))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             onClick_();
             return true;
         }
@@ -195,7 +198,8 @@ void TfPrincipale::EditReaderEntry(int index)
 {
     if (!CanOpenReaderDialog(ui->cbIP->isChecked(), ui->cbUSB->isChecked(), ui->cbCom->isChecked())) {
         if (Prompter)
-            Prompter->message(windowTitle(), QString::fromUtf8(kNoLinkModeWarning), platform::Prompter::Icon::Warning);
+            Prompter->message(windowTitle(), QString::fromUtf8(kNoLinkModeWarning),
+                              platform::Prompter::Icon::Warning);
         return;
     }
     TfrmReader dialog(this, ResolveHostIP(QString(), *Network));
@@ -296,8 +300,8 @@ void TfPrincipale::QueryReaderInfo()
     ui->cbMini->setChecked(entry.Mini);
     ui->cbFMI->setChecked(entry.Fmi);
     LogDebug(QStringLiteral(">test/version ") + entry.Name);
-    ShowStatus(QStringLiteral("Récupération des informations de ") + Readers.items().at(index)
-               + QStringLiteral("..."));
+    ShowStatus(QStringLiteral("Récupération des informations de ") + Readers.items().at(index) +
+               QStringLiteral("..."));
     dm.ReplyOk = false;
     if (OpenReaderLink(true)) {
         // With "Resynchro auto" the reply confirms this reader and a
@@ -307,7 +311,8 @@ void TfPrincipale::QueryReaderInfo()
     }
     if (!dm.ReplyOk)
         ShowStatus(QStringLiteral(" ...pas de réponse."));
-    LogDebug(QStringLiteral("<test/version ") + (dm.ReplyOk ? QStringLiteral("True") : QStringLiteral("False")));
+    LogDebug(QStringLiteral("<test/version ") +
+             (dm.ReplyOk ? QStringLiteral("True") : QStringLiteral("False")));
 }
 
 void TfPrincipale::JvLED4Click()
@@ -320,7 +325,8 @@ void TfPrincipale::JvLED4Click()
     const QString proposal = IpIndicatorProposal(Readers.selectedEntry(), ui->eAddrIpLect->text());
     setReaderNumber(IndicatorReaderNumber(readerNumber()));
     const std::optional<QString> answer =
-        Prompter ? Prompter->input(QStringLiteral("Connexion"), QStringLiteral("Ip lecteur:"), proposal) : std::nullopt;
+        Prompter ? Prompter->input(QStringLiteral("Connexion"), QStringLiteral("Ip lecteur:"), proposal)
+                 : std::nullopt;
     if (!answer)
         return;
     const QString address = answer->trimmed();
@@ -339,7 +345,8 @@ void TfPrincipale::JvLED4Click()
         }
     }
     if (gate.replied())
-        AddReaderEntry(kLinkIp, readerNumber(), address, QString::fromUtf8(kIpIndicatorName), QString(), false, false);
+        AddReaderEntry(kLinkIp, readerNumber(), address, QString::fromUtf8(kIpIndicatorName), QString(),
+                       false, false);
 }
 
 void TfPrincipale::JvLED5Click()
@@ -352,7 +359,8 @@ void TfPrincipale::JvLED5Click()
     const int current = dm.ComPortNumber();
     setReaderNumber(IndicatorReaderNumber(readerNumber()));
     const std::optional<QString> answer =
-        Prompter ? Prompter->input(QStringLiteral("Connexion"), QStringLiteral("com lecteur:"), QString::number(current))
+        Prompter ? Prompter->input(QStringLiteral("Connexion"), QStringLiteral("com lecteur:"),
+                                   QString::number(current))
                  : std::nullopt;
     if (!answer)
         return;
@@ -365,7 +373,8 @@ void TfPrincipale::JvLED5Click()
         gate.ownCommandDone(dm.ReplyOk);
     }
     if (gate.replied())
-        AddReaderEntry(port, readerNumber(), QString(), QString::fromUtf8(kComIndicatorName), QString(), false, false);
+        AddReaderEntry(port, readerNumber(), QString(), QString::fromUtf8(kComIndicatorName), QString(),
+                       false, false);
 }
 
 void TfPrincipale::cbUSBClick()

@@ -71,7 +71,7 @@ void TfrmReader::ipChanged()
 {
     ipWarns_ = IpEditWarns(ui->eIP->text(), ownAddress_);
     QPalette p = ui->eIP->palette();
-    p.setColor(QPalette::Base, ipWarns_ ? platform::ColourFromValue(kIpEditWarnColour)
-                                        : palette().color(QPalette::Base));
+    p.setColor(QPalette::Base,
+               ipWarns_ ? platform::ColourFromValue(kIpEditWarnColour) : palette().color(QPalette::Base));
     ui->eIP->setPalette(p);
 }

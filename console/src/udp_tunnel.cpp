@@ -40,7 +40,8 @@ void TfPrincipale::SendUdpFrame(const QByteArray& macAndFrame)
     QString broadcast = *computed;
     if (ui->cbBroadcast->isChecked()) {
         const std::optional<QString> typed =
-            Prompter ? Prompter->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), broadcast) : std::nullopt;
+            Prompter ? Prompter->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), broadcast)
+                     : std::nullopt;
         if (!typed)
             return;
         broadcast = typed->trimmed();
@@ -60,9 +61,8 @@ void TfPrincipale::SendUdpFrame(const QByteArray& macAndFrame)
         return;
     }
     const QByteArray mac = macAndFrame.left(kMacSize);
-    const QByteArray frame =
-        SecureTunnelFrame(macAndFrame.mid(kMacSize), ui->cbSynchro->isChecked(), dm.SessionCounter,
-                          SystemRandomByte(), dm.Key);
+    const QByteArray frame = SecureTunnelFrame(macAndFrame.mid(kMacSize), ui->cbSynchro->isChecked(),
+                                               dm.SessionCounter, SystemRandomByte(), dm.Key);
     const QByteArray sent = mac + frame;
 
     UdpTunnel::Callbacks callbacks;
@@ -134,8 +134,9 @@ void TfPrincipale::SendUdpFrameText(const QString& text)
     SendUdpFrame(mac + frame);
 }
 
-bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, const QString& ins, const QString& p1,
-                                        const QString& p2, const QString& p3, bool noData, QTcpSocket* connection)
+bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, const QString& ins,
+                                        const QString& p1, const QString& p2, const QString& p3, bool noData,
+                                        QTcpSocket* connection)
 {
     Tdm01& dm = *dm01_;
     quint8 readerByte = 0;

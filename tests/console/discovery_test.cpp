@@ -98,8 +98,7 @@ public:
         thread_.wait();
         delete context_;
     }
-    template <typename F>
-    void run(F&& f)
+    template <typename F> void run(F&& f)
     {
         QMetaObject::invokeMethod(context_, std::forward<F>(f), Qt::BlockingQueuedConnection);
     }
@@ -203,8 +202,8 @@ protected:
         auto net = std::make_shared<platform::FakeNetworkInfo>();
         net->host = QStringLiteral("console");
         net->resolved = {QStringLiteral("10.77.0.20")};
-        net->list = {{QStringLiteral("lo"), QStringLiteral("127.0.0.1"), QStringLiteral("255.0.0.0"), QString(), true,
-                      false, true},
+        net->list = {{QStringLiteral("lo"), QStringLiteral("127.0.0.1"), QStringLiteral("255.0.0.0"),
+                      QString(), true, false, true},
                      {QStringLiteral("lo"), QStringLiteral("10.77.0.20"), QStringLiteral("255.255.255.0"),
                       QStringLiteral("10.77.0.255"), true, true, false}};
         w->Network = net;
@@ -259,7 +258,8 @@ protected:
         QStringList out;
         auto collect = [&] {
             for (const readersim::FrameLogEntry& e : reader->engine().log())
-                if (e.kind == readersim::FrameLogEntry::Kind::In && e.frame.size() > 2 && quint8(e.frame[2]) == 0x54)
+                if (e.kind == readersim::FrameLogEntry::Kind::In && e.frame.size() > 2 &&
+                    quint8(e.frame[2]) == 0x54)
                     out << BytesToHex(e.frame);
         };
         if (remote)
@@ -269,10 +269,7 @@ protected:
         return out;
     }
 
-    QStringList items()
-    {
-        return w->Readers.items();
-    }
+    QStringList items() { return w->Readers.items(); }
 };
 
 TEST_F(Discovery, ListsReadersOnEveryLink)
@@ -389,9 +386,13 @@ TEST_F(Discovery, ModuleAnsweringOnTwoInterfacesIsOneReader)
     // the discovery on both broadcast addresses.
     auto net = std::make_shared<platform::FakeNetworkInfo>(
         static_cast<const platform::FakeNetworkInfo&>(*w->Network));
-    net->list << platform::InterfaceAddress{QStringLiteral("lo"), QStringLiteral("10.77.0.21"),
-                                            QStringLiteral("255.255.255.0"), QStringLiteral("10.77.0.255"), true,
-                                            true, false};
+    net->list << platform::InterfaceAddress{QStringLiteral("lo"),
+                                            QStringLiteral("10.77.0.21"),
+                                            QStringLiteral("255.255.255.0"),
+                                            QStringLiteral("10.77.0.255"),
+                                            true,
+                                            true,
+                                            false};
     w->Network = net;
 
     checkQuietly({ui().cbIP});
