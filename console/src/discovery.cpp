@@ -118,7 +118,8 @@ int TfPrincipale::DetectionLecteurs()
         detecting_ = false;
         Delay(100);
 
-        const int count = Readers.count();
+        const QList<TLecteur> listed = Readers.entries();
+        const int count = static_cast<int>(listed.size());
         LogDebug(QStringLiteral("detection terminée - ") + QString::number(count) +
                  QStringLiteral(" lecteur(s) trouvé(s)."));
         if (!Readers.isEmpty()) {
@@ -129,7 +130,7 @@ int TfPrincipale::DetectionLecteurs()
         // The IP readers confirmed by a listing are compared with the distinct
         // addresses that answered the UDP discovery, not with every answer.
         const DetectionAlert alert =
-            DetectionOutcome(Readers.entries(), ipFound_, ui->eAddrIpLect->text().isEmpty());
+            DetectionOutcome(listed, ipFound_, ui->eAddrIpLect->text().isEmpty());
         if (!alert.statusLine.isEmpty())
             ShowStatus(alert.statusLine);
         if (alert.showProgXport)
