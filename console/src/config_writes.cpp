@@ -165,8 +165,7 @@ void TfPrincipale::bNumClick()
     }
     ui->bNum->setEnabled(false);
     const auto closing = qScopeGuard([this] {
-        if (hooks.sendListing)
-            hooks.sendListing();
+        bDetectClick();
         ui->bNum->setEnabled(true);
     });
     ResetConfigView();
@@ -220,7 +219,7 @@ void TfPrincipale::SendBips(int count)
         if (dm01_->CommandBusy)
             return;
     }
-    if (hooks.openReaderLink && !hooks.openReaderLink())
+    if (!OpenReaderLink(true))
         return;
     sendBody(pages::BeepCommand(static_cast<quint8>(count)));
 }
@@ -236,7 +235,7 @@ void TfPrincipale::bGacheClick()
 {
     if (!dm01_ || dm01_->CommandBusy)
         return;
-    if (hooks.openReaderLink && !hooks.openReaderLink())
+    if (!OpenReaderLink(true))
         return;
     ui->bGache->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->bGache->setEnabled(true); });

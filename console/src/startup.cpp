@@ -150,8 +150,7 @@ void TfPrincipale::FormCreate()
     setMaximumWidth(width());
     setMinimumHeight(height());
     // 8.
-    if (startupHooks.updateControlStates)
-        startupHooks.updateControlStates();
+    UpdateControlStates();
 
     Timer1.start();
     TimerSRV.start();
@@ -195,11 +194,7 @@ void TfPrincipale::StartApplication()
     ui->UsbListBox1->clear();
     Timing.open();
     timingTab_->FillTimingFilter();
-    QStringList names;
-    if (dm01_)
-        for (const auto& p : dm01_->SerialPorts().ports())
-            names << QStringLiteral("COM%1").arg(p.number);
-    SerialPorts = ListSerialPorts(names);
+    SerialPorts = ListSerialPorts();
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     // 8. and 9.
     ShowStatus(QStringLiteral("Initialisation des paramètres"));

@@ -3,6 +3,7 @@
 
 #include "ui_tfprincipale.h"
 
+#include "link/tdm01.h"
 #include "platform/dialog_prompter.h"
 
 #include <QAbstractEventDispatcher>
@@ -19,6 +20,7 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
     setIndicator(Indicator::IpLink, false, QString());
     setIndicator(Indicator::SerialLink, false, ui->JvLED5->toolTip());
     setupVersionPages();
+    setupReaders();
 
     // The idle routine runs once the event queue has been emptied after
     // something happened (no polling).
@@ -119,6 +121,8 @@ void TfPrincipale::synchronise(int reader)
 void TfPrincipale::setModule(Tdm01* module)
 {
     dm01_ = module;
+    if (module)
+        module->TimerScanHandler = [this] { TimerScanTimer(); };
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
 }
 

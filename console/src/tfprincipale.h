@@ -11,6 +11,8 @@
 #include "pages/info_pages.h"
 #include "platform/prompter.h"
 #include "readers/lecteur.h"
+#include "readers/reader_dialog.h"
+#include "readers/readers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,8 +28,11 @@
 #include <memory>
 #include <optional>
 
+class QButtonGroup;
+class QLabel;
 class QPlainTextEdit;
 class TCTLIniCtrl;
+class QTcpSocket;
 class Tdm01;
 
 namespace platform
@@ -61,11 +66,7 @@ public:
         std::function<void(const QString&)> sendUdpFrame;      // UDP tunnel
         std::function<void(const QString&)> frameTextToFields; // UDP client
         std::function<void(int, qint64)> addTimingRow;         // timing table
-        std::function<void()> updateControlStates;             // reader list
-        std::function<void()> sendListing;                     // discovery: the listing button
-        std::function<bool()> openReaderLink;                  // reader list: the selected reader's link
         std::function<void()> readBluetoothLevel;              // BLE level read after the version
-        std::function<void(const TLecteur&)> readerRenamedToMini; // reader list: the selected entry
     };
 
     static constexpr int kDebugMaxLines = 2500;
@@ -161,7 +162,6 @@ public:
     // ---- Start-up and life cycle ----
     // Console routines of later topics that start-up and the timers reach.
     struct StartupHooks {
-        std::function<void()> updateControlStates; // reader list: end of FormCreate
         std::function<void()> startFirmwareUpdate; // firmware update: Timer1 after start-up
     };
     StartupHooks startupHooks;
@@ -240,6 +240,57 @@ public:
     void ShowConfigDisplay(const pages::ConfigView& view);
     [[nodiscard]] pages::ReaderVersion CurrentVersion() const;
 
+    // ---- Readers, discovery, UDP tunnel ----
+    // The reader list: entry i belongs to item i of rgReader.
+    ::Readers Readers;
+
+    void AddReaderEntry(TReaderLink link, int number, const QString& ip, const QString& name, const QString& mac,
+                        bool mini, bool fmi);
+    // The reader dialog; an index past the last entry adds a reader.
+    void EditReaderEntry(int index);
+    bool OpenReaderLink(bool open);
+    void QueryReaderInfo();
+    void UpdateControlStates();
+    void RemoveUsbReaders();
+    // Handlers.
+    void rgReaderClick();
+    void ModifierClick();
+    void AjouterClick();
+    void JvLED4Click(); // "Lect. IP"
+    void JvLED5Click(); // "Lect. COM"
+    void cbUSBClick();
+    void cbComClick();
+    void cbIPClick();
+    void cbMiniClick();
+    void eAddrIpLectChange();
+
+    // Discovery.
+    void SendListing(bool fmi);
+    void bDetectClick();
+    int DetectionLecteurs();
+    bool ListUsbReaders();
+    void ScanSerialPorts();
+    int ListIPReaders();
+    [[nodiscard]] QStringList ListBroadcastAddresses();
+    int ScanUdpBroadcast(const QString& broadcast, QStringList& found);
+    [[nodiscard]] QStringList ListSerialPorts() const;
+    void TimerScanTimer();
+    void RefreshUSBClick();
+    // "Listage" of the UDP client's command menu.
+    void Listage1Click();
+
+    // UDP tunnel and TCP-server sends.
+    void SendUdpFrame(const QByteArray& macAndFrame);
+    bool SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
+                        const QString& p2, const QString& p3);
+    // A frame text such as ":E0:00:00:00" through the tunnel, to the reader of eNumLect.
+    void SendUdpFrameText(const QString& text);
+    // connection null: the server's last connection.
+    bool SendTcpServerCommand(const QString& reader, const QString& start, const QString& ins, const QString& p1,
+                              const QString& p2, const QString& p3, bool noData, QTcpSocket* connection = nullptr);
+    void Button8Click(); // "6. Scan"
+    void Button7Click(); // "Xports Inits"
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -286,10 +337,22 @@ private:
     void applyVersionView(const pages::VersionView& view);
     void showLines(const pages::LogLines& lines);
     void sendBody(const pages::CommandBody& command);
-    [[nodiscard]] int readerItemCount() const;
     void renameSelectedReaderToMini();
-    void showSplash(bool on);
     void setLamp(QWidget* lamp, bool on);
     [[nodiscard]] bool readAntennaVersion();
-    QWidget* splash_ = nullptr;
+
+    // ---- Readers, discovery, UDP tunnel ----
+    void setupReaders();
+    void showReaderItems();
+    void checkSelectedItem();
+    void setReaderGroupHeight(int height);
+    // One splash window for the long operations (text shown, or closed).
+    void showSplash(const QString& text);
+    void closeSplash();
+    void presetLampsOff();
+    [[nodiscard]] bool tunnelMac(QByteArray& mac);
+    QButtonGroup* readerButtons_ = nullptr;
+    QLabel* splash_ = nullptr;
+    QStringList ipFound_; // addresses that answered the last UDP discovery pass
+    bool detecting_ = false;
 };

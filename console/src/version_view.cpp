@@ -6,7 +6,6 @@
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "pages/config_view.h"
-#include "pages/reader_item.h"
 #include "pages/version_read.h"
 #include "pages/version_view.h"
 
@@ -126,24 +125,6 @@ void TfPrincipale::sendBody(const pages::CommandBody& command)
         command.reader ? QString::number(*command.reader) : QString::number(readerNumber());
     SendCommand(reader, QStringLiteral("FD"), hex2(command.ins), hex2(command.p1), hex2(command.p2),
                 QString::number(command.p3), noData);
-}
-
-int TfPrincipale::readerItemCount() const
-{
-    return static_cast<int>(ui->rgReader->findChildren<QRadioButton*>().size());
-}
-
-void TfPrincipale::showSplash(bool on)
-{
-    if (!splash_) {
-        auto* label = new QLabel(QStringLiteral("Lecture informations..."), this,
-                                 Qt::SplashScreen | Qt::FramelessWindowHint);
-        label->setObjectName(QStringLiteral("splashInfo"));
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumSize(260, 70);
-        splash_ = label;
-    }
-    splash_->setVisible(on);
 }
 
 void TfPrincipale::setLamp(QWidget* lamp, bool on)
@@ -269,26 +250,11 @@ void TfPrincipale::SetReaderVersion(const QString& text, bool updateWindow)
 
 void TfPrincipale::renameSelectedReaderToMini()
 {
-    QRadioButton* selected = nullptr;
-    for (QRadioButton* r : ui->rgReader->findChildren<QRadioButton*>()) {
-        if (r->isChecked())
-            selected = r;
-    }
-    if (!selected)
+    if (!Readers.renameSelectedToMini())
         return;
-    pages::ReaderItemFields fields;
-    fields.name = CurrentReader.Name;
-    fields.number = CurrentReader.Number;
-    fields.link = CurrentReader.Link;
-    fields.ip = CurrentReader.Ip;
-    fields.mini = CurrentReader.Mini;
-    const pages::MiniRename renamed = pages::RenameReaderToMini(fields, selected->text());
-    CurrentReader.Name = renamed.reader.name;
-    CurrentReader.Mini = true;
+    CurrentReader = *Readers.selectedEntry();
     ui->cbMini->setChecked(true);
-    selected->setText(renamed.itemText);
-    if (hooks.readerRenamedToMini)
-        hooks.readerRenamedToMini(CurrentReader);
+    showReaderItems();
 }
 
 void TfPrincipale::AnalyseInfoPage(int page)
@@ -380,21 +346,20 @@ bool TfPrincipale::readAntennaVersion()
 
 void TfPrincipale::bVersionClick()
 {
-    if (readerItemCount() < 1 || !dm01_ || dm01_->CommandBusy || !ui->bVersion->isEnabled())
+    if (Readers.isEmpty() || !dm01_ || dm01_->CommandBusy || !ui->bVersion->isEnabled())
         return;
     ResetConfigView();
     ui->JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
     ui->bVersion->setEnabled(false);
-    showSplash(true);
+    showSplash(QStringLiteral("Lecture informations..."));
     const bool versionAuto = ui->cbVersionAuto->isChecked();
     const auto closing = qScopeGuard([this, versionAuto] {
         ui->cbVersionAuto->setChecked(versionAuto);
-        if (hooks.updateControlStates)
-            hooks.updateControlStates();
+        UpdateControlStates();
         ui->JvSpecialProgress1->setValue(0);
         SendBips(1);
         ui->bVersion->setEnabled(true);
-        showSplash(false);
+        closeSplash();
     });
 
     const QString number = QString::number(readerNumber());
@@ -422,10 +387,10 @@ void TfPrincipale::ReadVersionUdp()
     if (!dm01_ || dm01_->CommandBusy)
         return;
     ResetConfigView();
-    showSplash(true);
+    showSplash(QStringLiteral("Lecture informations..."));
     const auto closing = qScopeGuard([this] {
         ui->JvSpecialProgress1->setValue(0);
-        showSplash(false);
+        closeSplash();
     });
     LogDebug(pages::UdpVersionReadDebugLine(QString::number(readerNumber())));
     if (hooks.sendUdpFrame)

@@ -267,7 +267,14 @@ TEST(Startup, PortArrivalAndRemoval)
     ASSERT_TRUE(startedSoon(w));
     platform::SerialCatalogue& ports = app->dm01->SerialPorts();
     QSignalSpy toggled(f.cbCom, &QCheckBox::toggled);
-    auto alerts = [&] { return w.findChildren<platform::DesktopAlert*>(); };
+    // (checking "COMs" also starts a discovery, which has an alert of its own)
+    auto alerts = [&] {
+        QList<platform::DesktopAlert*> out;
+        for (auto* a : w.findChildren<platform::DesktopAlert*>())
+            if (a->header() == QStringLiteral("Périphérique"))
+                out << a;
+        return out;
+    };
 
     env.devices = {QStringLiteral("/dev/ttyUSB0")};
     ports.refresh();
@@ -560,6 +567,9 @@ TEST(Startup, ClosingSequence)
     Ui::TfPrincipale& f = w.form();
     Tdm01& dm = *app->dm01;
 
+    // The server greets the reader that connects and waits for its answer:
+    // kept short, so that the window closes before the start-up's first tick.
+    f.jvComTimeOut->setValue(100);
     ASSERT_TRUE(dm.SetTcpServerActive(true));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);

@@ -52,6 +52,9 @@ protected:
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
+        // the start-up at once (its timer would run it 333 ms later)
+        w->Timer1.stop();
+        w->StartApplication();
         w->hooks.addTimingRow = [this](int ins, qint64 ms) { timings.append({ins, ms}); };
         dm->TimerTimeOut.setInterval(400);
         w->CurrentReader.Link = kLinkIp;
@@ -65,6 +68,8 @@ protected:
             return;
         auto* pty = sim.addPty(reader);
         ASSERT_NE(pty, nullptr);
+        // Registered quietly: a port arrival would check "COMs" and start a discovery.
+        const QSignalBlocker quiet(catalogue);
         const int com = catalogue->addExtraPath(pty->slavePath());
         ASSERT_GT(com, 0);
         ASSERT_TRUE(dm->OpenComPort(com));

@@ -40,9 +40,17 @@ protected:
     TfPrincipale* w = nullptr;
     Tdm01* dm = nullptr;
     platform::ScriptedPrompter prompter;
-    QRadioButton* item = nullptr;
-    int listings = 0;
-    int controlUpdates = 0;
+    // The reader list holds this one reader, selected and current.
+    void useReader(TReaderLink link, const QString& ip, const QString& name)
+    {
+        w->Readers.clear();
+        w->AddReaderEntry(link, number, ip, name, QString(), false, false);
+        w->Readers.select(0);
+        w->CurrentReader = *w->Readers.selectedEntry();
+    }
+    QString itemText() const { return w->Readers.items().value(0); }
+    // Discoveries started (the listing button clicked).
+    int listings() const { return w->form().MemoDebug->toPlainText().count(">DetectionLecteurs"); }
     int bluetoothReads = 0;
     quint8 number = 1;                // of the simulated reader
     QMap<int, QByteArray> extraPages; // further page overrides
@@ -76,20 +84,15 @@ protected:
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
-        w->hooks.sendListing = [this] { ++listings; };
-        w->hooks.updateControlStates = [this] { ++controlUpdates; };
         w->hooks.readBluetoothLevel = [this] { ++bluetoothReads; };
         dm->TimerTimeOut.setInterval(400);
         w->form().eWait3->setText("0");
 
-        // One reader in the list, selected, reached over TCP.
-        item = new QRadioButton("IP - lecteur 1 (127.0.0.1)", w->form().rgReader);
-        item->setChecked(true);
-        w->CurrentReader.Link = kLinkIp;
-        w->CurrentReader.Number = number;
-        w->CurrentReader.Ip = "127.0.0.1";
-        w->CurrentReader.Name = "Q6/7 IP";
+        // The start-up at once, then one reader in the list, selected, reached over TCP.
+        w->Timer1.stop();
+        w->StartApplication();
         w->form().eAddrIpLect->setText("127.0.0.1");
+        useReader(kLinkIp, "127.0.0.1", "Q6/7 IP");
         w->form().eNumLect->setValue(number);
         // what the reader list enables once a reader is chosen
         auto& f = w->form();
@@ -181,9 +184,9 @@ TEST_F(VersionPages, VersionReadShowsEveryPage)
     // the way out
     EXPECT_TRUE(f.bVersion->isEnabled());
     EXPECT_EQ(f.JvSpecialProgress1->value(), 0);
-    EXPECT_EQ(controlUpdates, 1);
+    EXPECT_TRUE(f.bDetect->isEnabled()); // the control states were brought up to date
     EXPECT_TRUE(w->LastData.isEmpty());
-    auto* splash = w->findChild<QWidget*>("splashInfo");
+    auto* splash = w->findChild<QWidget*>("splash");
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isHidden());
 }
@@ -207,7 +210,7 @@ TEST_F(VersionPages, GoodMacIsShownAndSelected)
     EXPECT_TRUE(f.cbMini->isChecked());
     EXPECT_EQ(w->CurrentReader.Name, "mini");
     EXPECT_TRUE(w->CurrentReader.Mini);
-    EXPECT_EQ(item->text(), "IP - lecteur 1 (127.0.0.1)");
+    EXPECT_EQ(itemText(), "IP - lecteur 1 (127.0.0.1)");
 }
 
 TEST_F(VersionPages, BootLoaderStopsAfterPageZero)
@@ -371,8 +374,7 @@ TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
     EXPECT_EQ(f.mCentres->toPlainText(), "0A0B");
 
     // and the version read also needs a reader in the list
-    delete item;
-    item = nullptr;
+    w->Readers.clear();
     f.bVersion->click();
     EXPECT_TRUE(received().isEmpty());
 }
@@ -521,7 +523,7 @@ TEST_F(VersionPages, RenumberingWaitsForTheCard)
     EXPECT_EQ(reader->engine().number(), 12);
     EXPECT_EQ(prompter.asked().back().text, "Lecteur numéroté.");
     EXPECT_TRUE(mainMemo().contains("Lecteur numéroté."));
-    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(listings(), 1);
     EXPECT_TRUE(w->form().bNum->isEnabled());
 }
 
@@ -538,7 +540,7 @@ TEST_F(VersionPages, RenumberingCancelledOrRefused)
     for (const QByteArray& h : heads())
         EXPECT_EQ(quint8(h[1]), 0x64);
     EXPECT_EQ(reader->engine().number(), 1);
-    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(listings(), 1);
     EXPECT_TRUE(w->form().bNum->isEnabled());
 
     // numbers the reader cannot hold are refused before anything is sent
@@ -550,7 +552,7 @@ TEST_F(VersionPages, RenumberingCancelledOrRefused)
         EXPECT_TRUE(received().isEmpty());
     }
     EXPECT_TRUE(mainMemo().contains("Numéro non valide"));
-    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(listings(), 1);
 }
 
 TEST_F(VersionPages, OneShotCommands)
@@ -637,8 +639,9 @@ TEST_F(VersionPages, VersionReadOverThePty)
     auto* pty = sim.addPty(reader);
     ASSERT_NE(pty, nullptr);
     const int com = catalogue->addExtraPath(pty->slavePath());
-    ASSERT_TRUE(dm->OpenComPort(com));
-    w->CurrentReader.Link = com;
+    useReader(com, QString(), "Q6/7");
+    ASSERT_TRUE(w->OpenReaderLink(true));
+    ASSERT_EQ(w->CurrentReader.Link, com);
     w->Synchronise(1);
     reader->engine().clearLog();
     w->form().bVersion->click();
@@ -649,7 +652,7 @@ TEST_F(VersionPages, VersionReadOverThePty)
     EXPECT_EQ(w->form().cbCfg14->text(), "Distributeur");
     EXPECT_EQ(w->form().eLeds->text(), "RVB");
     // a mini on a serial port keeps its link's form
-    EXPECT_EQ(item->text(), "com " + QString::number(com) + " - lecteur 1");
+    EXPECT_EQ(itemText(), "com " + QString::number(com) + " - lecteur 1");
 }
 
 } // namespace

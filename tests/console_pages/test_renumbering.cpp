@@ -1,4 +1,3 @@
-#include "pages/reader_item.h"
 #include "pages/renumbering.h"
 #include "print_helpers.h"
 
@@ -39,32 +38,6 @@ TEST(Renumbering, FrameToReaderZero)
     EXPECT_EQ(CardWaitText(), q("Passez une carte"));
     EXPECT_EQ(RenumberedMessage(), q("Lecteur numéroté."));
     EXPECT_EQ(RenumberFailedStatus(), q("Erreur de numérotation."));
-}
-
-TEST(ReaderItem, MiniRenameKeepsTheFormOfItsLink)
-{
-    struct Case {
-        ReaderItemFields reader;
-        const char* item;
-        const char* rewritten;
-    } cases[] = {
-        {{q("Q6/7"), 1, 0, q(""), false}, "usb - lecteur 1 (Q6/7)", "usb - lecteur 1 (mini)"},
-        {{q("Q6/7"), 1, 0, q(""), false}, "usb - lecteur 1 (Q6/7) (fmi)", "usb - lecteur 1 (mini) (fmi)"},
-        {{q("Q6/7"), 4, 3, q(""), false}, "com 3 - lecteur 4", "com 3 - lecteur 4"},
-        {{q("Q6/7 IP"), 2, -1, q("192.168.1.20"), false},
-         "IP - lecteur 2 (192.168.1.20)",
-         "IP - lecteur 2 (192.168.1.20)"},
-        {{q("x"), 2, -2, q(""), false}, "anything", "anything"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.item);
-        const MiniRename r = RenameReaderToMini(c.reader, q(c.item));
-        EXPECT_EQ(r.itemText, q(c.rewritten));
-        EXPECT_EQ(r.reader.name, q("mini"));
-        EXPECT_TRUE(r.reader.mini);
-        EXPECT_EQ(r.reader.link, c.reader.link);
-        EXPECT_EQ(r.reader.number, c.reader.number);
-    }
 }
 
 } // namespace

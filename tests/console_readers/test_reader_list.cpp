@@ -111,6 +111,38 @@ TEST_F(ReaderListTest, EntryKeepsWhatWasGivenAndCutsTheName)
     EXPECT_EQ(list.items().first(), "usb - lecteur 1 (ABCDEFGHIJKLMNO) (fmi)");
 }
 
+TEST_F(ReaderListTest, MiniRenameKeepsTheFormOfItsLink)
+{
+    struct Case {
+        TReaderLink link;
+        int number;
+        const char* ip;
+        bool fmi;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {kLinkUsb, 1, "", false, "usb - lecteur 1 (Q6/7)", "usb - lecteur 1 (mini)"},
+        {kLinkUsb, 1, "", true, "usb - lecteur 1 (Q6/7) (fmi)", "usb - lecteur 1 (mini) (fmi)"},
+        {3, 4, "", false, "com 3 - lecteur 4", "com 3 - lecteur 4"},
+        {kLinkIp, 2, "192.168.1.20", false, "IP - lecteur 2 (192.168.1.20)", "IP - lecteur 2 (192.168.1.20)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Readers list;
+        const QString name = c.link == kLinkIp ? QStringLiteral("Q6/7 IP") : QStringLiteral("Q6/7");
+        list.AddReaderEntry(c.link, c.number, QString::fromLatin1(c.ip), name, QString(), false, c.fmi);
+        ASSERT_EQ(list.items().value(0), QString::fromLatin1(c.before));
+        EXPECT_FALSE(list.renameSelectedToMini()); // nothing selected yet
+        list.select(0);
+        ASSERT_TRUE(list.renameSelectedToMini());
+        EXPECT_EQ(list.items().value(0), QString::fromLatin1(c.after));
+        EXPECT_EQ(list.selectedEntry()->Name, QStringLiteral("mini"));
+        EXPECT_TRUE(list.selectedEntry()->Mini);
+        EXPECT_EQ(list.selectedEntry()->Link, c.link);
+        EXPECT_EQ(list.selectedEntry()->Number, c.number);
+    }
+}
+
 TEST_F(ReaderListTest, NoLinkIsNotListed)
 {
     const auto r = list.AddReaderEntry(kLinkNone, 1, {}, "Q6/7", {}, false, false);

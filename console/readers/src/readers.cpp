@@ -66,6 +66,17 @@ bool Readers::setSelectedMini(bool mini)
     return true;
 }
 
+bool Readers::renameSelectedToMini()
+{
+    if (selected_ < 0)
+        return false;
+    TLecteur& r = entries_[selected_];
+    r.Name = QStringLiteral("mini");
+    r.Mini = true;
+    items_[selected_] = ReaderItemText(r, true);
+    return true;
+}
+
 std::optional<int> Readers::modifyIndex() const
 {
     if (selected_ < 0)

@@ -37,6 +37,8 @@ UdpTunnel::Result UdpTunnel::exchange(const QString& broadcast, const QByteArray
     if (result.sendResult != datagram.size())
         return result;
     result.sent = true;
+    if (callbacks.onSent)
+        callbacks.onSent();
 
     const QByteArray mac = macAndFrame.left(kMacSize);
     while (!result.done && !total.hasExpired()) {

@@ -41,7 +41,7 @@ struct VersionPage {
     VersionView view;      // what the window shows for this version
     // The text contains "mini": when a reader is selected, its entry is named
     // "mini", its Mini flag and cbMini are set and its item is rewritten
-    // (RenameReaderToMini).
+    // (Readers::renameSelectedToMini).
     bool renameToMini = false;
     // Boot loader outside a script step: "!!! Programmation (firmware)
     // nécessaire !!!" (already among the lines).

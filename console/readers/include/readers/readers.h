@@ -57,6 +57,10 @@ public:
 
     // "Mini" clicked: the selected entry's Mini; false when none is selected.
     bool setSelectedMini(bool mini);
+    // The selected reader said it is a mini reader: it is named "mini" with its
+    // Mini flag, and its item text is written again in the form of its own
+    // link (only USB items show the name). False when none is selected.
+    bool renameSelectedToMini();
 
     // Reader dialog targets: "ajouter" edits index count() (a new reader);
     // "modifier" edits the selected reader and does nothing without one.

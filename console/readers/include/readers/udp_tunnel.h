@@ -22,6 +22,8 @@ public:
         QByteArray bytes;
     };
     struct Callbacks {
+        // The request went out (before any reply is read).
+        std::function<void()> onSent;
         // A tunnel reply of the addressed module: the window passes
         // reply.frame to the receive routine and returns whether the reply is
         // now complete (ReplyDone). elapsedMs counts from the send.
