@@ -5,9 +5,11 @@
 #   Builds a GoogleTest binary and registers it with ctest. With NETNS the binary
 #   runs in a fresh network namespace of its own (loopback up, ADDRS added on lo),
 #   so nothing it sends can reach the machine's real interfaces.
+# Every test runs with temporary and runtime folders of its own.
 find_package(GTest REQUIRED)
 
 set(ORVAN_NETNS_RUN ${CMAKE_SOURCE_DIR}/scripts/netns-run CACHE INTERNAL "")
+set(ORVAN_PRIVATE_TMP ${CMAKE_SOURCE_DIR}/scripts/private-tmp CACHE INTERNAL "")
 
 function(orvan_add_test_command name)
   cmake_parse_arguments(T "NETNS" "TIMEOUT" "ADDRS;COMMAND" ${ARGN})
@@ -22,7 +24,7 @@ function(orvan_add_test_command name)
     add_test(NAME ${name} COMMAND ${ORVAN_NETNS_RUN} ${addr_args} -- ${T_COMMAND})
     set_tests_properties(${name} PROPERTIES LABELS netns)
   else()
-    add_test(NAME ${name} COMMAND ${T_COMMAND})
+    add_test(NAME ${name} COMMAND ${ORVAN_PRIVATE_TMP} ${T_COMMAND})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")

@@ -5,7 +5,8 @@
 //
 // The console's UDP waits block the GUI thread, as the modules are other
 // machines: the modules' simulator therefore runs on a thread of its own.
-#include "console_app.h"
+#include "forwarding_hid.h"
+#include "test_console.h"
 #include "tfrmreader.h"
 #include "ui_tfprincipale.h"
 #include "ui_tfrmreader.h"
@@ -55,26 +56,6 @@ namespace
 const QHostAddress kModuleA(QStringLiteral("10.77.0.5"));
 const QHostAddress kModuleB(QStringLiteral("10.77.0.6"));
 
-// Hands a HID backend owned elsewhere (the simulator) to the module.
-class ForwardingHid final : public platform::HidBackend
-{
-public:
-    explicit ForwardingHid(platform::HidBackend* to) : to_(to)
-    {
-        connect(to, &HidBackend::reportReceived, this, &HidBackend::reportReceived);
-        connect(to, &HidBackend::devicesChanged, this, &HidBackend::devicesChanged);
-        connect(to, &HidBackend::deviceError, this, &HidBackend::deviceError);
-    }
-    QList<DeviceInfo> enumerate() override { return to_->enumerate(); }
-    bool open(const QString& path) override { return to_->open(path); }
-    void close() override { to_->close(); }
-    bool isOpen() const override { return to_->isOpen(); }
-    int writeReport(const QByteArray& r) override { return to_->writeReport(r); }
-    int outputReportLength() const override { return to_->outputReportLength(); }
-
-private:
-    platform::HidBackend* to_;
-};
 
 // A simulator living on its own thread; every access goes through run().
 class ModuleThread
@@ -190,12 +171,7 @@ protected:
 
     void SetUp() override
     {
-        Tdm01::Services s;
-        s.pinger = std::make_unique<platform::FakePinger>();
-        s.hid = std::make_unique<ForwardingHid>(local.hid());
-        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
-        catalogue = s.catalogue.get();
-        app = StartConsole(std::move(s));
+        app = StartConsole(FakeServices(&catalogue, std::make_unique<ForwardingHid>(local.hid())));
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
@@ -207,9 +183,7 @@ protected:
                      {QStringLiteral("lo"), QStringLiteral("10.77.0.20"), QStringLiteral("255.255.255.0"),
                       QStringLiteral("10.77.0.255"), true, true, false}};
         w->Network = net;
-        // the start-up at once (its timer would run it 333 ms later)
-        w->Timer1.stop();
-        w->StartApplication();
+        StartNow(*w);
         w->form().cbSynchro->setChecked(false);
         w->form().jvComTimeOut->setValue(200);
         dm->TimerHidChange.setInterval(1);
@@ -274,13 +248,7 @@ protected:
 
     QStringList items() { return w->Readers.items(); }
 
-    // A serial port registered quietly: an arrival would check "COMs" and
-    // start a discovery of its own.
-    int registerPort(const QString& path)
-    {
-        const QSignalBlocker quiet(catalogue);
-        return catalogue->addExtraPath(path);
-    }
+    int registerPort(const QString& path) { return RegisterPortQuietly(*catalogue, path); }
 };
 
 TEST_F(Discovery, ListsReadersOnEveryLink)

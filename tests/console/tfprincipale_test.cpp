@@ -1,5 +1,5 @@
 // The main window skeleton and its log, status, pause and idle routines.
-#include "console_app.h"
+#include "test_console.h"
 #include "ui_tfprincipale.h"
 
 #include "link/frame_codec.h"
@@ -24,19 +24,10 @@ namespace
 
 using platform::PumpWait;
 
-Tdm01::Services fakeServices()
-{
-    Tdm01::Services s;
-    s.pinger = std::make_unique<platform::FakePinger>();
-    s.hid = std::make_unique<platform::FakeHidBackend>();
-    s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
-    return s;
-}
-
 class Console : public ::testing::Test
 {
 protected:
-    std::unique_ptr<ConsoleApp> app = StartConsole(fakeServices());
+    std::unique_ptr<ConsoleApp> app = StartConsole(FakeServices());
     TfPrincipale& w = *app->window;
     Ui::TfPrincipale& f = w.form();
     QTemporaryDir dir;

@@ -1,5 +1,5 @@
 // The command transport against simulated readers, over TCP and a pty.
-#include "console_app.h"
+#include "test_console.h"
 #include "ui_tfprincipale.h"
 
 #include "link/frame_codec.h"
@@ -43,18 +43,11 @@ protected:
         reader = sim.addReader(cfg);
         ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
 
-        Tdm01::Services s;
-        s.pinger = std::make_unique<platform::FakePinger>();
-        s.hid = std::make_unique<platform::FakeHidBackend>();
-        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
-        catalogue = s.catalogue.get();
-        app = StartConsole(std::move(s));
+        app = StartConsole(FakeServices(&catalogue));
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
-        // the start-up at once (its timer would run it 333 ms later)
-        w->Timer1.stop();
-        w->StartApplication();
+        StartNow(*w);
         w->hooks.addTimingRow = [this](int ins, qint64 ms) { timings.append({ins, ms}); };
         dm->TimerTimeOut.setInterval(400);
         w->CurrentReader.Link = kLinkIp;
@@ -68,9 +61,7 @@ protected:
             return;
         auto* pty = sim.addPty(reader);
         ASSERT_NE(pty, nullptr);
-        // Registered quietly: a port arrival would check "COMs" and start a discovery.
-        const QSignalBlocker quiet(catalogue);
-        const int com = catalogue->addExtraPath(pty->slavePath());
+        const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
         ASSERT_GT(com, 0);
         ASSERT_TRUE(dm->OpenComPort(com));
         w->CurrentReader.Link = com;

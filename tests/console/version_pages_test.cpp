@@ -1,6 +1,6 @@
 // The version read, the page display and the configuration writes of the main
 // window against a simulated reader, with "Resynchro auto" on.
-#include "console_app.h"
+#include "test_console.h"
 #include "ui_tfprincipale.h"
 
 #include "link/frame_codec.h"
@@ -75,12 +75,7 @@ protected:
         reader = sim.addReader(cfg);
         ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
 
-        Tdm01::Services s;
-        s.pinger = std::make_unique<platform::FakePinger>();
-        s.hid = std::make_unique<platform::FakeHidBackend>();
-        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
-        catalogue = s.catalogue.get();
-        app = StartConsole(std::move(s));
+        app = StartConsole(FakeServices(&catalogue));
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
@@ -89,8 +84,7 @@ protected:
         w->form().eWait3->setText("0");
 
         // The start-up at once, then one reader in the list, selected, reached over TCP.
-        w->Timer1.stop();
-        w->StartApplication();
+        StartNow(*w);
         w->form().eAddrIpLect->setText("127.0.0.1");
         useReader(kLinkIp, "127.0.0.1", "Q6/7 IP");
         w->form().eNumLect->setValue(number);
@@ -638,7 +632,7 @@ TEST_F(VersionPages, VersionReadOverThePty)
     start("mini A 543");
     auto* pty = sim.addPty(reader);
     ASSERT_NE(pty, nullptr);
-    const int com = catalogue->addExtraPath(pty->slavePath());
+    const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
     useReader(com, QString(), "Q6/7");
     ASSERT_TRUE(w->OpenReaderLink(true));
     ASSERT_EQ(w->CurrentReader.Link, com);

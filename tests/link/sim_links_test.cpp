@@ -3,6 +3,7 @@
 
 #include "platform/pump_wait.h"
 
+#include "forwarding_hid.h"
 #include "readersim/fake_hid_backend.h"
 #include "readersim/pty_endpoint.h"
 #include "readersim/simulated_reader.h"
@@ -21,26 +22,6 @@ bool waitFor(const std::function<bool()>& cond, int ms = 3000)
     return PumpWait::wait(ms, cond) == PumpWait::Result::Done;
 }
 
-// Hands the simulator's HID backend (which the simulator owns) to the module.
-class ForwardingHid final : public platform::HidBackend
-{
-public:
-    explicit ForwardingHid(platform::HidBackend* to) : to_(to)
-    {
-        connect(to, &HidBackend::reportReceived, this, &HidBackend::reportReceived);
-        connect(to, &HidBackend::devicesChanged, this, &HidBackend::devicesChanged);
-        connect(to, &HidBackend::deviceError, this, &HidBackend::deviceError);
-    }
-    QList<DeviceInfo> enumerate() override { return to_->enumerate(); }
-    bool open(const QString& path) override { return to_->open(path); }
-    void close() override { to_->close(); }
-    bool isOpen() const override { return to_->isOpen(); }
-    int writeReport(const QByteArray& r) override { return to_->writeReport(r); }
-    int outputReportLength() const override { return to_->outputReportLength(); }
-
-private:
-    platform::HidBackend* to_;
-};
 
 class SimLinks : public ::testing::Test
 {
