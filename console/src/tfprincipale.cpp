@@ -20,6 +20,7 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
     setIndicator(Indicator::IpLink, false, QString());
     setIndicator(Indicator::SerialLink, false, ui->JvLED5->toolTip());
     setupVersionPages();
+    setupTransport();
     setupReaders();
 
     // The idle routine runs once the event queue has been emptied after

@@ -309,6 +309,7 @@ private:
                                           const QString& p2, const QString& p3, bool noData,
                                           quint8& readerByte);
     [[nodiscard]] int waitField(int which) const;
+    void setupTransport();
 
     QElapsedTimer tick_;
     std::unique_ptr<platform::Prompter> ownPrompter_;

@@ -14,6 +14,13 @@ QByteArray byte1(quint8 b) { return QByteArray(1, static_cast<char>(b)); }
 
 } // namespace
 
+void TfPrincipale::setupTransport()
+{
+    ui->btnCommandes->setMenu(ui->pmCommandes);
+    connect(ui->Synchro1, &QAction::triggered, this, &TfPrincipale::Synchro1Click);
+    connect(ui->Button9, &QPushButton::clicked, this, &TfPrincipale::Button9Click);
+}
+
 int TfPrincipale::waitField(int which) const
 {
     const QLineEdit* e = which == 1 ? ui->eWait1 : which == 2 ? ui->eWait2 : ui->eWait3;

@@ -213,6 +213,16 @@ TEST_F(TransportOnce, BusyFlagMakesSynchroniseWait)
     dm->CommandBusy = false;
 }
 
+TEST_F(TransportOnce, InitButtonSwitchesTheSessionOptionsOff)
+{
+    w->form().cbSynchro->setChecked(true);
+    w->form().cbVersionAuto->setChecked(true);
+    w->form().Button9->click();
+    EXPECT_FALSE(w->form().cbSynchro->isChecked());
+    EXPECT_FALSE(w->form().cbVersionAuto->isChecked());
+    EXPECT_EQ(w->form().btnCommandes->menu(), w->form().pmCommandes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
 
