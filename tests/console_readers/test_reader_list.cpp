@@ -42,29 +42,6 @@ TEST(ReaderItemText, EachLinkHasItsForm)
         EXPECT_EQ(ReaderItemText(c.r, c.withFmi), QString::fromUtf8(c.text)) << c.text;
 }
 
-TEST(ListingReplyEntry, NamesByLinkAndVersion)
-{
-    const TLecteur ip = ListingReplyEntry(kLinkIp, 5, false, "10.77.0.21", "Q6 v3");
-    EXPECT_EQ(ip.Name, "Q6/7 IP");
-    EXPECT_EQ(ip.Ip, "10.77.0.21");
-    EXPECT_EQ(ip.Link, kLinkIp);
-
-    const TLecteur com = ListingReplyEntry(7, 2, true, "10.77.0.21", "Q6 MINI");
-    EXPECT_EQ(com.Name, "Q6/7");
-    EXPECT_TRUE(com.Ip.isEmpty());
-    EXPECT_FALSE(com.Mini); // only USB readers are named by their version
-    EXPECT_TRUE(com.Fmi);
-    EXPECT_EQ(com.Link, 7);
-
-    const TLecteur usbMini = ListingReplyEntry(kLinkUsb, 1, false, {}, "Lecteur MiNi 2.1");
-    EXPECT_EQ(usbMini.Name, "mini");
-    EXPECT_TRUE(usbMini.Mini);
-
-    const TLecteur usbBig = ListingReplyEntry(kLinkUsb, 1, false, {}, "Q6T 4.0");
-    EXPECT_EQ(usbBig.Name, "Q6/7");
-    EXPECT_FALSE(usbBig.Mini);
-}
-
 class ReaderListTest : public ::testing::Test
 {
 protected:

@@ -23,21 +23,3 @@ QString ReaderItemText(const TLecteur& reader, bool withFmi)
     return text;
 }
 
-TLecteur ListingReplyEntry(TReaderLink link, int number, bool fmi, const QString& remoteAddress,
-                           const QString& versionText)
-{
-    TLecteur r;
-    r.Number = number;
-    r.Fmi = fmi;
-    r.Link = link;
-    if (link == kLinkIp) {
-        r.Name = QString::fromUtf8(kIpIndicatorName);
-        r.Ip = remoteAddress;
-    } else if (link == kLinkUsb && versionText.contains(QLatin1String("mini"), Qt::CaseInsensitive)) {
-        r.Name = QStringLiteral("mini");
-        r.Mini = true;
-    } else {
-        r.Name = QString::fromUtf8(kComIndicatorName);
-    }
-    return r;
-}

@@ -43,12 +43,6 @@ struct TLecteur {
 // Links with no list form (-2 and below) give an empty text.
 [[nodiscard]] QString ReaderItemText(const TLecteur& reader, bool withFmi);
 
-// The entry that a listing reply adds: "Q6/7 IP" with the socket's remote
-// address for an IP link, "Q6/7" for a serial port, and for USB "mini" (Mini
-// set) when the version text holds "mini" in any case, "Q6/7" otherwise.
-[[nodiscard]] TLecteur ListingReplyEntry(TReaderLink link, int number, bool fmi, const QString& remoteAddress,
-                                         const QString& versionText);
-
 // Names the connection indicators give their entries.
 inline constexpr auto kIpIndicatorName = "Q6/7 IP";
 inline constexpr auto kComIndicatorName = "Q6/7";
