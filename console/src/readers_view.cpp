@@ -46,12 +46,6 @@ private:
     std::function<void()> onClick_;
 };
 
-void lampOff(QLabel* lamp)
-{
-    lamp->setProperty("active", false);
-    lamp->setStyleSheet(QStringLiteral("color: #606060;"));
-}
-
 } // namespace
 
 void TfPrincipale::setupReaders()
@@ -114,7 +108,7 @@ void TfPrincipale::setupReaders()
 void TfPrincipale::presetLampsOff()
 {
     for (QLabel* lamp : {ui->JvLED1, ui->JvLED2, ui->JvLED3})
-        lampOff(lamp);
+        setLamp(lamp, false);
 }
 
 void TfPrincipale::showReaderItems()

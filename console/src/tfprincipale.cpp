@@ -65,8 +65,7 @@ bool TfPrincipale::option(Option option) const
 void TfPrincipale::setIndicator(Indicator indicator, bool on, const QString& hint)
 {
     QLabel* led = indicator == Indicator::IpLink ? ui->JvLED4 : ui->JvLED5;
-    led->setProperty("active", on);
-    led->setStyleSheet(on ? QStringLiteral("color: #00c000;") : QStringLiteral("color: #606060;"));
+    setLamp(led, on);
     led->setToolTip(hint);
 }
 
