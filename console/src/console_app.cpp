@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcConsoleApp, "orvan.console.app")
@@ -29,6 +30,14 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     if (badKey)
         w.LogDebug(QStringLiteral(
             "!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
+    // Serial devices outside the naming rule (a simulated reader's pty, odd
+    // adapters): present from the start, not arrivals.
+    {
+        const QSignalBlocker quiet(&app->dm01->SerialPorts());
+        for (const QString& path : settings.value(QStringLiteral("serial/extraPorts")).toStringList())
+            if (!path.trimmed().isEmpty())
+                (void)app->dm01->SerialPorts().addExtraPath(path.trimmed());
+    }
     w.FormCreate();
     w.show();
     return app;

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -256,6 +257,25 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
                                QStringLiteral("\"GrosQ6T#0\" : "), QStringLiteral("\"GrosQ6T#1\" : "),
                                QStringLiteral("\"MiniQ6T#0\" : c")}));
     }
+}
+
+TEST(Startup, ExtraSerialDevicesFromTheSettings)
+{
+    Env env;
+    env.devices = {QStringLiteral("/dev/pts/77"), QStringLiteral("/dev/ttyS0")};
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("serial/extraPorts"), QStringList{QStringLiteral(" /dev/pts/77 "), QString()});
+    }
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    ASSERT_TRUE(startedSoon(w));
+    EXPECT_EQ(app->dm01->SerialPorts().pathOf(301), QStringLiteral("/dev/pts/77"));
+    EXPECT_TRUE(w.SerialPorts.contains(QStringLiteral("COM301")));
+    EXPECT_TRUE(w.SerialPorts.contains(QStringLiteral("COM1")));
+    // present from the start: not an arrival
+    EXPECT_EQ(countEnding(w.form().MemoDebug, QStringLiteral(" connexion unitmask:301")), 0);
+    QSettings().remove(QStringLiteral("serial/extraPorts"));
 }
 
 TEST(Startup, PortArrivalAndRemoval)
