@@ -1,9 +1,15 @@
 #include "link/line_server.h"
 
+#include <QScopeGuard>
+
 namespace
 {
 // Set on a connection whose too-long line is being skipped up to its line feed.
 constexpr const char* kSkipping = "orvanSkipping";
+// How deep its lines are being handled, and whether it ended meanwhile: a
+// connection goes only once nothing of it is on the stack any more.
+constexpr const char* kReading = "orvanReading";
+constexpr const char* kEnded = "orvanEnded";
 } // namespace
 
 LineServer::LineServer(QObject* parent) : QObject(parent)
@@ -48,7 +54,10 @@ void LineServer::onNewConnection()
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             connections_.removeAll(s);
             emit disconnected(s);
-            s->deleteLater();
+            if (s->property(kReading).toInt() > 0)
+                s->setProperty(kEnded, true);
+            else
+                s->deleteLater();
         });
         emit connected(s);
     }
@@ -57,6 +66,15 @@ void LineServer::onNewConnection()
 void LineServer::readLines(QTcpSocket* s)
 {
     // Re-entered when a handler pumps events: each pass takes whole lines only.
+    // A handler that pumps events may also see the connection end: it then
+    // goes when the outermost pass is over.
+    s->setProperty(kReading, s->property(kReading).toInt() + 1);
+    const auto done = qScopeGuard([s] {
+        const int depth = s->property(kReading).toInt() - 1;
+        s->setProperty(kReading, depth);
+        if (depth == 0 && s->property(kEnded).toBool())
+            s->deleteLater();
+    });
     while (true) {
         if (s->property(kSkipping).toBool()) {
             const QByteArray rest = s->peek(s->bytesAvailable());
@@ -75,9 +93,14 @@ void LineServer::readLines(QTcpSocket* s)
             }
             return;
         }
-        QByteArray line = s->readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
+        // Never more than the bound, even when a line feed is there.
+        QByteArray line = s->readLine(kMaxLine + 2);
+        if (!line.endsWith('\n')) {
+            s->setProperty(kSkipping, true);
+            emit lineDropped(s, line.size());
+            continue;
+        }
+        line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
         emit lineReceived(s, line);

@@ -57,8 +57,9 @@ void Tdm01::processBuffer()
         if (rxBuffer_.size() < 6)
             return;
         QByteArray data = UnescapeFrame(rxBuffer_);
-        if (byteAt(rxBuffer_, rxBuffer_.size() - 1) == kFrameEscape)
-            return;
+        const bool escapeOpen = byteAt(rxBuffer_, rxBuffer_.size() - 1) == kFrameEscape;
+        if (escapeOpen && byteAt(data, 0) == kFrameStart && data.size() <= qsizetype(byteAt(data, 3)) + 6)
+            return; // the frame's last escape pair is not complete yet
         if (byteAt(data, 0) != kFrameStart) {
             console_.logDebug(QStringLiteral("-erreur reception : ") + BytesToColonHex(rxBuffer_));
             rxBuffer_.clear();

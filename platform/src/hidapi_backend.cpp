@@ -105,11 +105,11 @@ void HidapiBackend::readLoop()
 {
     unsigned char buf[kInputReportSize + 1];
     while (state_ == ReaderState::Running) {
-        int n;
-        {
-            std::lock_guard lock(hidMutex_);
-            n = hid_read_timeout(device_, buf, sizeof buf, kReadTimeoutMs);
-        }
+        // Read without the lock: a write or an enumeration must not wait for
+        // the read's time-out. device_ stays valid: close() stops and joins
+        // this thread before it closes the device, and hidraw reads and
+        // writes the same handle from two threads.
+        const int n = hid_read_timeout(device_, buf, sizeof buf, kReadTimeoutMs);
         if (n < 0) {
             state_ = ReaderState::Stopped;
             QMetaObject::invokeMethod(

@@ -173,6 +173,30 @@ TEST_F(TcpServer, OverlongLineIsDroppedAndTheNextLineStillWorks)
         m.console.log.filter("-erreur reception").isEmpty()); // the tail of the long line never got in
 }
 
+TEST_F(TcpServer, ReaderClosingRightAfterItsLineIsHandledSafely)
+{
+    // The receive routine's pause pumps events: the connection ends and goes
+    // while its line is being handled.
+    m.console.pumpDelays = true;
+    const QByteArray reply = Reply(1, 0x15, Bytes({0x01}), 0x90);
+    send(reply + "\n" + reply + "\n");
+    reader.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return m.dm->ServerContext() == nullptr; }));
+    (void)PumpWait::wait(100);
+    EXPECT_GE(m.console.queue.size(), 1);
+    EXPECT_EQ(m.console.queue.value(0), UnescapeFrame(reply));
+}
+
+TEST_F(TcpServer, LongLineWithItsLineFeedIsDroppedWhole)
+{
+    const QByteArray good = Reply(1, 0x15, {}, 0x90);
+    send(QByteArray(4200, 'z') + "\n" + good + "\n");
+    ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
+    EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+    EXPECT_FALSE(m.console.log.filter(">tcp ligne trop longue").isEmpty());
+    EXPECT_TRUE(m.console.log.filter("-erreur reception").isEmpty());
+}
+
 TEST_F(TcpServer, DisconnectionClearsTheContextAndTheLastConnectionIsTheContext)
 {
     QTcpSocket second;

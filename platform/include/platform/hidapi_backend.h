@@ -16,7 +16,8 @@ namespace platform
 
 // HidBackend on hidapi (hidraw). Threading:
 // - every hidapi call runs under hidMutex_ (hidapi is not thread-safe on every
-//   backend);
+//   backend), except the reader thread's read of its own open device, which
+//   never waits for the lock (close() joins the thread before hid_close);
 // - one reader thread per open device reads input reports and hands them to
 //   the owner's thread through queued signals;
 // - while someone listens to devicesChanged, device changes are found by
@@ -47,7 +48,7 @@ private:
     void disconnectNotify(const QMetaMethod& signal) override;
 
     mutable std::mutex hidMutex_;   // guards every hidapi call and device_
-    hid_device_* device_ = nullptr; // guarded by hidMutex_
+    hid_device_* device_ = nullptr; // guarded by hidMutex_; fixed while reader_ runs
     std::thread reader_;            // owner thread only
     std::atomic<ReaderState> state_{ReaderState::Idle};
     QStringList knownPaths_; // owner thread only
