@@ -1,6 +1,7 @@
 # Test helpers shared by every test folder.
 #
-# orvan_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NETNS] [ADDRS <cidr on lo>...])
+# orvan_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NETNS] [ADDRS <cidr on lo>...]
+#                 [VETH <cidr>])
 #   GUI gives the test a QApplication (offscreen) instead of a QCoreApplication.
 #   Builds a GoogleTest binary and registers it with ctest. With NETNS the binary
 #   runs in a fresh network namespace of its own (loopback up, ADDRS added on lo),
@@ -12,7 +13,7 @@ set(ORVAN_NETNS_RUN ${CMAKE_SOURCE_DIR}/scripts/netns-run CACHE INTERNAL "")
 set(ORVAN_PRIVATE_TMP ${CMAKE_SOURCE_DIR}/scripts/private-tmp CACHE INTERNAL "")
 
 function(orvan_add_test_command name)
-  cmake_parse_arguments(T "NETNS" "TIMEOUT" "ADDRS;COMMAND" ${ARGN})
+  cmake_parse_arguments(T "NETNS" "TIMEOUT;VETH" "ADDRS;COMMAND" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -21,6 +22,9 @@ function(orvan_add_test_command name)
     foreach(a ${T_ADDRS})
       list(APPEND addr_args --addr ${a})
     endforeach()
+    if(T_VETH)
+      list(APPEND addr_args --veth ${T_VETH})
+    endif()
     add_test(NAME ${name} COMMAND ${ORVAN_NETNS_RUN} ${addr_args} -- ${T_COMMAND})
     set_tests_properties(${name} PROPERTIES LABELS netns)
   else()
@@ -31,7 +35,7 @@ function(orvan_add_test_command name)
 endfunction()
 
 function(orvan_add_gtest name)
-  cmake_parse_arguments(T "NETNS;GUI" "TIMEOUT" "SOURCES;LIBS;ADDRS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;GUI" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     set(main orvan_gui_test_main)
@@ -42,6 +46,9 @@ function(orvan_add_gtest name)
   set(extra)
   if(T_NETNS)
     list(APPEND extra NETNS ADDRS ${T_ADDRS})
+    if(T_VETH)
+      list(APPEND extra VETH ${T_VETH})
+    endif()
   endif()
   if(T_TIMEOUT)
     list(APPEND extra TIMEOUT ${T_TIMEOUT})

@@ -41,7 +41,14 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
         });
 }
 
-TfPrincipale::~TfPrincipale() = default;
+TfPrincipale::~TfPrincipale()
+{
+    // The module outlives the window: nothing of it may call back in here.
+    if (dm01_) {
+        dm01_->TimerScan.stop();
+        dm01_->TimerScanHandler = nullptr;
+    }
+}
 
 bool TfPrincipale::option(Option option) const
 {

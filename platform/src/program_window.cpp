@@ -18,8 +18,15 @@ ProgramWindow::ProgramWindow(const QString& className, const QString& title, QOb
 {
     const QString name = socketName(className, title);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // A live owner of the name keeps its window (listening would replace its
+    // socket); only a socket file left by a crashed owner is taken over.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(kConnectWaitMs)) {
+        probe.abort();
+        return;
+    }
     if (!server_->listen(name)) {
-        // A socket file left by a crashed owner.
         QLocalServer::removeServer(name);
         (void)server_->listen(name);
     }

@@ -21,11 +21,13 @@ TEST(IcmpPinger, SilentAddressTimesOut)
     platform::IcmpPinger p;
     QElapsedTimer t;
     t.start();
-    // 192.0.2.1 (documentation range) has no route in the namespace: no echo.
-    const auto r = p.ping("192.0.2.1", 200);
+    // 10.77.9.2 is on the namespace's test subnet (10.77.9.1/24 on a veth
+    // whose peer has no address), so the echo goes out but nobody answers.
+    const auto r = p.ping("10.77.9.2", 200);
+    EXPECT_GE(t.elapsed(), 150);
     EXPECT_LT(t.elapsed(), 1000);
-    if (r)
-        EXPECT_EQ(*r, 0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, 0);
 }
 
 TEST(IcmpPinger, BadAddressIsAnError)

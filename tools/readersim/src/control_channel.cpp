@@ -226,7 +226,13 @@ bool ControlChannel::listen(const QHostAddress& address, quint16 port)
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                     while (socket->canReadLine()) {
-                        const QString line = QString::fromUtf8(socket->readLine(4096)).trimmed();
+                        const QByteArray raw = socket->readLine(4096);
+                        if (!raw.endsWith('\n')) {
+                            // A line longer than any command: drop the connection.
+                            socket->abort();
+                            return;
+                        }
+                        const QString line = QString::fromUtf8(raw).trimmed();
                         for (const QString& answer : execute(line))
                             socket->write(answer.toUtf8() + '\n');
                     }
