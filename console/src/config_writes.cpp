@@ -47,8 +47,9 @@ void TfPrincipale::ConfigChecksToValue()
 
 void TfPrincipale::bWriteCfgClick()
 {
-    if (!dm01_ || dm01_->CommandBusy)
+    if (!dm01_ || dm01_->CommandBusy || operationDepth_ > 0)
         return;
+    const Operation operation(*this);
     pages::ConfigView view = ConfigDisplay();
     if (pages::StrikeTimesNeedCorrection(view.strike1, view.strike2) && Prompter &&
         Prompter->question(windowTitle(), pages::StrikeCorrectionQuestion(view.strike1, view.strike2))) {
@@ -152,7 +153,7 @@ void TfPrincipale::btnLEDsClick()
 
 void TfPrincipale::bNumClick()
 {
-    if (!dm01_ || dm01_->CommandBusy || !Prompter)
+    if (!dm01_ || dm01_->CommandBusy || operationDepth_ > 0 || !Prompter)
         return;
     const auto answer = Prompter->input(QStringLiteral("Numérotation"), QStringLiteral("Nouveau numéro:"),
                                         QString::number(readerNumber()));
@@ -168,6 +169,7 @@ void TfPrincipale::bNumClick()
         bDetectClick();
         ui->bNum->setEnabled(true);
     });
+    const Operation operation(*this); // ends before the closing discovery
     ResetConfigView();
     dm01_->ReplyOk = false;
 

@@ -64,7 +64,7 @@ void TfPrincipale::bDetectClick()
     ShowStatus(QString());
     ShowStatus(QStringLiteral(" - Listage -"));
     presetLampsOff();
-    if (dm.CommandBusy || detecting_)
+    if (Busy())
         return;
     dm.ScriptState = SCR_OFF;
     dm.ScriptStep = SCRP_ARRET;
@@ -300,8 +300,8 @@ void TfPrincipale::TimerScanTimer()
     dm.TimerScan.stop();
 
     if (script) {
-        // A command or a discovery in progress: try again at the next tick.
-        if (dm.CommandBusy || detecting_) {
+        // A command, a discovery or an operation in progress: try again at the next tick.
+        if (Busy()) {
             dm.TimerScan.start();
             return;
         }
@@ -327,8 +327,10 @@ void TfPrincipale::TimerScanTimer()
             dm.ScriptState = SCR_ACK;
         else
             dm.TimerScan.start();
-    } else if (!dm.CommandBusy && !detecting_) {
+    } else if (!Busy()) {
         (void)DetectionLecteurs();
+    } else {
+        dm.TimerScan.start(); // the rescan waits for what is in progress
     }
 
     if (dm.ScriptState != SCR_OFF)

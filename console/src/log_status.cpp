@@ -100,8 +100,9 @@ void TfPrincipale::IdleWork()
     // While a command waits for its reply the sender dispatches at its end, so
     // that what a reply starts (the version read after a synchronisation) does
     // not find the command still in progress.
+    // Nor while a dispatch that paused is still running: replies stay in order.
     const bool commandWaiting = dm01_ && dm01_->CommandBusy;
-    if (!DispatchSuspended && !commandWaiting && !ReplyQueue.isEmpty())
+    if (!DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 && !ReplyQueue.isEmpty())
         DispatchReplies();
 
     if (ui->MemoDebug->document()->blockCount() > kDebugMaxLines) {

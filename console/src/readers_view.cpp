@@ -59,7 +59,7 @@ void TfPrincipale::setupReaders()
         // or a discovery runs the choice stays as it is.
         if (id == Readers.selectedIndex())
             return;
-        if (detecting_ || (dm01_ && dm01_->CommandBusy)) {
+        if (Busy()) {
             checkSelectedItem();
             return;
         }
@@ -200,7 +200,11 @@ void TfPrincipale::EditReaderEntry(int index)
     const bool adding = index >= Readers.count();
     if (!adding)
         dialog.setData(ReaderDialogFromEntry(Readers.entry(index)));
+    const int countBefore = Readers.count();
     if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The list may have been rebuilt while the dialog was open.
+    if (Readers.count() != countBefore)
         return;
     const int at = Readers.applyDialog(index, dialog.data());
     if (at < 0)
@@ -212,6 +216,8 @@ void TfPrincipale::EditReaderEntry(int index)
 
 void TfPrincipale::ModifierClick()
 {
+    if (Busy())
+        return;
     const std::optional<int> index = Readers.modifyIndex();
     if (!index)
         return;
@@ -221,6 +227,8 @@ void TfPrincipale::ModifierClick()
 
 void TfPrincipale::AjouterClick()
 {
+    if (Busy())
+        return;
     const int before = Readers.count();
     EditReaderEntry(Readers.addIndex());
     // The new reader is chosen, which queries it.

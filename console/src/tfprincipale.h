@@ -131,6 +131,25 @@ public:
     void showTelnetSession(bool connected) override;
     void applyNewReaderAddress() override;
 
+    // ---- Operations ----
+    // A multi-command operation (version read, configuration write,
+    // renumbering) holds one of these for its whole length: discoveries, the
+    // rescan timer and reader changes wait until it is over, so that its
+    // commands all reach the same reader.
+    class Operation
+    {
+    public:
+        explicit Operation(TfPrincipale& w) : w_(w) { ++w_.operationDepth_; }
+        ~Operation() { --w_.operationDepth_; }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        TfPrincipale& w_;
+    };
+    // A command, a discovery or an operation is in progress.
+    [[nodiscard]] bool Busy() const;
+
     // ---- Command transport ----
     // Sends one command on the current reader's link and waits for its reply
     // or the time-out; then times it, tunes the delays and dispatches.
@@ -312,6 +331,10 @@ private:
     void setupTransport();
 
     QElapsedTimer tick_;
+    qint64 sendTime_ = 0; // of the command being waited for
+    int operationDepth_ = 0;
+    bool versionReading_ = false;
+    int dispatchDepth_ = 0;
     std::unique_ptr<platform::Prompter> ownPrompter_;
     std::unique_ptr<DispatchHost> dispatchHost_;
 

@@ -67,9 +67,16 @@ void TfPrincipale::writeOnLink(const QByteArray& wire, bool pauseAfter)
     const int link = CurrentReader.Link;
     if (link == kLinkIp) {
         const QString address = ui->eAddrIpLect->text();
-        if (!dm.TcpConnected() && !ConnectTcpReader(address)) {
-            LogDebug(QStringLiteral("ip non connecté ") + address);
-            return;
+        if (!dm.TcpConnected()) {
+            if (!ConnectTcpReader(address)) {
+                LogDebug(QStringLiteral("ip non connecté ") + address);
+                return;
+            }
+            // The connection may take longer than the reply time-out: the
+            // time-out and the round trip count from the write.
+            if (dm.TimerTimeOut.isActive())
+                dm.TimerTimeOut.start();
+            sendTime_ = GetTickMs();
         }
         if (dm.WriteTcp(wire) < 1)
             LogDebug(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
@@ -129,7 +136,7 @@ void TfPrincipale::SendCommand(const QString& reader, const QString&, const QStr
 
     const QByteArray wire = wireFrame(readerByte, *body, ins, dm.SessionCounter);
 
-    const qint64 sent = GetTickMs();
+    sendTime_ = GetTickMs();
     dm.TimerTimeOut.start();
     writeOnLink(wire, true);
 
@@ -139,7 +146,7 @@ void TfPrincipale::SendCommand(const QString& reader, const QString&, const QStr
     (void)platform::PumpWait::wait(bound, [&dm] { return dm.ReplyDone; });
     dm.CommandBusy = false;
 
-    const qint64 elapsed = GetTickMs() - sent;
+    const qint64 elapsed = GetTickMs() - sendTime_;
     ui->lChrono->setText(QString::number(elapsed) + QStringLiteral(" ms"));
     AddTimingRow(static_cast<quint8>(UnescapeFrame(wire).at(2)), elapsed);
 
@@ -220,9 +227,10 @@ bool TfPrincipale::ConnectTcpReader(const QString& ip)
         QElapsedTimer t;
         t.start();
         while (dm.WSocket1.state() != QAbstractSocket::UnconnectedState && t.elapsed() < 2000)
-            (void)platform::PumpWait::wait(150, [&dm] {
-                return dm.WSocket1.state() == QAbstractSocket::UnconnectedState;
-            });
+            if (platform::PumpWait::wait(150, [&dm] {
+                    return dm.WSocket1.state() == QAbstractSocket::UnconnectedState;
+                }) == platform::PumpWait::Result::Interrupted)
+                return false;
     }
 
     QElapsedTimer t;
@@ -255,7 +263,14 @@ void TfPrincipale::DispatchReplies()
 {
     if (!dispatchHost_)
         return;
+    ++dispatchDepth_;
     ReplyDispatcher(*this, *dispatchHost_).DispatchReplies();
+    --dispatchDepth_;
+}
+
+bool TfPrincipale::Busy() const
+{
+    return operationDepth_ > 0 || detecting_ || (dm01_ && dm01_->CommandBusy);
 }
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)

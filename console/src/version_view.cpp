@@ -346,12 +346,11 @@ bool TfPrincipale::readAntennaVersion()
 
 void TfPrincipale::bVersionClick()
 {
-    if (Readers.isEmpty() || !dm01_ || dm01_->CommandBusy || !ui->bVersion->isEnabled())
+    if (Readers.isEmpty() || !dm01_ || dm01_->CommandBusy || !ui->bVersion->isEnabled() || versionReading_)
         return;
-    ResetConfigView();
-    ui->JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
+    // Taken before the first pause: nothing may start a second read meanwhile.
+    versionReading_ = true;
     ui->bVersion->setEnabled(false);
-    showSplash(QStringLiteral("Lecture informations..."));
     const bool versionAuto = ui->cbVersionAuto->isChecked();
     const auto closing = qScopeGuard([this, versionAuto] {
         ui->cbVersionAuto->setChecked(versionAuto);
@@ -360,7 +359,12 @@ void TfPrincipale::bVersionClick()
         SendBips(1);
         ui->bVersion->setEnabled(true);
         closeSplash();
+        versionReading_ = false;
     });
+    const Operation operation(*this); // ends before the closing steps
+    ResetConfigView();
+    ui->JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
+    showSplash(QStringLiteral("Lecture informations..."));
 
     const QString number = QString::number(readerNumber());
     LogDebug(pages::VersionReadDebugLine(0, number));

@@ -75,7 +75,7 @@ void TfPrincipale::SaveMemo(int which)
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         Prompter->message(title,
-                          QStringLiteral("Cannot create file \"%1\". %2").arg(*path, file.errorString()),
+                          QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(*path, file.errorString()),
                           platform::Prompter::Icon::Error);
         return;
     }

@@ -627,6 +627,27 @@ TEST_F(VersionPages, PresetsFillTheDisplayAndLamps)
     EXPECT_TRUE(received().isEmpty()); // presets send nothing
 }
 
+TEST_F(VersionPages, NoDiscoveryOrSecondReadBreaksIntoAVersionRead)
+{
+    start();
+    auto& f = w->form();
+    // Meanwhile: the listing button, a second version read, the rescan timer.
+    QTimer::singleShot(20, [&] {
+        w->bDetectClick();
+        w->bVersionClick();
+        w->TimerScanTimer();
+    });
+    f.bVersion->click();
+    EXPECT_EQ(listings(), 0);
+    // pages 0 to 6 once, then the closing beep: all to this reader
+    EXPECT_EQ(heads().size(), 8);
+    for (const QByteArray& h : heads())
+        EXPECT_EQ(quint8(h[0]), number);
+    // the rescan waits for its turn
+    EXPECT_TRUE(dm->TimerScan.isActive());
+    dm->TimerScan.stop();
+}
+
 TEST_F(VersionPages, VersionReadOverThePty)
 {
     start("mini A 543");

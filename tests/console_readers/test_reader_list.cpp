@@ -120,6 +120,21 @@ TEST_F(ReaderListTest, MiniRenameKeepsTheFormOfItsLink)
     }
 }
 
+TEST_F(ReaderListTest, UnpluggingUsbKeepsTheChosenReaderEvenWhenTheListIsShared)
+{
+    Readers list;
+    list.AddReaderEntry(kLinkIp, 5, "10.0.0.5", "Q6/7 IP", QString(), false, false);
+    list.AddReaderEntry(kLinkUsb, 1, QString(), "Q6/7", QString(), false, false);
+    list.AddReaderEntry(3, 2, QString(), "Q6/7", QString(), false, false);
+    list.select(2);
+    const Readers copy = list; // a caller still holds the list while it waits
+    list.removeUsbEntries();
+    ASSERT_NE(list.selectedEntry(), nullptr);
+    EXPECT_EQ(list.selectedEntry()->Link, 3);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(copy.count(), 3);
+}
+
 TEST_F(ReaderListTest, NoLinkIsNotListed)
 {
     const auto r = list.AddReaderEntry(kLinkNone, 1, {}, "Q6/7", {}, false, false);

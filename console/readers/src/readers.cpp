@@ -103,14 +103,13 @@ int Readers::applyDialog(int index, const ReaderDialogData& data)
 
 void Readers::removeUsbEntries()
 {
-    const TLecteur* kept = selectedEntry();
     int newSelected = -1;
     QList<TLecteur> entries;
     QStringList items;
     for (int i = 0; i < count(); ++i) {
         if (entries_[i].Link == kLinkUsb)
             continue;
-        if (kept == &entries_[i])
+        if (i == selected_)
             newSelected = static_cast<int>(entries.size());
         entries.append(entries_[i]);
         items.append(items_[i]);

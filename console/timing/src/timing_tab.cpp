@@ -131,7 +131,7 @@ void TimingTab::bMemExportClick()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         prompter_->message(QStringLiteral("Enregistrer chronos"),
-                           QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()),
+                           QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, file.errorString()),
                            platform::Prompter::Icon::Error);
 }
 
