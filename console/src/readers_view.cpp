@@ -239,6 +239,9 @@ void TfPrincipale::AjouterClick()
 bool TfPrincipale::OpenReaderLink(bool open)
 {
     Tdm01& dm = *dm01_;
+    // Once the window is closing its links stay closed.
+    if (open && closed_)
+        return false;
     const TLecteur* selected = Readers.selectedEntry();
     if (!selected)
         return false;

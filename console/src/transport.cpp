@@ -65,6 +65,8 @@ void TfPrincipale::writeOnLink(const QByteArray& wire, bool pauseAfter)
 {
     Tdm01& dm = *dm01_;
     const int link = CurrentReader.Link;
+    if (closed_)
+        return; // the window is closing: its links stay closed
     if (link == kLinkIp) {
         const QString address = ui->eAddrIpLect->text();
         if (!dm.TcpConnected()) {

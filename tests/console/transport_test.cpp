@@ -223,6 +223,17 @@ TEST_F(TransportOnce, InitButtonSwitchesTheSessionOptionsOff)
     EXPECT_EQ(w->form().btnCommandes->menu(), w->form().pmCommandes);
 }
 
+TEST_F(TransportOnce, NothingIsSentOnceTheWindowCloses)
+{
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    ASSERT_TRUE(w->close());
+    send("15", "00", "00", "0");
+    EXPECT_FALSE(dm->TcpConnected());
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_FALSE(dm->CommandBusy);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
 
