@@ -7,6 +7,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include "le_bytes.h"
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,13 +23,6 @@ QByteArray bytes(std::initializer_list<int> values)
     for (int v : values)
         out.append(static_cast<char>(v));
     return out;
-}
-
-QByteArray int32(qint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
 }
 
 QByteArray compressStream(const QByteArray& data)

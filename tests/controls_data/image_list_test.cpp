@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "le_bytes.h"
+
 using namespace ctl;
 
 namespace
@@ -44,13 +46,6 @@ QImage maskedStrip()
             if (x % 16 < 8)
                 strip.setPixel(x, y, qRgb(0, 0, 0));
     return strip;
-}
-
-QByteArray int32(qint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
 }
 
 QByteArray itemBytes(const TCTLImageListItem& item)

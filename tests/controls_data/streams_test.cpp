@@ -9,17 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "le_bytes.h"
+
 using namespace ctl;
 
 namespace
 {
-
-QByteArray int32(qint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
 
 template <typename F> QByteArray written(F&& write)
 {
