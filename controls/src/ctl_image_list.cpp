@@ -1,9 +1,9 @@
 #include "controls/ctl_image_list.h"
 
-#include <QPainter>
+#include "platform/gdi_draw.h"
 
 using namespace ctl;
-using platform::gdi::ColorRef;
+using namespace platform::gdi;
 
 namespace
 {
@@ -24,26 +24,14 @@ QImage widened(const QImage& image, int width, int height)
         return image;
     QImage wider(width, height, QImage::Format_RGB32);
     wider.fill(Qt::black);
-    if (!image.isNull()) {
-        QPainter p(&wider);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, image);
-    }
+    if (!image.isNull())
+        Canvas(wider).bitBlt(0, 0, image.width(), image.height(), image, 0, 0);
     return wider;
 }
 
 void copyInto(QImage& target, int x, const QImage& source)
 {
-    QPainter p(&target);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(x, 0, source);
-}
-
-// A colour value as a pixel colour; no colour fills white, as GDI does.
-QColor fillColor(ColorRef c)
-{
-    return c == platform::gdi::clNone ? QColor(Qt::white)
-                                      : platform::gdi::toQColor(platform::gdi::ColorToRGB(c));
+    Canvas(target).bitBlt(x, 0, source.width(), source.height(), source, 0, 0);
 }
 
 } // namespace
@@ -162,15 +150,15 @@ QRect TCTLImageListItem::ImageRect(int image) const
 ColorRef TCTLImageListItem::TransparentColor(int image) const
 {
     if (!IsValidImage(image))
-        return platform::gdi::clWhite;
-    return platform::gdi::fromQColor(strip_.pixelColor(entries_.at(image).Offset, height_ - 1));
+        return clWhite;
+    return fromQColor(strip_.pixelColor(entries_.at(image).Offset, height_ - 1));
 }
 
 ColorRef TCTLImageListItem::PixelAt(int image, QPoint point) const
 {
     if (!IsValidImage(image) || point.x() < 0 || point.y() < 0 || point.x() >= width_ || point.y() >= height_)
-        return platform::gdi::clWhite;
-    return platform::gdi::fromQColor(strip_.pixelColor(entries_.at(image).Offset + point.x(), point.y()));
+        return clWhite;
+    return fromQColor(strip_.pixelColor(entries_.at(image).Offset + point.x(), point.y()));
 }
 
 QImage TCTLImageListItem::ImageBitmap(int image) const
@@ -180,52 +168,41 @@ QImage TCTLImageListItem::ImageBitmap(int image) const
     return strip_.copy(ImageRect(image));
 }
 
-void TCTLImageListItem::drawMasked(QPainter& canvas, int x, int y, const QRect& source) const
+void TCTLImageListItem::drawMasked(Canvas& canvas, int x, int y, const QRect& source) const
 {
-    canvas.save();
-    canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    canvas.drawImage(QPoint(x, y), mask_, source);
-    canvas.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-    canvas.drawImage(QPoint(x, y), strip_, source);
-    canvas.restore();
+    canvas.bitBlt(x, y, width_, height_, mask_, source.x(), source.y(), SRCAND);
+    canvas.bitBlt(x, y, width_, height_, strip_, source.x(), source.y(), SRCPAINT);
 }
 
-void TCTLImageListItem::DrawImage(QPainter& canvas, int x, int y, int image) const
+void TCTLImageListItem::DrawImage(Canvas& canvas, int x, int y, int image) const
 {
     if (!IsValidImage(image))
         return;
     const QRect source = ImageRect(image);
     if (!masked_ || imageType_ == 1) {
-        canvas.save();
-        canvas.setCompositionMode(QPainter::CompositionMode_Source);
-        canvas.drawImage(QPoint(x, y), masked_ ? mask_ : strip_, source);
-        canvas.restore();
+        canvas.bitBlt(x, y, width_, height_, masked_ ? mask_ : strip_, source.x(), source.y());
         return;
     }
-    const bool dither = drawingStyle_ <= 1;
-    if (drawingStyle_ >= 3 || (drawingStyle_ == 2 && bkColor_ == platform::gdi::clNone)) {
+    if (drawingStyle_ >= 3 || (drawingStyle_ == 2 && bkColor_ == clNone)) {
         drawMasked(canvas, x, y, source);
         return;
     }
-    QImage temp(width_, height_, QImage::Format_RGB32);
-    temp.fill(fillColor(bkColor_));
+    // Through a bitmap filled with the background colour (white for none).
+    QImage temp = makeBitmap(width_, height_);
     {
-        QPainter p(&temp);
-        drawMasked(p, 0, 0, source);
+        Canvas t(temp);
+        t.fillRect(Rect{0, 0, width_, height_}, bkColor_);
+        drawMasked(t, 0, 0, source);
+        if (drawingStyle_ <= 1 && blendColor_ != clNone) {
+            for (int py = 0; py < height_; ++py)
+                for (int px = 0; px < width_; ++px) {
+                    const bool on = drawingStyle_ == 1 ? (px % 2) != (py % 2) : (px % 2 == 0 || py % 2 == 0);
+                    if (on)
+                        t.setPixel(px, py, blendColor_);
+                }
+        }
     }
-    if (dither && blendColor_ != platform::gdi::clNone) {
-        const QRgb blend = fillColor(blendColor_).rgb();
-        for (int py = 0; py < height_; ++py)
-            for (int px = 0; px < width_; ++px) {
-                const bool on = drawingStyle_ == 1 ? (px % 2) != (py % 2) : (px % 2 == 0 || py % 2 == 0);
-                if (on)
-                    temp.setPixel(px, py, blend);
-            }
-    }
-    canvas.save();
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.drawImage(QPoint(x, y), temp);
-    canvas.restore();
+    canvas.bitBlt(x, y, width_, height_, temp, 0, 0);
 }
 
 quint8 TCTLImageListItem::HeaderFlags() const
@@ -380,16 +357,16 @@ QList<QRgb> TCTLImageList::ImagePalette(int list)
 ColorRef TCTLImageList::TransparentColor(int list, int image)
 {
     const TCTLImageListItem* item = Item(list);
-    return item ? item->TransparentColor(image) : platform::gdi::clWhite;
+    return item ? item->TransparentColor(image) : clWhite;
 }
 
 ColorRef TCTLImageList::PixelAt(QPoint point, int list, int image)
 {
     const TCTLImageListItem* item = Item(list);
-    return item ? item->PixelAt(image, point) : platform::gdi::clWhite;
+    return item ? item->PixelAt(image, point) : clWhite;
 }
 
-void TCTLImageList::Draw(QPainter& canvas, int x, int y, int list, int image)
+void TCTLImageList::Draw(Canvas& canvas, int x, int y, int list, int image)
 {
     if (const TCTLImageListItem* item = Item(list))
         item->DrawImage(canvas, x, y, image);

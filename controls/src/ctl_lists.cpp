@@ -1,8 +1,8 @@
 #include "controls/ctl_lists.h"
 
+#include "platform/gdi_draw.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 
 using namespace ctl;
 using platform::gdi::ColorRef;
@@ -305,9 +305,9 @@ ColorRef TCTLBitmapList::PixelAt(QPoint point, int list, int)
     return b ? BitmapPixel(*b, point) : platform::gdi::clWhite;
 }
 
-void TCTLBitmapList::Draw(QPainter& canvas, int x, int y, int list, int)
+void TCTLBitmapList::Draw(platform::gdi::Canvas& canvas, int x, int y, int list, int)
 {
     const QImage* b = loadedBitmap(list);
     if (b && !b->isNull())
-        canvas.drawImage(QPoint(x, y), *b);
+        canvas.bitBlt(x, y, b->width(), b->height(), *b, 0, 0);
 }

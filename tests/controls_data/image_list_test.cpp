@@ -1,8 +1,8 @@
 // Image list items: strips, masks, the file form and drawing.
 #include "controls/ctl_image_list.h"
+#include "platform/gdi_draw.h"
 
 #include <QBuffer>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -217,9 +217,10 @@ TEST(ImageList, OperationsCheckBothIndexes)
         list.GetImageBitmap(b.list, b.image, &bitmap);
         EXPECT_EQ(bitmap.size(), QSize(1, 1));
         QImage target = canvas(qRgb(9, 9, 9));
-        QPainter p(&target);
-        list.Draw(p, 0, 0, b.list, b.image);
-        p.end();
+        {
+            platform::gdi::Canvas c(target);
+            list.Draw(c, 0, 0, b.list, b.image);
+        }
         EXPECT_EQ(target, canvas(qRgb(9, 9, 9)));
     }
     EXPECT_EQ(list.ImageCount(1), -1);
@@ -313,10 +314,11 @@ TEST(ImageList, MaskedDrawingKeepsTheBackgroundWhereTheMaskIsWhite)
         item.SetBlendColor(c.blendColor);
         item.SetImageType(c.imageType);
         QImage target = canvas(background);
-        QPainter p(&target);
-        item.DrawImage(p, 2, 2, 1);
-        EXPECT_EQ(p.compositionMode(), QPainter::CompositionMode_SourceOver);
-        p.end();
+        {
+            platform::gdi::Canvas c(target);
+            item.DrawImage(c, 2, 2, 1);
+            EXPECT_EQ(c.painter().compositionMode(), QPainter::CompositionMode_SourceOver);
+        }
         EXPECT_EQ(target.pixel(4, 5), c.atLeft);
         EXPECT_EQ(target.pixel(13, 5), c.atRight);
         EXPECT_EQ(target.pixel(13, 6), c.atRightOdd);
@@ -327,9 +329,10 @@ TEST(ImageList, MaskedDrawingKeepsTheBackgroundWhereTheMaskIsWhite)
     TCTLImageListItem plain;
     plain.AddStrip(threeImages());
     QImage target = canvas(background);
-    QPainter p(&target);
-    plain.DrawImage(p, 0, 0, 2);
-    p.end();
+    {
+        platform::gdi::Canvas c(target);
+        plain.DrawImage(c, 0, 0, 2);
+    }
     EXPECT_EQ(target.copy(0, 0, 16, 16), threeImages().copy(32, 0, 16, 16));
 }
 

@@ -14,7 +14,11 @@
 #include <functional>
 
 class QIODevice;
-class QPainter;
+
+namespace platform::gdi
+{
+class Canvas;
+}
 class TCTLCustomContainer;
 
 // Change notification of the containers and their items.
@@ -172,7 +176,7 @@ public:
     [[nodiscard]] virtual QList<QRgb> ImagePalette(int list) = 0;
     [[nodiscard]] virtual platform::gdi::ColorRef TransparentColor(int list, int image) = 0;
     [[nodiscard]] virtual platform::gdi::ColorRef PixelAt(QPoint point, int list, int image) = 0;
-    virtual void Draw(QPainter& canvas, int x, int y, int list, int image) = 0;
+    virtual void Draw(platform::gdi::Canvas& canvas, int x, int y, int list, int image) = 0;
 
 private:
     TCTLSavePixelFormat defaultPixelFormat_ = spfDefault;

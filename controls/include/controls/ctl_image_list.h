@@ -69,7 +69,7 @@ public:
     [[nodiscard]] platform::gdi::ColorRef PixelAt(int image, QPoint point) const;
     [[nodiscard]] QImage ImageBitmap(int image) const;
     // Draws the image with its top-left corner at (x, y).
-    void DrawImage(QPainter& canvas, int x, int y, int image) const;
+    void DrawImage(platform::gdi::Canvas& canvas, int x, int y, int image) const;
 
     void ClearListItem() override;
     [[nodiscard]] bool IsEmptyItem() const override { return entries_.isEmpty(); }
@@ -81,7 +81,7 @@ public:
 private:
     void clearStrips();
     void rebuildEntries(int count);
-    void drawMasked(QPainter& canvas, int x, int y, const QRect& source) const;
+    void drawMasked(platform::gdi::Canvas& canvas, int x, int y, const QRect& source) const;
 
     int allocBy_ = 4;
     bool masked_ = false;
@@ -122,7 +122,7 @@ public:
     [[nodiscard]] QList<QRgb> ImagePalette(int list) override;
     [[nodiscard]] platform::gdi::ColorRef TransparentColor(int list, int image) override;
     [[nodiscard]] platform::gdi::ColorRef PixelAt(QPoint point, int list, int image) override;
-    void Draw(QPainter& canvas, int x, int y, int list, int image) override;
+    void Draw(platform::gdi::Canvas& canvas, int x, int y, int list, int image) override;
 
 protected:
     [[nodiscard]] TCTLListItem* CreateItem() override { return new TCTLImageListItem(this); }

@@ -138,7 +138,7 @@ public:
     [[nodiscard]] QList<QRgb> ImagePalette(int list) override;
     [[nodiscard]] platform::gdi::ColorRef TransparentColor(int list, int image) override;
     [[nodiscard]] platform::gdi::ColorRef PixelAt(QPoint point, int list, int image) override;
-    void Draw(QPainter& canvas, int x, int y, int list, int image) override;
+    void Draw(platform::gdi::Canvas& canvas, int x, int y, int list, int image) override;
 
 protected:
     [[nodiscard]] TCTLListItem* CreateItem() override { return new TCTLBitmapListItem(this); }
