@@ -305,6 +305,11 @@ TEST(Lists, BitmapsComeFromTheListsSource)
     for (int i = 0; i < 3; ++i)
         stored.Item(stored.AddItem())->SetBitmap(pattern(4 + i, 4, i));
     stored.SaveToFile(f.path("lib.bmp"));
+    // The test's resource 7 is 3 x 2 pixels of red x * 80, green y * 100, blue 50.
+    QImage resource(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            resource.setPixel(x, y, qRgb(x * 80, y * 100, 50));
 
     const struct {
         const char* name;
@@ -319,6 +324,7 @@ TEST(Lists, BitmapsComeFromTheListsSource)
         {"item of a container file", 1, "lib.bmp", 2, pattern(6, 4, 2)},
         {"item beyond the container file", 1, "lib.bmp", 3, QImage()},
         {"missing container file", 1, "none.bmp", 0, QImage()},
+        {"program resource", 2, "", 7, resource},
         {"missing resource", 2, "", 9999, QImage()},
     };
     for (const auto& c : cases) {
