@@ -5,7 +5,7 @@
 
 using namespace ctl;
 
-TCTLListItem::TCTLListItem(TCTLCustomContainer* owner) : QObject(owner) {}
+TCTLListItem::TCTLListItem(TCTLCustomContainer* owner) : TCTLCustomComponent(owner) {}
 
 void TCTLListItem::SetDescription(const QString& v)
 {
@@ -81,24 +81,16 @@ void TCTLListItem::WriteHeader(QIODevice& dev) const
         WriteInt32(dev, ident_);
 }
 
-void TCTLListItem::ResumeChanges(bool notify)
-{
-    suspended_ = false;
-    if (notify)
-        NotifyChange();
-}
-
 void TCTLListItem::NotifyChange()
 {
-    if (suspended_)
+    if (ChangesSuspended())
         return;
-    if (onChange_)
-        onChange_(this);
+    TCTLCustomComponent::NotifyChange();
     if (TCTLCustomContainer* c = Container())
         c->NotifyChangeFrom(this);
 }
 
-TCTLCustomContainer::TCTLCustomContainer(QObject* owner) : QObject(owner) {}
+TCTLCustomContainer::TCTLCustomContainer(QObject* owner) : TCTLBaseController(owner) {}
 
 TCTLCustomContainer::~TCTLCustomContainer()
 {
@@ -228,22 +220,10 @@ void TCTLCustomContainer::LoadFromFile(const QString& fileName)
     LoadFromStream(file, true);
 }
 
-void TCTLCustomContainer::ResumeChanges(bool notify)
-{
-    suspended_ = false;
-    if (notify)
-        NotifyChange();
-}
-
-void TCTLCustomContainer::NotifyChange()
-{
-    NotifyChangeFrom(this);
-}
-
 void TCTLCustomContainer::NotifyChangeFrom(QObject* sender)
 {
-    if (!suspended_ && onChange_)
-        onChange_(sender);
+    if (!ChangesSuspended() && !IsLoading() && OnChange)
+        OnChange(sender);
 }
 
 bool TCTLCustomImageList::Assign(const TCTLCustomContainer& source)

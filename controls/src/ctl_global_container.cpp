@@ -8,24 +8,18 @@ TCTLContainer* gContainer = nullptr;
 } // namespace
 
 TCTLContainer::TCTLContainer(QObject* owner)
-    : QObject(owner), bitmapList_(new TCTLBitmapList(this)), imageList_(new TCTLImageList(this)),
+    : TCTLBaseController(owner), bitmapList_(new TCTLBitmapList(this)), imageList_(new TCTLImageList(this)),
       stringList_(new TCTLStringList(this)), waveList_(new TCTLWaveList(this))
 {
-    const auto changed = [this](QObject* sender) {
-        if (onChange_)
-            onChange_(sender);
-    };
-    bitmapList_->SetOnChange(changed);
-    imageList_->SetOnChange(changed);
-    stringList_->SetOnChange(changed);
-    waveList_->SetOnChange(changed);
+    // There is no designer here, so a change is the base change handling.
+    for (TCTLCustomContainer* list : lists())
+        list->OnChange = [this](QObject* sender) { ChangeFromLink(sender); };
 }
 
 TCTLContainer::~TCTLContainer()
 {
-    for (TCTLCustomContainer* list :
-         std::initializer_list<TCTLCustomContainer*>{bitmapList_, imageList_, stringList_, waveList_}) {
-        list->SetOnChange({});
+    for (TCTLCustomContainer* list : lists()) {
+        list->OnChange = {};
         delete list;
     }
 }

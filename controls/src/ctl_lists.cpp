@@ -69,7 +69,7 @@ TCTLStringListItem* TCTLStringList::Item(int index) const
 TCTLWaveListItem::TCTLWaveListItem(TCTLCustomContainer* owner)
     : TCTLListItem(owner), wave_(new TCTLWave(this))
 {
-    wave_->SetOnChange([this](QObject*) { NotifyChange(); });
+    wave_->OnChange = [this](QObject*) { NotifyChange(); };
 }
 
 void TCTLWaveListItem::ClearListItem()

@@ -6,9 +6,9 @@
 
 using namespace ctl;
 
-TCTLWave::TCTLWave(QObject* owner) : QObject(owner) {}
+TCTLWave::TCTLWave(QObject* owner) : TCTLObject(owner) {}
 
-TCTLWave::TCTLWave(const QString& fileName, QObject* owner) : QObject(owner)
+TCTLWave::TCTLWave(const QString& fileName, QObject* owner) : TCTLObject(owner)
 {
     LoadFromFile(fileName);
 }
@@ -107,6 +107,15 @@ void TCTLWave::Assign(const TCTLWave* source)
     SetWaveData(source ? source->data_ : std::nullopt);
 }
 
+bool TCTLWave::Assign(const TCTLObject& source)
+{
+    const auto* other = qobject_cast<const TCTLWave*>(&source);
+    if (!other)
+        return TCTLObject::Assign(source);
+    Assign(other);
+    return true;
+}
+
 TCTLWaveHeader TCTLWave::Header() const
 {
     TCTLWaveHeader h;
@@ -117,10 +126,4 @@ TCTLWaveHeader TCTLWave::Header() const
         return {};
     }
     return h;
-}
-
-void TCTLWave::NotifyChange()
-{
-    if (onChange_)
-        onChange_(this);
 }

@@ -228,7 +228,7 @@ TEST(Lists, DamagedContainerContentFailsAndLeavesTheListEmpty)
         TCTLStringList list;
         list.AddItem();
         int changes = 0;
-        list.SetOnChange([&](QObject*) { ++changes; });
+        list.OnChange = [&](QObject*) { ++changes; };
         QBuffer in;
         in.setData(bytes);
         in.open(QIODevice::ReadOnly);
@@ -253,7 +253,7 @@ TEST(Lists, AssignCopiesItemsOfTheSameKindWithOneNotification)
     TCTLStringList to;
     to.AddItem();
     int changes = 0;
-    to.SetOnChange([&](QObject*) { ++changes; });
+    to.OnChange = [&](QObject*) { ++changes; };
     EXPECT_TRUE(to.Assign(from));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(to.DefaultCompressed());
@@ -367,11 +367,17 @@ TEST(GlobalContainer, InternalListsAreNamedByTheirMagic)
     EXPECT_EQ(WriteInternalList(&own), QString());
 
     QObject* sender = nullptr;
-    g->SetOnChange([&](QObject* s) { sender = s; });
+    g->OnChange = [&](QObject* s) { sender = s; };
+    // A change in any of its lists is a change of the container.
     g->StringList()->AddItem();
-    EXPECT_EQ(sender, g->StringList());
+    EXPECT_EQ(sender, g);
+    sender = nullptr;
+    g->WaveList()->AddItem();
+    EXPECT_EQ(sender, g);
+    QObject* listSender = nullptr;
+    g->StringList()->OnChange = [&](QObject* s) { listSender = s; };
     g->StringList()->Item(0)->SetIdent(5);
-    EXPECT_EQ(sender, g->StringList()->Item(0));
+    EXPECT_EQ(listSender, g->StringList()->Item(0));
     FreeGlobalContainer();
     EXPECT_EQ(GlobalContainer(), nullptr);
     EXPECT_EQ(ReadInternalList(QStringLiteral("CTLBML30")), nullptr);

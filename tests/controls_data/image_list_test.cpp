@@ -77,7 +77,7 @@ TEST(ImageList, AddingAStripOfThreeImages)
 {
     TCTLImageListItem item;
     int changes = 0;
-    item.SetOnChange([&](QObject*) { ++changes; });
+    item.OnChange = [&](QObject*) { ++changes; };
     item.AddStrip(threeImages());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(item.UsedWidth(), 48);

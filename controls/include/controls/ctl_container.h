@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ctl_base.h"
 #include "controls/ctl_streams.h"
 #include "controls/ctl_utils.h"
 #include "platform/gdi_colour.h"
@@ -11,8 +12,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
-
 class QIODevice;
 
 namespace platform::gdi
@@ -21,12 +20,9 @@ class Canvas;
 }
 class TCTLCustomContainer;
 
-// Change notification of the containers and their items.
-using TCTLChangeEvent = std::function<void(QObject* Sender)>;
-
 // One item of a container: a description, a number and the compressed flag,
 // written in front of the item's data as its header.
-class TCTLListItem : public QObject
+class TCTLListItem : public TCTLCustomComponent
 {
     Q_OBJECT
 
@@ -64,23 +60,18 @@ public:
     quint8 ReadHeader(QIODevice& dev);
     void WriteHeader(QIODevice& dev) const;
 
-    void SetOnChange(TCTLChangeEvent handler) { onChange_ = std::move(handler); }
-    void SuspendChanges() { suspended_ = true; }
-    void ResumeChanges(bool notify);
     // The item's own notification, then the container's with the item as Sender.
-    void NotifyChange();
+    void NotifyChange() override;
 
 private:
     QString description_;
     quint16 ident_ = 0;
     bool compressed_ = false;
-    bool suspended_ = false;
-    TCTLChangeEvent onChange_;
 };
 
 // A component owning a list of items of one class, saved to and loaded from
 // a container file (magic, count, offsets, items).
-class TCTLCustomContainer : public QObject
+class TCTLCustomContainer : public TCTLBaseController
 {
     Q_OBJECT
 
@@ -90,8 +81,6 @@ public:
 
     [[nodiscard]] virtual TCTLContainerType ContainerType() const = 0;
 
-    [[nodiscard]] const QString& About() const { return about_; }
-    void SetAbout(const QString& v) { about_ = v; }
     [[nodiscard]] bool DefaultCompressed() const { return defaultCompressed_; }
     void SetDefaultCompressed(bool v) { defaultCompressed_ = v; }
     [[nodiscard]] TCTLPathPrefix PathPrefix() const { return pathPrefix_; }
@@ -130,11 +119,7 @@ public:
     void SaveToFile(const QString& fileName) const;
     void LoadFromFile(const QString& fileName);
 
-    void SetOnChange(TCTLChangeEvent handler) { onChange_ = std::move(handler); }
-    void SuspendChanges() { suspended_ = true; }
-    void ResumeChanges(bool notify);
-    void NotifyChange();
-    // The container's change notification with the given Sender.
+    // The container's OnChange with the given Sender (an item that changed).
     void NotifyChangeFrom(QObject* sender);
 
 protected:
@@ -142,14 +127,11 @@ protected:
     [[nodiscard]] virtual TCTLListItem* CreateItem() = 0;
 
 private:
-    QString about_;
     bool defaultCompressed_ = false;
     TCTLPathPrefix pathPrefix_ = ppProgram;
     quint8 sourceKind_ = 0;
     QString sourceFileName_;
     QList<TCTLListItem*> items_; // owned (children)
-    bool suspended_ = false;
-    TCTLChangeEvent onChange_;
 };
 
 // A container whose items are images, addressed by list index and image index.

@@ -6,10 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 // One list of each kind (bitmaps, images, texts, sounds). The program holds
 // one global instance; controls refer to its bitmap list or image list by
 // the magic text of the list's container type.
-class TCTLContainer : public QObject
+class TCTLContainer : public TCTLBaseController
 {
     Q_OBJECT
 
@@ -22,14 +24,16 @@ public:
     [[nodiscard]] TCTLStringList* StringList() const { return stringList_; }
     [[nodiscard]] TCTLWaveList* WaveList() const { return waveList_; }
 
-    void SetOnChange(TCTLChangeEvent handler) { onChange_ = std::move(handler); }
-
 private:
+    [[nodiscard]] std::array<TCTLCustomContainer*, 4> lists() const
+    {
+        return {bitmapList_, imageList_, stringList_, waveList_};
+    }
+
     TCTLBitmapList* bitmapList_;
     TCTLImageList* imageList_;
     TCTLStringList* stringList_;
     TCTLWaveList* waveList_;
-    TCTLChangeEvent onChange_;
 };
 
 // The global container: created empty at start-up, freed at shutdown.

@@ -12,7 +12,7 @@ class QIODevice;
 
 // Sound data (a WAVE file in memory). Sounds are not played here: stopping
 // or replacing a sound has nothing to stop.
-class TCTLWave : public QObject
+class TCTLWave : public TCTLObject
 {
     Q_OBJECT
 
@@ -41,15 +41,12 @@ public:
     void WriteEntry(QIODevice& dev, bool compressed) const;
     // Copies another wave's data; nullptr clears.
     void Assign(const TCTLWave* source);
+    bool Assign(const TCTLObject& source) override;
     // Playing is not supported here; nothing to stop.
     void StopSound() {}
     // Summary of the header (zeros when the data is not a WAVE file).
     [[nodiscard]] TCTLWaveHeader Header() const;
 
-    void SetOnChange(TCTLChangeEvent handler) { onChange_ = std::move(handler); }
-    void NotifyChange();
-
 private:
     std::optional<QByteArray> data_;
-    TCTLChangeEvent onChange_;
 };
