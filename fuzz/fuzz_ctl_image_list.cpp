@@ -1,5 +1,6 @@
 // Outside bytes as one image-list item: what reads must draw, write and read
 // back to the same strips.
+#include "controls/ctl_draw.h"
 #include "controls/ctl_image_list.h"
 #include "platform/gdi_draw.h"
 
@@ -31,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             item.SetDrawingStyle(style);
             item.SetBkColor(style == 1 ? platform::gdi::clNone : platform::gdi::RGB(1, 2, 3));
             item.SetBlendColor(platform::gdi::RGB(4, 5, 6));
-            for (int i = -1; i <= std::min(item.ImageCount(), 3); ++i)
+            for (int i = -1; i <= std::min(item.ImageCount(), 3); ++i) {
                 item.DrawImage(canvas, 0, 0, i);
+                platform::gdi::Rect out;
+                item.DrawImageFramed(canvas, {1, 1, 30, 30}, dpCenter | dpTransparent, i, &out);
+                item.DrawImageStretched(canvas, {0, 0, 32, 20}, dpStretch | dpClip, 0x00030003, 0, i);
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #include "controls/ctl_image_list.h"
 
+#include "controls/ctl_draw.h"
 #include "platform/gdi_draw.h"
 
 using namespace ctl;
@@ -205,6 +206,37 @@ void TCTLImageListItem::DrawImage(Canvas& canvas, int x, int y, int image) const
     canvas.bitBlt(x, y, width_, height_, temp, 0, 0);
 }
 
+Rect TCTLImageListItem::sourceRect(int image) const
+{
+    return Rect::fromQRect(ImageRect(image));
+}
+
+void TCTLImageListItem::DrawImageFramed(Canvas& canvas, const Rect& rect, unsigned flags, int image,
+                                        Rect* out) const
+{
+    if (!IsValidImage(image)) {
+        if (out)
+            *out = Rect{};
+        return;
+    }
+    if (masked_)
+        DrawPicture(canvas, rect, &strip_, sourceRect(image), flags | dpMasked, 0, &mask_, out);
+    else
+        DrawPicture(canvas, rect, &strip_, sourceRect(image), flags, TransparentColor(image) | 0x2000000,
+                    nullptr, out);
+}
+
+void TCTLImageListItem::DrawImageStretched(Canvas& canvas, const Rect& rect, unsigned flags,
+                                           quint32 clipOffset, ColorRef colour, int image) const
+{
+    if (!IsValidImage(image))
+        return;
+    if (masked_)
+        DrawBitmapClipped(canvas, rect, &strip_, sourceRect(image), flags | dpMasked, clipOffset, 0, &mask_);
+    else
+        DrawBitmapClipped(canvas, rect, &strip_, sourceRect(image), flags, clipOffset, colour);
+}
+
 quint8 TCTLImageListItem::HeaderFlags() const
 {
     return TCTLListItem::HeaderFlags() | PixelFormatFlag(pixelFormat_);
@@ -370,4 +402,20 @@ void TCTLImageList::Draw(Canvas& canvas, int x, int y, int list, int image)
 {
     if (const TCTLImageListItem* item = Item(list))
         item->DrawImage(canvas, x, y, image);
+}
+
+void TCTLImageList::DrawFramed(Canvas& canvas, const Rect& rect, unsigned flags, int list, int image,
+                               Rect* out)
+{
+    if (const TCTLImageListItem* item = Item(list))
+        item->DrawImageFramed(canvas, rect, flags, image, out);
+    else if (out)
+        *out = Rect{};
+}
+
+void TCTLImageList::DrawStretched(Canvas& canvas, const Rect& rect, unsigned flags, quint32 clipOffset,
+                                  ColorRef colour, int list, int image)
+{
+    if (const TCTLImageListItem* item = Item(list))
+        item->DrawImageStretched(canvas, rect, flags, clipOffset, colour, image);
 }

@@ -1,5 +1,6 @@
 #include "controls/ctl_lists.h"
 
+#include "controls/ctl_draw.h"
 #include "platform/gdi_draw.h"
 #include <QFile>
 #include <QFileInfo>
@@ -310,4 +311,22 @@ void TCTLBitmapList::Draw(platform::gdi::Canvas& canvas, int x, int y, int list,
     const QImage* b = loadedBitmap(list);
     if (b && !b->isNull())
         canvas.bitBlt(x, y, b->width(), b->height(), *b, 0, 0);
+}
+
+void TCTLBitmapList::DrawFramed(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect,
+                                unsigned flags, int list, int image, platform::gdi::Rect* out)
+{
+    const QImage* b = loadedBitmap(list);
+    if (b && !b->isNull())
+        DrawBitmapInRect(canvas, rect, b, flags, TransparentColor(list, image), out);
+    else if (out)
+        *out = platform::gdi::Rect{};
+}
+
+void TCTLBitmapList::DrawStretched(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect,
+                                   unsigned flags, quint32 clipOffset, ColorRef colour, int list, int)
+{
+    const QImage* b = loadedBitmap(list);
+    if (b && !b->isNull())
+        DrawBitmap(canvas, rect, b, flags, clipOffset, colour);
 }

@@ -1,4 +1,5 @@
 // Image list items: strips, masks, the file form and drawing.
+#include "controls/ctl_draw.h"
 #include "controls/ctl_image_list.h"
 #include "platform/gdi_draw.h"
 
@@ -348,4 +349,57 @@ TEST(ImageList, TurningTheMaskOnAndOff)
     EXPECT_TRUE(item.MaskStrip().isNull());
     EXPECT_EQ(item.ImageCount(), 3);
     EXPECT_EQ(item.Entries().at(2).Masked, 0);
+}
+
+TEST(ImageList, FramedAndStretchedDrawingGoThroughThePictureRoutines)
+{
+    using platform::gdi::Rect;
+    const QRgb background = qRgb(10, 20, 30);
+    const QRgb green = qRgb(0, 200, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    TCTLImageList list;
+    list.Item(list.AddItem())->AddStrip(threeImages());
+    auto* masked = list.Item(list.AddItem());
+    masked->SetMasked(true);
+    masked->AddStrip(maskedStrip(), leftHalfMask());
+
+    const struct {
+        const char* name;
+        int list;
+        bool stretched;
+        unsigned flags;
+        QPoint probe;
+        QRgb expected;
+    } cases[] = {
+        // Centred in 20 x 20: the image sits at (2, 2); its white left column
+        // is its transparent colour.
+        {"framed, transparent colour", 0, false, dpCenter | dpTransparent, QPoint(2, 9), background},
+        {"framed, inside the image", 0, false, dpCenter | dpTransparent, QPoint(9, 9), green},
+        {"framed, opaque", 0, false, dpCenter, QPoint(2, 9), white},
+        {"framed, outside the image", 0, false, dpCenter, QPoint(1, 1), background},
+        {"framed through the mask", 1, false, dpCenter, QPoint(5, 9), background},
+        {"framed through the mask, shown half", 1, false, dpCenter, QPoint(13, 9), green},
+        // Stretched to 20 x 20.
+        {"stretched, left column", 0, true, dpStretch, QPoint(0, 5), white},
+        {"stretched, right edge", 0, true, dpStretch, QPoint(19, 19), green},
+        {"stretched through the mask", 1, true, dpStretch, QPoint(5, 5), background},
+        {"stretched through the mask, shown half", 1, true, dpStretch, QPoint(15, 5), green},
+        {"bad list index", 2, false, dpCenter, QPoint(9, 9), background},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage target = canvas(background);
+        Rect out{-1, -1, -1, -1};
+        {
+            platform::gdi::Canvas p(target);
+            if (c.stretched)
+                list.DrawStretched(p, Rect{0, 0, 20, 20}, c.flags, 0, platform::gdi::clNone, c.list, 1);
+            else
+                list.DrawFramed(p, Rect{0, 0, 20, 20}, c.flags, c.list, 1, &out);
+        }
+        EXPECT_EQ(target.pixel(c.probe), c.expected);
+        if (!c.stretched) {
+            EXPECT_EQ(out, c.list < 2 ? (Rect{2, 2, 18, 18}) : Rect{});
+        }
+    }
 }

@@ -17,7 +17,8 @@ class QIODevice;
 namespace platform::gdi
 {
 class Canvas;
-}
+struct Rect;
+} // namespace platform::gdi
 class TCTLCustomContainer;
 
 // One item of a container: a description, a number and the compressed flag,
@@ -159,6 +160,13 @@ public:
     [[nodiscard]] virtual platform::gdi::ColorRef TransparentColor(int list, int image) = 0;
     [[nodiscard]] virtual platform::gdi::ColorRef PixelAt(QPoint point, int list, int image) = 0;
     virtual void Draw(platform::gdi::Canvas& canvas, int x, int y, int list, int image) = 0;
+    // The image placed in the rectangle by the picture flags (DrawPicture);
+    // out receives the placed rectangle.
+    virtual void DrawFramed(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags,
+                            int list, int image, platform::gdi::Rect* out) = 0;
+    // The image through DrawBitmapClipped, with its clip offset and colour.
+    virtual void DrawStretched(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags,
+                               quint32 clipOffset, platform::gdi::ColorRef colour, int list, int image) = 0;
 
 private:
     TCTLSavePixelFormat defaultPixelFormat_ = spfDefault;

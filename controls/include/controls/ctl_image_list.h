@@ -70,6 +70,13 @@ public:
     [[nodiscard]] QImage ImageBitmap(int image) const;
     // Draws the image with its top-left corner at (x, y).
     void DrawImage(platform::gdi::Canvas& canvas, int x, int y, int image) const;
+    // The image through the picture routines: with a mask, the mask strip
+    // is passed (flag dpMasked); without, the framed form makes the image's
+    // transparent colour the colour and the stretched form passes no mask.
+    void DrawImageFramed(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags,
+                         int image, platform::gdi::Rect* out) const;
+    void DrawImageStretched(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags,
+                            quint32 clipOffset, platform::gdi::ColorRef colour, int image) const;
 
     void ClearListItem() override;
     [[nodiscard]] bool IsEmptyItem() const override { return entries_.isEmpty(); }
@@ -81,6 +88,7 @@ public:
 private:
     void clearStrips();
     void rebuildEntries(int count);
+    [[nodiscard]] platform::gdi::Rect sourceRect(int image) const;
     void drawMasked(platform::gdi::Canvas& canvas, int x, int y, const QRect& source) const;
 
     int allocBy_ = 4;
@@ -123,6 +131,10 @@ public:
     [[nodiscard]] platform::gdi::ColorRef TransparentColor(int list, int image) override;
     [[nodiscard]] platform::gdi::ColorRef PixelAt(QPoint point, int list, int image) override;
     void Draw(platform::gdi::Canvas& canvas, int x, int y, int list, int image) override;
+    void DrawFramed(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags, int list,
+                    int image, platform::gdi::Rect* out) override;
+    void DrawStretched(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags,
+                       quint32 clipOffset, platform::gdi::ColorRef colour, int list, int image) override;
 
 protected:
     [[nodiscard]] TCTLListItem* CreateItem() override { return new TCTLImageListItem(this); }

@@ -139,6 +139,10 @@ public:
     [[nodiscard]] platform::gdi::ColorRef TransparentColor(int list, int image) override;
     [[nodiscard]] platform::gdi::ColorRef PixelAt(QPoint point, int list, int image) override;
     void Draw(platform::gdi::Canvas& canvas, int x, int y, int list, int image) override;
+    void DrawFramed(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags, int list,
+                    int image, platform::gdi::Rect* out) override;
+    void DrawStretched(platform::gdi::Canvas& canvas, const platform::gdi::Rect& rect, unsigned flags,
+                       quint32 clipOffset, platform::gdi::ColorRef colour, int list, int image) override;
 
 protected:
     [[nodiscard]] TCTLListItem* CreateItem() override { return new TCTLBitmapListItem(this); }
