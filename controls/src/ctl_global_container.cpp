@@ -11,9 +11,19 @@ TCTLContainer::TCTLContainer(QObject* owner)
     : TCTLBaseController(owner), bitmapList_(new TCTLBitmapList(this)), imageList_(new TCTLImageList(this)),
       stringList_(new TCTLStringList(this)), waveList_(new TCTLWaveList(this))
 {
-    // There is no designer here, so a change is the base change handling.
     for (TCTLCustomContainer* list : lists())
-        list->OnChange = [this](QObject* sender) { ChangeFromLink(sender); };
+        list->OnChange = [this, list](QObject*) { listChanged(list); };
+}
+
+void TCTLContainer::listChanged(TCTLCustomContainer* list)
+{
+    // While designing, another container's lists are copied into the global one.
+    if (IsDesigning() && gContainer && gContainer != this) {
+        for (TCTLCustomContainer* global : gContainer->lists())
+            if (global->ContainerType() == list->ContainerType())
+                global->Assign(*list);
+    }
+    ChangeFromLink(list);
 }
 
 TCTLContainer::~TCTLContainer()

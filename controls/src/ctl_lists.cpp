@@ -122,7 +122,7 @@ TCTLWaveListItem* TCTLWaveList::Item(int index) const
 const QImage& TCTLBitmapListItem::Bitmap()
 {
     const TCTLCustomContainer* list = Container();
-    if (bitmap_.isNull() && list && list->SourceKind() != 0)
+    if (bitmap_.isNull() && list && list->SourceKind() != 0 && !list->IsDesigning() && !list->IsLoading())
         LoadBitmap();
     return bitmap_;
 }

@@ -378,6 +378,16 @@ TEST(GlobalContainer, InternalListsAreNamedByTheirMagic)
     g->StringList()->OnChange = [&](QObject* s) { listSender = s; };
     g->StringList()->Item(0)->SetIdent(5);
     EXPECT_EQ(listSender, g->StringList()->Item(0));
+    // A container being designed copies its changed lists into the global one.
+    TCTLContainer designed;
+    designed.SetDesigning(true);
+    designed.WaveList()->AddItem();
+    designed.WaveList()->Item(0)->SetIdent(77);
+    ASSERT_EQ(g->WaveList()->ItemCount(), 1);
+    EXPECT_EQ(g->WaveList()->Item(0)->Ident(), 77);
+    TCTLContainer running;
+    running.StringList()->AddItem();
+    EXPECT_EQ(g->StringList()->ItemCount(), 1);
     FreeGlobalContainer();
     EXPECT_EQ(GlobalContainer(), nullptr);
     EXPECT_EQ(ReadInternalList(QStringLiteral("CTLBML30")), nullptr);

@@ -25,6 +25,7 @@ public:
     [[nodiscard]] TCTLWaveList* WaveList() const { return waveList_; }
 
 private:
+    void listChanged(TCTLCustomContainer* list);
     [[nodiscard]] std::array<TCTLCustomContainer*, 4> lists() const
     {
         return {bitmapList_, imageList_, stringList_, waveList_};
