@@ -17,7 +17,8 @@ template <typename List> void loadAs(const QByteArray& bytes, bool withOffsets)
     QBuffer in;
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
-    (void)in.seek(9);
+    if (!in.seek(std::min<qsizetype>(9, bytes.size())))
+        return;
     List list;
     try {
         list.LoadFromStream(in, withOffsets);
