@@ -200,4 +200,26 @@ void TLampUserLed::contextMenuEvent(QContextMenuEvent* e)
         e->ignore();
 }
 
+void SetPlayListLampLook(TLampUserLed& lamp, ColorRef colour)
+{
+    TLampBevel look;
+    look.SetInnerShadow(0x008000);    // clGreen
+    look.SetInnerHighlight(0x00FF00); // clLime
+    look.SetInnerWidth(1);
+    look.SetInnerStyle(bsNone);
+    look.SetInnerSpace(1);
+    look.SetInnerColor(platform::gdi::clBtnFace);
+    look.SetOuterShadow(platform::gdi::clBtnShadow);
+    look.SetOuterHighlight(platform::gdi::clBtnHighlight);
+    look.SetOuterStyle(bsRaised);
+    look.SetOuterOutline(osOuter);
+    lamp.SetBevel(look);
+    TLampPaletteEx palette;
+    palette.SetLow1(colour);
+    palette.SetHigh1(colour);
+    palette.SetLow2(platform::gdi::clBlack);
+    palette.SetHigh2(platform::gdi::clBlack);
+    lamp.SetPaletteEx(palette);
+}
+
 } // namespace dialogs

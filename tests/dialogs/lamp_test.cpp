@@ -44,28 +44,6 @@ QRgb rgbOf(ColorRef c)
     return qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-// The console's play-list lamp: black ring, raised ring, a ring of button face
-// around the face.
-void setUpConsoleLamp(TLampUserLed& lamp, ColorRef colour)
-{
-    TLampBevel& b = lamp.Bevel();
-    b.SetInnerShadow(kGreen);
-    b.SetInnerHighlight(kLime);
-    b.SetInnerWidth(1);
-    b.SetInnerStyle(bsNone);
-    b.SetInnerSpace(1);
-    b.SetInnerColor(clBtnFace);
-    b.SetOuterShadow(clBtnShadow);
-    b.SetOuterHighlight(clBtnHighlight);
-    b.SetOuterStyle(bsRaised);
-    b.SetOuterOutline(osOuter);
-    TLampPaletteEx& pal = lamp.PaletteEx();
-    pal.SetLow1(colour);
-    pal.SetHigh1(colour);
-    pal.SetLow2(clBlack);
-    pal.SetHigh2(clBlack);
-}
-
 } // namespace
 
 TEST_F(LampTest, ConsoleLampsMatchTheirFaceRowsAndRings)
@@ -79,7 +57,7 @@ TEST_F(LampTest, ConsoleLampsMatchTheirFaceRowsAndRings)
         SCOPED_TRACE(c.name);
         TLampUserLed lamp;
         ASSERT_EQ(lamp.size(), QSize(20, 10));
-        setUpConsoleLamp(lamp, c.colour);
+        SetPlayListLampLook(lamp, c.colour);
         const QImage img = render(lamp);
         const int faceRows[4] = {255, 192, 128, 64};
         for (int y = 0; y < 10; ++y) {
@@ -105,7 +83,7 @@ TEST_F(LampTest, ConsoleLampsMatchTheirFaceRowsAndRings)
 TEST_F(LampTest, ActiveLampShowsTheHighColours)
 {
     TLampUserLed lamp;
-    setUpConsoleLamp(lamp, kLime);
+    SetPlayListLampLook(lamp, kLime);
     lamp.PaletteEx().SetHigh1(kRed);
     EXPECT_EQ(render(lamp).pixel(10, 3) & 0xFFFFFF, 0x00FF00u);
     lamp.SetActive(true);

@@ -43,24 +43,6 @@ void fillCell(QPainter& p, int x, int y, const QString& name, const std::functio
     caption(p, x, y + 82, name, 8);
 }
 
-void consoleLamp(TLampUserLed& lamp, ColorRef colour)
-{
-    TLampBevel& b = lamp.Bevel();
-    b.SetInnerShadow(0x008000);
-    b.SetInnerHighlight(kLime);
-    b.SetInnerStyle(bsNone);
-    b.SetInnerSpace(1);
-    b.SetInnerColor(clBtnFace);
-    b.SetOuterShadow(clBtnShadow);
-    b.SetOuterHighlight(clBtnHighlight);
-    b.SetOuterStyle(bsRaised);
-    b.SetOuterOutline(osOuter);
-    lamp.PaletteEx().SetLow1(colour);
-    lamp.PaletteEx().SetHigh1(colour);
-    lamp.PaletteEx().SetLow2(clBlack);
-    lamp.PaletteEx().SetHigh2(clBlack);
-}
-
 QImage pictureIcon()
 {
     QImage img(16, 16, QImage::Format_ARGB32);
@@ -250,7 +232,7 @@ int main(int argc, char** argv)
     for (const auto& [colour, active] :
          {std::pair{kLime, false}, std::pair{kRed, false}, std::pair{kLime, true}, std::pair{kRed, true}}) {
         TLampUserLed lamp;
-        consoleLamp(lamp, colour);
+        SetPlayListLampLook(lamp, colour);
         if (active) {
             lamp.PaletteEx().SetHigh1(colour == kLime ? ColorRef(0x80FF80) : ColorRef(0x8080FF));
             lamp.PaletteEx().SetHigh2(colour == kLime ? ColorRef(0x008000) : ColorRef(0x000080));

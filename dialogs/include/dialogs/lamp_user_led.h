@@ -110,4 +110,8 @@ private:
     bool m_leftPressed = false;
 };
 
+// The look of the console's play-list lamps: a black ring, a raised ring and a
+// ring of button face around a face of `colour` darkening to black downwards.
+void SetPlayListLampLook(TLampUserLed& lamp, ColorRef colour);
+
 } // namespace dialogs
