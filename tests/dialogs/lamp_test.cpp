@@ -102,6 +102,10 @@ TEST_F(LampTest, OnChangeOnlyWhenActiveChanges)
     EXPECT_EQ(spy.count(), 1);
     lamp.SetActive(false);
     EXPECT_EQ(spy.count(), 2);
+    // As a window layout sets it.
+    EXPECT_TRUE(lamp.setProperty("Active", true));
+    EXPECT_TRUE(lamp.Active());
+    EXPECT_EQ(spy.count(), 3);
 }
 
 TEST_F(LampTest, LookObjectsNotifyOnceAndOnlyOnRealChanges)

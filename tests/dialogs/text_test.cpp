@@ -83,29 +83,32 @@ TEST(GdipText, UnknownFamilyFallsBackToArial)
     EXPECT_EQ(MakeGPFont(QFont(QStringLiteral("NoSuchFamilyAnywhere"), 9)).family(), QStringLiteral("Arial"));
 }
 
-TEST(GdipPaint, HatchUsesForeAndBackColours)
+TEST(GdipPaint, EveryHatchStyleShowsForeAndBackColours)
 {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        TGPGraphics g(p);
-        GradientPaint gp;
-        gp.rect = QRectF(0, 0, 16, 16);
-        gp.mode = gtHatch;
-        gp.hatch = HatchStyleCross;
-        gp.color = 0x0000FF;
-        gp.colorTo = 0xFF0000;
-        PaintGradient(g, gp);
-    }
-    int fore = 0, back = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const QRgb c = img.pixel(x, y);
-            fore += c == qRgb(255, 0, 0) ? 1 : 0;
-            back += c == qRgb(0, 0, 255) ? 1 : 0;
+    for (int style = HatchStyleHorizontal; style < HatchStyleTotal; ++style) {
+        QImage img(16, 16, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            TGPGraphics g(p);
+            GradientPaint gp;
+            gp.rect = QRectF(0, 0, 16, 16);
+            gp.mode = gtHatch;
+            gp.hatch = static_cast<HatchStyle>(style);
+            gp.color = 0x0000FF;
+            gp.colorTo = 0xFF0000;
+            PaintGradient(g, gp);
         }
-    EXPECT_GT(fore, 16);
-    EXPECT_GT(back, 64);
-    EXPECT_EQ(fore + back, 256);
+        int fore = 0, back = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QRgb c = img.pixel(x, y);
+                fore += c == qRgb(255, 0, 0) ? 1 : 0;
+                back += c == qRgb(0, 0, 255) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(fore, 0) << "style " << style;
+        EXPECT_GT(back, 0) << "style " << style;
+        EXPECT_EQ(fore + back, 256) << "style " << style;
+    }
 }

@@ -56,6 +56,9 @@ private:
 class TLampUserLed : public TLampGraphicControl
 {
     Q_OBJECT
+    Q_PROPERTY(bool Active READ Active WRITE SetActive NOTIFY OnChange)
+    Q_PROPERTY(uint OutlineColor READ OutlineColor WRITE SetOutlineColor)
+    Q_PROPERTY(int OutlineWidth READ OutlineWidth WRITE SetOutlineWidth)
 public:
     using DrawEvent = std::function<void(TLampUserLed* sender, QPainter& canvas, const TRect& rect)>;
 
