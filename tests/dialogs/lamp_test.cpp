@@ -185,10 +185,14 @@ TEST_F(LampTest, BandGradientRowsAndColumns)
         std::vector<int> red; // along the gradient's direction
     };
     const Case cases[] = {
-        {1, 3, 4, 1, {0, 63, 127, 191}},     {1, 3, 5, 2, {0, 0, 102, 102, 204}},
-        {2, 3, 2, 1, {0, 85, 170}},          {5, 2, 4, 1, {0, 127, 255, 127}},
-        {6, 5, 2, 1, {0, 127, 255, 127, 0}}, {5, 2, 1, 1, {0}}, // half of 1 is 0: no division
-        {1, 2, 3, 0, {0, 85, 170}},                             // band width 0 counts as 1
+        {1, 3, 4, 1, {0, 63, 127, 191}},
+        {1, 3, 5, 2, {0, 0, 102, 102, 204}},
+        {2, 3, 2, 1, {0, 85, 170}},
+        {5, 2, 4, 1, {0, 127, 255, 127}},
+        {6, 5, 2, 1, {0, 127, 255, 127, 0}},
+        {5, 2, 1, 1, {0}},
+        {6, 1, 2, 1, {0}},          // half of 1 is 0: no division
+        {1, 2, 3, 0, {0, 85, 170}}, // band width 0 counts as 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

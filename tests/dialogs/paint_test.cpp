@@ -204,6 +204,30 @@ TEST_F(PaintTest, FillNotifiesThroughItsUpdateCounter)
     EXPECT_TRUE(f.Picture().Empty());
 }
 
+TEST_F(PaintTest, ShadowTakesItsOffsetFromTheOutRectangle)
+{
+    struct Case {
+        TShadowType type;
+        int offset;
+        ColorRef colour;
+        QRectF want;
+    };
+    const Case cases[] = {
+        {stRightBottom, 4, 0x808080, {10, 10, 56, 36}}, {stSurround, 4, 0x808080, {14, 14, 52, 36}},
+        {stBottom, 4, 0x808080, {10, 10, 60, 36}},      {stRightBottom, 0, 0x808080, {10, 10, 60, 40}},
+        {stRightBottom, 4, clNone, {10, 10, 60, 40}},
+    };
+    for (const Case& c : cases) {
+        TGDIPFill f;
+        f.SetShadowType(c.type);
+        f.SetShadowOffset(c.offset);
+        f.SetShadowColor(c.colour);
+        QRectF out;
+        const QImage img = paint({80, 60}, [&](TGPGraphics& g) { f.Fill(g, QRectF(10, 10, 60, 40), &out); });
+        EXPECT_EQ(out, c.want) << "type " << c.type << " offset " << c.offset;
+    }
+}
+
 TEST(FillRoundedPath, RoundsOnlyTheNamedCorners)
 {
     struct Case {
