@@ -11,11 +11,11 @@ using platform::gdi::clNone;
 
 QString FormatValue(const QString& format, double value)
 {
-    static const QRegularExpression spec(QStringLiteral("%%|%([-+ 0#]*)(\\d*)(?:\\.(\\d+))?([fegd])"));
+    static const QRegularExpression conversion(QStringLiteral("%%|%([-+ 0#]*)(\\d*)(?:\\.(\\d+))?([fegd])"));
     QString out;
     qsizetype last = 0;
     bool filled = false;
-    auto it = spec.globalMatch(format);
+    auto it = conversion.globalMatch(format);
     while (it.hasNext()) {
         const auto m = it.next();
         out += format.mid(last, m.capturedStart() - last);
