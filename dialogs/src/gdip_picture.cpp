@@ -92,7 +92,7 @@ void TGDIPPicture::AssignImage(const QImage& image)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.isNull())
-        image.save(&buffer, "BMP");
+        image.save(&buffer, "PNG"); // keeps the alpha channel a bitmap file would drop
     m_data = bytes;
     m_empty = m_data.isEmpty();
     LoadSize();

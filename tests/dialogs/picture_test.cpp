@@ -130,6 +130,19 @@ TEST(GdipPicture, StreamsBytesAndAssignment)
     EXPECT_EQ(c.change, 2);
 }
 
+TEST(GdipPicture, AssignedImageKeepsItsTransparency)
+{
+    QImage img(3, 2, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    img.setPixel(1, 1, qRgba(10, 20, 30, 255));
+    TGDIPPicture pic;
+    pic.AssignImage(img);
+    EXPECT_EQ(QSize(pic.Width(), pic.Height()), QSize(3, 2));
+    const QImage back = pic.Image().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(back.pixel(0, 0)), 0);
+    EXPECT_EQ(back.pixel(1, 1), qRgba(10, 20, 30, 255));
+}
+
 TEST(GdipPicture, TransparentBitmapKeysOutItsColour)
 {
     QImage img = solid(4, 4, Qt::white);

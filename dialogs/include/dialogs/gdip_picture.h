@@ -51,7 +51,7 @@ public:
 
     // Copies another picture (nothing: clears it).
     void Assign(const TGDIPPicture* other);
-    // An image's stream form (BMP) becomes the bytes.
+    // An image becomes the bytes, as a PNG file.
     void AssignImage(const QImage& image);
 
     // Reads width and height from the decoded image.
