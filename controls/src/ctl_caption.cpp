@@ -379,7 +379,8 @@ void DrawGlyphAndText(Canvas& c, const QString& text, TCTL3DCaption* caption, co
     int tw = 0;
     int th = 0;
     if (hasText) {
-        Rect tr{0, 0, std::max(1, area.width() - (horizontal ? gw + spacing : 0)), area.height()};
+        // The measured rectangle grows by one pixel each side: leave room.
+        Rect tr{0, 0, std::max(1, area.width() - (horizontal ? gw + spacing : 0) - 2), area.height()};
         MeasureCaption(text, caption, tr, c.font(), wordWrap, showAccel, 0,
                        fmt & ~(DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM));
         tw = tr.width();

@@ -89,7 +89,6 @@ bool TCTLWndProcComponent::Hook()
     QWidget* target = OwnerWindow();
     if (!target || IsHooked() || (IsDesigning() && !designEnabled_))
         return false;
-    destroying_ = false;
     if (hookApplication_ && QCoreApplication::instance())
         appFilter_ = std::make_unique<AppFilter>(this);
     target->installEventFilter(this);
@@ -104,7 +103,6 @@ bool TCTLWndProcComponent::Unhook()
     hookedOn_.clear();
     appFilter_.reset();
     silent_ = false;
-    destroying_ = false;
     return true;
 }
 
@@ -141,8 +139,6 @@ void TCTLWndProcComponent::ownerDestroyed()
 
 bool TCTLWndProcComponent::eventFilter(QObject* watched, QEvent* e)
 {
-    if (destroying_)
-        return false;
     if (watched != hookedOn_.data())
         return false;
     // Taken off the owner: stop watching.

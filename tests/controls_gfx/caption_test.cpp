@@ -400,3 +400,74 @@ TEST(GlyphAndText, MeasureOnlyDrawsNothingAndAlignsTheBlock)
     EXPECT_TRUE(rects.text.isEmpty());
     EXPECT_EQ(glyphRect, rects.glyph.inflated(1, 1));
 }
+
+TEST(GlyphAndText, GlyphAcrossTheTextByArrangement)
+{
+    using A = TCTLTextArrange;
+    struct Case {
+        A arrange;
+        int glyphFromTop; // glyph top minus block top
+        bool centred;
+    } cases[] = {
+        {A::taRight, -1, true},
+        {A::taRightTop, 1, false},
+        {A::taLeftTop, 0, false},
+    };
+    for (const auto& k : cases) {
+        QImage img(120, 60, QImage::Format_RGB32);
+        TCTLGlyphTextLayout layout;
+        layout.SetAlignText2Glyph(k.arrange);
+        Rect glyphRect{0, 0, 6, 6};
+        TCTLGlyphTextRects rects;
+        {
+            Canvas c(img);
+            c.setFont(testFont());
+            DrawGlyphAndText(c, QStringLiteral("Ab"), nullptr, {0, 0, 120, 60}, nullptr, glyphRect, nullptr,
+                             clNone, layout, false, false, false, tfMeasureOnly | tfGlyphNoImage, 0, &rects);
+        }
+        const int expected = k.centred ? (rects.text.height() - 6) / 2 : k.glyphFromTop;
+        EXPECT_EQ(rects.glyph.top - rects.bounds.top, expected) << static_cast<int>(k.arrange);
+    }
+}
+
+TEST(GlyphAndText, WordWrapKeepsTheTextBesideTheGlyph)
+{
+    QImage img(100, 120, QImage::Format_RGB32);
+    TCTLGlyphTextLayout layout;
+    Rect glyphRect{0, 0, 12, 12};
+    TCTLGlyphTextRects wrapped, single;
+    Canvas c(img);
+    c.setFont(testFont());
+    const QString text = QStringLiteral("several words that do not fit on one line");
+    DrawGlyphAndText(c, text, nullptr, {0, 0, 100, 120}, nullptr, glyphRect, nullptr, clNone, layout, true,
+                     false, false, tfMeasureOnly | tfGlyphNoImage, 0, &wrapped);
+    glyphRect = {0, 0, 12, 12};
+    DrawGlyphAndText(c, text, nullptr, {0, 0, 100, 120}, nullptr, glyphRect, nullptr, clNone, layout, false,
+                     false, false, tfMeasureOnly | tfGlyphNoImage, 0, &single);
+    EXPECT_GT(wrapped.text.height(), single.text.height());
+    EXPECT_LE(wrapped.text.right, 100);
+    EXPECT_GT(single.text.right, 100);
+    EXPECT_EQ(wrapped.text.left, 12 + layout.Spacing());
+}
+
+TEST(Caption, RotatedTextIsDrawnTurned)
+{
+    TCTLFxCaption fx;
+    fx.SetAngle(90);
+    const QFont f = testFont();
+    Rect r{0, 0, 0, 0};
+    const QString text = QStringLiteral("Wide text");
+    MeasureCaption(text, &fx, r, f, false, false, 0, 0);
+    QImage img(r.width() + 4, r.height() + 4, QImage::Format_RGB32);
+    img.fill(toQColor(kBack));
+    {
+        Canvas c(img);
+        c.setFont(f);
+        c.setTextColor(kText);
+        Draw3DText(c, text, &fx, r, 0, tfEnabled);
+    }
+    const Rect ink = boundsOf(img, kText);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.height(), 2 * ink.width()); // runs up the image
+    EXPECT_TRUE(RectContainsRect(ink, {0, 0, r.right + 1, r.bottom + 1}));
+}

@@ -59,7 +59,6 @@ private:
     bool designEnabled_ = false;
     bool hookApplication_ = false;
     bool silent_ = false;
-    bool destroying_ = false;
     bool handleMDI_ = false;
     quint8 mdiKind_ = 0;
     QPointer<QWidget> hookedOn_;

@@ -1,0 +1,217 @@
+#include "dialogs/gdip_picture.h"
+
+#include "dialogs/gdip_layer.h"
+#include "dialogs/image_header.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+namespace dialogs
+{
+
+void TGDIPPicture::changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+bool TGDIPPicture::LoadFromFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_data.clear();
+        m_empty = true;
+        m_width = m_height = 0;
+        return false;
+    }
+    m_data = f.readAll();
+    m_empty = false;
+    if (OnClear)
+        OnClear();
+    const QSize size = ImageHeaderSize(m_data, fileName);
+    m_width = size.width();
+    m_height = size.height();
+    changed();
+    return true;
+}
+
+void TGDIPPicture::ReadData(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_data = bytes;
+    m_empty = false;
+    LoadSize();
+}
+
+void TGDIPPicture::LoadFromBytes(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    ReadData(bytes);
+    changed();
+}
+
+void TGDIPPicture::LoadFromStream(QIODevice* stream)
+{
+    if (!stream)
+        return;
+    LoadFromBytes(stream->readAll());
+}
+
+void TGDIPPicture::SaveToStream(QIODevice* stream) const
+{
+    if (stream)
+        stream->write(m_data);
+}
+
+void TGDIPPicture::Assign(const TGDIPPicture* other)
+{
+    if (!other) {
+        m_data.clear();
+        m_empty = true;
+        m_width = m_height = 0;
+        changed();
+        if (OnClear)
+            OnClear();
+        return;
+    }
+    if (other == this)
+        return;
+    m_data = other->m_data;
+    m_empty = m_data.isEmpty();
+    LoadSize();
+    changed();
+}
+
+void TGDIPPicture::AssignImage(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.isNull())
+        image.save(&buffer, "PNG"); // keeps the alpha channel a bitmap file would drop
+    m_data = bytes;
+    m_empty = m_data.isEmpty();
+    LoadSize();
+    changed();
+}
+
+QImage TGDIPPicture::Image() const
+{
+    if (m_data.isEmpty())
+        return {};
+    QImage image;
+    image.loadFromData(m_data);
+    return image;
+}
+
+void TGDIPPicture::readImageDetails(const QImage& image)
+{
+    m_width = image.width();
+    m_height = image.height();
+    m_bitsPerPixel = image.depth();
+    m_hasAlpha = image.hasAlphaChannel();
+    m_indexed = image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+                image.format() == QImage::Format_MonoLSB;
+}
+
+void TGDIPPicture::LoadSize()
+{
+    if (m_data.isEmpty()) {
+        m_width = m_height = 0;
+        return;
+    }
+    readImageDetails(Image());
+}
+
+TImageFormat TGDIPPicture::ImageFormat() const
+{
+    QBuffer buffer;
+    buffer.setData(m_data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray f = QImageReader::imageFormat(&buffer);
+    if (f == "bmp")
+        return TImageFormat::Bmp;
+    if (f == "jpeg" || f == "jpg")
+        return TImageFormat::Jpeg;
+    if (f == "png")
+        return TImageFormat::Png;
+    if (f == "gif")
+        return TImageFormat::Gif;
+    if (f == "tiff" || f == "tif")
+        return TImageFormat::Tiff;
+    if (f == "ico" || f == "cur")
+        return TImageFormat::Icon;
+    return TImageFormat::Undefined;
+}
+
+namespace
+{
+
+// The image with every pixel of one colour made transparent.
+QImage keyed(const QImage& image, QRgb key)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+                line[x] = 0;
+    }
+    return out;
+}
+
+} // namespace
+
+void TGDIPPicture::Draw(QPainter& canvas, const QRect& rect)
+{
+    if (m_empty)
+        return;
+    const QImage image = Image();
+    if (image.isNull())
+        return;
+    if (ImageFormat() == TImageFormat::Bmp) {
+        canvas.drawImage(rect.topLeft(), keyed(image, image.pixel(0, image.height() - 1)));
+        return;
+    }
+    m_width = image.width();
+    m_height = image.height();
+    canvas.drawImage(rect, image);
+}
+
+void TGDIPPicture::DrawOnGraphics(TGPGraphics& g, const QRectF& rect)
+{
+    if (m_empty)
+        return;
+    QImage image = Image();
+    if (image.isNull())
+        return;
+    readImageDetails(image);
+    if (ImageFormat() == TImageFormat::Bmp && Transparent) {
+        const QRgb key = TransparentMode == TTransparentMode::Fixed
+                             ? platform::gdi::toQColor(TransparentColor).rgb()
+                             : image.pixel(0, image.height() - 1);
+        g.DrawImageRect(keyed(image, key), QRectF(rect.topLeft(), QSizeF(image.size())));
+        return;
+    }
+    g.DrawImageRect(image, rect);
+}
+
+void TGDIPPicture::FillPathWithTexture(TGPGraphics& g, const QPainterPath& path) const
+{
+    const QImage image = Image();
+    if (!image.isNull())
+        g.FillPath(TextureBrush(image), path);
+}
+
+void TGDIPPicture::FillRectWithTexture(TGPGraphics& g, const QRectF& rect) const
+{
+    const QImage image = Image();
+    if (!image.isNull())
+        g.FillRectangle(TextureBrush(image), rect);
+}
+
+} // namespace dialogs
