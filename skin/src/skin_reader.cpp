@@ -8,12 +8,12 @@
 
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcSkin, "orvan.skin")
-
 namespace skin
 {
 namespace
 {
+
+Q_LOGGING_CATEGORY(lcSkin, "orvan.skin")
 
 // Reads little-endian 32-bit values from a byte array, failing past its end.
 class Cursor

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,11 @@ TEST(StoredSkin, HoldsTheExpectedEntries)
     for (const QString& n : expected) {
         if (!n.endsWith(QLatin1String(".bmp")))
             continue;
-        const QImage img = QImage::fromData(s.reader.ExtractEntry(n), "BMP");
-        EXPECT_FALSE(img.isNull()) << qPrintable(n);
-        EXPECT_EQ(img.depth(), 32) << qPrintable(n) << " (24-bit files load as RGB32)";
+        const QByteArray bytes = s.reader.ExtractEntry(n);
+        ASSERT_GE(bytes.size(), 54) << qPrintable(n);
+        EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 28), 24)
+            << qPrintable(n) << ": bits per pixel";
+        EXPECT_FALSE(QImage::fromData(bytes, "BMP").isNull()) << qPrintable(n);
     }
 }
 
