@@ -58,13 +58,15 @@ QImage ComposeSkinElement(const Rect& dst, const QImage& bitmap, const Rect& mar
     const Rect f = SkinFrameRect(bitmap, index, count, vertical);
     const int W = dst.width();
     const int H = dst.height();
-    int l = margins.left;
-    int t = margins.top;
-    int r = margins.right;
-    int b = margins.bottom;
-    if (W < l + r)
+    int l = std::max(0, margins.left);
+    int t = std::max(0, margins.top);
+    int r = std::max(0, margins.right);
+    int b = std::max(0, margins.bottom);
+    // Margins that leave the frame no centre, or do not fit the destination,
+    // are dropped.
+    if (W < l + r || f.width() <= l + r)
         l = r = 0;
-    if (H < t + b)
+    if (H < t + b || f.height() <= t + b)
         t = b = 0;
 
     QImage out = newBitmap(W, H);

@@ -74,6 +74,32 @@ TEST(SkinElementDrawing, NineSliceDropsMarginsThatDoNotFit)
     }
 }
 
+TEST(SkinElementDrawing, MarginsThatLeaveTheFrameNoCentreAreDropped)
+{
+    // A 16 x 4 frame with margins 3 all round: the vertical ones leave no
+    // centre row, the horizontal ones still fit.
+    const QImage bmp = coordinateBitmap(16, 4);
+    struct Case {
+        platform::gdi::Rect margins;
+        int dx, dy;
+        int sx, sy;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{3, 3, 3, 3}, 0, 0, 0, 0, "left column keeps its width"},
+        {{3, 3, 3, 3}, 1, 9, 1, 3, "rows stretch over the whole frame height"},
+        {{3, 3, 3, 3}, 39, 5, 15, 2, "right column"},
+        {{8, 1, 8, 1}, 0, 5, 0, 2, "left and right filling the frame are dropped"},
+        {{8, 1, 8, 1}, 0, 0, 0, 0, "top kept"},
+        {{-4, -2, 3, 1}, 0, 0, 0, 0, "negative margins count as 0"},
+        {{-4, -2, 3, 1}, 39, 9, 15, 3, "with the others kept"},
+    };
+    for (const Case& c : cases) {
+        const QImage out = skin::ComposeSkinElement({0, 0, 40, 10}, bmp, c.margins, 1, 1, false, false);
+        EXPECT_EQ(at(out, c.dx, c.dy), RGB(c.sx, c.sy, 0)) << c.what;
+    }
+}
+
 TEST(SkinElementDrawing, TiledCentreRepeatsAndTheRightEdgeCoversTheSpill)
 {
     // Frame 9 wide: margins 2 left and right, centre 5 wide. Destination 16

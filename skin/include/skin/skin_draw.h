@@ -29,7 +29,9 @@ inline constexpr ColorRef kSkinTransparent = platform::gdi::clFuchsia;
 // draws nothing for an inverted destination (right < left or bottom < top).
 
 // Nine-slice of one frame at the destination's size (a new Format_RGB32
-// bitmap; null for an empty destination).
+// bitmap; null for an empty destination). Negative margins count as 0; left
+// and right are dropped together when they do not fit the destination or
+// leave the frame no centre, and so are top and bottom.
 [[nodiscard]] QImage ComposeSkinElement(const Rect& dst, const QImage& bitmap, const Rect& margins, int index,
                                         int count, bool tile, bool vertical);
 void DrawSkinElement(Canvas& canvas, const Rect& dst, const QImage& bitmap, const Rect& margins, int index,
