@@ -33,6 +33,12 @@ TSkinManager* SkinManager()
 
 TSkinManager* CreateSkinManager()
 {
+    static bool freedAtExit = false;
+    if (!freedAtExit) {
+        // Freed with the application, which stops the watching.
+        qAddPostRoutine(FreeSkinManager);
+        freedAtExit = true;
+    }
     if (!manager)
         manager = new TSkinManager;
     return manager;
