@@ -284,6 +284,31 @@ TEST_F(SkinManagerTest, PopupMenus)
     EXPECT_TRUE(manager->SkinPopupMenu(&menu));
 }
 
+TEST_F(SkinManagerTest, ComponentForOneForm)
+{
+    CountingWindow other;
+    activate(other);
+    CountingWindow owner;
+    activate(owner);
+    auto mine = skinnedSet(&owner, skin::sfOnlyThisForm);
+    EXPECT_TRUE(manager->active()) << "Loaded of such a component switches skinning on";
+    manager->setActive(false);
+    log.attached.clear();
+
+    mine->setActive(true);
+    EXPECT_TRUE(manager->commandQueued());
+    manager->RunCommand();
+    EXPECT_EQ(log.attached, QList<const QWidget*>{&owner}) << "only its owner is skinned";
+    EXPECT_TRUE(manager->active());
+
+    mine->setActive(false);
+    EXPECT_EQ(manager->pendingCommand(), skin::scUnskinAll);
+    manager->RunCommand();
+    EXPECT_EQ(log.restored, 1);
+    EXPECT_EQ(manager->FindSkinForm(&owner), nullptr);
+    EXPECT_FALSE(manager->active());
+}
+
 TEST_F(SkinManagerTest, FreedManagerStopsWatching)
 {
     manager->setActive(true);

@@ -308,3 +308,15 @@ TEST_F(SkinSetTest, FormSkinWithoutHandler)
     EXPECT_EQ(asked, "SysMonthCal32");
     EXPECT_EQ(set.LastWindow(), &w);
 }
+
+TEST_F(SkinSetTest, CaptionButtonHints)
+{
+    TSkinSet set;
+    set.ShowButtonHint(QRect(10, 10, 20, 20), "Fermer");
+    EXPECT_TRUE(set.HintShown());
+    set.HideButtonHint();
+    EXPECT_FALSE(set.HintShown());
+    set.setOptions(skin::kDefaultSkinOptions & ~skin::bit(skin::xoCaptionButtonHint));
+    set.ShowButtonHint(QRect(10, 10, 20, 20), "Fermer");
+    EXPECT_FALSE(set.HintShown());
+}
