@@ -77,6 +77,12 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
             TimerScanHandler();
     });
     connect(&TimerHidChange, &QTimer::timeout, this, &Tdm01::TimerHidChangeTimer);
+    partialTimer_.setSingleShot(true);
+    connect(&partialTimer_, &QTimer::timeout, this, &Tdm01::dropStalePartialFrame);
+    // Time-outs end no earlier than they say.
+    for (QTimer* t : {&TimerTimeOut, &TimerReSynch, &TimerPing, &TimerXport, &TimerCmd, &TimerScan,
+                      &TimerHidChange, &partialTimer_})
+        t->setTimerType(Qt::PreciseTimer);
 
     ACom1.setBaudRate(kSerialBaud);
     connect(&ACom1, &QSerialPort::readyRead, this, &Tdm01::ACom1TriggerAvail);
@@ -130,7 +136,8 @@ Tdm01::~Tdm01()
     releaseReader();
     // The links close as their members go: their events must not reach a
     // half-destroyed module (nor the console through it).
-    for (QObject* link : std::initializer_list<QObject*>{&ACom1, &WSocket1, &IdTelnet1, &IdTCPServer1, &IdUDPServer1})
+    for (QObject* link :
+         std::initializer_list<QObject*>{&ACom1, &WSocket1, &IdTelnet1, &IdTCPServer1, &IdUDPServer1})
         QObject::disconnect(link, nullptr, this, nullptr);
 }
 

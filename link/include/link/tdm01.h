@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/console_port.h"
-#include "link/scrambling.h"
 #include "link/line_server.h"
+#include "link/scrambling.h"
 #include "link/script_state.h"
 #include "link/telnet_client.h"
 
@@ -93,8 +93,13 @@ public:
     // ---- Receive routine ----
     // Gathers chunks from every link, validates whole frames, keeps the
     // session counter, sets ReplyDone/LastStatus and queues good replies.
+    // The buffer never holds more than one longest escaped reply frame
+    // between calls; a partial frame goes when the reply time-out passes or
+    // the next frame starts.
+    static constexpr qsizetype kMaxRxBuffer = 1 + 2 * (255 + 5);
     void ReceiveData(const QByteArray& chunk);
     [[nodiscard]] const QByteArray& RxBuffer() const { return rxBuffer_; }
+    // Also run by every new connection: it starts with an empty buffer.
     void ClearRxBuffer();
 
     // ---- Serial link (ACom1) ----
@@ -181,6 +186,11 @@ public:
 
 private:
     void processBuffer();
+    void resetFrameScan();
+    // Unescapes more of the frame that starts at rxBuffer_[at]; returns the
+    // index of the next start byte, or -1 when the buffer ends first.
+    qsizetype scanFrame(qsizetype at, bool& broken);
+    void dropStalePartialFrame();
     // Handles one whole frame (raw wire bytes); steps 7 to 18.
     void handleFrame(const QByteArray& raw, QByteArray data);
     void releaseReader();
@@ -201,6 +211,13 @@ private:
     // events); examined once that frame is done.
     QByteArray held_;
     bool inFrame_ = false;
+    // The frame at the start of rxBuffer_, unescaped as far as scanned_ raw
+    // bytes (plain_ keeps what a reply frame can hold, plainCount_ counts all).
+    QByteArray plain_;
+    qsizetype plainCount_ = 0;
+    qsizetype scanned_ = 0;
+    quint64 rxGeneration_ = 0;
+    QTimer partialTimer_;
 
     int comNumber_ = 0;
     QString tcpAddress_;
