@@ -188,6 +188,7 @@ void Tdm01::TimerHidChangeTimer()
         if (reader) {
             console_.selectUsbItem(found);
             if (hid_->open(reader->path)) {
+                ClearRxBuffer();
                 readerBound_ = true;
                 readerPath_ = reader->path;
                 console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));

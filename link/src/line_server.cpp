@@ -49,6 +49,13 @@ bool LineServer::writeLine(QTcpSocket* connection, const QByteArray& text)
 void LineServer::onNewConnection()
 {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
+        if (connections_.size() >= maxConnections_) {
+            const QHostAddress peer = s->peerAddress();
+            s->abort();
+            s->deleteLater();
+            emit refused(peer);
+            continue;
+        }
         connections_.append(s);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { readLines(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {

@@ -11,6 +11,8 @@
 #include <QNetworkDatagram>
 #include <QSettings>
 
+#include <cerrno>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -22,11 +24,45 @@ constexpr int kKeepAliveIdleS = 5;
 constexpr int kKeepAliveIntervalS = 1;
 
 // The peer's address, IPv4 in dotted form also on a dual-stack server.
-QString peerText(const QTcpSocket* s)
+QString addressText(const QHostAddress& address)
 {
     bool v4 = false;
-    const quint32 a = s->peerAddress().toIPv4Address(&v4);
-    return v4 ? QHostAddress(a).toString() : s->peerAddress().toString();
+    const quint32 a = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(a).toString() : address.toString();
+}
+
+QString peerText(const QTcpSocket* s)
+{
+    return addressText(s->peerAddress());
+}
+
+// The system's error number for a socket error.
+int systemError(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ECONNRESET;
+    case QAbstractSocket::HostNotFoundError:
+        return EHOSTUNREACH;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::SocketResourceError:
+        return EMFILE;
+    case QAbstractSocket::SocketTimeoutError:
+        return ETIMEDOUT;
+    case QAbstractSocket::NetworkError:
+        return ENETUNREACH;
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return EOPNOTSUPP;
+    default:
+        return EIO;
+    }
 }
 
 } // namespace
@@ -91,6 +127,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     connect(&WSocket1, &QTcpSocket::disconnected, this, [this] { WSocket1SessionClosed(0); });
     connect(&WSocket1, &QTcpSocket::readyRead, this, [this] { WSocket1DataAvailable(0); });
     connect(&WSocket1, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        tcpLastError_ = systemError(e);
         if (e != QAbstractSocket::RemoteHostClosedError)
             WSocket1Error();
     });
@@ -104,9 +141,14 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     });
 
     connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c) {
-        serverContext_ = c;
         console_.logDebug(QStringLiteral(">tcp connection from ") + peerText(c));
-        console_.greetServerReader();
+        greetQueue_.append(c);
+        greetServerReaders();
+    });
+    connect(&IdTCPServer1, &LineServer::refused, this, [this](const QHostAddress& peer) {
+        console_.logDebug(QStringLiteral(">tcp connexion refusée de ") + addressText(peer) +
+                          QStringLiteral(" (") + QString::number(IdTCPServer1.maxConnections()) +
+                          QStringLiteral(" connexions au plus)"));
     });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
@@ -117,6 +159,13 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
                           QString::number(size) + QStringLiteral(" octets), ignorée"));
     });
     connect(&IdTCPServer1, &LineServer::disconnected, this, [this](QTcpSocket* c) {
+        greetQueue_.removeAll(c);
+        if (c == greeted_) {
+            // No reply can come any more: the greeting's wait ends now.
+            greeted_ = nullptr;
+            TimerTimeOut.stop();
+            ReplyDone = true;
+        }
         if (serverContext_ == c || serverContext_.isNull())
             serverContext_ = nullptr;
         console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
@@ -154,6 +203,7 @@ bool Tdm01::OpenComPort(int number)
     if (!ACom1.open(QIODevice::ReadWrite))
         return false;
     comNumber_ = number;
+    ClearRxBuffer();
     ACom1PortOpen();
     return true;
 }
@@ -224,6 +274,23 @@ qint64 Tdm01::WriteTcp(const QByteArray& bytes)
     return n;
 }
 
+int Tdm01::TcpStateNumber() const
+{
+    switch (WSocket1.state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        return 3;
+    case QAbstractSocket::ConnectedState:
+        return 5;
+    case QAbstractSocket::BoundState:
+        return 2;
+    case QAbstractSocket::ListeningState:
+        return 7;
+    default:
+        return 8;
+    }
+}
+
 void Tdm01::applyTcpOptions()
 {
     const qintptr fd = WSocket1.socketDescriptor();
@@ -254,6 +321,8 @@ void Tdm01::WSocket1DataAvailable(int error)
 void Tdm01::WSocket1SessionConnected(int)
 {
     applyTcpOptions();
+    tcpLastError_ = 0;
+    ClearRxBuffer();
     const QString text = QStringLiteral("Socket on ") + tcpAddress_ + QStringLiteral(" connected");
     console_.logDebug(text);
     console_.setIndicator(ConsolePort::Indicator::IpLink, true, text);
@@ -362,16 +431,45 @@ QHostAddress Tdm01::ServerAddressFromSettings(const QSettings& settings)
     return a;
 }
 
+int Tdm01::ServerConnectionLimitFromSettings(const QSettings& settings)
+{
+    bool ok = false;
+    const int n = settings.value(QStringLiteral("link/tcpServerMaxConnections")).toInt(&ok);
+    return ok && n > 0 ? n : kServerMaxConnections;
+}
+
 bool Tdm01::SetTcpServerActive(bool on, quint16 port)
 {
     if (!on) {
         IdTCPServer1.stop();
+        greetQueue_.clear();
         serverContext_ = nullptr;
         return true;
     }
     if (IdTCPServer1.isListening())
         return true;
+    IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(QSettings()));
     return IdTCPServer1.listen(serverAddress_, port);
+}
+
+void Tdm01::greetServerReaders()
+{
+    // One greeting at a time: a reader that connects while another one's
+    // greeting waits for its reply is greeted after it, not inside its wait.
+    if (greeting_)
+        return;
+    greeting_ = true;
+    while (!greetQueue_.isEmpty()) {
+        QPointer<QTcpSocket> c = greetQueue_.takeFirst();
+        if (!c || c->state() != QAbstractSocket::ConnectedState)
+            continue;
+        serverContext_ = c;
+        greeted_ = c;
+        ClearRxBuffer();
+        console_.greetServerReader();
+        greeted_ = nullptr;
+    }
+    greeting_ = false;
 }
 
 bool Tdm01::WriteServerLine(const QByteArray& wire)

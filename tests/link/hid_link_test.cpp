@@ -126,6 +126,22 @@ TEST_F(HidLink, InputReportsLoseTheirFilling)
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
 }
 
+TEST_F(HidLink, BindingTheReaderStartsWithAnEmptyBuffer)
+{
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    ASSERT_TRUE(m.dm->UsbReaderBound());
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    const QByteArray wire = Reply(1, 0x15, {}, 0x90);
+    m.hid->inject(wire);
+    ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return !m.console.queue.isEmpty(); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
+}
+
 TEST_F(HidLink, OutputReportsAreCutAndFilled)
 {
     QByteArray frame;

@@ -42,6 +42,7 @@ public:
     static constexpr int kPingDataBytes = 56;
     static constexpr quint16 kReaderVendorId = 0xC016;
     static constexpr int kServerStopWaitMs = 1500;
+    static constexpr int kServerMaxConnections = 32;
 
     // The platform pieces the module works through. Missing ones get the real
     // implementation (clock, ICMP pinger, hidapi, system serial catalogue).
@@ -120,6 +121,11 @@ public:
     [[nodiscard]] QString TcpAddress() const { return tcpAddress_; }
     // Bytes accepted for sending, or -1.
     qint64 WriteTcp(const QByteArray& bytes);
+    // The client's state as the log numbers it: 3 connecting, 5 connected,
+    // 8 closed (2 bound, 7 listening).
+    [[nodiscard]] int TcpStateNumber() const;
+    // System error number of the client's last failure; 0 after a connection.
+    [[nodiscard]] int TcpLastError() const { return tcpLastError_; }
 
     // ---- Ping ----
     bool PingReader(const QString& address);
@@ -145,6 +151,9 @@ public:
     // Bind address setting "link/tcpServerAddress" (empty: all addresses).
     [[nodiscard]] static QHostAddress ServerAddressFromSettings(const QSettings& settings);
     void SetServerAddress(const QHostAddress& address) { serverAddress_ = address; }
+    // Most connections at once, setting "link/tcpServerMaxConnections" (read
+    // when the server starts); more are refused and logged.
+    [[nodiscard]] static int ServerConnectionLimitFromSettings(const QSettings& settings);
     bool SetTcpServerActive(bool on, quint16 port = kServerPort);
     [[nodiscard]] bool TcpServerActive() const { return IdTCPServer1.isListening(); }
     [[nodiscard]] int TcpServerConnectionCount() const { return IdTCPServer1.connectionCount(); }
@@ -198,6 +207,7 @@ private:
     // removal per device that came or went.
     void hidDevicesChanged();
     void applyTcpOptions();
+    void greetServerReaders();
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
     ConsolePort& console_;
@@ -221,10 +231,15 @@ private:
 
     int comNumber_ = 0;
     QString tcpAddress_;
+    int tcpLastError_ = 0;
     bool usbActive_ = false;
     bool readerBound_ = false;
     QString readerPath_;   // device of the bound reader
     QStringList hidPaths_; // devices present at the last look
     QHostAddress serverAddress_ = QHostAddress::Any;
     QPointer<QTcpSocket> serverContext_;
+    // Server connections waiting for their greeting, and the one being greeted.
+    QList<QPointer<QTcpSocket>> greetQueue_;
+    QPointer<QTcpSocket> greeted_;
+    bool greeting_ = false;
 };
