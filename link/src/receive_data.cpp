@@ -73,7 +73,7 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
 
 void Tdm01::resetFrameScan()
 {
-    plain_.clear();
+    plain_.resize(0); // keeps its room
     plainCount_ = 0;
     scanned_ = 0;
 }
@@ -149,6 +149,10 @@ void Tdm01::processBuffer()
             pos = rxBuffer_.size();
             resetFrameScan();
             break;
+        }
+        if (scanned_ == 0 && byteAt(rxBuffer_, pos + 1) == kFrameStart) {
+            dropUpTo(pos + 1); // a lone start byte
+            continue;
         }
         bool broken = false;
         const qsizetype next = scanFrame(pos, broken);

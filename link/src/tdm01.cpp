@@ -123,6 +123,8 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     ACom1.setBaudRate(kSerialBaud);
     connect(&ACom1, &QSerialPort::readyRead, this, &Tdm01::ACom1TriggerAvail);
 
+    // What is not handled yet stays with the system, which slows the sender.
+    WSocket1.setReadBufferSize(4 * kTcpReadPiece);
     connect(&WSocket1, &QTcpSocket::connected, this, [this] { WSocket1SessionConnected(0); });
     connect(&WSocket1, &QTcpSocket::disconnected, this, [this] { WSocket1SessionClosed(0); });
     connect(&WSocket1, &QTcpSocket::readyRead, this, [this] { WSocket1DataAvailable(0); });
@@ -308,7 +310,21 @@ void Tdm01::applyTcpOptions()
 
 void Tdm01::WSocket1DataAvailable(int error)
 {
-    const QByteArray bytes = WSocket1.readAll();
+    // A bounded read at a time: a peer that sends faster than the bytes are
+    // handled must not keep the event loop from running. The rest follows
+    // from the event loop.
+    const QByteArray bytes = WSocket1.read(kTcpReadPiece);
+    if (WSocket1.bytesAvailable() > 0 && !tcpReadQueued_) {
+        tcpReadQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                tcpReadQueued_ = false;
+                if (WSocket1.bytesAvailable() > 0)
+                    WSocket1DataAvailable(0);
+            },
+            Qt::QueuedConnection);
+    }
     if (error == 0) {
         if (!bytes.isEmpty())
             ReceiveData(bytes);

@@ -43,6 +43,8 @@ public:
     static constexpr quint16 kReaderVendorId = 0xC016;
     static constexpr int kServerStopWaitMs = 1500;
     static constexpr int kServerMaxConnections = 32;
+    // Most bytes the TCP client hands on in one piece.
+    static constexpr qint64 kTcpReadPiece = 64 * 1024;
 
     // The platform pieces the module works through. Missing ones get the real
     // implementation (clock, ICMP pinger, hidapi, system serial catalogue).
@@ -232,6 +234,7 @@ private:
     int comNumber_ = 0;
     QString tcpAddress_;
     int tcpLastError_ = 0;
+    bool tcpReadQueued_ = false;
     bool usbActive_ = false;
     bool readerBound_ = false;
     QString readerPath_;   // device of the bound reader
