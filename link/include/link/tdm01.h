@@ -185,6 +185,8 @@ public:
     void JvHidDeviceUnplug();
     void JvHidDeviceController1Arrival(const QString& path);
     void JvHidDeviceController1Removal(const QString& path);
+    // One device seen by an enumeration.
+    void JvHidDeviceController1Enumerate();
     void TimerHidChangeTimer();
     void HidReaderData(const QByteArray& report);
     void IdTelnet1Status(int code, const QString& text);
