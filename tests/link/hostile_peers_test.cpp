@@ -223,8 +223,12 @@ TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
         lines += line;
     qsizetype longest = 0;
     qsizetype largestBuffer = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
         largestBuffer = std::max(largestBuffer, m.dm->RxBuffer().size());
         for (const QString& l : std::as_const(m.console.log))
             longest = std::max(longest, l.size());
@@ -241,6 +245,7 @@ TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
     });
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }, 30000));
     watch.stop();
+    EXPECT_LT(longestGap, 1000); // the event loop kept turning
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
     EXPECT_LE(longest, 300);
     EXPECT_LT(residentKb() - before, 64 * 1024);
