@@ -37,6 +37,20 @@ bool waitFor(const std::function<bool()>& cond, int ms = 3000)
     return PumpWait::wait(ms, cond) == PumpWait::Result::Done;
 }
 
+// Growth of the resident memory that counts as bounded. The address
+// sanitizer keeps freed memory aside for a while: more room under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kGrowthKb = 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kGrowthKb = 512 * 1024;
+#else
+constexpr qint64 kGrowthKb = 64 * 1024;
+#endif
+#else
+constexpr qint64 kGrowthKb = 64 * 1024;
+#endif
+
 qint64 residentKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -185,7 +199,7 @@ TEST_F(TcpServerStorm, ConnectAndCloseStorm)
     EXPECT_LE(most, Tdm01::kServerMaxConnections);
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }));
     EXPECT_TRUE(m.dm->TcpServerActive());
-    EXPECT_LT(residentKb() - before, 64 * 1024);
+    EXPECT_LT(residentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
 
@@ -210,7 +224,7 @@ TEST_F(TcpServerStorm, TwoHundredConnectionsAtOnce)
             .size(),
         200 - Tdm01::kServerMaxConnections);
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }, 5000));
-    EXPECT_LT(residentKb() - before, 64 * 1024);
+    EXPECT_LT(residentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
 
@@ -248,7 +262,7 @@ TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
     EXPECT_LT(longestGap, 1000); // the event loop kept turning
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
     EXPECT_LE(longest, 300);
-    EXPECT_LT(residentKb() - before, 64 * 1024);
+    EXPECT_LT(residentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
 
@@ -326,7 +340,7 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     EXPECT_GT(sent.load(), 10 * block.size()); // the stream really flowed
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
     EXPECT_LE(longest, 300);
-    EXPECT_LT(residentKb() - before, 64 * 1024);
+    EXPECT_LT(residentKb() - before, kGrowthKb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, JunkStream, ::testing::Values("FD", "random"));

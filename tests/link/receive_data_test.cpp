@@ -561,7 +561,9 @@ TEST(ReceiveData, FloodsKeepTheBufferBoundedAndTheWorkLinear)
                 m.dm->ReceiveData(f.bytes.mid(i, piece));
                 ASSERT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer) << "after " << i + piece;
             }
-            EXPECT_LT(clock.elapsed(), 5000);
+            // Quadratic work took over a minute here; linear work takes well
+            // under a second, a few under the sanitizers.
+            EXPECT_LT(clock.elapsed(), 15000);
             qsizetype longest = 0;
             for (const QString& line : std::as_const(m.console.log))
                 longest = std::max(longest, line.size());
