@@ -7,6 +7,7 @@
 #include "platform/hidapi_backend.h"
 #include "platform/named_semaphore.h"
 #include "platform/program_window.h"
+#include "platform/pump_wait.h"
 
 #include <QNetworkDatagram>
 #include <QSettings>
@@ -477,7 +478,7 @@ void Tdm01::greetServerReaders()
     greeting_ = true;
     while (!greetQueue_.isEmpty()) {
         QPointer<QTcpSocket> c = greetQueue_.takeFirst();
-        if (!c || c->state() != QAbstractSocket::ConnectedState)
+        if (!c || c->state() != QAbstractSocket::ConnectedState || platform::PumpWait::quitRequested())
             continue;
         serverContext_ = c;
         greeted_ = c;
