@@ -21,7 +21,8 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
         w.Prompter = options.prompter;
     w.DesktopFolder = options.desktopFolder;
 
-    app->dm01 = std::make_unique<Tdm01>(w, std::move(services));
+    app->dm01 = std::make_unique<Tdm01>(*app->relay, std::move(services));
+    app->relay->attach(&w);
     w.setModule(app->dm01.get());
     const QSettings settings;
     app->dm01->SetServerAddress(Tdm01::ServerAddressFromSettings(settings));
@@ -41,6 +42,16 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     w.FormCreate();
     w.show();
     return app;
+}
+
+ConsoleApp::~ConsoleApp()
+{
+    if (window) {
+        window->FormClose();
+        relay->attach(nullptr);
+        window.reset();
+    }
+    dm01.reset();
 }
 
 bool InstallFrenchTranslations(QApplication& app)

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -265,7 +266,8 @@ TEST(Startup, ExtraSerialDevicesFromTheSettings)
     env.devices = {QStringLiteral("/dev/pts/77"), QStringLiteral("/dev/ttyS0")};
     {
         QSettings settings;
-        settings.setValue(QStringLiteral("serial/extraPorts"), QStringList{QStringLiteral(" /dev/pts/77 "), QString()});
+        settings.setValue(QStringLiteral("serial/extraPorts"),
+                          QStringList{QStringLiteral(" /dev/pts/77 "), QString()});
     }
     auto app = env.start();
     TfPrincipale& w = *app->window;
@@ -643,6 +645,42 @@ TEST(Startup, ClosingSequence)
     // Closed before the first tick: the start-up never runs.
     (void)PumpWait::wait(400);
     EXPECT_FALSE(w.StartupDone);
+}
+
+// The program's end: the window goes first, then the module; whatever the
+// module's links say while they close reaches no window.
+TEST(Startup, WindowIsReleasedBeforeTheModule)
+{
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "window closed, then released" : "released without a close");
+        Env env;
+        auto app = env.start();
+        Tdm01* dm = app->dm01.get();
+        ASSERT_TRUE(dm->SetTcpServerActive(true));
+        if (closedFirst)
+            EXPECT_TRUE(app->window->close());
+        QPointer<Tdm01> module(dm);
+        struct {
+            bool seen = false;
+            bool moduleAlive = false;
+            bool serverActive = true;
+        } atWindowEnd;
+        QObject::connect(app->window.get(), &QObject::destroyed, [&] {
+            atWindowEnd.seen = true;
+            atWindowEnd.moduleAlive = !module.isNull();
+            atWindowEnd.serverActive = !module.isNull() && module->TcpServerActive();
+        });
+        ConsoleRelay* relay = app->relay.get();
+        EXPECT_TRUE(relay->attached());
+        bool relayDetached = false;
+        QObject::connect(dm, &QObject::destroyed, [&] { relayDetached = !relay->attached(); });
+        app.reset();
+        EXPECT_TRUE(atWindowEnd.seen);
+        EXPECT_TRUE(atWindowEnd.moduleAlive);
+        EXPECT_FALSE(atWindowEnd.serverActive);
+        EXPECT_TRUE(relayDetached);
+        EXPECT_TRUE(module.isNull());
+    }
 }
 
 TEST(Startup, FrenchDialogsAndWindowFonts)
