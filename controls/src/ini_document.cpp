@@ -8,9 +8,27 @@
 namespace
 {
 
+// The one letter-case fold of names, for storing and for finding: code point
+// by code point, a surrogate pair as its character, a lone surrogate as
+// itself (QString's own fold treats a lone high surrogate and what follows
+// it differently from the same text in other letters).
 QString fold(const QString& name)
 {
-    return name.toCaseFolded();
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
+            out.append(QChar::fromUcs4(folded));
+            ++i;
+        } else if (c.isSurrogate()) {
+            out.append(c);
+        } else {
+            out.append(QChar(QChar::toCaseFolded(c.unicode())));
+        }
+    }
+    return out;
 }
 
 QString decodeText(const QByteArray& bytes)

@@ -77,6 +77,44 @@ TEST(IniDocument, NamesCompareWithoutLetterCase)
     EXPECT_EQ(doc.keys(QStringLiteral("zizov6e")), QStringList{QStringLiteral("Key")});
 }
 
+// Whatever the units of a name, it is found again in other letters.
+TEST(IniDocument, OneFoldForStoringAndFinding)
+{
+    const struct {
+        const char* what;
+        QString stored;
+        QString asked;
+    } cases[] = {
+        {"lone high surrogate before a letter",
+         u"S\xDADA"
+         "A"_qs,
+         u"s\xDADA"
+         "a"_qs},
+        {"lone high surrogate at the end", u"AB\xD800"_qs, u"ab\xD800"_qs},
+        {"lone low surrogate", u"\xDC00Z"_qs, u"\xDC00z"_qs},
+        {"surrogate pair (Deseret capital)", u"\xD801\xDC00x"_qs, u"\xD801\xDC28X"_qs},
+        {"Latin-1 letters", u"CAF\u00C9"_qs, u"caf\u00e9"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes("\xFF\xFE", 2);
+        const QString text = QLatin1Char('[') + c.stored + QStringLiteral("]\nK=v\n");
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const IniDocument doc = IniDocument::parse(bytes);
+        ASSERT_EQ(doc.sections(), QStringList{c.stored});
+        EXPECT_TRUE(doc.sectionExists(c.stored));
+        EXPECT_TRUE(doc.sectionExists(c.asked));
+        EXPECT_EQ(doc.readString(c.asked, QStringLiteral("k"), {}), QStringLiteral("v"));
+    }
+    // The file that once failed: FF FE, then "[S", U+DADA, "A]" in UTF-16LE.
+    const IniDocument doc =
+        IniDocument::parse(QByteArray("\xff\xfe\x5b\x00\x53\x00\xda\xda\x41\x00\x5d\x00", 12));
+    ASSERT_EQ(doc.sections().size(), 1);
+    EXPECT_TRUE(doc.sectionExists(doc.sections().front()));
+    EXPECT_TRUE(doc.sectionExists(u"s\xDADA"
+                                  "a"_qs));
+}
+
 TEST(IniDocument, MissingThingsGiveDefaults)
 {
     const IniDocument doc = IniDocument::parse("[S]\nk=1\n");
