@@ -100,12 +100,35 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
     return doc;
 }
 
-IniDocument IniDocument::load(const QString& path)
+std::optional<QByteArray> IniDocument::readFile(const QString& path, LoadStatus* status)
 {
+    auto fail = [&](LoadStatus why) -> std::optional<QByteArray> {
+        if (status)
+            *status = why;
+        return std::nullopt;
+    };
     QFile file(path);
+    if (!file.exists())
+        return fail(LoadStatus::Missing);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(LoadStatus::Unreadable);
+    // One byte more than allowed tells a file that is too large, whatever its
+    // kind (a device or a pipe has no size).
+    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(LoadStatus::Unreadable);
+    if (bytes.size() > kMaxFileBytes)
+        return fail(LoadStatus::TooLarge);
+    if (status)
+        *status = LoadStatus::Loaded;
+    return bytes;
+}
+
+IniDocument IniDocument::load(const QString& path, LoadStatus* status)
+{
     IniDocument doc;
-    if (file.open(QIODevice::ReadOnly))
-        doc = parse(file.readAll());
+    if (const std::optional<QByteArray> bytes = readFile(path, status))
+        doc = parse(*bytes);
     doc.setFileName(path);
     return doc;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace
 {
 
@@ -129,4 +132,38 @@ TEST(IniDocument, MissingThingsGiveDefaults)
     const IniDocument none = IniDocument::load(QStringLiteral("/nonexistent/dir/file.ini"));
     EXPECT_TRUE(none.sections().isEmpty());
     EXPECT_EQ(none.fileName(), QStringLiteral("/nonexistent/dir/file.ini"));
+}
+
+TEST(IniDocument, FilesAboveTheBoundAreRefusedWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray head("[S]\nk=1\n");
+    const struct {
+        const char* what;
+        QString path;
+        qint64 size; // -1: not written
+        IniDocument::LoadStatus status;
+        bool read;
+    } cases[] = {
+        {"at the bound", dir.filePath(QStringLiteral("a.ini")), IniDocument::kMaxFileBytes,
+         IniDocument::LoadStatus::Loaded, true},
+        {"one byte over", dir.filePath(QStringLiteral("b.ini")), IniDocument::kMaxFileBytes + 1,
+         IniDocument::LoadStatus::TooLarge, false},
+        {"missing", dir.filePath(QStringLiteral("c.ini")), -1, IniDocument::LoadStatus::Missing, false},
+        {"a device without size", QStringLiteral("/dev/zero"), -1, IniDocument::LoadStatus::TooLarge, false},
+        {"a directory", dir.path(), -1, IniDocument::LoadStatus::Unreadable, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.size >= 0) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(head + QByteArray(c.size - head.size(), ';'));
+        }
+        IniDocument::LoadStatus status = IniDocument::LoadStatus::Loaded;
+        const IniDocument doc = IniDocument::load(c.path, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(doc.sectionExists(QStringLiteral("S")), c.read);
+    }
 }
