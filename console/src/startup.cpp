@@ -228,6 +228,19 @@ void TfPrincipale::StartApplication()
         CTLIniCtrl1->SetIniFile(choice.IniFile);
         for (int i = 0; i < int(IniPresets.size()); ++i)
             IniPresets[i] = LoadIniSection(QString::fromLatin1(kPresetSections[i]));
+        switch (CTLIniCtrl1->LastLoadStatus()) {
+        case IniDocument::LoadStatus::TooLarge:
+            LogDebug(
+                QStringLiteral("!fichier INI ignoré, plus de %1 octets : ").arg(IniDocument::kMaxFileBytes) +
+                CTLIniCtrl1->IniFilePath());
+            break;
+        case IniDocument::LoadStatus::Unreadable:
+            LogDebug(QStringLiteral("!fichier INI illisible : ") + CTLIniCtrl1->IniFilePath());
+            break;
+        case IniDocument::LoadStatus::Loaded:
+        case IniDocument::LoadStatus::Missing:
+            break;
+        }
     }
     // 14.
     if (dm01_)
@@ -241,17 +254,19 @@ void TfPrincipale::StartApplication()
 
 QStringList TfPrincipale::LoadIniSection(const QString& section)
 {
-    QStringList values;
     if (!CTLIniCtrl1->SectionExists(section))
-        return values;
-    // The keys are read by their numbers, whatever the section's names are.
-    const int count = int(CTLIniCtrl1->ReadSection(section).size());
-    for (int i = 0; i < count; ++i) {
-        const QString value = CTLIniCtrl1->ReadString(section, QString::number(i), QString());
-        values << value;
-        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + QString::number(i) +
-                 QStringLiteral("\" : ") + value);
-    }
+        return {};
+    // The keys are read by their numbers, whatever the section's names are;
+    // all of them from one reading of the file.
+    const qsizetype count = CTLIniCtrl1->ReadSection(section).size();
+    QStringList keys;
+    keys.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        keys << QString::number(i);
+    const QStringList values = CTLIniCtrl1->ReadStrings(section, keys, QString());
+    for (qsizetype i = 0; i < count; ++i)
+        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + keys[i] + QStringLiteral("\" : ") +
+                 values[i]);
     return values;
 }
 

@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPointer>
 #include <QScrollBar>
@@ -258,6 +260,49 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
                                QStringLiteral("\"GrosQ6T#0\" : "), QStringLiteral("\"GrosQ6T#1\" : "),
                                QStringLiteral("\"MiniQ6T#0\" : c")}));
     }
+}
+
+// Outside input at start-up costs time in proportion to its size, and a file
+// larger than any preset file is refused with a line in the log.
+TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
+{
+    constexpr int kKeys = 10000;
+    QByteArray big("[ZizoV6E]\n");
+    for (int i = 0; i < kKeys; ++i)
+        big += QByteArray::number(i) + "=v" + QByteArray::number(i) + '\n';
+    {
+        QFile ini(path);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(big);
+    }
+    {
+        Env env;
+        auto app = env.start({base});
+        TfPrincipale& w = *app->window;
+        QElapsedTimer clock;
+        clock.start();
+        w.Timer1.stop();
+        w.StartApplication();
+        EXPECT_LT(clock.elapsed(), 15000);
+        ASSERT_EQ(w.IniPresets[0].size(), kKeys);
+        EXPECT_EQ(w.IniPresets[0].back(), QStringLiteral("v%1").arg(kKeys - 1));
+    }
+    {
+        QFile ini(path);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[ZizoV6E]\n0=a\n");
+        ini.write(QByteArray(1 << 20, ';'));
+    }
+    Env env;
+    auto app = env.start({base});
+    TfPrincipale& w = *app->window;
+    w.Timer1.stop();
+    w.StartApplication();
+    EXPECT_EQ(w.IniPresets[0], QStringList());
+    EXPECT_EQ(
+        countEnding(w.form().MemoDebug, QStringLiteral(" !fichier INI ignoré, plus de 1048576 octets : ") +
+                                            QFileInfo(path).absoluteFilePath()),
+        1);
 }
 
 TEST(Startup, ExtraSerialDevicesFromTheSettings)

@@ -180,6 +180,11 @@ TEST(CtlIniCtrl, PresetSectionsBesideTheProgram)
     // Keys listed in file order.
     EXPECT_EQ(ini.ReadSection(QStringLiteral("MiniQ6T")),
               (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    // Several keys in one reading: as ReadString key by key, the default for a missing one.
+    const QStringList keys{QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("1")};
+    EXPECT_EQ(ini.ReadStrings(QStringLiteral("miniq6t"), keys, QStringLiteral("d")),
+              (QStringList{QStringLiteral("first"), QStringLiteral("d"), QStringLiteral("second")}));
+    EXPECT_EQ(ini.LastLoadStatus(), IniDocument::LoadStatus::Loaded);
 }
 
 TEST(CtlIniCtrl, MissingFileReadsEmpty)
