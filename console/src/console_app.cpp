@@ -35,9 +35,11 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     // adapters): present from the start, not arrivals.
     {
         const QSignalBlocker quiet(&app->dm01->SerialPorts());
+        QStringList paths;
         for (const QString& path : settings.value(QStringLiteral("serial/extraPorts")).toStringList())
             if (!path.trimmed().isEmpty())
-                (void)app->dm01->SerialPorts().addExtraPath(path.trimmed());
+                paths << path.trimmed();
+        app->dm01->SerialPorts().addExtraPaths(paths);
     }
     w.FormCreate();
     w.show();
