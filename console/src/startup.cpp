@@ -45,6 +45,10 @@ public:
     {
         return current_ && current_->question(title, text);
     }
+    bool confirm(const QString& title, const QString& text) override
+    {
+        return current_ && current_->confirm(title, text);
+    }
     std::optional<QString> input(const QString& title, const QString& label, const QString& initial) override
     {
         return current_ ? current_->input(title, label, initial) : std::nullopt;
