@@ -137,6 +137,9 @@ void TfPrincipale::FormCreate()
         ui->JvPageControl1->setCurrentIndex(0);
         ui->JvPageControl2->setCurrentIndex(0);
     }
+    // The first page of the first control is shown with the window: its show
+    // handler runs (the second control's handler runs on changes only).
+    JvPageControl1Change(ui->JvPageControl1->currentIndex());
     // 5. The reader choice emptied, one column.
     if (QLayout* grid = ui->rgReader->layout()) {
         while (QLayoutItem* item = grid->takeAt(0)) {
@@ -186,11 +189,16 @@ void TfPrincipale::StartApplication()
     SynchroFailures = 0;
     // 2.
     ShowStatus(QStringLiteral("Démarrage de l'application"));
-    // 3. The skin is off: its button face is the window's.
+    // 3. The skin is off: its button face is the window's. The counters keep
+    // it as the colour of their unlit segments, which the stand-in display
+    // does not draw.
     {
+        const QColor buttonFace = palette().color(QPalette::Button);
         QPalette p = ui->MainMemo->palette();
-        p.setColor(QPalette::Base, palette().color(QPalette::Button));
+        p.setColor(QPalette::Base, buttonFace);
         ui->MainMemo->setPalette(p);
+        for (QWidget* counter : std::initializer_list<QWidget*>{ui->cROk, ui->cWOk, ui->cRErr, ui->cWErr})
+            counter->setProperty(kUnlitColourProperty, buttonFace);
     }
     // 4. to 7.
     ui->JvSpecialProgress1->setMaximum(3);
@@ -330,10 +338,14 @@ void TfPrincipale::CloseMessageServer()
 
 void TfPrincipale::FormResize()
 {
-    // The reader choice reaches down to 5 pixels above the main memo; the
-    // column's layout keeps it there once its gap is 5.
+    // The reader choice reaches down to 5 pixels above the main memo: the
+    // column's gap is 5, and a group of fixed height (set when readers are
+    // listed) takes what lies between its top and the memo's.
     if (auto* column = qobject_cast<QBoxLayout*>(ui->pReaders->layout()))
         column->setSpacing(5);
+    const int height = ui->MainMemo->geometry().top() - ui->rgReader->geometry().top() - 5;
+    if (ui->rgReader->minimumHeight() == ui->rgReader->maximumHeight() && height > 0)
+        setReaderGroupHeight(height);
 }
 
 void TfPrincipale::resizeEvent(QResizeEvent* event)

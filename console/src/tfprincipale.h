@@ -79,6 +79,8 @@ public:
     // memo holding more characters than this is trimmed like a long one.
     static constexpr int kMaxLineChars = 2000;
     static constexpr int kMaxMemoChars = 1'000'000;
+    // Property of the test counters holding the colour of unlit segments.
+    static constexpr const char* kUnlitColourProperty = "inactiveColor";
 
     explicit TfPrincipale(QWidget* parent = nullptr);
     ~TfPrincipale() override;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QLCDNumber>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
@@ -114,6 +115,9 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
     EXPECT_EQ(w.minimumHeight(), 550);
     EXPECT_EQ(f.JvPageControl1->currentIndex(), 0);
     EXPECT_EQ(f.JvPageControl2->currentIndex(), 0);
+    // the first page is shown: the IP group has that page's caption
+    EXPECT_EQ(f.gbLectIP->title(), QStringLiteral("Lecteur IP"));
+    EXPECT_EQ(f.cbNetWrk->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_EQ(f.rgReader->layout()->count(), 0);
     EXPECT_TRUE(w.Timer1.isActive());
     EXPECT_EQ(w.Timer1.interval(), 333);
@@ -129,6 +133,11 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
         EXPECT_TRUE(box->isEnabled()) << caption;
         EXPECT_EQ(box->text(), QString::fromLatin1(caption));
     }
+    const QColor buttonFace = w.palette().color(QPalette::Button);
+    EXPECT_EQ(f.MainMemo->palette().color(QPalette::Base), buttonFace);
+    for (QLCDNumber* counter : {f.cROk, f.cWOk, f.cRErr, f.cWErr})
+        EXPECT_EQ(counter->property(TfPrincipale::kUnlitColourProperty).value<QColor>(), buttonFace)
+            << counter->objectName().toStdString();
     const QStringList status = lines(f.MainMemo);
     const qsizetype first = status.indexOf(QStringLiteral("Démarrage de l'application"));
     ASSERT_GE(first, 0);
@@ -578,9 +587,9 @@ TEST(Startup, PageHandlers)
     // The tab asks through the window's prompter of the moment.
     platform::ScriptedPrompter later;
     w.Prompter = &later;
-    later.answerYes();
+    later.answerOk();
     QTest::mouseClick(f.Button3, Qt::LeftButton);
-    EXPECT_EQ(later.count(QStringLiteral("question")), 1);
+    EXPECT_EQ(later.count(QStringLiteral("confirm")), 1);
     EXPECT_TRUE(w.Timing.rows().isEmpty());
     w.Prompter = &env.prompter;
 
@@ -624,6 +633,27 @@ TEST(Startup, PageHandlers)
     pc1->setCurrentWidget(f.tsConfig);
     EXPECT_EQ(f.gbLectIP->title(), QStringLiteral("Lecteur IP"));
     EXPECT_EQ(f.cbSerial->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+// Whatever the window's height, the reader choice ends 5 pixels above the
+// main memo.
+TEST(Startup, ReaderGroupFollowsTheMemo)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    for (int i = 0; i < 3; ++i)
+        w.AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1), QStringLiteral("r%1").arg(i), {},
+                         false, false);
+    for (const int height : {550, 700, 620}) {
+        SCOPED_TRACE(height);
+        w.resize(w.width(), height);
+        QApplication::processEvents();
+        const int memoTop = f.MainMemo->mapTo(&w, QPoint(0, 0)).y();
+        const int groupTop = f.rgReader->mapTo(&w, QPoint(0, 0)).y();
+        EXPECT_EQ(f.rgReader->height(), memoTop - groupTop - 5);
+    }
 }
 
 TEST(Startup, ClosingSequence)
@@ -702,8 +732,9 @@ TEST(Startup, WindowIsReleasedBeforeTheModule)
         auto app = env.start();
         Tdm01* dm = app->dm01.get();
         ASSERT_TRUE(dm->SetTcpServerActive(true));
-        if (closedFirst)
+        if (closedFirst) {
             EXPECT_TRUE(app->window->close());
+        }
         QPointer<Tdm01> module(dm);
         struct {
             bool seen = false;

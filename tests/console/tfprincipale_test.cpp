@@ -157,8 +157,9 @@ TEST_F(Console, IdleTrimsTheMemos)
         EXPECT_EQ(lines(c.memo).last(), text.last());
         EXPECT_EQ(lines(c.memo).first(), text[c.lines - c.after]);
         EXPECT_EQ(w.LogFileName != "before.txt", c.renamed);
-        if (c.renamed)
+        if (c.renamed) {
             EXPECT_TRUE(QRegularExpression("^log\\d{6}\\.txt$").match(w.LogFileName).hasMatch());
+        }
     }
 }
 
