@@ -5,6 +5,7 @@
 
 #include "link/tdm01.h"
 
+#include "platform/codepage.h"
 #include "platform/desktop_alert.h"
 #include "platform/pump_wait.h"
 
@@ -150,7 +151,8 @@ void TfPrincipale::saveLog()
     QSaveFile f(dir.filePath(LogFileName));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
-    QByteArray text = ui->MemoDebug->toPlainText().toUtf8();
+    // Windows Western text, like every other text file of the program.
+    QByteArray text = platform::toWin1252(ui->MemoDebug->toPlainText());
     text.append('\n');
     f.write(text);
     if (f.commit())

@@ -190,7 +190,7 @@ TEST_F(Console, LongLinesAreCut)
 
 TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
 {
-    w.LogDebug("first");
+    w.LogDebug(QString::fromUtf8("first: déconnexion €"));
     w.IdleWork();
     EXPECT_FALSE(QFile::exists(w.TempFolder + w.LogFileName)); // "Sauver log" off
 
@@ -198,7 +198,9 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
     w.IdleWork();
     QFile file(w.TempFolder + w.LogFileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains(" first"));
+    // written in the Windows Western code page
+    EXPECT_TRUE(file.readAll().contains(" first: d\xe9"
+                                        "connexion \x80\n"));
     EXPECT_EQ(QFileInfo(w.TempFolder).permissions() & 0x0077, 0); // nothing for group and others
     EXPECT_EQ(QFile::permissions(w.TempFolder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
 
