@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds every test into build-asan/ with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer (assertions on) and runs the whole suite under
-# them. Any finding fails the run. Only third-party leaks are suppressed
-# (scripts/sanitizer/lsan.supp).
+# UndefinedBehaviorSanitizer (Debug: assertions on; line tables only, which
+# halves the build time and keeps file:line in the reports) and runs the
+# whole suite under them. Any finding fails the run. Only third-party leaks
+# are suppressed (scripts/sanitizer/lsan.supp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1"
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_BENCH=OFF "${launcher[@]}" \
-  -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-asan -j"${JOBS:-$(nproc)}"
