@@ -248,9 +248,8 @@ QRect Engine::runBox(const Line& line, int x, int width, int height) const
     return QRect(x, bottom - height, width, height);
 }
 
-void Engine::text(const QString& raw, Pass pass, Line& line, int& width)
+void Engine::text(const QString& run, Pass pass, Line& line, int& width)
 {
-    const QString run = DecodeEntities(raw);
     QRect r(line.x, line.top, 0, 0);
     const int th = DrawTextGdip(m_g, run, clNone, DT_CALCRECT, m_style.font, m_style.color, r);
     width = r.width();
@@ -260,7 +259,6 @@ void Engine::text(const QString& raw, Pass pass, Line& line, int& width)
         if (m_style.sup && line.supExtra < th / 4)
             line.supExtra = th / 2;
         line.height = std::max(line.height, th);
-        m_out.PlainText += run;
     }
     if (pass != Pass::Paint) {
         if (run == QLatin1String(" "))
@@ -640,7 +638,8 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
         const int xBefore = line.x;
         const QChar lastBefore = line.last;
         int width = 0;
-        text(m_text.mid(pos, runEnd - pos), pass, line, width);
+        const QString run = DecodeEntities(m_text.mid(pos, runEnd - pos));
+        text(run, pass, line, width);
         line.width += width;
         if (wrap) {
             bool fits = line.width <= m_available || width >= m_available;
@@ -652,6 +651,8 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
                 return pos;
             }
         }
+        if (pass == Pass::Measure) // a run is plain text once it is on a line
+            m_out.PlainText += run;
         line.x += width;
         line.last = m_text[runEnd - 1];
         pos = runEnd;

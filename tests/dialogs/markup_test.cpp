@@ -150,7 +150,9 @@ TEST(Markup, WidthZeroBreaksOnlyAtLineBreaks)
     EXPECT_EQ(measure(words).Height, gh + 2);
     EXPECT_EQ(measure(words + QStringLiteral("<BR>") + words).Height, 2 * gh + 2);
     // The same words in a narrow rectangle wrap at blanks.
-    EXPECT_GT(measure(words, QRect(0, 0, 60, 1000)).Height, 3 * gh);
+    const MarkupResult wrapped = measure(words, QRect(0, 0, 60, 1000));
+    EXPECT_GT(wrapped.Height, 3 * gh);
+    EXPECT_EQ(wrapped.PlainText, words); // each word once, wherever it broke
     // A word wider than the rectangle stays on its line, and a word glued to
     // a tag is never moved alone.
     EXPECT_EQ(measure(QStringLiteral("anticonstitutionnellement"), QRect(0, 0, 20, 1000)).Height, gh + 2);
