@@ -674,13 +674,15 @@ void TLayeredMessageDialog::Assign(const TLayeredMessageDialog& o)
     m_progressTop = o.m_progressTop;
     m_progressLeft = o.m_progressLeft;
     // The progress look: both fills and the text settings.
-    m_progress.BackGroundFill().Assign(const_cast<TLayeredMessageDialog&>(o).m_progress.BackGroundFill());
-    m_progress.ProgressFill().Assign(const_cast<TLayeredMessageDialog&>(o).m_progress.ProgressFill());
+    m_progress.BackGroundFill().Assign(o.m_progress.BackGroundFill());
+    m_progress.ProgressFill().Assign(o.m_progress.ProgressFill());
     m_progress.SetFont(o.m_progress.Font());
     m_progress.SetProgressFont(o.m_progress.ProgressFont());
     m_progress.SetValueFormat(o.m_progress.ValueFormat());
     m_progress.SetValueType(o.m_progress.ValueType());
     m_progress.SetValuePosition(o.m_progress.ValuePosition());
+    m_progress.SetValuePositionLeft(o.m_progress.ValuePositionLeft());
+    m_progress.SetValuePositionTop(o.m_progress.ValuePositionTop());
     m_progress.SetValueVisible(o.m_progress.ValueVisible());
     m_progress.SetTransparent(o.m_progress.Transparent());
     m_progress.SetShadows(o.m_progress.Shadows());

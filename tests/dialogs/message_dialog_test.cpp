@@ -1,7 +1,9 @@
 #include "dialogs/firmware_confirmation.h"
 #include "dialogs/layered_message_dialog.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -396,4 +398,75 @@ TEST(FirmwareConfirmation, BackBufferIsTranslucentInsideAndClearOutside)
     EXPECT_LE(a, 245);
     EXPECT_EQ(qAlpha(img.pixel(0, img.height() / 2)), 255);
     d.CloseDialog(mrCancel);
+}
+
+TEST(LayeredMessageDialog, CtrlCCopiesThePlainTextOrTheCaption)
+{
+    struct Case {
+        const char* text;
+        bool keys;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"<B>un</B><BR>deux", true, "un\rdeux"},
+        {"", true, "Titre"},
+        {"<B>un</B>", false, "avant"},
+    };
+    for (const Case& c : cases) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("avant"));
+        TLayeredMessageDialog d;
+        addButton(d, "Annuler", mrCancel);
+        d.SetCaption(QStringLiteral("Titre"));
+        d.HTMLText().SetText(QString::fromUtf8(c.text));
+        d.SetEnableKeyEvents(c.keys);
+        d.SetTimeOut(2000);
+        executeWith(d, [&d](QWidget* w) {
+            QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+            d.CloseDialog(mrCancel);
+        });
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(c.want)) << c.text;
+    }
+}
+
+TEST(LayeredMessageDialog, ClickOnABodyLinkReportsItsAnchor)
+{
+    TLayeredMessageDialog d;
+    addButton(d, "Ok", mrOk);
+    d.HTMLText().SetText(QStringLiteral("<A HREF=\"Notice\">liens liens liens</A> puis du texte"));
+    d.SetTimeOut(2000);
+    QStringList anchors;
+    d.OnAnchorClick = [&anchors](QObject*, const QString& anchor) { anchors << anchor; };
+    executeWith(d, [&d](QWidget* w) {
+        const QRectF body = d.AreasFor(w->size()).Body;
+        const int y = qRound(body.center().y());
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(qRound(body.x()) + 12, y));
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(qRound(body.right()) - 3, y));
+        d.CloseDialog(mrCancel);
+    });
+    EXPECT_EQ(anchors, QStringList{QStringLiteral("Notice")});
+}
+
+TEST(LayeredMessageDialog, AssignCopiesTheLookButNotButtonsOrTimeOut)
+{
+    TLayeredMessageDialog from, to;
+    SetUpFirmwareConfirmation(from);
+    from.SetCaption(QStringLiteral("Titre"));
+    from.HTMLText().SetText(QStringLiteral("<B>x</B>"));
+    from.SetMargin(3);
+    from.SetTimeOut(1234);
+    from.SetDefaultButton(1);
+    from.ProgressAppearance().ProgressFill().SetColor(0x123456);
+    to.Assign(from);
+    EXPECT_EQ(to.Caption(), QStringLiteral("Titre"));
+    EXPECT_EQ(to.HTMLText().Text(), QStringLiteral("<B>x</B>"));
+    EXPECT_EQ(to.Margin(), 3);
+    EXPECT_EQ(to.MaximumWidth(), 0);
+    EXPECT_EQ(to.ButtonSpacing(), 10);
+    EXPECT_EQ(to.Fill().values(), from.Fill().values());
+    EXPECT_EQ(to.CaptionFill().values(), from.CaptionFill().values());
+    EXPECT_EQ(to.ProgressAppearance().ProgressFill().Color(), 0x123456u);
+    EXPECT_EQ(to.Buttons().Count(), 0);
+    EXPECT_EQ(to.TimeOut(), 0);
+    EXPECT_EQ(to.DefaultButton(), 0);
+    EXPECT_NE(to.ButtonAreaFill().values(), from.ButtonAreaFill().values());
 }
