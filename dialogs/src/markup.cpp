@@ -1,6 +1,6 @@
 #include "dialogs/markup.h"
 
-#include <QFileIconProvider>
+#include <QAbstractFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
@@ -320,7 +320,7 @@ void Engine::picture(const Tag& tag, Pass pass, Line& line, bool& fits)
         size = QSize(edge, edge);
         const QString name = source.mid(5);
         draw = [this, name, size](QPoint at) {
-            QFileIconProvider provider;
+            QAbstractFileIconProvider provider;
             bool isNumber = false;
             const int index = name.toInt(&isNumber);
             QIcon icon;
