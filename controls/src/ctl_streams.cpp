@@ -1,0 +1,519 @@
+#include "controls/ctl_streams.h"
+
+#include "controls/ctl_block_codec.h"
+#include "controls/ctl_container.h"
+#include "platform/codepage.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QtEndian>
+
+#include <array>
+
+ECTLDataError::ECTLDataError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+namespace ctl
+{
+
+namespace
+{
+
+[[noreturn]] void damaged(const char* what)
+{
+    throw ECTLStreamError(QString::fromLatin1(what));
+}
+
+void writeLE16(QByteArray& out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void writeLE32(QByteArray& out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+quint16 le16(const char* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+
+quint32 le32(const char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+
+// The sixteen colours of a 4-bit display.
+QList<QRgb> vgaColorTable()
+{
+    return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+            qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+}
+
+int bitsFor(const QImage& bitmap, int colorCount)
+{
+    switch (colorCount) {
+    case 2:
+        return 1;
+    case 16:
+        return 4;
+    case 256:
+        return 8;
+    case 65536:
+        return 24;
+    default:
+        break;
+    }
+    const int depth = bitmap.depth();
+    return depth == 1 || depth == 4 || depth == 8 ? depth : 24;
+}
+
+// The bitmap as an indexed image of at most 2^bits colours.
+QImage indexedFor(const QImage& bitmap, int bits)
+{
+    const auto flags = Qt::ThresholdDither | Qt::AvoidDither;
+    const qsizetype maxColors = qsizetype(1) << bits;
+    const bool indexed = bitmap.format() == QImage::Format_Indexed8 ||
+                         bitmap.format() == QImage::Format_Mono || bitmap.format() == QImage::Format_MonoLSB;
+    if (indexed && bitmap.colorCount() <= maxColors)
+        return bitmap.convertToFormat(QImage::Format_Indexed8, bitmap.colorTable(), flags);
+    if (bits == 1)
+        return bitmap.convertToFormat(QImage::Format_Indexed8, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, flags);
+    if (bits == 4)
+        return bitmap.convertToFormat(QImage::Format_Indexed8, vgaColorTable(), flags);
+    return bitmap.convertToFormat(QImage::Format_Indexed8, flags);
+}
+
+} // namespace
+
+QString CannotOpenText(const QString& fileName)
+{
+    return QStringLiteral("Impossible d'ouvrir le fichier %1").arg(fileName).trimmed();
+}
+
+qint64 BytesLeft(const QIODevice& dev)
+{
+    if (dev.isSequential())
+        return dev.bytesAvailable();
+    return qMax<qint64>(0, dev.size() - dev.pos());
+}
+
+void WriteBytes(QIODevice& dev, const QByteArray& bytes)
+{
+    if (dev.write(bytes) != bytes.size())
+        throw ECTLStreamError(QStringLiteral("Erreur d'écriture: %1").arg(dev.errorString()));
+}
+
+void WriteByte(QIODevice& dev, quint8 v)
+{
+    WriteBytes(dev, QByteArray(1, static_cast<char>(v)));
+}
+
+void WriteInt32(QIODevice& dev, qint32 v)
+{
+    QByteArray b;
+    writeLE32(b, static_cast<quint32>(v));
+    WriteBytes(dev, b);
+}
+
+void WriteShortText(QIODevice& dev, const QString& text)
+{
+    const QByteArray bytes = platform::toWin1252(text).left(255);
+    WriteByte(dev, static_cast<quint8>(bytes.size()));
+    WriteBytes(dev, bytes);
+}
+
+QByteArray ReadBytes(QIODevice& dev, qint64 n)
+{
+    if (n < 0 || n > BytesLeft(dev))
+        damaged("Données tronquées");
+    const QByteArray bytes = dev.read(n);
+    if (bytes.size() != n)
+        damaged("Données tronquées");
+    return bytes;
+}
+
+quint8 ReadByte(QIODevice& dev)
+{
+    return static_cast<quint8>(ReadBytes(dev, 1).at(0));
+}
+
+qint32 ReadInt32(QIODevice& dev)
+{
+    return static_cast<qint32>(le32(ReadBytes(dev, 4).constData()));
+}
+
+QString ReadShortText(QIODevice& dev)
+{
+    const int n = ReadByte(dev);
+    return platform::fromWin1252(ReadBytes(dev, n));
+}
+
+void WriteSizedEntry(QIODevice& dev, const QByteArray& bytes)
+{
+    WriteInt32(dev, static_cast<qint32>(bytes.size()));
+    WriteBytes(dev, bytes);
+}
+
+QByteArray ReadSizedEntry(QIODevice& dev)
+{
+    const qint32 n = ReadInt32(dev);
+    if (n < 0 || n > BytesLeft(dev))
+        damaged("Taille d'entrée incorrecte");
+    return ReadBytes(dev, n);
+}
+
+qint64 CompressToStream(QIODevice& src, QIODevice& dst, qint64 count)
+{
+    const qint64 start = dst.pos();
+    WriteInt32(dst, 0);
+    qint64 total = 0;
+    QByteArray block(kMaxBlockInput + 6, Qt::Uninitialized);
+    while (count > 0) {
+        const QByteArray piece = src.read(qMin<qint64>(count, kMaxBlockInput));
+        if (piece.isEmpty())
+            break;
+        count -= piece.size();
+        const int c = CompressBlock(reinterpret_cast<const uchar*>(piece.constData()),
+                                    static_cast<int>(piece.size()), reinterpret_cast<uchar*>(block.data()));
+        WriteInt32(dst, c);
+        WriteBytes(dst, block.left(c));
+        total += 4 + c;
+    }
+    if (total > INT32_MAX)
+        throw ECTLStreamError(QStringLiteral("Données trop longues"));
+    const qint64 end = dst.pos();
+    dst.seek(start);
+    WriteInt32(dst, static_cast<qint32>(total));
+    dst.seek(end);
+    return end - start;
+}
+
+qint64 CompressToStream(const QByteArray& bytes, QIODevice& dst)
+{
+    QBuffer src;
+    src.setData(bytes);
+    src.open(QIODevice::ReadOnly);
+    return CompressToStream(src, dst, bytes.size());
+}
+
+QByteArray DecompressFromStream(QIODevice& src)
+{
+    const qint32 total = ReadInt32(src);
+    if (total < 0 || total > BytesLeft(src))
+        damaged("Taille de flux compressé incorrecte");
+    QByteArray out;
+    QByteArray piece(kMaxBlockInput, Qt::Uninitialized);
+    qint64 left = total;
+    while (left > 0) {
+        if (left < 4)
+            damaged("Bloc compressé tronqué");
+        const qint32 c = ReadInt32(src);
+        left -= 4;
+        if (c < 1 || c > kMaxBlockSize || c > left)
+            damaged("Taille de bloc compressé incorrecte");
+        const QByteArray block = ReadBytes(src, c);
+        left -= c;
+        const int n = DecompressBlock(reinterpret_cast<const uchar*>(block.constData()), c,
+                                      reinterpret_cast<uchar*>(piece.data()));
+        if (n < 0)
+            damaged("Bloc compressé endommagé");
+        if (out.size() + n > kMaxDecodedSize)
+            damaged("Données décompressées trop longues");
+        out.append(piece.constData(), n);
+    }
+    return out;
+}
+
+void WriteEntry(QIODevice& dev, const QByteArray& bytes, bool compressed)
+{
+    if (compressed)
+        CompressToStream(bytes, dev);
+    else
+        WriteSizedEntry(dev, bytes);
+}
+
+QByteArray ReadEntry(QIODevice& dev, bool compressed)
+{
+    return compressed ? DecompressFromStream(dev) : ReadSizedEntry(dev);
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+void WriteStringListEntry(QIODevice& dev, const QStringList& lines, bool compressed)
+{
+    QByteArray text;
+    for (const QString& line : lines)
+        text += platform::toWin1252(line) + "\r\n";
+    WriteEntry(dev, text, compressed);
+}
+
+QStringList ReadStringListEntry(QIODevice& dev, bool compressed)
+{
+    return SplitLines(platform::fromWin1252(ReadEntry(dev, compressed)));
+}
+
+int PixelFormatColorCount(TCTLSavePixelFormat format)
+{
+    switch (format) {
+    case spfMono:
+        return 2;
+    case spf4bit:
+        return 16;
+    case spf8bit:
+        return 256;
+    case spf16bit:
+        return 65536;
+    case spfDefault:
+        break;
+    }
+    return -1;
+}
+
+quint8 PixelFormatFlag(TCTLSavePixelFormat format)
+{
+    return format == spfDefault ? 0 : static_cast<quint8>(0x10 << (format - spfMono));
+}
+
+TCTLSavePixelFormat PixelFormatFromFlags(quint8 flags)
+{
+    for (int f = spfMono; f <= spf16bit; ++f)
+        if (flags & PixelFormatFlag(static_cast<TCTLSavePixelFormat>(f)))
+            return static_cast<TCTLSavePixelFormat>(f);
+    return spfDefault;
+}
+
+QByteArray BuildBmpFile(const QImage& bitmap, int colorCount)
+{
+    if (bitmap.isNull())
+        throw EInvalidGraphicOperation(QStringLiteral("Image bitmap incorrecte"));
+    const int bits = bitsFor(bitmap, colorCount);
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    const qint64 rowSize = ((qint64(width) * bits + 31) / 32) * 4;
+    const qint64 imageSize = rowSize * height;
+    const int tableSize = bits == 24 ? 0 : 4 * (1 << bits);
+    const int infoSize = 40 + tableSize;
+    if (14 + infoSize + imageSize > INT32_MAX)
+        throw EInvalidGraphicOperation(QStringLiteral("Image bitmap incorrecte"));
+
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(14 + infoSize + imageSize));
+    writeLE16(out, 0x4D42);
+    writeLE32(out, static_cast<quint32>(14 + infoSize + imageSize));
+    writeLE32(out, 0);
+    writeLE32(out, static_cast<quint32>(14 + infoSize));
+    writeLE32(out, 40);
+    writeLE32(out, static_cast<quint32>(width));
+    writeLE32(out, static_cast<quint32>(height));
+    writeLE16(out, 1);
+    writeLE16(out, static_cast<quint16>(bits));
+    writeLE32(out, 0);
+    writeLE32(out, static_cast<quint32>(imageSize));
+    for (int i = 0; i < 4; ++i)
+        writeLE32(out, 0);
+
+    QByteArray row(static_cast<qsizetype>(rowSize), '\0');
+    if (bits == 24) {
+        const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB32);
+        for (int y = height - 1; y >= 0; --y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<char>(qBlue(line[x]));
+                row[3 * x + 1] = static_cast<char>(qGreen(line[x]));
+                row[3 * x + 2] = static_cast<char>(qRed(line[x]));
+            }
+            out += row;
+        }
+        return out;
+    }
+
+    const QImage indexed = indexedFor(bitmap, bits);
+    const QList<QRgb> table = indexed.colorTable();
+    for (int i = 0; i < (1 << bits); ++i) {
+        const QRgb c = i < table.size() ? table.at(i) : 0;
+        out.append(static_cast<char>(qBlue(c)));
+        out.append(static_cast<char>(qGreen(c)));
+        out.append(static_cast<char>(qRed(c)));
+        out.append('\0');
+    }
+    const int perByte = 8 / bits;
+    for (int y = height - 1; y >= 0; --y) {
+        row.fill('\0');
+        const uchar* line = indexed.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int shift = (perByte - 1 - x % perByte) * bits;
+            row[x / perByte] = static_cast<char>(static_cast<uchar>(row[x / perByte]) | (line[x] << shift));
+        }
+        out += row;
+    }
+    return out;
+}
+
+QImage LoadBmpFile(const QByteArray& bytes)
+{
+    if (bytes.size() < 54)
+        damaged("Fichier BMP incorrect");
+    const char* d = bytes.constData();
+    const qint64 offBits = le32(d + 10);
+    const qint64 infoSize = le32(d + 14);
+    const qint64 width = static_cast<qint32>(le32(d + 18));
+    const qint64 height = static_cast<qint32>(le32(d + 22));
+    const int planes = le16(d + 26);
+    const int bits = le16(d + 28);
+    const quint32 compression = le32(d + 30);
+    const bool bitsOk = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    const bool compressionOk = compression == 0 || (compression == 3 && (bits == 16 || bits == 32));
+    if (le16(d) != 0x4D42 || infoSize < 40 || infoSize > bytes.size() || width <= 0 || height == 0 ||
+        planes != 1 || !bitsOk || !compressionOk)
+        damaged("Fichier BMP incorrect");
+    const qint64 rows = height < 0 ? -height : height;
+    const qint64 rowSize = ((width * bits + 31) / 32) * 4;
+    if (offBits < 14 + infoSize || offBits > bytes.size() || rowSize * rows > bytes.size() - offBits)
+        damaged("Fichier BMP incorrect");
+    QImage image;
+    if (!image.loadFromData(bytes, "BMP") || image.width() != width || image.height() != rows)
+        damaged("Fichier BMP incorrect");
+    return image;
+}
+
+void WriteBitmapEntry(QIODevice& dev, const QImage& bitmap, int colorCount, bool compressed)
+{
+    WriteEntry(dev, BuildBmpFile(bitmap, colorCount), compressed);
+}
+
+QImage ReadBitmapEntry(QIODevice& dev, bool compressed)
+{
+    return LoadBmpFile(ReadEntry(dev, compressed));
+}
+
+bool CheckWaveData(const QByteArray& data, TCTLWaveHeader* header)
+{
+    if (data.isEmpty())
+        return false;
+    if (data.size() < 34)
+        throw EErrorCheckingWave(QStringLiteral("GetWaveData: ") + CannotOpenText({}));
+    const char* d = data.constData();
+    TCTLWaveHeader h;
+    h.RiffSize = le32(d + 4);
+    h.Pcm = le16(d + 20) == 1;
+    const int channels = le16(d + 22);
+    h.ChannelMode = channels == 1 || channels == 2 ? static_cast<quint8>(channels) : 0;
+    h.SampleRate = le32(d + 24);
+    h.BlockAlign = le16(d + 32);
+    if (header)
+        *header = h;
+    return data.startsWith("RIFF") && data.mid(8, 4) == "WAVE" && data.mid(12, 4) == "fmt ";
+}
+
+QString ContainerExtension(TCTLContainerType type, bool withDot)
+{
+    static const std::array<const char*, 6> ext = {"iml", "bmp", "wav", "txt", "*", "rtf"};
+    if (type >= ext.size())
+        return {};
+    const QString e = QString::fromLatin1(ext.at(type));
+    return withDot ? QLatin1Char('.') + e : e;
+}
+
+QByteArray ContainerMagic(TCTLContainerType type)
+{
+    static const std::array<const char*, 6> magic = {"CTLIML30", "CTLBML30", "CTLWVL30",
+                                                     "CTLSLL30", "CTLGLL50", "CTLRTL50"};
+    return type < magic.size() ? QByteArray(magic.at(type)) : QByteArray();
+}
+
+namespace
+{
+
+void openForReading(QFile& file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECTLFileError(CannotOpenText(file.fileName()));
+}
+
+TCTLContainerType readHeader(QIODevice& dev, QList<qint32>* offsets, qint32& count)
+{
+    const QByteArray magic = ReadBytes(dev, 9);
+    TCTLContainerType type = ctUnknown;
+    for (int t = ctImageList; t < ctUnknown; ++t) {
+        if (magic == char(8) + ContainerMagic(static_cast<TCTLContainerType>(t))) {
+            type = static_cast<TCTLContainerType>(t);
+            break;
+        }
+    }
+    count = ReadInt32(dev);
+    if (type == ctUnknown)
+        return type;
+    if (count < 0 || qint64(count) * 4 > BytesLeft(dev))
+        damaged("Nombre d'éléments incorrect");
+    if (offsets) {
+        offsets->clear();
+        const qint64 first = dev.pos() + qint64(count) * 4;
+        const QByteArray table = ReadBytes(dev, qint64(count) * 4);
+        for (qint32 i = 0; i < count; ++i) {
+            const qint32 at = static_cast<qint32>(le32(table.constData() + 4 * i));
+            if (at < first || at >= dev.size())
+                damaged("Position d'élément incorrecte");
+            offsets->append(at);
+        }
+    }
+    return type;
+}
+
+} // namespace
+
+TCTLContainerType ReadContainerHeader(const QString& fileName, QList<qint32>* offsets, qint32& count)
+{
+    QFile file(fileName);
+    openForReading(file);
+    return readHeader(file, offsets, count);
+}
+
+bool LoadContainerItem(const QString& fileName, TCTLContainerType expected, const QList<qint32>* offsets,
+                       int index, TCTLListItem& item)
+{
+    QList<qint32> own;
+    if (!offsets) {
+        qint32 count = 0;
+        if (ReadContainerHeader(fileName, &own, count) != expected)
+            throw ECTLFileError(CannotOpenText(fileName));
+        offsets = &own;
+    }
+    if (index < 0 || index >= offsets->size())
+        return false;
+    QFile file(fileName);
+    openForReading(file);
+    const qint32 at = offsets->at(index);
+    if (at < 0 || at >= file.size() || !file.seek(at))
+        damaged("Position d'élément incorrecte");
+    item.ReadItem(file);
+    return true;
+}
+
+} // namespace ctl

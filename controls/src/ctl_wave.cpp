@@ -1,0 +1,129 @@
+#include "controls/ctl_wave.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+using namespace ctl;
+
+TCTLWave::TCTLWave(QObject* owner) : TCTLObject(owner) {}
+
+TCTLWave::TCTLWave(const QString& fileName, QObject* owner) : TCTLObject(owner)
+{
+    LoadFromFile(fileName);
+}
+
+void TCTLWave::SetWaveData(std::optional<QByteArray> data)
+{
+    if (data_)
+        StopSound();
+    data_ = std::move(data);
+    NotifyChange();
+}
+
+void TCTLWave::LoadWaveData(qint64 count, QIODevice& dev)
+{
+    if (dev.size() == 0) {
+        SetWaveData(std::nullopt);
+        return;
+    }
+    if (count < 0 || count > BytesLeft(dev))
+        throw ECTLStreamError(QStringLiteral("Taille de son incorrecte"));
+    const QByteArray data = ReadBytes(dev, count);
+    const auto* file = qobject_cast<const QFile*>(&dev);
+    if (!CheckWaveData(data))
+        throw EInvalidWave(QStringLiteral("TCTLWave: ") +
+                           CannotOpenText(file ? file->fileName() : QString()));
+    SetWaveData(data);
+}
+
+void TCTLWave::LoadFromStream(QIODevice& dev)
+{
+    LoadWaveData(BytesLeft(dev), dev);
+}
+
+void TCTLWave::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECTLFileError(CannotOpenText(fileName));
+    LoadWaveData(file.size(), file);
+}
+
+void TCTLWave::SaveToStream(QIODevice& dev)
+{
+    if (!data_) {
+        data_ = QByteArray();
+        return;
+    }
+    WriteBytes(dev, *data_);
+}
+
+void TCTLWave::SaveToFile(const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ECTLFileError(CannotOpenText(fileName));
+    SaveToStream(file);
+    if (!file.commit())
+        throw ECTLFileError(CannotOpenText(fileName));
+}
+
+void TCTLWave::ReadWaveData(QIODevice& dev)
+{
+    const qint32 count = ReadInt32(dev);
+    LoadWaveData(count, dev);
+}
+
+void TCTLWave::WriteWaveData(QIODevice& dev) const
+{
+    WriteSizedEntry(dev, Data());
+}
+
+void TCTLWave::ReadEntry(QIODevice& dev, bool compressed)
+{
+    if (!compressed) {
+        ReadWaveData(dev);
+        return;
+    }
+    QBuffer decoded;
+    decoded.setData(DecompressFromStream(dev));
+    decoded.open(QIODevice::ReadOnly);
+    LoadFromStream(decoded);
+}
+
+void TCTLWave::WriteEntry(QIODevice& dev, bool compressed) const
+{
+    if (compressed)
+        CompressToStream(Data(), dev);
+    else
+        WriteWaveData(dev);
+}
+
+void TCTLWave::Assign(const TCTLWave* source)
+{
+    if (source == this)
+        return;
+    SetWaveData(source ? source->data_ : std::nullopt);
+}
+
+bool TCTLWave::Assign(const TCTLObject& source)
+{
+    const auto* other = qobject_cast<const TCTLWave*>(&source);
+    if (!other)
+        return TCTLObject::Assign(source);
+    Assign(other);
+    return true;
+}
+
+TCTLWaveHeader TCTLWave::Header() const
+{
+    TCTLWaveHeader h;
+    try {
+        if (!CheckWaveData(Data(), &h))
+            return {};
+    } catch (const ECTLDataError&) {
+        return {};
+    }
+    return h;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The skin file: a signed 32-bit unpacked size followed by the compressed
+// container of named entries (the element bitmaps and the description).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace skin
+{
+
+// Most names a container may hold.
+inline constexpr int kSkinMaxEntries = 1001;
+
+// Bytes of the version block that follows the 16-byte container header, or
+// -1 for a version this reader does not know.
+[[nodiscard]] int SkinVersionBlockSize(qint32 version);
+
+struct SkinHeader {
+    qint32 version = 0;
+    qint32 nameListLength = 0;
+    qint32 reserved1 = 0;
+    qint32 reserved2 = 0;
+};
+
+class TSkinReader
+{
+public:
+    // Unpacks the skin file and reads its container. False, with no entries
+    // held, when the stream does not decode or the container is not one of
+    // the known versions or is inconsistent (names, sizes and data).
+    [[nodiscard]] bool LoadFromStream(const QByteArray& skinFile);
+
+    // Decodes the skin file into `container`. False when the announced size
+    // is refused or the stream ends early.
+    [[nodiscard]] static bool Unpack(const QByteArray& skinFile, QByteArray& container);
+
+    // The bytes of the entry of that name (compared lower-cased), empty when
+    // there is none.
+    [[nodiscard]] QByteArray ExtractEntry(const QString& name) const;
+    // The first entry whose name contains `text` (as given); its name goes
+    // to `name`, which is left alone when nothing matches.
+    [[nodiscard]] QByteArray ExtractEntryContaining(const QString& text, QString& name) const;
+
+    [[nodiscard]] const QStringList& names() const { return names_; }
+    [[nodiscard]] int count() const { return static_cast<int>(names_.size()); }
+    [[nodiscard]] const QList<qint32>& sizes() const { return sizes_; }
+    [[nodiscard]] const SkinHeader& header() const { return header_; }
+    [[nodiscard]] const QByteArray& data() const { return data_; }
+
+private:
+    [[nodiscard]] QByteArray entryAt(qsizetype index) const;
+    void clear();
+
+    QStringList names_;
+    QList<qint32> sizes_;
+    QList<qint64> offsets_;
+    QByteArray data_;
+    SkinHeader header_;
+};
+
+} // namespace skin

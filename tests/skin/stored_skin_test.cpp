@@ -1,0 +1,209 @@
+#include "skin/quick_ini.h"
+#include "skin/skin_reader.h"
+#include "skin/stored_skin.h"
+#include "skinpack/container_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+};
+ToolRun runSkinpack(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(SKINPACK), args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput())};
+}
+
+// The reader over our stored skin, and its description.
+struct Stored {
+    skin::TSkinReader reader;
+    skin::TQuickIni ini;
+    bool ok = false;
+    Stored()
+    {
+        ok = reader.LoadFromStream(readFile(QString::fromLatin1(skin::kStoredSkinResource)));
+        QString name;
+        ini.LoadFromBytes(reader.ExtractEntryContaining(QStringLiteral(".ini"), name));
+    }
+};
+
+} // namespace
+
+TEST(StoredSkin, HoldsTheExpectedEntries)
+{
+    Stored s;
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(readFile(QString::fromLatin1(skin::kStoredSkinResource)), readFile(QStringLiteral(SKIN_FILE)));
+    const QStringList expected = {
+        "buttons.bmp",         "checkbox.bmp",      "radiobutton.bmp",    "progress.bmp",
+        "progresschunk.bmp",   "tab.bmp",           "tabsheet.bmp",       "comboboxbtn.bmp",
+        "statusbar.bmp",       "header.bmp",        "scrollbararrow.bmp", "scrollbarhthumb.bmp",
+        "scrollbarvthumb.bmp", "scrollbarhbar.bmp", "scrollbarvbar.bmp",  "menubackground.bmp",
+        "menuitem.bmp",        "extraimages.bmp",   "trackthumbh.bmp",    "trackbot.bmp",
+        "mdibutton.bmp",       "spin.bmp",          "spinarrow.bmp",      "spinh.bmp",
+        "spinharrow.bmp",      "closebutton.bmp",   "maxbutton.bmp",      "minbutton.bmp",
+        "restrorebutton.bmp",  "frameleft.bmp",     "frameright.bmp",     "frametop.bmp",
+        "framebottom.bmp",     "mincaption.bmp",    "steel-grey.ini",
+    };
+    QStringList names = s.reader.names();
+    QStringList want = expected;
+    names.sort();
+    want.sort();
+    EXPECT_EQ(names, want);
+    for (const QString& n : expected) {
+        if (!n.endsWith(QLatin1String(".bmp")))
+            continue;
+        const QByteArray bytes = s.reader.ExtractEntry(n);
+        ASSERT_GE(bytes.size(), 54) << qPrintable(n);
+        EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 28), 24)
+            << qPrintable(n) << ": bits per pixel";
+        EXPECT_FALSE(QImage::fromData(bytes, "BMP").isNull()) << qPrintable(n);
+    }
+}
+
+TEST(StoredSkin, DescriptionNamesEntriesWithWholeFrames)
+{
+    Stored s;
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.ini.ReadString("TitlebarSkin", "SkinName", {}), "steel-grey");
+    EXPECT_EQ(s.ini.ReadInteger("Buttons", "CheckButtonFrame", 0), 12);
+    EXPECT_EQ(s.ini.ReadInteger("Buttons", "RadioButtonFrame", 0), 8);
+    for (const char* b : {"Button0", "Button1", "Button2", "Button3", "Button4"})
+        EXPECT_GE(s.ini.FindSection(b), 0) << b;
+
+    // section, image key, frames (0: from the section's own key), frames stacked
+    const struct {
+        const char* section;
+        const char* key;
+        int frames;
+        const char* framesKey;
+        bool stacked;
+    } images[] = {
+        {"Buttons", "Bitmap", 5, nullptr, false},
+        {"Buttons", "CheckButton", 12, nullptr, false},
+        {"Buttons", "RadioButton", 8, nullptr, false},
+        {"Progress", "Bitmap", 2, nullptr, false},
+        {"Progress.Chunk", "Image", 0, "Frame", false},
+        {"Tabs", "Image", 5, nullptr, false},
+        {"Tabs", "Border", 1, nullptr, false},
+        {"Tab.Pane", "Image", 1, nullptr, false},
+        {"ComboButton", "Image", 4, nullptr, false},
+        {"StatusBarEdges", "Image", 3, nullptr, false},
+        {"Headerbar", "Image", 0, "Frame", false},
+        {"Scrollbar", "Image", 23, nullptr, false},
+        {"HorzScrollThumb", "Image", 0, "FrameCount", false},
+        {"VertScrollThumb", "Image", 0, "FrameCount", false},
+        {"HorzScroll", "Image", 4, nullptr, false},
+        {"VertScroll", "Image", 4, nullptr, false},
+        {"MenuBackground", "Image", 1, nullptr, false},
+        {"MenuItem", "Image", 5, nullptr, false},
+        {"ExtraImages", "Image", 5, nullptr, false},
+        {"Trackbar.ThumbHorz", "Image", 5, nullptr, false},
+        {"Trackbar.ThumbDown", "Image", 5, nullptr, false},
+        {"MDICONTROLS", "Image", 12, nullptr, false},
+        {"UpDown.Vert", "Image", 8, nullptr, false},
+        {"UpDown.Vert", "GlyphImage", 8, nullptr, false},
+        {"UpDown.Horz", "Image", 8, nullptr, false},
+        {"UpDown.Horz", "GlyphImage", 8, nullptr, false},
+        {"Button0", "ButtonImage", 0, "frame", false},
+        {"Button1", "ButtonImage", 0, "frame", false},
+        {"Button2", "ButtonImage", 0, "frame", false},
+        {"Button3", "ButtonImage", 0, "frame", false},
+        {"Personality", "Left", 0, "LeftFrame", false},
+        {"Personality", "Right", 0, "RightFrame", false},
+        {"Personality", "Top", 0, "TopFrame", true},
+        {"Personality", "Bottom", 0, "BottomFrame", true},
+    };
+    for (const auto& i : images) {
+        const QString value = s.ini.ReadString(i.section, i.key, {});
+        EXPECT_TRUE(value.endsWith(QLatin1String(".bmp"))) << i.section << "." << i.key;
+        const QImage img = QImage::fromData(s.reader.ExtractEntry(value), "BMP");
+        ASSERT_FALSE(img.isNull()) << i.section << "." << i.key;
+        const int frames = i.framesKey ? s.ini.ReadInteger(i.section, i.framesKey, 0) : i.frames;
+        ASSERT_GT(frames, 0) << i.section;
+        const int along = i.stacked ? img.height() : img.width();
+        EXPECT_EQ(along % frames, 0) << i.section << "." << i.key << ": " << along << " / " << frames;
+    }
+}
+
+TEST(StoredSkin, SkinpackListsAndUnpacksOurFolder)
+{
+    const QDir folder(QStringLiteral(SKIN_FOLDER));
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 35);
+
+    const ToolRun list = runSkinpack({"list", SKIN_FILE});
+    ASSERT_EQ(list.code, 0);
+    for (const QString& f : files) {
+        const QString line = QStringLiteral("%1  %2").arg(QFileInfo(folder.filePath(f)).size(), 10).arg(f);
+        EXPECT_TRUE(list.out.contains(line)) << qPrintable(line);
+    }
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString out = tmp.filePath("out");
+    ASSERT_EQ(runSkinpack({"unpack", SKIN_FILE, out}).code, 0);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), files);
+    for (const QString& f : files)
+        EXPECT_EQ(readFile(QDir(out).filePath(f)), readFile(folder.filePath(f))) << qPrintable(f);
+
+    // Packing the unpacked folder gives the same skin file.
+    const QString again = tmp.filePath("again.skin");
+    ASSERT_EQ(runSkinpack({"pack", out, again}).code, 0);
+    EXPECT_EQ(readFile(again), readFile(QStringLiteral(SKIN_FILE)));
+}
+
+TEST(StoredSkin, UnpackKeepsEntriesInsideTheFolder)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    for (const char* name : {"../escape.bmp", "sub/inner.bmp", ".hidden", "..", "c:evil.bmp"}) {
+        const auto c = skinpack::WriteContainer({{"ok.bmp", "1"}, {name, "2"}});
+        ASSERT_TRUE(c.has_value()) << name;
+        const QString file = tmp.filePath("bad.skin");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(skinpack::PackSkinFile(*c));
+        f.close();
+        const QString out = tmp.filePath("out");
+        EXPECT_NE(runSkinpack({"unpack", file, out}).code, 0) << name;
+        EXPECT_FALSE(QFile::exists(tmp.filePath("escape.bmp"))) << name;
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath("sub/inner.bmp"))) << name;
+    }
+}
+
+TEST(StoredSkin, SkinpackRefusesWhatItCannotRead)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString junk = tmp.filePath("junk.skin");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xff\xff\xff\xff garbage");
+    f.close();
+    EXPECT_EQ(runSkinpack({"list", junk}).code, 1);
+    EXPECT_EQ(runSkinpack({"unpack", junk, tmp.filePath("o")}).code, 1);
+    EXPECT_EQ(runSkinpack({"pack", tmp.filePath("missing"), tmp.filePath("x.skin")}).code, 1);
+    EXPECT_EQ(runSkinpack({"frobnicate"}).code, 2);
+}

@@ -1,0 +1,103 @@
+// skinpack: packs a folder into a skin file, lists a skin file, unpacks one.
+#include "skin/skin_reader.h"
+#include "skinpack/container_writer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace
+{
+
+int usage()
+{
+    std::fprintf(stderr, "usage: skinpack pack <folder> <skin file>\n"
+                         "       skinpack list <skin file>\n"
+                         "       skinpack unpack <skin file> <folder>\n");
+    return 2;
+}
+
+int fail(const QString& text)
+{
+    std::fprintf(stderr, "skinpack: %s\n", qPrintable(text));
+    return 1;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+int pack(const QString& folder, const QString& output)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return fail(QStringLiteral("no folder %1").arg(folder));
+    QList<skinpack::SkinEntry> entries;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1").arg(f.fileName()));
+        entries.append({name, f.readAll()});
+    }
+    const auto container = skinpack::WriteContainer(entries);
+    if (!container)
+        return fail(QStringLiteral("cannot make a container of %1").arg(folder));
+    if (!writeFile(output, skinpack::PackSkinFile(*container)))
+        return fail(QStringLiteral("cannot write %1").arg(output));
+    return 0;
+}
+
+bool load(const QString& path, skin::TSkinReader& reader)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && reader.LoadFromStream(f.readAll());
+}
+
+int list(const QString& path)
+{
+    skin::TSkinReader reader;
+    if (!load(path, reader))
+        return fail(QStringLiteral("%1 is not a readable skin file").arg(path));
+    std::printf("version %d, %d entries\n", reader.header().version, reader.count());
+    for (int i = 0; i < reader.count(); ++i)
+        std::printf("%10d  %s\n", reader.sizes()[i], qPrintable(reader.names()[i]));
+    return 0;
+}
+
+int unpack(const QString& path, const QString& folder)
+{
+    skin::TSkinReader reader;
+    if (!load(path, reader))
+        return fail(QStringLiteral("%1 is not a readable skin file").arg(path));
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot make %1").arg(folder));
+    const QDir dir(folder);
+    for (const QString& name : reader.names()) {
+        // Entry names come from the file: never let one leave the folder.
+        if (!skinpack::IsPlainFileName(name))
+            return fail(QStringLiteral("refused entry name \"%1\"").arg(name));
+        if (!writeFile(dir.filePath(name), reader.ExtractEntry(name)))
+            return fail(QStringLiteral("cannot write %1").arg(dir.filePath(name)));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args[0] == QLatin1String("pack"))
+        return pack(args[1], args[2]);
+    if (args.size() == 2 && args[0] == QLatin1String("list"))
+        return list(args[1]);
+    if (args.size() == 3 && args[0] == QLatin1String("unpack"))
+        return unpack(args[1], args[2]);
+    return usage();
+}
