@@ -397,6 +397,12 @@ TEST(FirmwareConfirmation, BackBufferIsTranslucentInsideAndClearOutside)
     EXPECT_GE(a, 215);
     EXPECT_LE(a, 245);
     EXPECT_EQ(qAlpha(img.pixel(0, img.height() / 2)), 255);
+    // The window shows the buffer as it is.
+    const QImage shown = d.Form()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.size(), img.size());
+    for (const QPoint p : {QPoint(0, 0), QPoint(3, img.height() / 2),
+                           QPoint(img.width() / 2, img.height() - 12), QPoint(img.width() / 2, 10)})
+        EXPECT_EQ(shown.pixel(p), img.pixel(p)) << p.x() << "," << p.y();
     d.CloseDialog(mrCancel);
 }
 
