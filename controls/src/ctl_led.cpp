@@ -378,6 +378,8 @@ void TCTLLEDCustomLabel::SetAutoSize(bool v)
     if (v == autoSize_)
         return;
     autoSize_ = v;
+    setSizePolicy(v ? QSizePolicy::Fixed : QSizePolicy::Preferred,
+                  v ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     ControlChanged();
 }
 
@@ -456,7 +458,14 @@ QString TCTLLEDCustomLabel::FormatValue(int number) const
 void TCTLLEDCustomLabel::DoAutoSize()
 {
     const Rect r = led_->MeasureText(GetDisplayText(), Bevel()->Extent());
-    resize(r.right, r.bottom);
+    measured_ = QSize(r.right, r.bottom);
+    resize(measured_);
+    updateGeometry();
+}
+
+QSize TCTLLEDCustomLabel::sizeHint() const
+{
+    return autoSize_ && measured_.isValid() ? measured_ : TCTLGraphicControl::sizeHint();
 }
 
 void TCTLLEDCustomLabel::ControlChanged()

@@ -1,5 +1,6 @@
 // The graphic control bases: when they repaint, their bevel, their image
 // list reference.
+#include "controls/ctl_global_container.h"
 #include "controls/ctl_graphic_control.h"
 #include "controls/ctl_image_list.h"
 
@@ -130,4 +131,29 @@ TEST(GraphicControl, ImageListReferenceFollowsTheList)
     const int before = c.imageChanges;
     other.NotifyChange();
     EXPECT_EQ(c.imageChanges, before) << "unhooked from the old list";
+}
+
+TEST(GraphicControl, GlobalImageListStoresByReference)
+{
+    CreateGlobalContainer();
+    Counting c;
+    const QString reference = WriteInternalList(GlobalContainer()->ImageList());
+    ASSERT_FALSE(reference.isEmpty());
+    c.SetInternalImageList(reference);
+    EXPECT_EQ(c.ImageList(), GlobalContainer()->ImageList());
+    EXPECT_EQ(c.InternalImageList(), reference);
+    // Loading ends with the image refreshed for a list kept by reference.
+    c.BeginLoad();
+    const int before = c.imageChanges;
+    c.EndLoad();
+    EXPECT_EQ(c.imageChanges, before + 1);
+
+    TCTLImageList own;
+    c.SetImageList(&own);
+    EXPECT_TRUE(c.InternalImageList().isEmpty());
+    c.BeginLoad();
+    c.EndLoad();
+    EXPECT_EQ(c.imageChanges, before + 2) << "an empty list of its own is not refreshed";
+    c.SetImageList(nullptr);
+    FreeGlobalContainer();
 }

@@ -4,6 +4,7 @@
 
 #include "../controls_gfx/pixel_probe.h"
 
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -115,6 +116,22 @@ TEST(LEDLabel, AutoSizeFollowsDigitsCaptionAndBevel)
     EXPECT_EQ(counter.label->size(), QSize(61, 32));
     // The digits start inside the frame.
     EXPECT_EQ(at(counter.grab(), 3 + 9, 3 + 3), kLit);
+}
+
+TEST(LEDLabel, AutoSizeHoldsInALayout)
+{
+    QWidget form;
+    auto* layout = new QHBoxLayout(&form);
+    auto* label = new TCTLLEDLabel;
+    layout->addWidget(label);
+    label->LED()->SetHorzsize(8);
+    label->LED()->SetVertsize(6);
+    label->SetDigits(4);
+    label->SetCaption(QStringLiteral("0000"));
+    label->SetAutoSize(true);
+    form.resize(300, 120);
+    layout->activate();
+    EXPECT_EQ(label->size(), QSize(73, 26));
 }
 
 TEST(LEDLabel, DisabledDigitsHideTheLitSegments)

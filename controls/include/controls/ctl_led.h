@@ -111,6 +111,7 @@ public:
     ~TCTLLEDCustomLabel() override;
 
     [[nodiscard]] bool AutoSize() const { return autoSize_; }
+    // An auto-sized label keeps a fixed size in layouts.
     void SetAutoSize(bool v);
     [[nodiscard]] int Digits() const { return digits_; }
     // 0 is ignored.
@@ -135,8 +136,11 @@ public:
     // The number's decimal text left-padded with "0" to Digits characters,
     // or Digits minus signs when it is longer.
     [[nodiscard]] QString FormatValue(int number) const;
+    // Sizes the label to its text; in a layout the measured size is the
+    // label's fixed size hint.
     void DoAutoSize();
     void ControlChanged() override;
+    [[nodiscard]] QSize sizeHint() const override;
 
 signals:
     void clicked();
@@ -156,6 +160,7 @@ private:
     TCTLLEDStyle style_ = lsString;
     QString caption_;
     ColorRef color_ = platform::gdi::clBlack;
+    QSize measured_;
 };
 
 // The LED label of the forms. Its properties can be set from a .ui file
