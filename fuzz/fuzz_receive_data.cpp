@@ -116,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++p;
         }
         console.onPause = nullptr;
-        // The buffer only ever holds bytes that came in.
-        if (dm.RxBuffer().size() > total)
+        // The buffer only ever holds bytes that came in, and never more
+        // than one longest frame between calls.
+        if (dm.RxBuffer().size() > total || dm.RxBuffer().size() > Tdm01::kMaxRxBuffer)
             std::abort();
         (void)before;
     }

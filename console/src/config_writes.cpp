@@ -42,7 +42,7 @@ void TfPrincipale::ConfigChecksToValue()
 {
     const pages::ConfigValue value = pages::ConfigChecksToValue(ConfigDisplay());
     ui->eDataCfg->setText(value.text());
-    LogDebug(QStringLiteral("->cfg=") + value.text());
+    LogDebug(QStringLiteral("->cfg=") + ui->eDataCfg->text());
 }
 
 void TfPrincipale::bWriteCfgClick()
@@ -52,7 +52,7 @@ void TfPrincipale::bWriteCfgClick()
     const Operation operation(*this);
     pages::ConfigView view = ConfigDisplay();
     if (pages::StrikeTimesNeedCorrection(view.strike1, view.strike2) && Prompter &&
-        Prompter->question(windowTitle(), pages::StrikeCorrectionQuestion(view.strike1, view.strike2))) {
+        Prompter->confirm(windowTitle(), pages::StrikeCorrectionQuestion(view.strike1, view.strike2))) {
         view = pages::CorrectStrikeTimes(view);
         ShowConfigDisplay(view);
     }

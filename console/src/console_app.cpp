@@ -21,7 +21,8 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
         w.Prompter = options.prompter;
     w.DesktopFolder = options.desktopFolder;
 
-    app->dm01 = std::make_unique<Tdm01>(w, std::move(services));
+    app->dm01 = std::make_unique<Tdm01>(*app->relay, std::move(services));
+    app->relay->attach(&w);
     w.setModule(app->dm01.get());
     const QSettings settings;
     app->dm01->SetServerAddress(Tdm01::ServerAddressFromSettings(settings));
@@ -34,13 +35,25 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     // adapters): present from the start, not arrivals.
     {
         const QSignalBlocker quiet(&app->dm01->SerialPorts());
+        QStringList paths;
         for (const QString& path : settings.value(QStringLiteral("serial/extraPorts")).toStringList())
             if (!path.trimmed().isEmpty())
-                (void)app->dm01->SerialPorts().addExtraPath(path.trimmed());
+                paths << path.trimmed();
+        app->dm01->SerialPorts().addExtraPaths(paths);
     }
     w.FormCreate();
     w.show();
     return app;
+}
+
+ConsoleApp::~ConsoleApp()
+{
+    if (window) {
+        window->FormClose();
+        relay->attach(nullptr);
+        window.reset();
+    }
+    dm01.reset();
 }
 
 bool InstallFrenchTranslations(QApplication& app)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console_relay.h"
 #include "tfprincipale.h"
 
 #include "link/tdm01.h"
@@ -18,17 +19,22 @@ class Prompter;
 } // namespace platform
 
 // The console's two long-lived objects: the communication module dm01 and
-// the main window it talks to.
-struct ConsoleApp {
-    std::unique_ptr<TfPrincipale> window;
-    std::unique_ptr<Tdm01> dm01;
+// the main window it talks to. They go as the program closes them: the
+// window first (its closing sequence stops the links that write to it), then
+// the module, which reaches the window only through the relay and finds it
+// detached. The members are declared so that even their plain destruction
+// keeps this order.
+class ConsoleApp
+{
+public:
+    ConsoleApp() = default;
+    ConsoleApp(const ConsoleApp&) = delete;
+    ConsoleApp& operator=(const ConsoleApp&) = delete;
+    ~ConsoleApp();
 
-    ~ConsoleApp()
-    {
-        // The module's links may still log while they close.
-        dm01.reset();
-        window.reset();
-    }
+    std::unique_ptr<ConsoleRelay> relay = std::make_unique<ConsoleRelay>();
+    std::unique_ptr<Tdm01> dm01;
+    std::unique_ptr<TfPrincipale> window;
 };
 
 // What the console takes from its surroundings; tests give their own.

@@ -5,6 +5,7 @@
 
 #include "link/tdm01.h"
 
+#include "platform/codepage.h"
 #include "platform/desktop_alert.h"
 #include "platform/pump_wait.h"
 
@@ -38,18 +39,26 @@ QString TfPrincipale::DefaultLogFolder()
     return QDir(base).filePath(QStringLiteral("log")) + QLatin1Char('/');
 }
 
+QString TfPrincipale::CapLine(const QString& line)
+{
+    if (line.size() <= kMaxLineChars)
+        return line;
+    return line.left(kMaxLineChars) + QStringLiteral("... (%1 car.)").arg(line.size());
+}
+
 void TfPrincipale::LogDebug(const QString& text, bool raw)
 {
+    const QString capped = CapLine(text);
     if (raw) {
-        QString line = text;
+        QString line = capped;
         line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
         ui->MemoDebug->appendPlainText(line);
     } else {
-        ui->MemoDebug->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + text);
+        ui->MemoDebug->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped);
         if (dm01_ && dm01_->TcpServerActive() && dm01_->TcpServerConnectionCount() > 0)
-            ui->mLogTCP->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + text);
+            ui->mLogTCP->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped);
         if (EchoMemo)
-            EchoMemo->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + text);
+            EchoMemo->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped);
     }
     logChanged_ = true;
     scheduleIdle();
@@ -57,9 +66,10 @@ void TfPrincipale::LogDebug(const QString& text, bool raw)
 
 void TfPrincipale::ShowStatus(const QString& text)
 {
-    ui->MainMemo->appendPlainText(text);
+    const QString capped = CapLine(text);
+    ui->MainMemo->appendPlainText(capped);
     if (EchoMemo)
-        EchoMemo->appendPlainText(text);
+        EchoMemo->appendPlainText(capped);
     scheduleIdle();
 }
 
@@ -79,6 +89,15 @@ void TfPrincipale::Delay(int ms)
 void TfPrincipale::scheduleIdle()
 {
     idlePending_ = true;
+}
+
+bool TfPrincipale::trimMemo(QPlainTextEdit* memo, int maxLines, int keep)
+{
+    QTextDocument* doc = memo->document();
+    if (doc->blockCount() <= maxLines && doc->characterCount() <= kMaxMemoChars)
+        return false;
+    keepLastLines(memo, keep);
+    return true;
 }
 
 void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
@@ -105,16 +124,16 @@ void TfPrincipale::IdleWork()
     if (!DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 && !ReplyQueue.isEmpty())
         DispatchReplies();
 
-    if (ui->MemoDebug->document()->blockCount() > kDebugMaxLines) {
-        keepLastLines(ui->MemoDebug, kDebugKeptLines);
+    if (trimMemo(ui->MemoDebug, kDebugMaxLines, kDebugKeptLines))
         LogFileName = NewLogFileName(QTime::currentTime());
-    }
 
     if ((ui->cbSave->isChecked() && TestRwState == 0) || TestRwState == 1)
         saveLog();
 
-    if (ui->MainMemo->document()->blockCount() > kMainMaxLines)
-        keepLastLines(ui->MainMemo, kMainKeptLines);
+    (void)trimMemo(ui->MainMemo, kMainMaxLines, kMainKeptLines);
+    // The copies of the log are kept as short as the log itself.
+    for (QPlainTextEdit* copy : {ui->mLogTCP, ui->mmoBle, ui->mmoDegrade})
+        (void)trimMemo(copy, kDebugMaxLines, kDebugKeptLines);
 }
 
 void TfPrincipale::saveLog()
@@ -132,7 +151,8 @@ void TfPrincipale::saveLog()
     QSaveFile f(dir.filePath(LogFileName));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
-    QByteArray text = ui->MemoDebug->toPlainText().toUtf8();
+    // Windows Western text, like every other text file of the program.
+    QByteArray text = platform::toWin1252(ui->MemoDebug->toPlainText());
     text.append('\n');
     f.write(text);
     if (f.commit())

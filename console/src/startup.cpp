@@ -45,6 +45,10 @@ public:
     {
         return current_ && current_->question(title, text);
     }
+    bool confirm(const QString& title, const QString& text) override
+    {
+        return current_ && current_->confirm(title, text);
+    }
     std::optional<QString> input(const QString& title, const QString& label, const QString& initial) override
     {
         return current_ ? current_->input(title, label, initial) : std::nullopt;
@@ -133,6 +137,9 @@ void TfPrincipale::FormCreate()
         ui->JvPageControl1->setCurrentIndex(0);
         ui->JvPageControl2->setCurrentIndex(0);
     }
+    // The first page of the first control is shown with the window: its show
+    // handler runs (the second control's handler runs on changes only).
+    JvPageControl1Change(ui->JvPageControl1->currentIndex());
     // 5. The reader choice emptied, one column.
     if (QLayout* grid = ui->rgReader->layout()) {
         while (QLayoutItem* item = grid->takeAt(0)) {
@@ -182,11 +189,16 @@ void TfPrincipale::StartApplication()
     SynchroFailures = 0;
     // 2.
     ShowStatus(QStringLiteral("Démarrage de l'application"));
-    // 3. The skin is off: its button face is the window's.
+    // 3. The skin is off: its button face is the window's. The counters keep
+    // it as the colour of their unlit segments, which the stand-in display
+    // does not draw.
     {
+        const QColor buttonFace = palette().color(QPalette::Button);
         QPalette p = ui->MainMemo->palette();
-        p.setColor(QPalette::Base, palette().color(QPalette::Button));
+        p.setColor(QPalette::Base, buttonFace);
         ui->MainMemo->setPalette(p);
+        for (QWidget* counter : std::initializer_list<QWidget*>{ui->cROk, ui->cWOk, ui->cRErr, ui->cWErr})
+            counter->setProperty(kUnlitColourProperty, buttonFace);
     }
     // 4. to 7.
     ui->JvSpecialProgress1->setMaximum(3);
@@ -228,6 +240,19 @@ void TfPrincipale::StartApplication()
         CTLIniCtrl1->SetIniFile(choice.IniFile);
         for (int i = 0; i < int(IniPresets.size()); ++i)
             IniPresets[i] = LoadIniSection(QString::fromLatin1(kPresetSections[i]));
+        switch (CTLIniCtrl1->LastLoadStatus()) {
+        case IniDocument::LoadStatus::TooLarge:
+            LogDebug(
+                QStringLiteral("!fichier INI ignoré, plus de %1 octets : ").arg(IniDocument::kMaxFileBytes) +
+                CTLIniCtrl1->IniFilePath());
+            break;
+        case IniDocument::LoadStatus::Unreadable:
+            LogDebug(QStringLiteral("!fichier INI illisible : ") + CTLIniCtrl1->IniFilePath());
+            break;
+        case IniDocument::LoadStatus::Loaded:
+        case IniDocument::LoadStatus::Missing:
+            break;
+        }
     }
     // 14.
     if (dm01_)
@@ -241,17 +266,19 @@ void TfPrincipale::StartApplication()
 
 QStringList TfPrincipale::LoadIniSection(const QString& section)
 {
-    QStringList values;
     if (!CTLIniCtrl1->SectionExists(section))
-        return values;
-    // The keys are read by their numbers, whatever the section's names are.
-    const int count = int(CTLIniCtrl1->ReadSection(section).size());
-    for (int i = 0; i < count; ++i) {
-        const QString value = CTLIniCtrl1->ReadString(section, QString::number(i), QString());
-        values << value;
-        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + QString::number(i) +
-                 QStringLiteral("\" : ") + value);
-    }
+        return {};
+    // The keys are read by their numbers, whatever the section's names are;
+    // all of them from one reading of the file.
+    const qsizetype count = CTLIniCtrl1->ReadSection(section).size();
+    QStringList keys;
+    keys.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        keys << QString::number(i);
+    const QStringList values = CTLIniCtrl1->ReadStrings(section, keys, QString());
+    for (qsizetype i = 0; i < count; ++i)
+        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + keys[i] + QStringLiteral("\" : ") +
+                 values[i]);
     return values;
 }
 
@@ -311,10 +338,14 @@ void TfPrincipale::CloseMessageServer()
 
 void TfPrincipale::FormResize()
 {
-    // The reader choice reaches down to 5 pixels above the main memo; the
-    // column's layout keeps it there once its gap is 5.
+    // The reader choice reaches down to 5 pixels above the main memo: the
+    // column's gap is 5, and a group of fixed height (set when readers are
+    // listed) takes what lies between its top and the memo's.
     if (auto* column = qobject_cast<QBoxLayout*>(ui->pReaders->layout()))
         column->setSpacing(5);
+    const int height = ui->MainMemo->geometry().top() - ui->rgReader->geometry().top() - 5;
+    if (ui->rgReader->minimumHeight() == ui->rgReader->maximumHeight() && height > 0)
+        setReaderGroupHeight(height);
 }
 
 void TfPrincipale::resizeEvent(QResizeEvent* event)

@@ -5,19 +5,21 @@
 #include "console/command_body.h"
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
-#include "timing/timing_tab.h"
-#include "timing/timing_table.h"
 #include "pages/config_writes.h"
 #include "pages/info_pages.h"
 #include "platform/prompter.h"
 #include "readers/lecteur.h"
 #include "readers/reader_dialog.h"
 #include "readers/readers.h"
+#include "timing/timing_tab.h"
+#include "timing/timing_table.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
-#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -56,13 +58,13 @@ public:
     // Console routines of later topics that the module's events reach; each
     // is wired by its topic. Unset ones do nothing.
     struct Hooks {
-        std::function<void()> resetConfigView;       // configuration view
-        std::function<void()> removeUsbReaders;      // reader list
-        std::function<void()> rebootXportWaiting;    // module set-up
-        std::function<void()> greetServerReader;     // TCP-server commands
-        std::function<void(bool)> showTelnetSession; // module set-up
-        std::function<void()> applyNewReaderAddress; // module set-up
-        std::function<void()> closeMessageServer;    // start-up: the maker's programs
+        std::function<void()> resetConfigView;                 // configuration view
+        std::function<void()> removeUsbReaders;                // reader list
+        std::function<void()> rebootXportWaiting;              // module set-up
+        std::function<void()> greetServerReader;               // TCP-server commands
+        std::function<void(bool)> showTelnetSession;           // module set-up
+        std::function<void()> applyNewReaderAddress;           // module set-up
+        std::function<void()> closeMessageServer;              // start-up: the maker's programs
         std::function<void(const QString&)> sendUdpFrame;      // UDP tunnel
         std::function<void(const QString&)> frameTextToFields; // UDP client
         std::function<void(int, qint64)> addTimingRow;         // timing table
@@ -73,6 +75,12 @@ public:
     static constexpr int kDebugKeptLines = 250;
     static constexpr int kMainMaxLines = 500;
     static constexpr int kMainKeptLines = 100;
+    // Longer lines are cut (with their length) before they reach a memo; a
+    // memo holding more characters than this is trimmed like a long one.
+    static constexpr int kMaxLineChars = 2000;
+    static constexpr int kMaxMemoChars = 1'000'000;
+    // Property of the test counters holding the colour of unlit segments.
+    static constexpr const char* kUnlitColourProperty = "inactiveColor";
 
     explicit TfPrincipale(QWidget* parent = nullptr);
     ~TfPrincipale() override;
@@ -92,14 +100,16 @@ public:
     [[nodiscard]] static QString NewLogFileName(const QTime& time);
     // The per-user folder of the saved log (created with mode 0700).
     [[nodiscard]] static QString DefaultLogFolder();
+    // A line as the memos take it: at most kMaxLineChars, then "... (n car.)".
+    [[nodiscard]] static QString CapLine(const QString& line);
 
     // ---- State of the window used by the links ----
     // ReplyQueue, DispatchSuspended, VersionText and the card and test state
     // come from DispatchState.
-    QPlainTextEdit* EchoMemo = nullptr;
+    QPointer<QPlainTextEdit> EchoMemo;
     QString TempFolder;
     QString LogFileName;
-    int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
+    int TestRwState = 0;  // bTestRW tag: 1 while a read/write test runs
     QString FirmwareFile; // chosen for an update
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
@@ -222,7 +232,6 @@ public:
     [[nodiscard]] TimingTab& timingTab() { return *timingTab_; }
     [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
 
-
     // ---- Version, pages, configuration ----
     QString P0Text;            // page 0 exactly as received
     qint32 VersionNumber = 0;  // digits of the version text
@@ -263,8 +272,8 @@ public:
     // The reader list: entry i belongs to item i of rgReader.
     ::Readers Readers;
 
-    void AddReaderEntry(TReaderLink link, int number, const QString& ip, const QString& name, const QString& mac,
-                        bool mini, bool fmi);
+    void AddReaderEntry(TReaderLink link, int number, const QString& ip, const QString& name,
+                        const QString& mac, bool mini, bool fmi);
     // The reader dialog; an index past the last entry adds a reader.
     void EditReaderEntry(int index);
     bool OpenReaderLink(bool open);
@@ -305,8 +314,9 @@ public:
     // A frame text such as ":E0:00:00:00" through the tunnel, to the reader of eNumLect.
     void SendUdpFrameText(const QString& text);
     // connection null: the server's last connection.
-    bool SendTcpServerCommand(const QString& reader, const QString& start, const QString& ins, const QString& p1,
-                              const QString& p2, const QString& p3, bool noData, QTcpSocket* connection = nullptr);
+    bool SendTcpServerCommand(const QString& reader, const QString& start, const QString& ins,
+                              const QString& p1, const QString& p2, const QString& p3, bool noData,
+                              QTcpSocket* connection = nullptr);
     void Button8Click(); // "6. Scan"
     void Button7Click(); // "Xports Inits"
 
@@ -341,6 +351,9 @@ private:
     void scheduleIdle();
     void saveLog();
     static void keepLastLines(QPlainTextEdit* memo, int keep);
+    // Keeps the last keep lines of a memo above maxLines lines or
+    // kMaxMemoChars characters; true when it trimmed.
+    static bool trimMemo(QPlainTextEdit* memo, int maxLines, int keep);
 
     std::unique_ptr<Ui::TfPrincipale> ui;
     Tdm01* dm01_ = nullptr;
@@ -349,7 +362,7 @@ private:
     bool logChanged_ = false;
 
     // Start-up and life cycle.
-    void wireCommands(); // menus, keys, memos and page handlers
+    void wireCommands();                                 // menus, keys, memos and page handlers
     std::unique_ptr<platform::Prompter> timingPrompter_; // the tab asks through Prompter
     std::unique_ptr<TimingTab> timingTab_;
     TCTLIniCtrl* CTLIniCtrl1 = nullptr; // child

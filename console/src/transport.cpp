@@ -239,9 +239,9 @@ bool TfPrincipale::ConnectTcpReader(const QString& ip)
     t.start();
     dm.ConnectTcp(ip);
     while (!dm.TcpConnected() && t.elapsed() < 3000) {
-        const auto state = dm.WSocket1.state();
-        if (state != QAbstractSocket::ConnectingState && state != QAbstractSocket::HostLookupState)
-            LogDebug(QStringLiteral(" SocketState ") + QString::number(static_cast<int>(state)));
+        const int state = dm.TcpStateNumber();
+        if (state != 3)
+            LogDebug(QStringLiteral(" SocketState ") + QString::number(state));
         const int left = static_cast<int>(std::min<qint64>(500, 3000 - t.elapsed()));
         if (platform::PumpWait::wait(std::max(left, 1), [&dm] { return dm.TcpConnected(); })
             == platform::PumpWait::Result::Interrupted)
@@ -257,7 +257,7 @@ bool TfPrincipale::ConnectTcpReader(const QString& ip)
         return true;
     }
     LogDebug(QStringLiteral("*error connect socket / ") + ip + QStringLiteral(" (")
-             + QString::number(static_cast<int>(dm.WSocket1.error())) + QStringLiteral(")"));
+             + QString::number(dm.TcpLastError()) + QStringLiteral(")"));
     return false;
 }
 

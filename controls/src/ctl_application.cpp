@@ -1,6 +1,7 @@
 #include "controls/ctl_application.h"
 
 #include "controls/ctl_ini_ctrl.h"
+#include "controls/ctl_timer_pool.h"
 #include "controls/ctl_utils.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ TCTLApplication::TCTLApplication(const QString& executablePath)
 {
     instanceName_ = QFileInfo(executablePath_.toUpper()).fileName();
     iniCtrl_ = new TCTLIniCtrl(this);
+    timerPool_ = new TCTLTimerPool(this, 50);
+    logFileName_ = LogFileNameFor(QString(), logPrefix_, executablePath_);
     gApplication = this;
 
     const QString folder = InstanceFolder();
@@ -59,6 +62,19 @@ TCTLApplication::~TCTLApplication()
         lock_->unlock();
     if (gApplication == this)
         gApplication = nullptr;
+}
+
+QString TCTLApplication::LogFileNameFor(const QString& name, TCTLPathPrefix prefix,
+                                        const QString& executablePath)
+{
+    QString file = name;
+    if (file.isEmpty())
+        file = ctl::ChangeFileExt(executablePath, QStringLiteral(".LOG"));
+    else if (ctl::ExtractFileExt(file).isEmpty())
+        file += QStringLiteral(".LOG");
+    if (prefix == ppFixed)
+        return file;
+    return ctl::PathPrefixDirectory(prefix, true) + ctl::ExtractFileName(file);
 }
 
 TCTLApplication* TCTLApplication::Instance()

@@ -68,6 +68,11 @@ QString TCTLIniCtrl::iniPathOnDisk()
     return ctl::ResolveFileNameCase(IniFilePath());
 }
 
+IniDocument TCTLIniCtrl::loadIniFile()
+{
+    return IniDocument::load(iniPathOnDisk(), &lastLoad_);
+}
+
 QString TCTLIniCtrl::RegistryBasePath() const
 {
     if (ctl::IsBlank(regPath_)) {
@@ -103,7 +108,7 @@ bool TCTLIniCtrl::SectionExists(const QString& section)
 {
     switch (working_) {
     case itIniFile:
-        return IniDocument::load(iniPathOnDisk()).sectionExists(section);
+        return loadIniFile().sectionExists(section);
     case itMemIniFile:
         return memIni_ && memIni_->sectionExists(section);
     default:
@@ -121,7 +126,7 @@ QStringList TCTLIniCtrl::ReadSection(const QString& section)
     const QString mapped = MapSection(section);
     switch (working_) {
     case itIniFile:
-        return IniDocument::load(iniPathOnDisk()).keys(mapped);
+        return loadIniFile().keys(mapped);
     case itMemIniFile:
         return memIni_ ? memIni_->keys(mapped) : QStringList();
     default:
@@ -131,21 +136,38 @@ QStringList TCTLIniCtrl::ReadSection(const QString& section)
 
 QString TCTLIniCtrl::ReadString(const QString& section, const QString& key, const QString& def)
 {
+    return ReadStrings(section, {key}, def).front();
+}
+
+QStringList TCTLIniCtrl::ReadStrings(const QString& section, const QStringList& keys, const QString& def)
+{
     const QString stored = encoded_ ? EncodeValue(def) : def;
     const QString mapped = MapSection(section);
-    QString value;
+    QStringList values;
+    values.reserve(keys.size());
+    auto readAll = [&](auto&& read) {
+        for (const QString& key : keys) {
+            const QString value = read(key);
+            values.append(encoded_ ? DecodeValue(value) : value);
+        }
+    };
     switch (working_) {
-    case itIniFile:
-        value = IniDocument::load(iniPathOnDisk()).readString(mapped, key, stored);
-        break;
-    case itMemIniFile:
-        value = memIni_ ? memIni_->readString(mapped, key, stored) : stored;
-        break;
-    default:
-        value = TCTLRegIniFile(regRoot_, true, RegistryBasePath()).ReadString(mapped, key, stored);
+    case itIniFile: {
+        const IniDocument doc = loadIniFile();
+        readAll([&](const QString& key) { return doc.readString(mapped, key, stored); });
         break;
     }
-    return encoded_ ? DecodeValue(value) : value;
+    case itMemIniFile:
+        readAll(
+            [&](const QString& key) { return memIni_ ? memIni_->readString(mapped, key, stored) : stored; });
+        break;
+    default: {
+        const TCTLRegIniFile reg(regRoot_, true, RegistryBasePath());
+        readAll([&](const QString& key) { return reg.ReadString(mapped, key, stored); });
+        break;
+    }
+    }
+    return values;
 }
 
 QString TCTLIniCtrl::ReadLogonName() const

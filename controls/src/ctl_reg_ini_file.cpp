@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcCtlRegistry, "orvan.controls.registry")
 
 namespace
 {
@@ -27,14 +30,25 @@ bool keyExists(const IniDocument& store, const QString& key)
     return false;
 }
 
-bool appendKey(const QString& file, const QString& key)
+// Adds an empty section for the key to the store file. A store file that
+// exists but cannot be read whole is left as it is: the key is not added and
+// the reason is given back (empty on success).
+QString appendKey(const QString& file, const QString& key)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
     QFile::setPermissions(QFileInfo(file).absolutePath(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QByteArray bytes;
-    if (QFile in(file); in.open(QIODevice::ReadOnly))
-        bytes = in.readAll();
+    IniDocument::LoadStatus status = IniDocument::LoadStatus::Missing;
+    QByteArray bytes = IniDocument::readFile(file, &status).value_or(QByteArray());
+    switch (status) {
+    case IniDocument::LoadStatus::Loaded:
+    case IniDocument::LoadStatus::Missing:
+        break;
+    case IniDocument::LoadStatus::Unreadable:
+        return QStringLiteral("store file cannot be read, left unchanged: ") + file;
+    case IniDocument::LoadStatus::TooLarge:
+        return QStringLiteral("store file too large, left unchanged: ") + file;
+    }
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes.append('\n');
     bytes.append('[').append(key.toUtf8()).append("]\n");
@@ -42,9 +56,11 @@ bool appendKey(const QString& file, const QString& key)
         bytes.prepend("\xEF\xBB\xBF");
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return out.errorString();
     out.write(bytes);
-    return out.commit();
+    if (!out.commit())
+        return out.errorString();
+    return QString();
 }
 
 } // namespace
@@ -56,9 +72,14 @@ TCTLRegIniFile::TCTLRegIniFile(TCTLRegRootKey root, bool readOnly, const QString
     store_ = IniDocument::load(file);
     const QString key = normalKey(keyPath);
     open_ = key.isEmpty() || keyExists(store_, key);
-    if (!open_ && !readOnly && appendKey(file, key)) {
-        store_ = IniDocument::load(file);
-        open_ = true;
+    if (!open_ && !readOnly) {
+        error_ = appendKey(file, key);
+        if (error_.isEmpty()) {
+            store_ = IniDocument::load(file);
+            open_ = true;
+        } else {
+            qCWarning(lcCtlRegistry) << "key" << key << "not created:" << error_;
+        }
     }
 }
 

@@ -8,9 +8,27 @@
 namespace
 {
 
+// The one letter-case fold of names, for storing and for finding: code point
+// by code point, a surrogate pair as its character, a lone surrogate as
+// itself (QString's own fold treats a lone high surrogate and what follows
+// it differently from the same text in other letters).
 QString fold(const QString& name)
 {
-    return name.toCaseFolded();
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
+            out.append(QChar::fromUcs4(folded));
+            ++i;
+        } else if (c.isSurrogate()) {
+            out.append(c);
+        } else {
+            out.append(QChar(QChar::toCaseFolded(c.unicode())));
+        }
+    }
+    return out;
 }
 
 QString decodeText(const QByteArray& bytes)
@@ -82,12 +100,35 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
     return doc;
 }
 
-IniDocument IniDocument::load(const QString& path)
+std::optional<QByteArray> IniDocument::readFile(const QString& path, LoadStatus* status)
 {
+    auto fail = [&](LoadStatus why) -> std::optional<QByteArray> {
+        if (status)
+            *status = why;
+        return std::nullopt;
+    };
     QFile file(path);
+    if (!file.exists())
+        return fail(LoadStatus::Missing);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(LoadStatus::Unreadable);
+    // One byte more than allowed tells a file that is too large, whatever its
+    // kind (a device or a pipe has no size).
+    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(LoadStatus::Unreadable);
+    if (bytes.size() > kMaxFileBytes)
+        return fail(LoadStatus::TooLarge);
+    if (status)
+        *status = LoadStatus::Loaded;
+    return bytes;
+}
+
+IniDocument IniDocument::load(const QString& path, LoadStatus* status)
+{
     IniDocument doc;
-    if (file.open(QIODevice::ReadOnly))
-        doc = parse(file.readAll());
+    if (const std::optional<QByteArray> bytes = readFile(path, status))
+        doc = parse(*bytes);
     doc.setFileName(path);
     return doc;
 }

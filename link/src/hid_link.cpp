@@ -119,6 +119,11 @@ void Tdm01::JvHidDeviceController1Removal(const QString& path)
         releaseReader();
 }
 
+void Tdm01::JvHidDeviceController1Enumerate()
+{
+    console_.logDebug(QStringLiteral("--JvHidDeviceController1Enumerate  tick:") + QString::number(tick()));
+}
+
 void Tdm01::JvHidDeviceChange()
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceChange  tick:") + QString::number(tick()));
@@ -145,20 +150,24 @@ void Tdm01::TimerHidChangeTimer()
     HidChangeBusy = true;
     console_.resetConfigView();
     console_.clearUsbList();
+
+    const QList<platform::HidBackend::DeviceInfo> devices = hid_->enumerate();
+    hidPaths_.clear();
+    for (const auto& d : devices) {
+        hidPaths_ << d.path;
+        JvHidDeviceController1Enumerate();
+    }
+    // The module holds one device at most: the reader, until this pass.
+    const int held = readerBound_ && hidPaths_.contains(readerPath_) ? 1 : 0;
+    if (console_.option(ConsolePort::Option::LogDev1)) {
+        console_.logDebug(QStringLiteral(">NumCheckedInDevices:") + QString::number(devices.size() - held));
+        console_.logDebug(QStringLiteral(">NumCheckedOutDevices:") + QString::number(held));
+    }
     // A fresh pass: the reader is bound again from what is found now.
     releaseReader();
     UsbReaderPresent = false;
     if (ScriptState == SCR_OFF)
         console_.setReaderNumber(0);
-
-    const QList<platform::HidBackend::DeviceInfo> devices = hid_->enumerate();
-    hidPaths_.clear();
-    for (const auto& d : devices)
-        hidPaths_ << d.path;
-    if (console_.option(ConsolePort::Option::LogDev1)) {
-        console_.logDebug(QStringLiteral(">NumCheckedInDevices:") + QString::number(devices.size()));
-        console_.logDebug(QStringLiteral(">NumCheckedOutDevices:") + QString::number(0));
-    }
 
     int found = -1;
     int items = 0;
@@ -188,6 +197,7 @@ void Tdm01::TimerHidChangeTimer()
         if (reader) {
             console_.selectUsbItem(found);
             if (hid_->open(reader->path)) {
+                ClearRxBuffer();
                 readerBound_ = true;
                 readerPath_ = reader->path;
                 console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));

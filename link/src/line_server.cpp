@@ -10,6 +10,9 @@ constexpr const char* kSkipping = "orvanSkipping";
 // connection goes only once nothing of it is on the stack any more.
 constexpr const char* kReading = "orvanReading";
 constexpr const char* kEnded = "orvanEnded";
+// Lines handled before the other events get their turn.
+constexpr int kLinesPerPass = 64;
+constexpr qint64 kReadBuffer = 16 * LineServer::kMaxLine;
 } // namespace
 
 LineServer::LineServer(QObject* parent) : QObject(parent)
@@ -49,6 +52,15 @@ bool LineServer::writeLine(QTcpSocket* connection, const QByteArray& text)
 void LineServer::onNewConnection()
 {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
+        if (connections_.size() >= maxConnections_) {
+            const QHostAddress peer = s->peerAddress();
+            s->abort();
+            s->deleteLater();
+            emit refused(peer);
+            continue;
+        }
+        // What is not handled yet stays with the system, which slows the peer.
+        s->setReadBufferSize(kReadBuffer);
         connections_.append(s);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { readLines(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -75,7 +87,19 @@ void LineServer::readLines(QTcpSocket* s)
         if (depth == 0 && s->property(kEnded).toBool())
             s->deleteLater();
     });
-    while (true) {
+    for (int lines = 0;; ++lines) {
+        if (lines == kLinesPerPass) {
+            // The rest after the other events: a fast peer must not hold the
+            // event loop.
+            QMetaObject::invokeMethod(
+                this,
+                [this, c = QPointer<QTcpSocket>(s)] {
+                    if (c && connections_.contains(c))
+                        readLines(c);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         if (s->property(kSkipping).toBool()) {
             const QByteArray rest = s->peek(s->bytesAvailable());
             const qsizetype lf = rest.indexOf('\n');

@@ -10,23 +10,40 @@ namespace
 constexpr int kFramePauseMs = 10;
 constexpr quint8 kStatusLostSession = 0x53;
 constexpr quint8 kInsPassageCounters = 0x18;
+// Fewer bytes than this are never examined.
+constexpr qsizetype kMinExamined = 6;
+// Longest reply frame, unescaped: FD reader ins n data(255) status checksum.
+constexpr qsizetype kMaxPlainFrame = 255 + 6;
+// A logged buffer shows this many bytes at most, then its size.
+constexpr qsizetype kLoggedBytes = 64;
 
 quint8 byteAt(const QByteArray& b, qsizetype i)
 {
     return static_cast<quint8>(b[i]);
 }
 
-// Number of raw (escaped) bytes that unescape to the first `count` bytes, or
-// -1 when the raw buffer does not hold that many.
-qsizetype rawLengthOf(const QByteArray& raw, qsizetype count)
+QString sizeNote(qsizetype size)
 {
-    qsizetype i = 0;
-    for (qsizetype n = 0; n < count; ++n) {
-        if (i >= raw.size())
-            return -1;
-        i += (byteAt(raw, i) == kFrameEscape && i + 1 < raw.size()) ? 2 : 1;
-    }
-    return i;
+    return QStringLiteral(" ...(") + QString::number(size) + QStringLiteral(" octets)");
+}
+
+// Colon hex of at most the first kLoggedBytes bytes, then the size when cut.
+QString loggedBytes(const QByteArray& bytes)
+{
+    if (bytes.size() <= kLoggedBytes)
+        return BytesToColonHex(bytes);
+    return BytesToColonHex(bytes.left(kLoggedBytes)) + sizeNote(bytes.size());
+}
+
+// The same for the unescaped form of raw bytes; the size is the raw one.
+QString loggedUnescaped(QByteArrayView raw)
+{
+    // Each unescaped byte takes at most two raw ones.
+    const qsizetype take = std::min<qsizetype>(raw.size(), 2 * kLoggedBytes + 1);
+    const QByteArray head = UnescapeFrame(raw.first(take).toByteArray());
+    if (head.size() <= kLoggedBytes && take == raw.size())
+        return BytesToColonHex(head);
+    return BytesToColonHex(head.left(kLoggedBytes)) + sizeNote(raw.size());
 }
 
 } // namespace
@@ -35,12 +52,15 @@ void Tdm01::ClearRxBuffer()
 {
     rxBuffer_.clear();
     held_.clear();
+    resetFrameScan();
+    ++rxGeneration_;
+    partialTimer_.stop();
 }
 
 void Tdm01::ReceiveData(const QByteArray& chunk)
 {
     if (console_.option(ConsolePort::Option::LogDev2))
-        console_.logDebug(QStringLiteral(" |") + BytesToColonHex(chunk) + QStringLiteral("|"));
+        console_.logDebug(QStringLiteral(" |") + loggedBytes(chunk) + QStringLiteral("|"));
     if (inFrame_) {
         // A frame is being handled and its pause let this chunk in: keep it
         // for when that frame is done.
@@ -51,49 +71,154 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
     processBuffer();
 }
 
+void Tdm01::resetFrameScan()
+{
+    plain_.resize(0); // keeps its room
+    plainCount_ = 0;
+    scanned_ = 0;
+}
+
+qsizetype Tdm01::scanFrame(qsizetype at, bool& broken)
+{
+    // A start byte never travels escaped, so the frame that starts at `at`
+    // ends at the latest where the next one starts.
+    const char* raw = rxBuffer_.constData();
+    const qsizetype size = rxBuffer_.size();
+    auto keep = [this](quint8 b) {
+        if (plain_.size() <= kMaxPlainFrame)
+            plain_.append(static_cast<char>(b));
+        ++plainCount_;
+    };
+    if (scanned_ == 0) {
+        keep(kFrameStart);
+        scanned_ = 1;
+    }
+    qsizetype i = at + scanned_;
+    while (i < size) {
+        const auto b = static_cast<quint8>(raw[i]);
+        if (b == kFrameStart)
+            break;
+        if (b == kFrameEscape) {
+            if (i + 1 >= size)
+                break; // the pair is not complete yet
+            const auto k = static_cast<quint8>(raw[i + 1]);
+            if (k == kFrameStart) {
+                // An escape cut short by the next frame: this one is broken.
+                broken = true;
+                ++i;
+                break;
+            }
+            keep(static_cast<quint8>(kFrameEscape + k));
+            i += 2;
+        } else {
+            keep(b);
+            ++i;
+        }
+    }
+    scanned_ = i - at;
+    return i < size && static_cast<quint8>(raw[i]) == kFrameStart ? i : -1;
+}
+
 void Tdm01::processBuffer()
 {
-    while (true) {
-        if (rxBuffer_.size() < 6)
+    // Examined from `pos` on; the bytes before it are done with and go at the
+    // end, in one move, so the work stays linear in the bytes received.
+    qsizetype pos = 0;
+    bool restarted = false;
+    // Frames dropped one after the other give one log line.
+    qsizetype dropFrom = -1;
+    auto dropUpTo = [&](qsizetype end) {
+        if (dropFrom < 0)
+            dropFrom = pos;
+        pos = end;
+        resetFrameScan();
+    };
+    auto logDrops = [&] {
+        if (dropFrom < 0)
             return;
-        QByteArray data = UnescapeFrame(rxBuffer_);
-        const bool escapeOpen = byteAt(rxBuffer_, rxBuffer_.size() - 1) == kFrameEscape;
-        if (escapeOpen && byteAt(data, 0) == kFrameStart && data.size() <= qsizetype(byteAt(data, 3)) + 6)
-            return; // the frame's last escape pair is not complete yet
-        if (byteAt(data, 0) != kFrameStart) {
-            console_.logDebug(QStringLiteral("-erreur reception : ") + BytesToColonHex(rxBuffer_));
-            rxBuffer_.clear();
-            return;
+        if (console_.option(ConsolePort::Option::LogInOut))
+            console_.logDebug(QStringLiteral("- FLUSH - ") +
+                              loggedUnescaped(QByteArrayView(rxBuffer_).sliced(dropFrom)));
+        dropFrom = -1;
+    };
+
+    while (rxBuffer_.size() - pos >= kMinExamined) {
+        if (byteAt(rxBuffer_, pos) != kFrameStart) {
+            // Only the very first byte can be anything else.
+            console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rxBuffer_.mid(pos)));
+            pos = rxBuffer_.size();
+            resetFrameScan();
+            break;
         }
-        const qsizetype whole = qsizetype(byteAt(data, 3)) + 6;
-        if (data.size() < whole)
-            return;
-        QByteArray raw = rxBuffer_;
-        if (data.size() > whole) {
-            const qsizetype rawEnd = rawLengthOf(rxBuffer_, whole);
-            if (byteAt(rxBuffer_, rawEnd) != kFrameStart) {
-                // Really longer than announced.
-                if (console_.option(ConsolePort::Option::LogInOut))
-                    console_.logDebug(QStringLiteral("- FLUSH - ") + BytesToColonHex(data));
-                const qsizetype next = rxBuffer_.indexOf(char(kFrameStart), 1);
-                if (next < 0)
-                    rxBuffer_.clear();
-                else
-                    rxBuffer_.remove(0, next);
-                return;
+        if (scanned_ == 0 && byteAt(rxBuffer_, pos + 1) == kFrameStart) {
+            dropUpTo(pos + 1); // a lone start byte
+            continue;
+        }
+        bool broken = false;
+        const qsizetype next = scanFrame(pos, broken);
+        const qsizetype whole = plainCount_ >= 4 ? qsizetype(byteAt(plain_, 3)) + 6 : -1;
+        qsizetype end = next;
+        if (next < 0) {
+            // Up to the end of what came so far.
+            const bool escapeOpen = pos + scanned_ == rxBuffer_.size() - 1;
+            const qsizetype count = plainCount_ + (escapeOpen ? 1 : 0);
+            if (whole < 0 || count < whole || (escapeOpen && count == whole))
+                break; // wait for the rest
+            end = rxBuffer_.size();
+            if (count > whole) {
+                dropUpTo(end); // longer than announced
+                continue;
             }
-            // The next frame follows: handle this one, keep the rest.
-            raw = rxBuffer_.left(rawEnd);
-            data.truncate(whole);
+        } else if (broken || plainCount_ != whole) {
+            // Shorter or longer than announced, and the next frame starts:
+            // it cannot be completed any more.
+            dropUpTo(next);
+            continue;
         }
 
+        logDrops();
+        const QByteArray raw = rxBuffer_.mid(pos, end - pos);
+        const QByteArray data = plain_;
+        const quint64 generation = rxGeneration_;
         inFrame_ = true;
         handleFrame(raw, data);
         inFrame_ = false;
-        // What was kept after the frame, then what came meanwhile.
-        rxBuffer_ = rxBuffer_.mid(raw.size()) + held_;
+        resetFrameScan();
+        restarted = true;
+        if (generation != rxGeneration_) {
+            // The buffer was emptied meanwhile (a new connection).
+            rxBuffer_.clear();
+            pos = 0;
+        } else {
+            pos = end;
+        }
+        // Then what came during the frame.
+        rxBuffer_.append(held_);
         held_.clear();
     }
+    logDrops();
+
+    if (pos > 0) {
+        rxBuffer_.remove(0, pos);
+        restarted = true;
+    }
+    // A partial frame goes if the reply time-out passes before its end.
+    if (rxBuffer_.isEmpty())
+        partialTimer_.stop();
+    else if (restarted || !partialTimer_.isActive())
+        partialTimer_.start(std::max(1, TimerTimeOut.interval()));
+}
+
+void Tdm01::dropStalePartialFrame()
+{
+    if (inFrame_ || rxBuffer_.isEmpty())
+        return;
+    if (byteAt(rxBuffer_, 0) != kFrameStart)
+        console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rxBuffer_));
+    else if (console_.option(ConsolePort::Option::LogInOut))
+        console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(rxBuffer_));
+    rxBuffer_.clear();
+    resetFrameScan();
 }
 
 void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
@@ -110,8 +235,8 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
 
     const QByteArray rebuilt = BuildFrame(data.mid(1, data.size() - 2));
     if (rebuilt != raw) {
-        console_.logDebug(QStringLiteral("-<ccmd<") + BytesToColonHex(raw));
-        console_.logDebug(QStringLiteral("-<strame+chk<") + BytesToColonHex(rebuilt));
+        console_.logDebug(QStringLiteral("-<ccmd<") + loggedBytes(raw));
+        console_.logDebug(QStringLiteral("-<strame+chk<") + loggedBytes(rebuilt));
         console_.logDebug(QStringLiteral("---- ERREUR CHECKSUM ---"));
         ReplyDone = true;
         return;

@@ -7,9 +7,12 @@
 #include "platform/hidapi_backend.h"
 #include "platform/named_semaphore.h"
 #include "platform/program_window.h"
+#include "platform/pump_wait.h"
 
 #include <QNetworkDatagram>
 #include <QSettings>
+
+#include <cerrno>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,11 +25,45 @@ constexpr int kKeepAliveIdleS = 5;
 constexpr int kKeepAliveIntervalS = 1;
 
 // The peer's address, IPv4 in dotted form also on a dual-stack server.
-QString peerText(const QTcpSocket* s)
+QString addressText(const QHostAddress& address)
 {
     bool v4 = false;
-    const quint32 a = s->peerAddress().toIPv4Address(&v4);
-    return v4 ? QHostAddress(a).toString() : s->peerAddress().toString();
+    const quint32 a = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(a).toString() : address.toString();
+}
+
+QString peerText(const QTcpSocket* s)
+{
+    return addressText(s->peerAddress());
+}
+
+// The system's error number for a socket error.
+int systemError(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ECONNRESET;
+    case QAbstractSocket::HostNotFoundError:
+        return EHOSTUNREACH;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::SocketResourceError:
+        return EMFILE;
+    case QAbstractSocket::SocketTimeoutError:
+        return ETIMEDOUT;
+    case QAbstractSocket::NetworkError:
+        return ENETUNREACH;
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return EOPNOTSUPP;
+    default:
+        return EIO;
+    }
 }
 
 } // namespace
@@ -77,14 +114,23 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
             TimerScanHandler();
     });
     connect(&TimerHidChange, &QTimer::timeout, this, &Tdm01::TimerHidChangeTimer);
+    partialTimer_.setSingleShot(true);
+    connect(&partialTimer_, &QTimer::timeout, this, &Tdm01::dropStalePartialFrame);
+    // Time-outs end no earlier than they say.
+    for (QTimer* t : {&TimerTimeOut, &TimerReSynch, &TimerPing, &TimerXport, &TimerCmd, &TimerScan,
+                      &TimerHidChange, &partialTimer_})
+        t->setTimerType(Qt::PreciseTimer);
 
     ACom1.setBaudRate(kSerialBaud);
     connect(&ACom1, &QSerialPort::readyRead, this, &Tdm01::ACom1TriggerAvail);
 
+    // What is not handled yet stays with the system, which slows the sender.
+    WSocket1.setReadBufferSize(4 * kTcpReadPiece);
     connect(&WSocket1, &QTcpSocket::connected, this, [this] { WSocket1SessionConnected(0); });
     connect(&WSocket1, &QTcpSocket::disconnected, this, [this] { WSocket1SessionClosed(0); });
     connect(&WSocket1, &QTcpSocket::readyRead, this, [this] { WSocket1DataAvailable(0); });
     connect(&WSocket1, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        tcpLastError_ = systemError(e);
         if (e != QAbstractSocket::RemoteHostClosedError)
             WSocket1Error();
     });
@@ -98,9 +144,14 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     });
 
     connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c) {
-        serverContext_ = c;
         console_.logDebug(QStringLiteral(">tcp connection from ") + peerText(c));
-        console_.greetServerReader();
+        greetQueue_.append(c);
+        greetServerReaders();
+    });
+    connect(&IdTCPServer1, &LineServer::refused, this, [this](const QHostAddress& peer) {
+        console_.logDebug(QStringLiteral(">tcp connexion refusée de ") + addressText(peer) +
+                          QStringLiteral(" (") + QString::number(IdTCPServer1.maxConnections()) +
+                          QStringLiteral(" connexions au plus)"));
     });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
@@ -111,6 +162,13 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
                           QString::number(size) + QStringLiteral(" octets), ignorée"));
     });
     connect(&IdTCPServer1, &LineServer::disconnected, this, [this](QTcpSocket* c) {
+        greetQueue_.removeAll(c);
+        if (c == greeted_) {
+            // No reply can come any more: the greeting's wait ends now.
+            greeted_ = nullptr;
+            TimerTimeOut.stop();
+            ReplyDone = true;
+        }
         if (serverContext_ == c || serverContext_.isNull())
             serverContext_ = nullptr;
         console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
@@ -130,7 +188,8 @@ Tdm01::~Tdm01()
     releaseReader();
     // The links close as their members go: their events must not reach a
     // half-destroyed module (nor the console through it).
-    for (QObject* link : std::initializer_list<QObject*>{&ACom1, &WSocket1, &IdTelnet1, &IdTCPServer1, &IdUDPServer1})
+    for (QObject* link :
+         std::initializer_list<QObject*>{&ACom1, &WSocket1, &IdTelnet1, &IdTCPServer1, &IdUDPServer1})
         QObject::disconnect(link, nullptr, this, nullptr);
 }
 
@@ -147,6 +206,7 @@ bool Tdm01::OpenComPort(int number)
     if (!ACom1.open(QIODevice::ReadWrite))
         return false;
     comNumber_ = number;
+    ClearRxBuffer();
     ACom1PortOpen();
     return true;
 }
@@ -217,6 +277,23 @@ qint64 Tdm01::WriteTcp(const QByteArray& bytes)
     return n;
 }
 
+int Tdm01::TcpStateNumber() const
+{
+    switch (WSocket1.state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        return 3;
+    case QAbstractSocket::ConnectedState:
+        return 5;
+    case QAbstractSocket::BoundState:
+        return 2;
+    case QAbstractSocket::ListeningState:
+        return 7;
+    default:
+        return 8;
+    }
+}
+
 void Tdm01::applyTcpOptions()
 {
     const qintptr fd = WSocket1.socketDescriptor();
@@ -234,7 +311,21 @@ void Tdm01::applyTcpOptions()
 
 void Tdm01::WSocket1DataAvailable(int error)
 {
-    const QByteArray bytes = WSocket1.readAll();
+    // A bounded read at a time: a peer that sends faster than the bytes are
+    // handled must not keep the event loop from running. The rest follows
+    // from the event loop.
+    const QByteArray bytes = WSocket1.read(kTcpReadPiece);
+    if (WSocket1.bytesAvailable() > 0 && !tcpReadQueued_) {
+        tcpReadQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                tcpReadQueued_ = false;
+                if (WSocket1.bytesAvailable() > 0)
+                    WSocket1DataAvailable(0);
+            },
+            Qt::QueuedConnection);
+    }
     if (error == 0) {
         if (!bytes.isEmpty())
             ReceiveData(bytes);
@@ -247,6 +338,8 @@ void Tdm01::WSocket1DataAvailable(int error)
 void Tdm01::WSocket1SessionConnected(int)
 {
     applyTcpOptions();
+    tcpLastError_ = 0;
+    ClearRxBuffer();
     const QString text = QStringLiteral("Socket on ") + tcpAddress_ + QStringLiteral(" connected");
     console_.logDebug(text);
     console_.setIndicator(ConsolePort::Indicator::IpLink, true, text);
@@ -355,16 +448,45 @@ QHostAddress Tdm01::ServerAddressFromSettings(const QSettings& settings)
     return a;
 }
 
+int Tdm01::ServerConnectionLimitFromSettings(const QSettings& settings)
+{
+    bool ok = false;
+    const int n = settings.value(QStringLiteral("link/tcpServerMaxConnections")).toInt(&ok);
+    return ok && n > 0 ? n : kServerMaxConnections;
+}
+
 bool Tdm01::SetTcpServerActive(bool on, quint16 port)
 {
     if (!on) {
         IdTCPServer1.stop();
+        greetQueue_.clear();
         serverContext_ = nullptr;
         return true;
     }
     if (IdTCPServer1.isListening())
         return true;
+    IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(QSettings()));
     return IdTCPServer1.listen(serverAddress_, port);
+}
+
+void Tdm01::greetServerReaders()
+{
+    // One greeting at a time: a reader that connects while another one's
+    // greeting waits for its reply is greeted after it, not inside its wait.
+    if (greeting_)
+        return;
+    greeting_ = true;
+    while (!greetQueue_.isEmpty()) {
+        QPointer<QTcpSocket> c = greetQueue_.takeFirst();
+        if (!c || c->state() != QAbstractSocket::ConnectedState || platform::PumpWait::quitRequested())
+            continue;
+        serverContext_ = c;
+        greeted_ = c;
+        ClearRxBuffer();
+        console_.greetServerReader();
+        greeted_ = nullptr;
+    }
+    greeting_ = false;
 }
 
 bool Tdm01::WriteServerLine(const QByteArray& wire)

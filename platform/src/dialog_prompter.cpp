@@ -4,21 +4,34 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-namespace platform {
+namespace platform
+{
 
 void DialogPrompter::message(const QString& title, const QString& text, Icon icon)
 {
     switch (icon) {
-    case Icon::Information: QMessageBox::information(parent_, title, text); break;
-    case Icon::Warning: QMessageBox::warning(parent_, title, text); break;
-    case Icon::Error: QMessageBox::critical(parent_, title, text); break;
+    case Icon::Information:
+        QMessageBox::information(parent_, title, text);
+        break;
+    case Icon::Warning:
+        QMessageBox::warning(parent_, title, text);
+        break;
+    case Icon::Error:
+        QMessageBox::critical(parent_, title, text);
+        break;
     }
 }
 
 bool DialogPrompter::question(const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool DialogPrompter::confirm(const QString& title, const QString& text)
+{
+    return QMessageBox::warning(parent_, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 std::optional<QString> DialogPrompter::input(const QString& title, const QString& label,

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -48,10 +49,7 @@ int SerialCatalogue::ruleNumber(const QString& path)
 
 int SerialCatalogue::numberOf(const QString& path) const
 {
-    for (const Port& p : extras_)
-        if (p.path == path)
-            return p.number;
-    return ruleNumber(path);
+    return extraNumbers_.value(path, ruleNumber(path));
 }
 
 QString SerialCatalogue::pathOf(int number) const
@@ -62,33 +60,58 @@ QString SerialCatalogue::pathOf(int number) const
     return {};
 }
 
+int SerialCatalogue::nextExtraNumber() const
+{
+    int number = kFirstExtra;
+    for (const Port& p : extras_)
+        number = std::max(number, p.number + 1);
+    return number;
+}
+
 int SerialCatalogue::addExtraPath(const QString& path, int number)
 {
-    removeExtraPath(path);
-    if (number <= 0) {
-        number = kFirstExtra;
-        for (const Port& p : std::as_const(extras_))
-            number = std::max(number, p.number + 1);
+    if (extraNumbers_.contains(path)) {
+        extras_.removeIf([&](const Port& p) { return p.path == path; });
+        extraNumbers_.remove(path);
     }
+    if (number <= 0)
+        number = nextExtraNumber();
     extras_.append({number, path});
+    extraNumbers_.insert(path, number);
     refresh();
     return number;
 }
 
+void SerialCatalogue::addExtraPaths(const QStringList& paths)
+{
+    int number = nextExtraNumber();
+    for (const QString& path : paths) {
+        if (extraNumbers_.contains(path))
+            continue;
+        extras_.append({number, path});
+        extraNumbers_.insert(path, number);
+        ++number;
+    }
+    refresh();
+}
+
 void SerialCatalogue::removeExtraPath(const QString& path)
 {
-    const auto n = extras_.removeIf([&](const Port& p) { return p.path == path; });
-    if (n)
-        refresh();
+    if (!extraNumbers_.remove(path))
+        return;
+    extras_.removeIf([&](const Port& p) { return p.path == path; });
+    refresh();
 }
 
 QList<SerialCatalogue::Port> SerialCatalogue::scan() const
 {
     QList<Port> out;
+    QSet<int> taken;
     auto add = [&](const Port& p) {
-        if (p.number > 0 &&
-            std::none_of(out.begin(), out.end(), [&](const Port& q) { return q.number == p.number; }))
+        if (p.number > 0 && !taken.contains(p.number)) {
+            taken.insert(p.number);
             out.append(p);
+        }
     };
     for (const Port& p : extras_)
         if (QFileInfo::exists(p.path))
@@ -104,13 +127,23 @@ void SerialCatalogue::refresh()
     const QList<Port> now = scan();
     if (now == ports_)
         return;
+    // Both lists are sorted by number, which is unique in each: one merge.
     QList<Port> added, removed;
-    for (const Port& p : now)
-        if (!ports_.contains(p))
-            added.append(p);
-    for (const Port& p : std::as_const(ports_))
-        if (!now.contains(p))
-            removed.append(p);
+    qsizetype i = 0, j = 0;
+    while (i < now.size() || j < ports_.size()) {
+        if (j == ports_.size() || (i < now.size() && now[i].number < ports_[j].number)) {
+            added.append(now[i++]);
+        } else if (i == now.size() || ports_[j].number < now[i].number) {
+            removed.append(ports_[j++]);
+        } else {
+            if (now[i] != ports_[j]) {
+                added.append(now[i]);
+                removed.append(ports_[j]);
+            }
+            ++i;
+            ++j;
+        }
+    }
     ports_ = now;
     emit changed(added, removed);
 }

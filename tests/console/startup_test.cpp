@@ -17,8 +17,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
+#include <QLCDNumber>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -111,6 +115,9 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
     EXPECT_EQ(w.minimumHeight(), 550);
     EXPECT_EQ(f.JvPageControl1->currentIndex(), 0);
     EXPECT_EQ(f.JvPageControl2->currentIndex(), 0);
+    // the first page is shown: the IP group has that page's caption
+    EXPECT_EQ(f.gbLectIP->title(), QStringLiteral("Lecteur IP"));
+    EXPECT_EQ(f.cbNetWrk->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_EQ(f.rgReader->layout()->count(), 0);
     EXPECT_TRUE(w.Timer1.isActive());
     EXPECT_EQ(w.Timer1.interval(), 333);
@@ -126,6 +133,11 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
         EXPECT_TRUE(box->isEnabled()) << caption;
         EXPECT_EQ(box->text(), QString::fromLatin1(caption));
     }
+    const QColor buttonFace = w.palette().color(QPalette::Button);
+    EXPECT_EQ(f.MainMemo->palette().color(QPalette::Base), buttonFace);
+    for (QLCDNumber* counter : {f.cROk, f.cWOk, f.cRErr, f.cWErr})
+        EXPECT_EQ(counter->property(TfPrincipale::kUnlitColourProperty).value<QColor>(), buttonFace)
+            << counter->objectName().toStdString();
     const QStringList status = lines(f.MainMemo);
     const qsizetype first = status.indexOf(QStringLiteral("Démarrage de l'application"));
     ASSERT_GE(first, 0);
@@ -259,13 +271,57 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
     }
 }
 
+// Outside input at start-up costs time in proportion to its size, and a file
+// larger than any preset file is refused with a line in the log.
+TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
+{
+    constexpr int kKeys = 10000;
+    QByteArray big("[ZizoV6E]\n");
+    for (int i = 0; i < kKeys; ++i)
+        big += QByteArray::number(i) + "=v" + QByteArray::number(i) + '\n';
+    {
+        QFile ini(path);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(big);
+    }
+    {
+        Env env;
+        auto app = env.start({base});
+        TfPrincipale& w = *app->window;
+        QElapsedTimer clock;
+        clock.start();
+        w.Timer1.stop();
+        w.StartApplication();
+        EXPECT_LT(clock.elapsed(), 15000);
+        ASSERT_EQ(w.IniPresets[0].size(), kKeys);
+        EXPECT_EQ(w.IniPresets[0].back(), QStringLiteral("v%1").arg(kKeys - 1));
+    }
+    {
+        QFile ini(path);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[ZizoV6E]\n0=a\n");
+        ini.write(QByteArray(1 << 20, ';'));
+    }
+    Env env;
+    auto app = env.start({base});
+    TfPrincipale& w = *app->window;
+    w.Timer1.stop();
+    w.StartApplication();
+    EXPECT_EQ(w.IniPresets[0], QStringList());
+    EXPECT_EQ(
+        countEnding(w.form().MemoDebug, QStringLiteral(" !fichier INI ignoré, plus de 1048576 octets : ") +
+                                            QFileInfo(path).absoluteFilePath()),
+        1);
+}
+
 TEST(Startup, ExtraSerialDevicesFromTheSettings)
 {
     Env env;
     env.devices = {QStringLiteral("/dev/pts/77"), QStringLiteral("/dev/ttyS0")};
     {
         QSettings settings;
-        settings.setValue(QStringLiteral("serial/extraPorts"), QStringList{QStringLiteral(" /dev/pts/77 "), QString()});
+        settings.setValue(QStringLiteral("serial/extraPorts"),
+                          QStringList{QStringLiteral(" /dev/pts/77 "), QString()});
     }
     auto app = env.start();
     TfPrincipale& w = *app->window;
@@ -531,9 +587,9 @@ TEST(Startup, PageHandlers)
     // The tab asks through the window's prompter of the moment.
     platform::ScriptedPrompter later;
     w.Prompter = &later;
-    later.answerYes();
+    later.answerOk();
     QTest::mouseClick(f.Button3, Qt::LeftButton);
-    EXPECT_EQ(later.count(QStringLiteral("question")), 1);
+    EXPECT_EQ(later.count(QStringLiteral("confirm")), 1);
     EXPECT_TRUE(w.Timing.rows().isEmpty());
     w.Prompter = &env.prompter;
 
@@ -577,6 +633,27 @@ TEST(Startup, PageHandlers)
     pc1->setCurrentWidget(f.tsConfig);
     EXPECT_EQ(f.gbLectIP->title(), QStringLiteral("Lecteur IP"));
     EXPECT_EQ(f.cbSerial->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+// Whatever the window's height, the reader choice ends 5 pixels above the
+// main memo.
+TEST(Startup, ReaderGroupFollowsTheMemo)
+{
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    for (int i = 0; i < 3; ++i)
+        w.AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1), QStringLiteral("r%1").arg(i), {},
+                         false, false);
+    for (const int height : {550, 700, 620}) {
+        SCOPED_TRACE(height);
+        w.resize(w.width(), height);
+        QApplication::processEvents();
+        const int memoTop = f.MainMemo->mapTo(&w, QPoint(0, 0)).y();
+        const int groupTop = f.rgReader->mapTo(&w, QPoint(0, 0)).y();
+        EXPECT_EQ(f.rgReader->height(), memoTop - groupTop - 5);
+    }
 }
 
 TEST(Startup, ClosingSequence)
@@ -643,6 +720,43 @@ TEST(Startup, ClosingSequence)
     // Closed before the first tick: the start-up never runs.
     (void)PumpWait::wait(400);
     EXPECT_FALSE(w.StartupDone);
+}
+
+// The program's end: the window goes first, then the module; whatever the
+// module's links say while they close reaches no window.
+TEST(Startup, WindowIsReleasedBeforeTheModule)
+{
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "window closed, then released" : "released without a close");
+        Env env;
+        auto app = env.start();
+        Tdm01* dm = app->dm01.get();
+        ASSERT_TRUE(dm->SetTcpServerActive(true));
+        if (closedFirst) {
+            EXPECT_TRUE(app->window->close());
+        }
+        QPointer<Tdm01> module(dm);
+        struct {
+            bool seen = false;
+            bool moduleAlive = false;
+            bool serverActive = true;
+        } atWindowEnd;
+        QObject::connect(app->window.get(), &QObject::destroyed, [&] {
+            atWindowEnd.seen = true;
+            atWindowEnd.moduleAlive = !module.isNull();
+            atWindowEnd.serverActive = !module.isNull() && module->TcpServerActive();
+        });
+        ConsoleRelay* relay = app->relay.get();
+        EXPECT_TRUE(relay->attached());
+        bool relayDetached = false;
+        QObject::connect(dm, &QObject::destroyed, [&] { relayDetached = !relay->attached(); });
+        app.reset();
+        EXPECT_TRUE(atWindowEnd.seen);
+        EXPECT_TRUE(atWindowEnd.moduleAlive);
+        EXPECT_FALSE(atWindowEnd.serverActive);
+        EXPECT_TRUE(relayDetached);
+        EXPECT_TRUE(module.isNull());
+    }
 }
 
 TEST(Startup, FrenchDialogsAndWindowFonts)

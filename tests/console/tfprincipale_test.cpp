@@ -119,39 +119,78 @@ TEST_F(Console, EchoMemoGetsLogAndStatus)
 
 TEST_F(Console, IdleTrimsTheMemos)
 {
+    const int longLine = TfPrincipale::kMaxLineChars;
     const struct {
         QPlainTextEdit* memo;
         int lines;
+        int width; // characters per line
         int after;
         bool renamed;
     } cases[] = {
-        {f.MemoDebug, 2500, 2500, false},
-        {f.MemoDebug, 2501, 250, true},
-        {f.MainMemo, 500, 500, false},
-        {f.MainMemo, 501, 100, false},
+        {f.MemoDebug, 2500, 1, 2500, false},
+        {f.MemoDebug, 2501, 1, 250, true},
+        {f.MainMemo, 500, 1, 500, false},
+        {f.MainMemo, 501, 1, 100, false},
+        // the log's copies: the TCP-server log and the echo memos
+        {f.mLogTCP, 2500, 1, 2500, false},
+        {f.mLogTCP, 2501, 1, 250, false},
+        {f.mmoBle, 2501, 1, 250, false},
+        {f.mmoDegrade, 2501, 1, 250, false},
+        // few lines, but long ones: trimmed by their characters
+        {f.MemoDebug, 499, longLine, 499, false},
+        {f.MemoDebug, 501, longLine, 250, true},
+        {f.MainMemo, 499, longLine + 200, 100, false},
+        {f.mLogTCP, 501, longLine, 250, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
-        f.MemoDebug->clear();
-        f.MainMemo->clear();
+        SCOPED_TRACE(c.memo->objectName().toStdString() + " " + std::to_string(c.lines) + "x" +
+                     std::to_string(c.width));
+        for (QPlainTextEdit* m : {f.MemoDebug, f.MainMemo, f.mLogTCP, f.mmoBle, f.mmoDegrade})
+            m->clear();
         QStringList text;
         for (int i = 0; i < c.lines; ++i)
-            text << QString::number(i);
+            text << QString::number(i).leftJustified(c.width, '.');
         c.memo->setPlainText(text.join('\n'));
         w.LogFileName = "before.txt";
         w.IdleWork();
         EXPECT_EQ(c.memo->document()->blockCount(), c.after);
-        EXPECT_EQ(lines(c.memo).last(), QString::number(c.lines - 1));
-        EXPECT_EQ(lines(c.memo).first(), QString::number(c.lines - c.after));
+        EXPECT_EQ(lines(c.memo).last(), text.last());
+        EXPECT_EQ(lines(c.memo).first(), text[c.lines - c.after]);
         EXPECT_EQ(w.LogFileName != "before.txt", c.renamed);
-        if (c.renamed)
+        if (c.renamed) {
             EXPECT_TRUE(QRegularExpression("^log\\d{6}\\.txt$").match(w.LogFileName).hasMatch());
+        }
     }
+}
+
+// A line of any length reaches every memo cut to its first characters and
+// its length.
+TEST_F(Console, LongLinesAreCut)
+{
+    QPlainTextEdit echo;
+    w.EchoMemo = &echo;
+    const QString huge(1 << 20, 'x');
+    const QString cut = QString(TfPrincipale::kMaxLineChars, 'x') + "... (1048576 car.)";
+    const QString fits(TfPrincipale::kMaxLineChars, 'y');
+    w.LogDebug(huge);
+    w.LogDebug(huge, true);
+    w.ShowStatus(huge);
+    w.ShowStatus(fits);
+    const QStringList debug = lines(f.MemoDebug);
+    ASSERT_EQ(debug.size(), 2);
+    EXPECT_EQ(debug[0].mid(debug[0].indexOf(' ') + 1), cut);
+    EXPECT_EQ(debug[1], cut);
+    EXPECT_EQ(lines(f.MainMemo), (QStringList{cut, fits}));
+    const QStringList echoed = lines(&echo);
+    ASSERT_EQ(echoed.size(), 3);
+    EXPECT_TRUE(echoed[0].endsWith(" " + cut));
+    EXPECT_EQ(echoed[1], cut);
+    EXPECT_EQ(echoed[2], fits);
 }
 
 TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
 {
-    w.LogDebug("first");
+    w.LogDebug(QString::fromUtf8("first: déconnexion €"));
     w.IdleWork();
     EXPECT_FALSE(QFile::exists(w.TempFolder + w.LogFileName)); // "Sauver log" off
 
@@ -159,7 +198,9 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
     w.IdleWork();
     QFile file(w.TempFolder + w.LogFileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains(" first"));
+    // written in the Windows Western code page
+    EXPECT_TRUE(file.readAll().contains(" first: d\xe9"
+                                        "connexion \x80\n"));
     EXPECT_EQ(QFileInfo(w.TempFolder).permissions() & 0x0077, 0); // nothing for group and others
     EXPECT_EQ(QFile::permissions(w.TempFolder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
 
@@ -181,7 +222,8 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
 TEST_F(Console, IdleRunsAfterActivityAndDispatches)
 {
     // A good page reply queued by a link is dispatched on the next idle pass.
-    w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("01150241429" "0"))));
+    w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("01150241429"
+                                                              "0"))));
     ASSERT_EQ(PumpWait::wait(2000, [&] { return w.ReplyQueue.isEmpty(); }), PumpWait::Result::Done);
     EXPECT_EQ(w.LastData, QByteArray("AB"));
     // Suspended: replies wait.

@@ -20,7 +20,10 @@ namespace
 
 using readersim::FrameLogEntry;
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 enum class Link { Tcp, Pty };
 
@@ -157,8 +160,8 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
     EXPECT_FALSE(w->form().MemoDebug->toPlainText().contains("Erreur de synchro"));
     int written = 0;
     for (const FrameLogEntry& e : reader->engine().log())
-        if (e.kind == FrameLogEntry::Kind::Out && e.frame.size() > 4 && quint8(e.frame[2]) == 0xA9
-            && quint8(e.frame[e.frame.size() - 2]) == 0x90)
+        if (e.kind == FrameLogEntry::Kind::Out && e.frame.size() > 4 && quint8(e.frame[2]) == 0xA9 &&
+            quint8(e.frame[e.frame.size() - 2]) == 0x90)
             ++written;
     EXPECT_EQ(written, 2);
 }
@@ -232,6 +235,73 @@ TEST_F(TransportOnce, NothingIsSentOnceTheWindowCloses)
     EXPECT_FALSE(dm->TcpConnected());
     EXPECT_TRUE(received().isEmpty());
     EXPECT_FALSE(dm->CommandBusy);
+}
+
+TEST_F(TransportOnce, UnreachableIpReaderIsLogged)
+{
+    w->form().eAddrIpLect->setText("127.0.0.2"); // nobody listens there
+    send("15", "00", "00", "0");
+    EXPECT_TRUE(w->form().MemoDebug->toPlainText().contains(" ip non connecté 127.0.0.2"));
+    EXPECT_FALSE(dm->TcpConnected());
+    EXPECT_FALSE(dm->CommandBusy);
+    EXPECT_TRUE(received().isEmpty());
+}
+
+// A USB reader whose reports are not all written: logged, and the operator
+// told unless the firmware update script runs.
+TEST(UsbTransport, WriteFailureIsReported)
+{
+    const struct {
+        const char* what;
+        int writeResult;
+        TScriptState script;
+        const char* debug;
+        bool status;
+    } cases[] = {
+        {"nothing written", 0, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=0", true},
+        {"a short write", 9, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=9", true},
+        {"device gone", -1, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=0", true},
+        {"during an update", 0, SCR_ACK, "-Hid: erreur ecriture usb - nbr write=0", false},
+        {"written whole", -2, SCR_OFF, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<platform::FakeHidBackend>();
+        platform::FakeHidBackend* hid = owned.get();
+        hid->devices = {{"hid-1", 0xC016, 0x0001, "Orvan", "Q6 USB", "1"}};
+        auto app = StartConsole(FakeServices(nullptr, std::move(owned)));
+        TfPrincipale& w = *app->window;
+        Tdm01& dm = *app->dm01;
+        platform::ScriptedPrompter prompter;
+        w.Prompter = &prompter;
+        StartNow(w);
+        {
+            const QSignalBlocker quiet(w.form().cbUSB);
+            w.form().cbUSB->setChecked(true);
+        }
+        dm.SetUsbActive(true);
+        ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm.UsbReaderBound(); }),
+                  platform::PumpWait::Result::Done);
+        w.CurrentReader.Link = kLinkUsb;
+        w.form().cbSynchro->setChecked(false);
+        dm.TimerTimeOut.setInterval(100);
+        hid->writeResult = c.writeResult;
+        if (c.writeResult == -1)
+            hid->close();
+        dm.ScriptState = c.script;
+        w.form().MainMemo->clear();
+        w.form().MemoDebug->clear();
+
+        w.SendCommand("1", "FD", "15", "00", "00", "0", true);
+        const QStringList debug = w.form().MemoDebug->toPlainText().split('\n');
+        const bool logged = std::any_of(debug.begin(), debug.end(), [&](const QString& l) {
+            return c.debug && l.endsWith(QLatin1Char(' ') + QString::fromLatin1(c.debug));
+        });
+        EXPECT_EQ(logged, c.debug != nullptr);
+        EXPECT_EQ(w.form().MainMemo->toPlainText().split('\n').contains("Erreur ecriture usb"), c.status);
+        EXPECT_FALSE(dm.CommandBusy);
+        dm.ScriptState = SCR_OFF;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),

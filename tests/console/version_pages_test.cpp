@@ -429,7 +429,9 @@ TEST_F(VersionPages, WriteConfigSendsEveryPageThenReadsBack)
     EXPECT_EQ(frames[2].mid(1, 9), hex("01A901000400000004"));
     EXPECT_EQ(frames[3].mid(1, 9), hex("01A90400040A0B0C0D"));
     EXPECT_EQ(frames[4].mid(1, 5), hex("0115000000")); // the version read follows
-    EXPECT_TRUE(debugMemo().contains("->cfg=108008110000"));
+    EXPECT_TRUE(debugMemo().contains("->cfg=10:80:08:11:00:00"));
+    EXPECT_TRUE(debugMemo().contains("-write cfg:\"10:80:08:11:00:00\""));
+    EXPECT_EQ(f.eDataCfg->text(), "10:80:08:11:00:00");
     EXPECT_TRUE(debugMemo().contains("-write centers:\":0A:0B:0C:0D\""));
 
     EXPECT_EQ(reader->engine().page(1), hex("10800811"));
@@ -444,7 +446,7 @@ TEST_F(VersionPages, WriteConfigSendsEveryPageThenReadsBack)
     EXPECT_FALSE(f.cbCfgL->isChecked());
     EXPECT_TRUE(f.bWriteCfg->isEnabled());
     EXPECT_EQ(f.JvSpecialProgress2->value(), 0);
-    EXPECT_EQ(prompter.count("question"), 0);
+    EXPECT_EQ(prompter.count("confirm"), 0);
 }
 
 TEST_F(VersionPages, WriteConfigOffersToCorrectStrikeTimes)
@@ -456,9 +458,10 @@ TEST_F(VersionPages, WriteConfigOffersToCorrectStrikeTimes)
     f.cbCfgG->setChecked(false);
     f.mCentres->clear();
     w->VersionNumber = 570;
-    prompter.answerYes();
+    prompter.answerOk();
     f.bWriteCfg->click();
-    ASSERT_EQ(prompter.count("question"), 1);
+    ASSERT_EQ(prompter.count("confirm"), 1);
+    EXPECT_EQ(prompter.count("question"), 0);
     EXPECT_EQ(prompter.asked().front().text, "Corriger temps de gache ?\n\r5s / 3s");
     EXPECT_EQ(reader->engine().page(2), hex("00000003"));
 }

@@ -6,8 +6,8 @@
 
 using namespace pages;
 
-namespace {
-
+namespace
+{
 
 TEST(ConfigChecksToValue, CheckedAndEnabledBoxesOnly)
 {
@@ -21,6 +21,7 @@ TEST(ConfigChecksToValue, CheckedAndEnabledBoxesOnly)
     EXPECT_EQ(value.cardTypes, 0x1080);
     EXPECT_EQ(value.bits, 0x0811);
     EXPECT_EQ(value.text(), q("108008110000"));
+    EXPECT_EQ(value.maskedText(), q("10:80:08:11:00:00"));
     const CommandBody frame = ConfigWriteCommand(value);
     EXPECT_EQ(frame.bytes(), hex("a9000006 108008110000"));
     EXPECT_EQ(frame.dataText(), q(":10:80:08:11:00:00"));
@@ -184,13 +185,13 @@ TEST(ConfigWrite, SequenceOfWrites)
             statuses << s.status;
             frames << s.command.bytes();
             EXPECT_EQ(s.debug, q("-write cfg:\"") +
-                                   (frames.size() == 1 ? plan->value.text() : s.command.dataText()) +
+                                   (frames.size() == 1 ? plan->value.maskedText() : s.command.dataText()) +
                                    q("\""));
             EXPECT_EQ(s.uncheckLedsAfter, s.command.p1 == 0x02);
         }
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(plan->lines, LogLines{DebugLine(q("->cfg=") + plan->value.text())});
+        EXPECT_EQ(plan->lines, LogLines{DebugLine(q("->cfg=") + plan->value.maskedText())});
         EXPECT_FALSE(plan->view.writeLeds);
         EXPECT_EQ(plan->view.cfgChecked[cfg::BtnManuel], c.strikes && c.version < 535);
     }

@@ -162,13 +162,14 @@ TEST(TimingTab, ClearAsksFirst)
     f.table.AddTimingRow(0x15, 42, -1);
     f.click("bMemGraph");
 
-    f.prompter.answerNo();
+    f.prompter.answerCancel(); // "Annuler"
     f.click("Button3");
+    EXPECT_EQ(f.prompter.asked().back().kind, QStringLiteral("confirm")); // OK and Annuler
     EXPECT_EQ(f.prompter.asked().back().text, QStringLiteral("effacer toutes les valeurs ?"));
     EXPECT_EQ(f.table.rows().size(), 1);
     EXPECT_FALSE(f.memo().isEmpty());
 
-    f.prompter.answerYes();
+    f.prompter.answerOk();
     f.click("Button3");
     EXPECT_TRUE(f.table.rows().isEmpty());
     EXPECT_TRUE(f.memo().isEmpty());

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -41,6 +45,36 @@ QStringList loadPresets(TCTLIniCtrl& ini, const QString& section)
         values.append(ini.ReadString(section, QString::number(i), QString()));
     return values;
 }
+
+// While it lives, the thread has no capability to read or write past file
+// permissions: the test then meets a file it cannot read even as root.
+class WithoutPermissionOverride
+{
+public:
+    WithoutPermissionOverride()
+    {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (active_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+    [[nodiscard]] bool active() const { return active_; }
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
 
 } // namespace
 
@@ -146,6 +180,11 @@ TEST(CtlIniCtrl, PresetSectionsBesideTheProgram)
     // Keys listed in file order.
     EXPECT_EQ(ini.ReadSection(QStringLiteral("MiniQ6T")),
               (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    // Several keys in one reading: as ReadString key by key, the default for a missing one.
+    const QStringList keys{QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("1")};
+    EXPECT_EQ(ini.ReadStrings(QStringLiteral("miniq6t"), keys, QStringLiteral("d")),
+              (QStringList{QStringLiteral("first"), QStringLiteral("d"), QStringLiteral("second")}));
+    EXPECT_EQ(ini.LastLoadStatus(), IniDocument::LoadStatus::Loaded);
 }
 
 TEST(CtlIniCtrl, MissingFileReadsEmpty)
@@ -354,6 +393,39 @@ TEST_F(CtlRegistryStore, MissingBaseKey)
     // The earlier keys are still there.
     ini.SetRegPath(QStringLiteral("Software\\Orvan\\Test"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), {}), QStringLiteral("r1"));
+}
+
+TEST_F(CtlRegistryStore, StoreThatCannotBeReadIsNeverWrittenOver)
+{
+    const QByteArray before = readFile(file_);
+    ASSERT_FALSE(before.isEmpty());
+    const struct {
+        const char* what;
+        QByteArray appended;
+        bool readable;
+    } cases[] = {
+        {"no read permission", {}, false},
+        {"larger than an INI file may be", QByteArray(IniDocument::kMaxFileBytes, ';'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file_, before + c.appended);
+        if (!c.readable)
+            QFile::setPermissions(file_, QFile::WriteOwner);
+        {
+            const WithoutPermissionOverride asUser;
+            ASSERT_TRUE(asUser.active() || geteuid() != 0);
+            // Opening a missing key with full access would add it to the store.
+            const TCTLRegIniFile reg(rpCurrentUser, false, QStringLiteral("Software\\Orvan\\New"));
+            EXPECT_FALSE(reg.isOpen());
+            EXPECT_FALSE(reg.errorString().isEmpty());
+            TCTLIniCtrl ini;
+            ini.SetRegPath(QStringLiteral("Software\\Orvan\\New"));
+            EXPECT_FALSE(ini.SectionExists(QStringLiteral("S")));
+        }
+        QFile::setPermissions(file_, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(readFile(file_), before + c.appended);
+    }
 }
 
 TEST_F(CtlRegistryStore, BlankPathUsesTheDefaultRegistryPath)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace
 {
 
@@ -77,6 +80,44 @@ TEST(IniDocument, NamesCompareWithoutLetterCase)
     EXPECT_EQ(doc.keys(QStringLiteral("zizov6e")), QStringList{QStringLiteral("Key")});
 }
 
+// Whatever the units of a name, it is found again in other letters.
+TEST(IniDocument, OneFoldForStoringAndFinding)
+{
+    const struct {
+        const char* what;
+        QString stored;
+        QString asked;
+    } cases[] = {
+        {"lone high surrogate before a letter",
+         u"S\xDADA"
+         "A"_qs,
+         u"s\xDADA"
+         "a"_qs},
+        {"lone high surrogate at the end", u"AB\xD800"_qs, u"ab\xD800"_qs},
+        {"lone low surrogate", u"\xDC00Z"_qs, u"\xDC00z"_qs},
+        {"surrogate pair (Deseret capital)", u"\xD801\xDC00x"_qs, u"\xD801\xDC28X"_qs},
+        {"Latin-1 letters", u"CAF\u00C9"_qs, u"caf\u00e9"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes("\xFF\xFE", 2);
+        const QString text = QLatin1Char('[') + c.stored + QStringLiteral("]\nK=v\n");
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const IniDocument doc = IniDocument::parse(bytes);
+        ASSERT_EQ(doc.sections(), QStringList{c.stored});
+        EXPECT_TRUE(doc.sectionExists(c.stored));
+        EXPECT_TRUE(doc.sectionExists(c.asked));
+        EXPECT_EQ(doc.readString(c.asked, QStringLiteral("k"), {}), QStringLiteral("v"));
+    }
+    // The file that once failed: FF FE, then "[S", U+DADA, "A]" in UTF-16LE.
+    const IniDocument doc =
+        IniDocument::parse(QByteArray("\xff\xfe\x5b\x00\x53\x00\xda\xda\x41\x00\x5d\x00", 12));
+    ASSERT_EQ(doc.sections().size(), 1);
+    EXPECT_TRUE(doc.sectionExists(doc.sections().front()));
+    EXPECT_TRUE(doc.sectionExists(u"s\xDADA"
+                                  "a"_qs));
+}
+
 TEST(IniDocument, MissingThingsGiveDefaults)
 {
     const IniDocument doc = IniDocument::parse("[S]\nk=1\n");
@@ -91,4 +132,38 @@ TEST(IniDocument, MissingThingsGiveDefaults)
     const IniDocument none = IniDocument::load(QStringLiteral("/nonexistent/dir/file.ini"));
     EXPECT_TRUE(none.sections().isEmpty());
     EXPECT_EQ(none.fileName(), QStringLiteral("/nonexistent/dir/file.ini"));
+}
+
+TEST(IniDocument, FilesAboveTheBoundAreRefusedWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray head("[S]\nk=1\n");
+    const struct {
+        const char* what;
+        QString path;
+        qint64 size; // -1: not written
+        IniDocument::LoadStatus status;
+        bool read;
+    } cases[] = {
+        {"at the bound", dir.filePath(QStringLiteral("a.ini")), IniDocument::kMaxFileBytes,
+         IniDocument::LoadStatus::Loaded, true},
+        {"one byte over", dir.filePath(QStringLiteral("b.ini")), IniDocument::kMaxFileBytes + 1,
+         IniDocument::LoadStatus::TooLarge, false},
+        {"missing", dir.filePath(QStringLiteral("c.ini")), -1, IniDocument::LoadStatus::Missing, false},
+        {"a device without size", QStringLiteral("/dev/zero"), -1, IniDocument::LoadStatus::TooLarge, false},
+        {"a directory", dir.path(), -1, IniDocument::LoadStatus::Unreadable, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.size >= 0) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(head + QByteArray(c.size - head.size(), ';'));
+        }
+        IniDocument::LoadStatus status = IniDocument::LoadStatus::Loaded;
+        const IniDocument doc = IniDocument::load(c.path, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(doc.sectionExists(QStringLiteral("S")), c.read);
+    }
 }

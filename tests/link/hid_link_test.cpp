@@ -126,6 +126,49 @@ TEST_F(HidLink, InputReportsLoseTheirFilling)
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
 }
 
+// Each pass logs one enumeration line per device and, with LogDev1, the
+// devices free and held: the reader is held from one pass to the next.
+TEST_F(HidLink, EnumerationAndHeldDeviceCounts)
+{
+    m.console.options[Opt::LogDev1] = true;
+    m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, "Souris"),
+                      device("/dev/hidraw1", 0xC016, 1, "R")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    ASSERT_TRUE(m.dm->UsbReaderBound());
+    m.dm->JvHidDeviceChange();
+    waitPasses(2);
+    QStringList seen;
+    for (const QString& line : std::as_const(m.console.log))
+        if (line.startsWith(">>>HidChange") || line.startsWith("--JvHidDeviceController1Enumerate  tick:") ||
+            line.startsWith(">NumChecked"))
+            seen << line.section(':', 0, 0) +
+                        (line.startsWith(">Num") ? ":" + line.section(':', 1) : QString());
+    EXPECT_EQ(seen, (QStringList{">>>HidChange  tick", "--JvHidDeviceController1Enumerate  tick",
+                                 "--JvHidDeviceController1Enumerate  tick", ">NumCheckedInDevices:2",
+                                 ">NumCheckedOutDevices:0", ">>>HidChange  tick",
+                                 "--JvHidDeviceController1Enumerate  tick",
+                                 "--JvHidDeviceController1Enumerate  tick", ">NumCheckedInDevices:1",
+                                 ">NumCheckedOutDevices:1"}));
+    EXPECT_TRUE(m.console.log.contains("--JvHidDeviceController1Enumerate  tick:1000"));
+}
+
+TEST_F(HidLink, BindingTheReaderStartsWithAnEmptyBuffer)
+{
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
+    m.dm->SetUsbActive(true);
+    waitPasses(1);
+    ASSERT_TRUE(m.dm->UsbReaderBound());
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    const QByteArray wire = Reply(1, 0x15, {}, 0x90);
+    m.hid->inject(wire);
+    ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return !m.console.queue.isEmpty(); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
+}
+
 TEST_F(HidLink, OutputReportsAreCutAndFilled)
 {
     QByteArray frame;

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace
@@ -44,6 +48,8 @@ TEST_F(TcpClient, ConnectExchangeClose)
 {
     m.dm->ConnectTcp("127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
+    EXPECT_EQ(m.dm->TcpStateNumber(), 5);
+    EXPECT_EQ(m.dm->TcpLastError(), 0);
     EXPECT_TRUE(m.console.log.contains("Socket on 127.0.0.1 connected"));
     EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::IpLink].on);
     EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 connected");
@@ -71,6 +77,21 @@ TEST_F(TcpClient, ConnectExchangeClose)
     EXPECT_TRUE(m.console.log.contains("Socket closed"));
     EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 closed");
     EXPECT_EQ(m.dm->WriteTcp(command), -1);
+}
+
+// Bytes left over from another link do not spoil the first reply.
+TEST_F(TcpClient, ConnectingStartsWithAnEmptyBuffer)
+{
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    m.dm->ConnectTcp("127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    const QByteArray reply = Reply(1, 0x15, {}, 0x90);
+    peer->write(reply);
+    peer->flush();
+    ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
 }
 
 TEST_F(TcpClient, PingWatchRunsWithPingsAndStopsOnClose)
@@ -103,9 +124,16 @@ TEST_F(TcpClient, DataWithAnErrorCodeIsOnlyLogged)
 TEST(TcpClientFailure, RefusedConnectionIsLoggedAsSocketError)
 {
     TestModule m;
+    EXPECT_EQ(m.dm->TcpStateNumber(), 8);
     m.dm->ConnectTcp("127.0.0.1", 10002);
+    EXPECT_EQ(m.dm->TcpStateNumber(), 3);
     ASSERT_TRUE(waitFor([&] { return m.console.log.contains(" * WSocket1Error"); }));
     EXPECT_FALSE(m.dm->TcpConnected());
+    EXPECT_EQ(m.dm->TcpStateNumber(), 8);
+    EXPECT_EQ(m.dm->TcpLastError(), ECONNREFUSED);
+    // A new attempt keeps the last failure until it connects.
+    m.dm->ConnectTcp("127.0.0.1", 10002);
+    EXPECT_EQ(m.dm->TcpLastError(), ECONNREFUSED);
 }
 
 // A reader that connects to the console's TCP server.
@@ -213,6 +241,100 @@ TEST_F(TcpServer, DisconnectionClearsTheContextAndTheLastConnectionIsTheContext)
     ASSERT_TRUE(m.dm->SetTcpServerActive(false));
     EXPECT_FALSE(m.dm->TcpServerActive());
     ASSERT_TRUE(waitFor([&] { return reader.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(TcpServer, AGreetedReaderStartsWithAnEmptyBuffer)
+{
+    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return m.console.greetings == 2; }));
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    const QByteArray reply = Reply(1, 0x18, {}, 0x90);
+    second.write(reply + "\n");
+    ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
+}
+
+// A reader that connects while another one's greeting waits for its reply is
+// greeted once that wait is over, not inside it; a reader that goes ends the
+// wait for its reply. (The test acts from timers: a greeting's wait runs
+// inside the test's own waits.)
+TEST_F(TcpServer, GreetingsTakeTurnsAndAGoneReaderEndsItsWait)
+{
+    QTcpSocket a, b, c;
+    const QByteArray reply = Reply(1, 0x18, {}, 0x90) + "\n";
+    int depth = 0, deepest = 0;
+    QList<QTcpSocket*> greeted;
+    qsizetype greetedWhileWaiting = -1;
+    QElapsedTimer sinceAbort;
+    qint64 gapAfterAbort = -1;
+    m.console.onGreeting = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        greeted.append(m.dm->ServerContext());
+        if (greeted.size() == 1) {
+            // While a's greeting waits: b and c connect, then a goes.
+            b.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+            c.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+            QTimer::singleShot(300, [&] {
+                greetedWhileWaiting = greeted.size();
+                sinceAbort.start();
+                a.abort();
+            });
+        } else if (greeted.size() == 2) {
+            gapAfterAbort = sinceAbort.elapsed();
+        }
+        QTcpSocket* peer = greeted.size() == 2 ? &b : &c;
+        if (greeted.size() > 1)
+            QTimer::singleShot(50, [peer, reply] {
+                peer->write(reply);
+                peer->flush();
+            });
+        m.dm->ReplyDone = false;
+        EXPECT_TRUE(m.dm->WriteServerLine(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))));
+        (void)PumpWait::wait(3000, [&] { return m.dm->ReplyDone; });
+        --depth;
+    };
+    a.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return greeted.size() == 3 && depth == 0; }, 10000));
+    EXPECT_EQ(greetedWhileWaiting, 1);
+    EXPECT_GE(gapAfterAbort, 0);
+    EXPECT_LT(gapAfterAbort, 1000);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(m.console.queue.size(), 2);
+}
+
+TEST(TcpServerSettings, ConnectionLimitSetting)
+{
+    QTemporaryDir dir;
+    QSettings s(dir.filePath("c.conf"), QSettings::IniFormat);
+    EXPECT_EQ(Tdm01::ServerConnectionLimitFromSettings(s), 32);
+    for (const auto& [text, expected] :
+         std::initializer_list<std::pair<const char*, int>>{{"5", 5}, {"0", 32}, {"-3", 32}, {"lots", 32}}) {
+        s.setValue("link/tcpServerMaxConnections", text);
+        EXPECT_EQ(Tdm01::ServerConnectionLimitFromSettings(s), expected) << text;
+    }
+
+    // The server takes the user's setting when it starts.
+    QSettings().setValue("link/tcpServerMaxConnections", 2);
+    TestModule m;
+    ASSERT_TRUE(m.dm->SetTcpServerActive(true));
+    QSettings().remove("link/tcpServerMaxConnections");
+    QTcpSocket c[3];
+    for (QTcpSocket& k : c)
+        k.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return c[2].state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(m.dm->TcpServerConnectionCount(), 2);
+    EXPECT_EQ(
+        m.console.log.filter(QString::fromUtf8(">tcp connexion refusée de 127.0.0.1 (2 connexions au plus)"))
+            .size(),
+        1);
+    c[0].abort();
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 1; }));
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 2; }));
 }
 
 TEST(TcpServerSettings, BindAddressSetting)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/pump_wait.h"
+
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 namespace
@@ -415,6 +418,179 @@ TEST(ReceiveData, ChunksArrivingDuringThePauseAreHeld)
     EXPECT_EQ(m.dm->LastStatus, 0x92);
     EXPECT_FALSE(m.console.log.join('\n').contains("ERREUR"));
     EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
+}
+
+// Short garbage whose unescaped form starts with a start byte, and partial
+// frames too short to hold their length: never read past the buffer, never
+// taken for a frame, and a good reply after them still comes through.
+TEST(ReceiveData, ShortGarbageIsDroppedSafely)
+{
+    const QByteArray good = Reply(1, 0x37, {}, 0x90);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"escaped start, pair, pair", Bytes({0xFA, 0x03, 0xFA, 0x00, 0xFA, 0x00})},
+        {"escaped start, pair, open escape", Bytes({0xFA, 0x03, 0xFA, 0x00, 0xFA, 0xFA})},
+        {"start and escapes only", Bytes({0xFD, 0xFA, 0x00, 0xFA, 0x00, 0xFA})},
+        {"start, escapes, then the next start", Bytes({0xFD, 0xFA, 0x00, 0xFA, 0x00, 0xFD})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qsizetype piece : {qsizetype(1), c.bytes.size()}) {
+            TestModule m;
+            m.console.options[Opt::ResynchroAuto] = false;
+            for (qsizetype i = 0; i < c.bytes.size(); i += piece)
+                m.dm->ReceiveData(c.bytes.mid(i, piece));
+            EXPECT_TRUE(m.console.queue.isEmpty());
+            EXPECT_EQ(m.dm->SessionCounter, 0);
+            m.dm->ReceiveData(good);
+            EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+            EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+        }
+    }
+}
+
+// Junk that starts like a frame must not swallow the replies behind it: a
+// partial frame goes as soon as the next start byte shows it cannot end.
+TEST(ReceiveData, JunkBeforeAReplyIsDroppedAtTheNextStart)
+{
+    const QByteArray good = Bytes({0xFD, 0x01, 0x37, 0x00, 0x90, 0x3A});
+    const QByteArray fds(2000, char(0xFD));
+    const struct {
+        const char* name;
+        QByteArray junk;
+        qsizetype piece; // junk delivered in pieces of this size
+        bool glued;      // the reply comes in the junk's last piece
+    } cases[] = {
+        {"2000 FD in one piece", fds, fds.size(), false},
+        {"2000 FD in pieces of 7", fds, 7, false},
+        {"2000 FD, reply glued", fds, fds.size(), true},
+        {"frame cut short", Bytes({0xFD, 0x01, 0x15, 0x05, 0x01, 0x02}), 6, false},
+        {"frame cut inside an escape", Bytes({0xFD, 0x01, 0x15, 0x05, 0x01, 0xFA}), 6, false},
+        {"frame cut short, reply glued", Bytes({0xFD, 0x01, 0x15, 0x05, 0x01, 0x02}), 6, true},
+        {"announcing 253 bytes", Bytes({0xFD, 0x01, 0x15, 0xFA, 0x03, 0x00, 0x11}), 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        QByteArray stream = c.junk;
+        if (c.glued)
+            stream += good;
+        for (qsizetype i = 0; i < c.junk.size(); i += c.piece)
+            m.dm->ReceiveData(stream.mid(i, i + c.piece >= c.junk.size() ? -1 : c.piece));
+        if (!c.glued)
+            m.dm->ReceiveData(good);
+        EXPECT_EQ(m.console.queue, QList<QByteArray>{good});
+        EXPECT_EQ(m.dm->SessionCounter, 1);
+        EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+        EXPECT_FALSE(m.console.log.filter("- FLUSH - ").isEmpty());
+        EXPECT_TRUE(m.console.log.filter("ERREUR").isEmpty());
+        // The next reply too.
+        m.dm->ReceiveData(good);
+        EXPECT_EQ(m.console.queue.size(), 2);
+    }
+}
+
+// A partial frame that is not completed within the reply time-out goes.
+TEST(ReceiveData, PartialFrameGoesAfterTheReplyTimeOut)
+{
+    for (const bool logInOut : {true, false}) {
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        m.console.options[Opt::LogInOut] = logInOut;
+        m.dm->TimerTimeOut.setInterval(60);
+        const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x05, 0xFA, 0x00, 0x01});
+        QElapsedTimer clock;
+        clock.start();
+        m.dm->ReceiveData(partial);
+        (void)platform::PumpWait::wait(40);
+        EXPECT_EQ(m.dm->RxBuffer(), partial) << "still within the time-out";
+        ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return m.dm->RxBuffer().isEmpty(); }),
+                  platform::PumpWait::Result::Done);
+        EXPECT_GE(clock.elapsed(), 60);
+        EXPECT_EQ(m.console.log, logInOut
+                                     ? QStringList{"- FLUSH - " + BytesToColonHex(UnescapeFrame(partial))}
+                                     : QStringList{});
+        const QByteArray good = Reply(1, 0x15, Bytes({0x01}), 0x90);
+        m.dm->ReceiveData(good.left(3));
+        m.dm->ReceiveData(good.mid(3));
+        EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+    }
+}
+
+// Floods of outside bytes: the buffer stays within one longest frame, every
+// logged buffer is cut to its first bytes, the work is linear, and a reply
+// afterwards is still received.
+TEST(ReceiveData, FloodsKeepTheBufferBoundedAndTheWorkLinear)
+{
+    constexpr qsizetype kFlood = 1 << 20;
+    QRandomGenerator rng(4242);
+    QByteArray random(kFlood, 0);
+    for (char& c : random)
+        c = char(rng.bounded(256));
+    random[0] = char(0xFD);
+    QByteArray pairs;
+    while (pairs.size() < kFlood)
+        pairs += Bytes({0xFD, 0xFA});
+    QByteArray longFrames; // each announces 255 bytes and never ends before the next
+    while (longFrames.size() < kFlood)
+        longFrames += Bytes({0xFD, 0x01, 0x15, 0xFA, 0x05}) + QByteArray(400, 0x11);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } floods[] = {
+        {"random bytes", random},
+        {"FD bytes", QByteArray(kFlood, char(0xFD))},
+        {"FD FA pairs", pairs},
+        {"overlong frames", longFrames},
+        {"not a frame", QByteArray(kFlood, char(0x11))},
+    };
+    const QByteArray good = Reply(1, 0x15, Bytes({0x01}), 0x90);
+    for (const auto& f : floods) {
+        for (const qsizetype piece : {qsizetype(1), qsizetype(61), qsizetype(4096), kFlood}) {
+            SCOPED_TRACE(std::string(f.name) + ", pieces of " + std::to_string(piece));
+            TestModule m;
+            m.console.options[Opt::ResynchroAuto] = false;
+            m.console.options[Opt::LogDev2] = piece == kFlood;
+            m.dm->TimerTimeOut.setInterval(20);
+            QElapsedTimer clock;
+            clock.start();
+            for (qsizetype i = 0; i < f.bytes.size(); i += piece) {
+                m.dm->ReceiveData(f.bytes.mid(i, piece));
+                ASSERT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer) << "after " << i + piece;
+            }
+            // Quadratic work took over a minute here; linear work takes well
+            // under a second, a few under the sanitizers.
+            EXPECT_LT(clock.elapsed(), 15000);
+            qsizetype longest = 0;
+            for (const QString& line : std::as_const(m.console.log))
+                longest = std::max(longest, line.size());
+            EXPECT_LE(longest, 64 * 3 + 40);
+            // What is left of the flood goes within the reply time-out.
+            ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return m.dm->RxBuffer().isEmpty(); }),
+                      platform::PumpWait::Result::Done);
+            m.console.queue.clear();
+            m.dm->ReceiveData(good);
+            EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+        }
+    }
+}
+
+// A logged buffer shows its first 64 bytes and its size.
+TEST(ReceiveData, LongBuffersAreLoggedCut)
+{
+    TestModule m;
+    const QByteArray junk(100, char(0x11));
+    m.dm->ReceiveData(junk);
+    EXPECT_EQ(m.console.log,
+              QStringList{"-erreur reception : " + BytesToColonHex(junk.left(64)) + " ...(100 octets)"});
+    m.console.log.clear();
+    const QByteArray longer = Bytes({0xFD, 0x01, 0x15, 0x00}) + QByteArray(96, char(0x22));
+    m.dm->ReceiveData(longer);
+    EXPECT_EQ(m.console.log,
+              QStringList{"- FLUSH - " + BytesToColonHex(longer.left(64)) + " ...(100 octets)"});
 }
 
 // 10,000 replies through random cuts, with garbage, bad checksums, 'S'

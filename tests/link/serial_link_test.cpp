@@ -103,6 +103,20 @@ TEST_F(SerialLink, BytesWaitingAreOneChunk)
     EXPECT_EQ(m.console.log.filter(" |").first(), " |:01:02:03:04:05:06:07|");
 }
 
+// Bytes left over from another link do not spoil the first reply.
+TEST_F(SerialLink, OpeningStartsWithAnEmptyBuffer)
+{
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(slavePath)));
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    const QByteArray reply = Reply(1, 0x15, {}, 0x90);
+    reader(reply);
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.console.queue.isEmpty(); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
+}
+
 TEST_F(SerialLink, UnknownNumberDoesNotOpen)
 {
     EXPECT_FALSE(m.dm->OpenComPort(42));

@@ -4,6 +4,7 @@
 #include "platform/pump_wait.h"
 
 #include "forwarding_hid.h"
+#include "readersim/control_channel.h"
 #include "readersim/fake_hid_backend.h"
 #include "readersim/pty_endpoint.h"
 #include "readersim/simulated_reader.h"
@@ -21,7 +22,6 @@ bool waitFor(const std::function<bool()>& cond, int ms = 3000)
 {
     return PumpWait::wait(ms, cond) == PumpWait::Result::Done;
 }
-
 
 class SimLinks : public ::testing::Test
 {
@@ -76,6 +76,46 @@ TEST_F(SimLinks, TcpClient)
     reader->sendEvent(0x5A, QByteArray::fromHex("0102"));
     ASSERT_TRUE(waitFor([&] { return m->console.queue.size() == 3; }));
     EXPECT_EQ(m->console.queue[2].mid(4, 2), QByteArray::fromHex("0102"));
+}
+
+// Junk from the reader (sent through the simulator's control channel) costs
+// nothing once it has passed: the next commands get their replies, on the
+// same connection or after a reconnection.
+TEST_F(SimLinks, CommandsAfterJunkGetTheirReplies)
+{
+    readersim::TcpEndpoint* tcp = sim.addTcp(reader, QHostAddress::LocalHost, Tdm01::kReaderTcpPort);
+    ASSERT_NE(tcp, nullptr);
+    const struct {
+        const char* command;
+        bool reconnect;
+    } cases[] = {
+        {"junk 1 2000", false},       {"junk 1 2000", true}, {"junk 1 2000 random", false},
+        {"junk 1 2000 random", true}, {"junk 1 3", false}, // a partial frame of start bytes that never ends
+    };
+    m->dm->ConnectTcp("127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return m->dm->TcpConnected(); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.reconnect ? ", reconnect" : ""));
+        m->console.queue.clear();
+        exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteTcp(w), w.size()); });
+        EXPECT_EQ(sim.control()->execute(QString::fromLatin1(c.command)), QStringList{"ok"});
+        (void)PumpWait::wait(200); // the junk arrives
+        if (c.reconnect) {
+            m->dm->CloseTcp();
+            ASSERT_TRUE(waitFor([&] { return !m->dm->TcpConnected(); }));
+            m->dm->ConnectTcp("127.0.0.1");
+            ASSERT_TRUE(waitFor([&] { return m->dm->TcpConnected(); }));
+        }
+        m->console.queue.clear();
+        exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteTcp(w), w.size()); });
+        EXPECT_LE(m->dm->RxBuffer().size(), Tdm01::kMaxRxBuffer);
+    }
+    // Junk and a frame right behind it, in one go: the frame is queued.
+    m->console.queue.clear();
+    EXPECT_EQ(sim.control()->execute("junk 1 2000"), QStringList{"ok"});
+    EXPECT_EQ(sim.control()->execute("event 1 5A 0102"), QStringList{"ok"});
+    ASSERT_TRUE(waitFor([&] { return m->console.queue.size() == 1; }));
+    EXPECT_EQ(quint8(m->console.queue[0][2]), 0x5A);
 }
 
 TEST_F(SimLinks, SerialPort)

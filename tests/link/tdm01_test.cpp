@@ -30,8 +30,11 @@ TEST(Tdm01, TimerIntervalsAsStored)
     EXPECT_EQ(d.TimerScan.interval(), 3000);
     EXPECT_EQ(d.TimerHidChange.interval(), 250);
     for (const QTimer* t : {&d.TimerTimeOut, &d.TimerReSynch, &d.TimerPing, &d.TimerXport, &d.TimerCmd,
-                            &d.TimerScan, &d.TimerHidChange})
+                            &d.TimerScan, &d.TimerHidChange}) {
         EXPECT_FALSE(t->isActive());
+        // A coarse timer may end a time-out up to 5 % early.
+        EXPECT_EQ(t->timerType(), Qt::PreciseTimer);
+    }
     EXPECT_FALSE(d.UsbReaderPresent);
 }
 

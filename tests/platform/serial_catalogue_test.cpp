@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +86,46 @@ TEST(SerialCatalogue, ExtraPathsWhileTheyExist)
     cat.removeExtraPath(a);
     EXPECT_EQ(cat.pathOf(301), "");
     EXPECT_EQ(cat.pathOf(1), "/dev/ttyS0");
+}
+
+// Many extra paths from a setting: registered with one look at the system,
+// in time proportional to their number.
+TEST(SerialCatalogue, ManyExtraPathsAtOnce)
+{
+    QTemporaryDir dir;
+    constexpr int kPaths = 3000;
+    QStringList paths;
+    for (int i = 0; i < kPaths; ++i) {
+        paths << dir.filePath(QStringLiteral("pty-%1").arg(i));
+        QFile(paths.back()).open(QIODevice::WriteOnly);
+    }
+    paths << paths.front(); // given twice: keeps its first number
+    int looks = 0;
+    SerialCatalogue cat(nullptr, [&] {
+        ++looks;
+        return QStringList{"/dev/ttyS0", "/dev/ttyUSB2"};
+    });
+    QSignalSpy spy(&cat, &SerialCatalogue::changed);
+    QElapsedTimer clock;
+    clock.start();
+    cat.addExtraPaths(paths);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(looks, 2); // at creation, then once for all the paths
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].value<QList<SerialCatalogue::Port>>().size(), kPaths);
+    ASSERT_EQ(cat.ports().size(), kPaths + 2);
+    EXPECT_EQ(cat.pathOf(301), paths.front());
+    EXPECT_EQ(cat.pathOf(300 + kPaths), paths[kPaths - 1]);
+    EXPECT_EQ(cat.numberOf(paths[kPaths - 1]), 300 + kPaths);
+    EXPECT_EQ(cat.pathOf(103), "/dev/ttyUSB2");
+    // A later single path follows the last number.
+    EXPECT_EQ(cat.addExtraPath(dir.filePath(QStringLiteral("late"))), 301 + kPaths);
+    // Removing one reports that one only.
+    cat.removeExtraPath(paths[5]);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_TRUE(spy[1][0].value<QList<SerialCatalogue::Port>>().isEmpty());
+    EXPECT_EQ(spy[1][1].value<QList<SerialCatalogue::Port>>(),
+              (QList<SerialCatalogue::Port>{{306, paths[5]}}));
 }
 
 } // namespace

@@ -386,6 +386,22 @@ TEST_F(LinksTest, ControlChannelFaultsShowOnTheWire)
     ASSERT_TRUE(waitFor([&] { return !console.raw.isEmpty(); }));
     EXPECT_EQ(console.raw, BuildFrame(bytes("011B02313290")));
 
+    // Junk: start bytes by default, or the same random bytes for the same count.
+    for (const auto& [line, first] : std::initializer_list<std::pair<const char*, int>>{
+             {"junk 1 300", 0xFD}, {"junk 1 300 random", -1}}) {
+        SCOPED_TRACE(line);
+        console.raw.clear();
+        ASSERT_EQ(command(QString::fromLatin1(line)), QStringList{QStringLiteral("ok")});
+        ASSERT_TRUE(waitFor([&] { return console.raw.size() >= 300; }));
+        EXPECT_EQ(console.raw.size(), 300);
+        if (first >= 0)
+            EXPECT_EQ(console.raw, QByteArray(300, char(first)));
+        else
+            EXPECT_NE(console.raw.count(char(0xFD)), 300);
+    }
+    for (const char* bad : {"junk 1 0", "junk 1 2000000", "junk 1 10 zeros", "junk 1 many"})
+        EXPECT_TRUE(command(QString::fromLatin1(bad)).last().startsWith(QLatin1String("error"))) << bad;
+
     // Down: no answer; up: answered again.
     ASSERT_EQ(command(QStringLiteral("down 1")), QStringList{QStringLiteral("ok")});
     r->engine().clearLog();

@@ -1,14 +1,17 @@
 // Renders a sheet of the control library's drawing to a PNG: bevels, border
-// styles, picture placements, caption styles, gradients and pixel effects.
+// styles, picture placements, caption styles, gradients, pixel effects and
+// LED labels.
 //   ctl_demo [output.png]      (default: ctl_demo.png)
 #include "controls/ctl_caption.h"
 #include "controls/ctl_draw.h"
 #include "controls/ctl_gradient.h"
+#include "controls/ctl_led.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QImage>
 #include <QTextStream>
+#include <QWidget>
 #include <vector>
 
 using namespace platform::gdi;
@@ -17,7 +20,7 @@ namespace
 {
 
 constexpr int kSheetWidth = 1000;
-constexpr int kSheetHeight = 1410;
+constexpr int kSheetHeight = 1720;
 constexpr int kMargin = 20;
 const ColorRef kInk = RGB(32, 32, 40);
 const ColorRef kTitleBand = RGB(44, 62, 96);
@@ -430,6 +433,65 @@ int drawEffects(Canvas& c, int y)
     return y + 16 + 64 + 14;
 }
 
+// The console's counters and centre display, then a few texts and looks,
+// each shown at its size and enlarged three times.
+int drawLeds(Canvas& c, int y)
+{
+    y = heading(c, y, QStringLiteral("LED labels"));
+    QWidget parent;
+    const ColorRef face = GetSysColor(COLOR_BTNFACE);
+    struct Shown {
+        QString caption;
+        TCTLLEDLabel* label;
+    };
+    std::vector<Shown> shown;
+    const auto add = [&](const QString& caption, int digits) {
+        auto* l = new TCTLLEDLabel(&parent);
+        l->LED()->SetHorzsize(8);
+        l->LED()->SetVertsize(6);
+        l->SetAutoSize(true);
+        l->SetDigits(digits);
+        shown.push_back({caption, l});
+        return l;
+    };
+    const auto counter = [&](const QString& caption, int value) {
+        TCTLLEDLabel* l = add(caption, 3);
+        l->SetStyle(TCTLLEDCustomLabel::lsInteger);
+        l->LED()->SetInActiveColor(face);
+        l->SetValue(value);
+    };
+    counter(QStringLiteral("cROk 7"), 7);
+    counter(QStringLiteral("cRErr -5"), -5);
+    counter(QStringLiteral("cWOk 123"), 123);
+    counter(QStringLiteral("cWErr 1234"), 1234);
+    for (const ColorRef lit : {RGB(0, 0, 255), RGB(255, 0, 0)}) {
+        TCTLLEDLabel* l =
+            add(lit == RGB(0, 0, 255) ? QStringLiteral("eCentre blue") : QStringLiteral("eCentre red"), 4);
+        l->SetCaption(QStringLiteral("0000"));
+        l->LED()->SetActiveColor(lit);
+        l->LED()->SetInActiveColor(face);
+    }
+    add(QStringLiteral("text"), 5)->SetCaption(QStringLiteral("Hi:+*"));
+    TCTLLEDLabel* off = add(QStringLiteral("disabled"), 3);
+    off->SetCaption(QStringLiteral("888"));
+    off->setEnabled(false);
+
+    int x = kMargin;
+    for (const Shown& s : shown) {
+        const QImage img = s.label->grab().toImage();
+        const QImage big = img.scaled(img.size() * 3);
+        label(c, s.caption, {x - 6, y, x + big.width() + 6, y + 14});
+        c.bitBlt(x, y + 16, img.width(), img.height(), img, 0, 0);
+        c.bitBlt(x, y + 20 + img.height(), big.width(), big.height(), big, 0, 0);
+        x += big.width() + 16;
+        if (x > kSheetWidth - 240) {
+            x = kMargin;
+            y += 16 + 26 + 4 + 78 + 14;
+        }
+    }
+    return y + 16 + 26 + 4 + 78 + 14;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -463,6 +525,7 @@ int main(int argc, char** argv)
         y = drawRotated(c, y);
         y = drawGradients(c, y);
         y = drawEffects(c, y);
+        y = drawLeds(c, y);
         if (y > kSheetHeight)
             QTextStream(stderr) << "sheet too short by " << y - kSheetHeight << " pixels\n";
     }

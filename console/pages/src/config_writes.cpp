@@ -3,9 +3,11 @@
 #include "link/frame_codec.h"
 #include "platform/codepage.h"
 
-namespace pages {
+namespace pages
+{
 
-namespace {
+namespace
+{
 
 CommandBody command(quint8 ins, quint8 p1, quint8 p2, const QByteArray& data = {})
 {
@@ -34,6 +36,11 @@ QString writeDebug(const QString& text)
 QString ConfigValue::text() const
 {
     return BytesToHex(bytes());
+}
+
+QString ConfigValue::maskedText() const
+{
+    return BytesToColonHex(bytes()).mid(1);
 }
 
 QByteArray ConfigValue::bytes() const
@@ -174,11 +181,11 @@ std::optional<ConfigWritePlan> PlanConfigWrite(const ConfigView& view, const QSt
     if (plan.view.writeStrikes && versionNumber < 535)
         plan.view.cfgChecked[cfg::BtnManuel] = true;
     plan.value = ConfigChecksToValue(plan.view);
-    plan.lines << DebugLine(QStringLiteral("->cfg=") + plan.value.text());
+    plan.lines << DebugLine(QStringLiteral("->cfg=") + plan.value.maskedText());
 
     WriteStep config;
     config.status = QStringLiteral("Ecriture de la configuration du lecteur (0)");
-    config.debug = writeDebug(plan.value.text());
+    config.debug = writeDebug(plan.value.maskedText());
     config.command = ConfigWriteCommand(plan.value);
     plan.steps << config;
 

@@ -130,9 +130,10 @@ void TimingTab::bMemExportClick()
         bytes += platform::toWin1252(l) + "\r\n";
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        prompter_->message(QStringLiteral("Enregistrer chronos"),
-                           QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, file.errorString()),
-                           platform::Prompter::Icon::Error);
+        prompter_->message(
+            QStringLiteral("Enregistrer chronos"),
+            QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, file.errorString()),
+            platform::Prompter::Icon::Error);
 }
 
 void TimingTab::bMemGraphClick()
@@ -154,7 +155,7 @@ void TimingTab::bMemGraphClick()
 
 void TimingTab::Button3Click()
 {
-    if (!prompter_->question(QStringLiteral("Confirmation"), QStringLiteral("effacer toutes les valeurs ?")))
+    if (!prompter_->confirm(QStringLiteral("Confirmation"), QStringLiteral("effacer toutes les valeurs ?")))
         return;
     c_.mChrono->clear();
     series_->clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ctl_utils.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,6 +10,7 @@
 class QLocalServer;
 class QLockFile;
 class TCTLIniCtrl;
+class TCTLTimerPool;
 
 // The control library's one application-wide object. Created once, after the
 // Qt application object and before any window; reachable through Instance().
@@ -61,6 +64,28 @@ public:
                                                         const QString& executablePath,
                                                         const QString& version);
 
+    // Fields kept for the library's controls; nothing in this program reads
+    // them.
+    [[nodiscard]] const QString& Mask() const { return mask_; }
+    [[nodiscard]] quint8 EditMode() const { return editMode_; }
+    [[nodiscard]] quint8 EffectDelay() const { return effectDelay_; }
+    [[nodiscard]] quint32 LastColor() const { return lastColor_; }
+    [[nodiscard]] qint32 LogMaxSize() const { return logMaxSize_; }
+    [[nodiscard]] qint64 PerformanceFrequency() const { return performanceFrequency_; }
+    [[nodiscard]] qint64 StartTime() const { return startTime_; }
+    // The pool of logical timers (minimum interval 50 ms; never armed here).
+    [[nodiscard]] TCTLTimerPool* TimerPool() const { return timerPool_; }
+
+    // Log file: the executable's name with ".LOG", in the directory of
+    // LogPrefix (ppProgram: the executable's own).
+    [[nodiscard]] TCTLPathPrefix LogPrefix() const { return logPrefix_; }
+    [[nodiscard]] const QString& LogFileName() const { return logFileName_; }
+    // name empty: the executable's path with ".LOG"; without extension:
+    // ".LOG" added; then, unless prefix is ppFixed, the file-name part in the
+    // prefix's directory.
+    [[nodiscard]] static QString LogFileNameFor(const QString& name, TCTLPathPrefix prefix,
+                                                const QString& executablePath);
+
     // Visual styles: there is no visual-style library here, so themes are
     // never supported and the "themes off" paths are the live ones.
     [[nodiscard]] bool ThemesSupported() const { return false; }
@@ -92,7 +117,17 @@ private:
     bool useThemes_ = true;
     bool libraryOnly_ = false;
     bool previousInstance_ = false;
-    TCTLIniCtrl* iniCtrl_ = nullptr; // owned (child)
+    TCTLIniCtrl* iniCtrl_ = nullptr;     // owned (child)
+    TCTLTimerPool* timerPool_ = nullptr; // owned (child)
+    QString mask_ = QStringLiteral("#tdl");
+    quint8 editMode_ = 1;
+    quint8 effectDelay_ = 3;
+    quint32 lastColor_ = 0x1FFFFFFF;
+    TCTLPathPrefix logPrefix_ = ppProgram;
+    QString logFileName_;
+    qint32 logMaxSize_ = -1;
+    qint64 performanceFrequency_ = 1'000'000'000; // the monotonic clock counts nanoseconds
+    qint64 startTime_ = 0;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr; // owned (child)
 };

@@ -83,6 +83,11 @@ public:
     void ReadSection(const QString& section, QStringList& list);
     [[nodiscard]] QStringList ReadSection(const QString& section);
     [[nodiscard]] QString ReadString(const QString& section, const QString& key, const QString& def);
+    // ReadString for each key in turn, with one opening of the store.
+    [[nodiscard]] QStringList ReadStrings(const QString& section, const QStringList& keys,
+                                          const QString& def);
+    // How the INI file was found by the last read of it (INI target only).
+    [[nodiscard]] IniDocument::LoadStatus LastLoadStatus() const { return lastLoad_; }
 
     // The in-memory file while the working target is itMemIniFile.
     [[nodiscard]] const IniDocument* MemIniFile() const { return memIni_.get(); }
@@ -95,6 +100,7 @@ public:
 private:
     [[nodiscard]] QString iniPathOnDisk();
     [[nodiscard]] QString userPrefix() const;
+    [[nodiscard]] IniDocument loadIniFile();
 
     QString about_;
     bool alphaCounter_ = false;
@@ -116,4 +122,5 @@ private:
     TCTLIniTarget working_ = itRegistry;
     std::unique_ptr<IniDocument> memIni_;
     QString lastSection_;
+    IniDocument::LoadStatus lastLoad_ = IniDocument::LoadStatus::Missing;
 };

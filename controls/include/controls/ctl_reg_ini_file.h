@@ -37,6 +37,10 @@ public:
 
     [[nodiscard]] const QString& fileName() const { return keyPath_; }
     [[nodiscard]] bool isOpen() const { return open_; }
+    // Why a missing key could not be created (empty when it was, or when
+    // nothing was asked). An existing store file that cannot be read is
+    // never written over.
+    [[nodiscard]] const QString& errorString() const { return error_; }
 
     // Whether a subkey of this name exists below the key.
     [[nodiscard]] bool SectionExists(const QString& section) const;
@@ -51,4 +55,5 @@ private:
     QString keyPath_;
     IniDocument store_;
     bool open_ = false;
+    QString error_;
 };

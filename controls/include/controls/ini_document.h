@@ -30,9 +30,19 @@ class IniDocument
 public:
     IniDocument() = default;
 
+    // Files above this size are refused whole: no INI file of this program
+    // comes near it, and reading one must stay cheap.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
+    enum class LoadStatus { Loaded, Missing, Unreadable, TooLarge };
+
     [[nodiscard]] static IniDocument parse(const QByteArray& bytes);
-    // A missing or unreadable file gives an empty document.
-    [[nodiscard]] static IniDocument load(const QString& path);
+    // A missing, unreadable or too large file gives an empty document;
+    // status tells which.
+    [[nodiscard]] static IniDocument load(const QString& path, LoadStatus* status = nullptr);
+    // Reads at most kMaxFileBytes of a file; no value (and status set) when
+    // the file is missing, unreadable or larger.
+    [[nodiscard]] static std::optional<QByteArray> readFile(const QString& path,
+                                                            LoadStatus* status = nullptr);
 
     // The name the document was loaded from (kept for the caller).
     [[nodiscard]] const QString& fileName() const { return fileName_; }

@@ -31,6 +31,8 @@ public:
 
     [[nodiscard]] TGDIPFill& BackGroundFill() { return m_backGroundFill; }
     [[nodiscard]] TGDIPFill& ProgressFill() { return m_progressFill; }
+    [[nodiscard]] const TGDIPFill& BackGroundFill() const { return m_backGroundFill; }
+    [[nodiscard]] const TGDIPFill& ProgressFill() const { return m_progressFill; }
 
     DIALOGS_LOOK_PROPERTY(TGdipFont, Font, m_font)
     DIALOGS_LOOK_PROPERTY(TGdipFont, ProgressFont, m_progressFont)

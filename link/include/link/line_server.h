@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 // A TCP server whose peers exchange text lines (readers that connect to the
 // console). Event driven on the owner's thread. A line is the bytes up to a
 // line feed, without the line feed and a carriage return before it; pending
@@ -27,6 +29,9 @@ public:
     [[nodiscard]] bool isListening() const { return server_.isListening(); }
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
     [[nodiscard]] int connectionCount() const { return static_cast<int>(connections_.size()); }
+    // Connections beyond this many are closed at once (refused).
+    void setMaxConnections(int max) { maxConnections_ = std::max(1, max); }
+    [[nodiscard]] int maxConnections() const { return maxConnections_; }
     // Writes text followed by CR LF; false when the connection is gone.
     static bool writeLine(QTcpSocket* connection, const QByteArray& text);
 
@@ -35,6 +40,7 @@ signals:
     void lineReceived(QTcpSocket* connection, const QByteArray& line);
     void lineDropped(QTcpSocket* connection, qsizetype size);
     void disconnected(QTcpSocket* connection);
+    void refused(const QHostAddress& peer);
 
 private:
     void onNewConnection();
@@ -42,4 +48,5 @@ private:
 
     QTcpServer server_;
     QList<QPointer<QTcpSocket>> connections_;
+    int maxConnections_ = 32;
 };

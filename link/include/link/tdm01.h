@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/console_port.h"
-#include "link/scrambling.h"
 #include "link/line_server.h"
+#include "link/scrambling.h"
 #include "link/script_state.h"
 #include "link/telnet_client.h"
 
@@ -42,6 +42,9 @@ public:
     static constexpr int kPingDataBytes = 56;
     static constexpr quint16 kReaderVendorId = 0xC016;
     static constexpr int kServerStopWaitMs = 1500;
+    static constexpr int kServerMaxConnections = 32;
+    // Most bytes the TCP client hands on in one piece.
+    static constexpr qint64 kTcpReadPiece = 64 * 1024;
 
     // The platform pieces the module works through. Missing ones get the real
     // implementation (clock, ICMP pinger, hidapi, system serial catalogue).
@@ -93,8 +96,13 @@ public:
     // ---- Receive routine ----
     // Gathers chunks from every link, validates whole frames, keeps the
     // session counter, sets ReplyDone/LastStatus and queues good replies.
+    // The buffer never holds more than one longest escaped reply frame
+    // between calls; a partial frame goes when the reply time-out passes or
+    // the next frame starts.
+    static constexpr qsizetype kMaxRxBuffer = 1 + 2 * (255 + 5);
     void ReceiveData(const QByteArray& chunk);
     [[nodiscard]] const QByteArray& RxBuffer() const { return rxBuffer_; }
+    // Also run by every new connection: it starts with an empty buffer.
     void ClearRxBuffer();
 
     // ---- Serial link (ACom1) ----
@@ -115,6 +123,11 @@ public:
     [[nodiscard]] QString TcpAddress() const { return tcpAddress_; }
     // Bytes accepted for sending, or -1.
     qint64 WriteTcp(const QByteArray& bytes);
+    // The client's state as the log numbers it: 3 connecting, 5 connected,
+    // 8 closed (2 bound, 7 listening).
+    [[nodiscard]] int TcpStateNumber() const;
+    // System error number of the client's last failure; 0 after a connection.
+    [[nodiscard]] int TcpLastError() const { return tcpLastError_; }
 
     // ---- Ping ----
     bool PingReader(const QString& address);
@@ -140,6 +153,9 @@ public:
     // Bind address setting "link/tcpServerAddress" (empty: all addresses).
     [[nodiscard]] static QHostAddress ServerAddressFromSettings(const QSettings& settings);
     void SetServerAddress(const QHostAddress& address) { serverAddress_ = address; }
+    // Most connections at once, setting "link/tcpServerMaxConnections" (read
+    // when the server starts); more are refused and logged.
+    [[nodiscard]] static int ServerConnectionLimitFromSettings(const QSettings& settings);
     bool SetTcpServerActive(bool on, quint16 port = kServerPort);
     [[nodiscard]] bool TcpServerActive() const { return IdTCPServer1.isListening(); }
     [[nodiscard]] int TcpServerConnectionCount() const { return IdTCPServer1.connectionCount(); }
@@ -169,6 +185,8 @@ public:
     void JvHidDeviceUnplug();
     void JvHidDeviceController1Arrival(const QString& path);
     void JvHidDeviceController1Removal(const QString& path);
+    // One device seen by an enumeration.
+    void JvHidDeviceController1Enumerate();
     void TimerHidChangeTimer();
     void HidReaderData(const QByteArray& report);
     void IdTelnet1Status(int code, const QString& text);
@@ -181,6 +199,11 @@ public:
 
 private:
     void processBuffer();
+    void resetFrameScan();
+    // Unescapes more of the frame that starts at rxBuffer_[at]; returns the
+    // index of the next start byte, or -1 when the buffer ends first.
+    qsizetype scanFrame(qsizetype at, bool& broken);
+    void dropStalePartialFrame();
     // Handles one whole frame (raw wire bytes); steps 7 to 18.
     void handleFrame(const QByteArray& raw, QByteArray data);
     void releaseReader();
@@ -188,6 +211,7 @@ private:
     // removal per device that came or went.
     void hidDevicesChanged();
     void applyTcpOptions();
+    void greetServerReaders();
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
     ConsolePort& console_;
@@ -201,13 +225,26 @@ private:
     // events); examined once that frame is done.
     QByteArray held_;
     bool inFrame_ = false;
+    // The frame at the start of rxBuffer_, unescaped as far as scanned_ raw
+    // bytes (plain_ keeps what a reply frame can hold, plainCount_ counts all).
+    QByteArray plain_;
+    qsizetype plainCount_ = 0;
+    qsizetype scanned_ = 0;
+    quint64 rxGeneration_ = 0;
+    QTimer partialTimer_;
 
     int comNumber_ = 0;
     QString tcpAddress_;
+    int tcpLastError_ = 0;
+    bool tcpReadQueued_ = false;
     bool usbActive_ = false;
     bool readerBound_ = false;
     QString readerPath_;   // device of the bound reader
     QStringList hidPaths_; // devices present at the last look
     QHostAddress serverAddress_ = QHostAddress::Any;
     QPointer<QTcpSocket> serverContext_;
+    // Server connections waiting for their greeting, and the one being greeted.
+    QList<QPointer<QTcpSocket>> greetQueue_;
+    QPointer<QTcpSocket> greeted_;
+    bool greeting_ = false;
 };

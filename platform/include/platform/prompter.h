@@ -7,11 +7,13 @@
 #include <optional>
 #include <variant>
 
-namespace platform {
+namespace platform
+{
 
 // Every question the console puts to the user goes through a Prompter, so that
 // tests answer it and offscreen runs never block on a dialog.
-class Prompter {
+class Prompter
+{
 public:
     enum class Icon { Information, Warning, Error };
 
@@ -19,6 +21,8 @@ public:
     virtual void message(const QString& title, const QString& text, Icon icon = Icon::Information) = 0;
     // Yes/no question; true for yes.
     [[nodiscard]] virtual bool question(const QString& title, const QString& text) = 0;
+    // Warning with the buttons "OK" and "Annuler"; true for OK.
+    [[nodiscard]] virtual bool confirm(const QString& title, const QString& text) = 0;
     // Input box; no value when cancelled.
     [[nodiscard]] virtual std::optional<QString> input(const QString& title, const QString& label,
                                                        const QString& initial) = 0;
@@ -31,10 +35,11 @@ public:
 
 // A Prompter with answers given in advance; records what was asked. An
 // unexpected question gets the "cancel" answer (no, no value).
-class ScriptedPrompter final : public Prompter {
+class ScriptedPrompter final : public Prompter
+{
 public:
     struct Asked {
-        QString kind; // "message", "question", "input", "openFile", "saveFile"
+        QString kind; // "message", "question", "confirm", "input", "openFile", "saveFile"
         QString title;
         QString text;
     };
@@ -42,6 +47,8 @@ public:
 
     void answerYes() { answers_.emplace_back(true); }
     void answerNo() { answers_.emplace_back(false); }
+    // For confirm: OK is yes, "Annuler" is no (or answerCancel).
+    void answerOk() { answers_.emplace_back(true); }
     void answerText(const QString& v) { answers_.emplace_back(std::optional<QString>(v)); }
     void answerCancel() { answers_.emplace_back(std::optional<QString>()); }
 
@@ -53,7 +60,11 @@ public:
             n += a.kind == kind;
         return n;
     }
-    void clear() { asked_.clear(); answers_.clear(); }
+    void clear()
+    {
+        asked_.clear();
+        answers_.clear();
+    }
 
     void message(const QString& title, const QString& text, Icon) override
     {
@@ -61,12 +72,11 @@ public:
     }
     bool question(const QString& title, const QString& text) override
     {
-        asked_.push_back({QStringLiteral("question"), title, text});
-        if (answers_.empty())
-            return false;
-        Answer a = answers_.front();
-        answers_.pop_front();
-        return std::holds_alternative<bool>(a) && std::get<bool>(a);
+        return nextChoice(QStringLiteral("question"), title, text);
+    }
+    bool confirm(const QString& title, const QString& text) override
+    {
+        return nextChoice(QStringLiteral("confirm"), title, text);
     }
     std::optional<QString> input(const QString& title, const QString& label, const QString&) override
     {
@@ -82,6 +92,15 @@ public:
     }
 
 private:
+    bool nextChoice(const QString& kind, const QString& title, const QString& text)
+    {
+        asked_.push_back({kind, title, text});
+        if (answers_.empty())
+            return false;
+        Answer a = answers_.front();
+        answers_.pop_front();
+        return std::holds_alternative<bool>(a) && std::get<bool>(a);
+    }
     std::optional<QString> nextText(const QString& kind, const QString& title, const QString& text)
     {
         asked_.push_back({kind, title, text});

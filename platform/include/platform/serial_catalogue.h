@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -47,6 +48,9 @@ public:
     // Registers a path outside the rule; number 0 takes the next free one from
     // 301. Returns the number given. The port is listed while the path exists.
     int addExtraPath(const QString& path, int number = 0);
+    // Registers many paths (numbers from the next free one) with one look at
+    // the system; a path given twice keeps its first number.
+    void addExtraPaths(const QStringList& paths);
     void removeExtraPath(const QString& path);
 
     // Reads the list again; emits changed when it differs.
@@ -60,8 +64,11 @@ signals:
 private:
     [[nodiscard]] QList<Port> scan() const;
 
+    [[nodiscard]] int nextExtraNumber() const;
+
     Lister lister_;
     QList<Port> extras_;
+    QHash<QString, int> extraNumbers_; // path -> number, for extras_
     QList<Port> ports_;
     QTimer poll_;
 };

@@ -4,6 +4,7 @@
 
 #include "link/frame_codec.h"
 
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,12 +18,16 @@ namespace readersim
 namespace
 {
 
+// Most junk bytes one command sends.
+constexpr int kMaxJunk = 1 << 20;
+
 const QStringList kHelp = {
     QStringLiteral("readers                        list the readers (id number mode version)"),
     QStringLiteral("silence <id> <n>               answer nothing to the next n frames"),
     QStringLiteral("corrupt <id> checksum|cut|garbage|glued   spoil the next reply"),
     QStringLiteral("status <id> <ins> <status>     answer the next <ins> with <status> (hex)"),
     QStringLiteral("event <id> <ins> [data] [status]   send a frame unasked (hex; data '-' for none)"),
+    QStringLiteral("junk <id> <n> [fd|random]      send n junk bytes unasked (start bytes by default)"),
     QStringLiteral("down <id> | up <id>            take the reader off the links and back"),
     QStringLiteral("card <id> in|out               put a card on the reader or take it off"),
     QStringLiteral(
@@ -169,6 +174,23 @@ QStringList ControlChannel::execute(const QString& line)
         if (data.size() > 200)
             return fail(QStringLiteral("event data too long"));
         reader->sendEvent(ins, data, status);
+        return {ok};
+    }
+    if (cmd == QLatin1String("junk") && (args.size() == 3 || args.size() == 4)) {
+        bool good = false;
+        const int n = args[2].toInt(&good);
+        const QString kind = args.size() == 4 ? args[3].toLower() : QStringLiteral("fd");
+        if (!good || n < 1 || n > kMaxJunk ||
+            (kind != QLatin1String("fd") && kind != QLatin1String("random")))
+            return fail(QStringLiteral("junk <id> <n> [fd|random], n from 1 to %1").arg(kMaxJunk));
+        QByteArray junk(n, char(0xFD));
+        if (kind == QLatin1String("random")) {
+            // The same bytes for the same count: runs can be repeated.
+            QRandomGenerator rng(static_cast<quint32>(n));
+            for (char& c : junk)
+                c = static_cast<char>(rng.bounded(256));
+        }
+        reader->sendJunk(junk);
         return {ok};
     }
     if (cmd == QLatin1String("down") && args.size() == 2) {

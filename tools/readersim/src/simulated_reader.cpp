@@ -26,6 +26,12 @@ void SimulatedReader::sendEvent(quint8 ins, const QByteArray& data, quint8 statu
         emit unsolicited(wire);
 }
 
+void SimulatedReader::sendJunk(const QByteArray& bytes)
+{
+    engine_.note(QStringLiteral("junk, %1 bytes").arg(bytes.size()));
+    emit unsolicited(bytes);
+}
+
 void SimulatedReader::refreshState()
 {
     refreshQueued_ = false;

@@ -11,7 +11,8 @@
 #include <array>
 #include <optional>
 
-namespace pages {
+namespace pages
+{
 
 // The two words of page 1 as the display gives them.
 struct ConfigValue {
@@ -20,6 +21,8 @@ struct ConfigValue {
 
     // eDataCfg: four hex digits of each word and "0000" ("108008110000").
     [[nodiscard]] QString text() const;
+    // The same as eDataCfg shows it through its mask: "10:80:08:11:00:00".
+    [[nodiscard]] QString maskedText() const;
     // The six data bytes of the configuration write.
     [[nodiscard]] QByteArray bytes() const;
 
@@ -27,7 +30,7 @@ struct ConfigValue {
 };
 
 // ConfigChecksToValue; the window writes text() into eDataCfg and logs
-// "->cfg=" + that text.
+// "->cfg=" + the field's text, the masked text.
 [[nodiscard]] ConfigValue ConfigChecksToValue(const ConfigView& view);
 
 // A9 00 00 06 + card types, bits, 00 00.

@@ -23,11 +23,13 @@ public:
 
     // Sends an event frame on every link the reader has.
     void sendEvent(quint8 ins, const QByteArray& data, quint8 status = 0x90);
+    // Sends bytes as they are on every link the reader has (junk for tests).
+    void sendJunk(const QByteArray& bytes);
     void takeDown() { engine_.takeDown(); }
     void bringUp() { engine_.bringUp(); }
 
 signals:
-    // Wire bytes of an event frame, for every link of the reader.
+    // Wire bytes sent unasked (an event frame, junk), for every link of the reader.
     void unsolicited(const QByteArray& wire);
     // The reader went down (reboot, control) or came back.
     void availabilityChanged(bool up);

@@ -1,0 +1,256 @@
+#include "dialogs/markup.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace dialogs;
+using namespace platform::gdi;
+
+namespace
+{
+
+const QString kDesignText = QStringLiteral(
+    "<B>Etes-vous sur de vouloir mettre à jour le firmware ?</B> <BR>Vérifiez la compatibilité : "
+    "<FONT color=\"#FF0000\">versions</FONT>");
+
+TGdipFont tahoma()
+{
+    return TGdipFont{QFont(QStringLiteral("Tahoma"), 8), clBlack};
+}
+
+QImage canvas(QSize size)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+MarkupResult measure(const QString& text, QRect rect = QRect(0, 0, 0, 0),
+                     const TMarkupImageList* images = nullptr)
+{
+    QImage img = canvas({4, 4});
+    QPainter p(&img);
+    TGPGraphics g(p);
+    MarkupParams mp;
+    mp.Font = tahoma();
+    mp.Text = text;
+    mp.Rect = rect;
+    mp.MeasureOnly = true;
+    mp.Images = images;
+    return MarkupDraw(g, mp);
+}
+
+int ghHeight()
+{
+    QImage img = canvas({4, 4});
+    QPainter p(&img);
+    TGPGraphics g(p);
+    return TextHeightGdip(g, QStringLiteral("gh"), MakeGPFont(tahoma().Font));
+}
+
+bool isRed(QRgb c)
+{
+    return qAlpha(c) > 100 && qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+} // namespace
+
+TEST(Markup, DesignTextIsTwoLinesWithABoldFirstLineAndRedVersions)
+{
+    const MarkupResult m = measure(kDesignText);
+    EXPECT_EQ(m.PlainText, QStringLiteral("Etes-vous sur de vouloir mettre à jour le firmware ? \r"
+                                          "Vérifiez la compatibilité : versions"));
+    const int gh = ghHeight();
+    EXPECT_EQ(m.Height, 2 * gh + 2);
+
+    // Bold makes the first (widest) line wider than the same text plain.
+    QString plain = kDesignText;
+    plain.remove(QStringLiteral("<B>")).remove(QStringLiteral("</B>"));
+    EXPECT_GT(m.Width, measure(plain).Width);
+
+    QImage img = canvas({m.Width + 10, m.Height + 10});
+    {
+        QPainter p(&img);
+        TGPGraphics g(p);
+        MarkupParams mp;
+        mp.Font = tahoma();
+        mp.Text = kDesignText;
+        mp.Rect = QRect(0, 0, m.Width, m.Height);
+        MarkupDraw(g, mp);
+    }
+    int red = 0, black = 0, redAbove = 0, redLeft = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (isRed(c)) {
+                ++red;
+                redAbove += y < gh ? 1 : 0;
+                redLeft += x < m.Width / 3 ? 1 : 0;
+            } else if (qAlpha(c) > 200 && qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60) {
+                ++black;
+            }
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(redAbove, 0);
+    EXPECT_EQ(redLeft, 0);
+    EXPECT_GT(black, red);
+}
+
+TEST(Markup, PlainTextDecodesEntitiesOnceAndSurvivesTruncatedTags)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"&amp;", "&"},
+        {"&AMP;", "&"},
+        {"&amp;lt;", "&lt;"},
+        {"&amp;amp;", "&amp;"},
+        {"&lt;B&gt;x", "<B>x"},
+        {"a&nbsp;b", "a b"},
+        {"&quot;&euro;&copy;&reg;&trade;&sect;&para;&permil;",
+         "\"\u20AC\u00A9\u00AE\u2122\u00A7\u00B6\u2030"},
+        {"&unknown; &amp", "&unknown; &amp"},
+        {"a<B>b</B>c", "abc"},
+        {"a\r\nb", "a\rb"},
+        {"a<BR>b<HR>c", "a\rb\rc"},
+        {"x<", "x"},
+        {"x<B", "x"},
+        {"</B", ""},
+        {"<", ""},
+        {"a<Z>hidden</Z>b", "ab"},
+        {"<UNKNOWN attr=\"1\">t", "t"},
+        {"<FONT color=\"#FF0000", ""},
+    };
+    for (auto [text, want] : cases)
+        EXPECT_EQ(measure(QString::fromUtf8(text)).PlainText, QString::fromUtf8(want)) << text;
+}
+
+TEST(Markup, EscapedTagTextChangesNothing)
+{
+    // "<B>" written as entities stays text and does not make what follows bold.
+    EXPECT_EQ(measure(QStringLiteral("&lt;B&gt;wwwww")).PlainText, QStringLiteral("<B>wwwww"));
+    EXPECT_LT(measure(QStringLiteral("&lt;B&gt;wwwww")).Width,
+              measure(QStringLiteral("<B>&lt;B&gt;wwwww")).Width);
+}
+
+TEST(Markup, OutsideTextEscapedShowsAsTyped)
+{
+    for (const char* typed : {"a&b<c.fvrn", "<B>x</B>", "&amp;", "a>b\"c", "v&lt;1"}) {
+        const QString t = QString::fromUtf8(typed);
+        EXPECT_EQ(measure(QStringLiteral("<b>") + MarkupEscape(t) + QStringLiteral("</b>")).PlainText, t)
+            << typed;
+    }
+}
+
+TEST(Markup, WidthZeroBreaksOnlyAtLineBreaks)
+{
+    const int gh = ghHeight();
+    const QString words = QStringLiteral("un deux trois quatre cinq six sept huit neuf dix");
+    EXPECT_EQ(measure(words).Height, gh + 2);
+    EXPECT_EQ(measure(words + QStringLiteral("<BR>") + words).Height, 2 * gh + 2);
+    // The same words in a narrow rectangle wrap at blanks.
+    const MarkupResult wrapped = measure(words, QRect(0, 0, 60, 1000));
+    EXPECT_GT(wrapped.Height, 3 * gh);
+    EXPECT_EQ(wrapped.PlainText, words); // each word once, wherever it broke
+    // A word wider than the rectangle stays on its line, and a word glued to
+    // a tag is never moved alone.
+    EXPECT_EQ(measure(QStringLiteral("anticonstitutionnellement"), QRect(0, 0, 20, 1000)).Height, gh + 2);
+    EXPECT_EQ(measure(QStringLiteral("<B>abcdef</B>ghijkl"), QRect(0, 0, 20, 1000)).Height, gh + 2);
+}
+
+TEST(Markup, EmptyTextMeasuresOneLineOfGhPlusTwo)
+{
+    const MarkupResult m = measure(QString());
+    EXPECT_EQ(m.Height, ghHeight() + 2);
+    EXPECT_EQ(m.Width, 0);
+    EXPECT_TRUE(m.PlainText.isEmpty());
+}
+
+TEST(Markup, FontSizesAndIgnoredSizes)
+{
+    const int base = measure(QStringLiteral("gh")).Height;
+    const int twelve = measure(QStringLiteral("<FONT SIZE=\"3\">gh</FONT>")).Height;
+    const int twenty = measure(QStringLiteral("<FONT SIZE=\"20\">gh</FONT>")).Height;
+    EXPECT_GT(twelve, base);
+    EXPECT_GT(twenty, twelve);
+    EXPECT_EQ(twelve, measure(QStringLiteral("<FONT SIZE=\"12\">gh</FONT>")).Height);
+    for (const char* size : {"0", "-4", "abc", ""}) {
+        const QString t = QStringLiteral("<FONT SIZE=\"%1\">gh</FONT>").arg(QLatin1String(size));
+        EXPECT_EQ(measure(t).Height, base) << size;
+    }
+}
+
+TEST(Markup, ImageIndexMustBeInsideTheList)
+{
+    TMarkupImageList list;
+    list.ImageSize = QSize(40, 50);
+    list.Images.push_back(QImage(40, 50, QImage::Format_ARGB32));
+    const int empty = measure(QString()).Height;
+    const std::pair<const char*, bool> cases[] = {
+        {"IDX:0", true}, {"IDX:1", false}, {"IDX:-1", false}, {"IDX:x", false}, {"IDX:", false}};
+    for (auto [src, shown] : cases) {
+        const MarkupResult m =
+            measure(QStringLiteral("<IMG SRC=\"%1\">").arg(QLatin1String(src)), QRect(0, 0, 0, 0), &list);
+        if (shown) {
+            EXPECT_EQ(m.Height, 52) << src;
+            EXPECT_EQ(m.Width, 42) << src;
+        } else {
+            EXPECT_EQ(m.Height, empty) << src;
+        }
+    }
+}
+
+TEST(Markup, LinkUnderTheMouse)
+{
+    QImage img = canvas({200, 40});
+    QPainter p(&img);
+    TGPGraphics g(p);
+    MarkupParams mp;
+    mp.Font = tahoma();
+    mp.Text = QStringLiteral("voir <A HREF=\"Page1\">ici</A> et <A HREF=\"x\">là</A>");
+    mp.Rect = QRect(0, 0, 200, 40);
+    mp.HitTestOnly = true;
+    const int gh = ghHeight();
+    const MarkupResult whole = measure(mp.Text);
+    EXPECT_EQ(whole.LinkCount, 2);
+    struct Case {
+        int x;
+        QString anchor;
+    };
+    for (const Case& c : {Case{2, QString()}, Case{whole.Width - 4, QStringLiteral("x")}}) {
+        mp.Mouse = QPoint(c.x, gh / 2);
+        const MarkupResult m = MarkupDraw(g, mp);
+        EXPECT_EQ(m.Anchor, c.anchor) << c.x;
+        EXPECT_EQ(m.OnLink, !c.anchor.isEmpty()) << c.x;
+    }
+    // Somewhere over "ici" the first link is found.
+    bool found = false;
+    for (int x = 0; x < whole.Width && !found; ++x) {
+        mp.Mouse = QPoint(x, gh / 2);
+        found = MarkupDraw(g, mp).Anchor == QStringLiteral("Page1");
+    }
+    EXPECT_TRUE(found);
+    // Below the line there is no link.
+    mp.Mouse = QPoint(whole.Width - 4, gh + 5);
+    EXPECT_TRUE(MarkupDraw(g, mp).Anchor.isEmpty());
+}
+
+TEST(Markup, ColourNamesAndHexValues)
+{
+    const std::pair<const char*, ColorRef> cases[] = {
+        {"clred", 0x0000FF},
+        {"clnavy", 0x800000},
+        {"clbtnface", sysColorRef(COLOR_BTNFACE)},
+        {"clinfobk", sysColorRef(COLOR_INFOBK)},
+        {"nosuch", clBlack},
+    };
+    for (auto [name, want] : cases)
+        EXPECT_EQ(ColorFromName(QLatin1String(name)), want) << name;
+    const std::pair<const char*, ColorRef> hex[] = {
+        {"#FF0000", 0x0000FF}, {"#00FF00", 0x00FF00}, {"#123456", 0x563412},
+        {"#12345", clBlack},   {"#GG0000", clBlack},  {"", clBlack},
+    };
+    for (auto [text, want] : hex)
+        EXPECT_EQ(ColorFromHex(QLatin1String(text)), want) << text;
+}

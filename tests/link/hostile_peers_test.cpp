@@ -1,0 +1,348 @@
+// Hostile peers against the communication module: connection storms on the
+// TCP server, floods of lines, readers streaming junk. The peers run on a
+// thread of their own with plain sockets, so they keep going while the module
+// waits inside a greeting. Runs in a network namespace of its own.
+#include "test_module.h"
+
+#include "platform/pump_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Opt = ConsolePort::Option;
+using platform::PumpWait;
+
+bool waitFor(const std::function<bool()>& cond, int ms = 3000)
+{
+    return PumpWait::wait(ms, cond) == PumpWait::Result::Done;
+}
+
+// Growth of the resident memory that counts as bounded. The address
+// sanitizer keeps freed memory aside for a while: more room under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kGrowthKb = 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kGrowthKb = 512 * 1024;
+#else
+constexpr qint64 kGrowthKb = 64 * 1024;
+#endif
+#else
+constexpr qint64 kGrowthKb = 64 * 1024;
+#endif
+
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = loopback(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Writes all of it unless `stop` is set first.
+void writeAll(int fd, const QByteArray& bytes, const std::atomic<bool>& stop)
+{
+    qsizetype at = 0;
+    while (at < bytes.size() && !stop) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        at += n;
+    }
+}
+
+// What the console does when a reader connects: the synchronisation line,
+// then a wait for the reply or the reply time-out.
+void greetLikeTheConsole(TestModule& m)
+{
+    m.console.onGreeting = [&m] {
+        m.dm->ReplyDone = false;
+        m.dm->TimerTimeOut.start();
+        if (m.dm->WriteServerLine(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))))
+            (void)PumpWait::wait(1250, [&m] { return m.dm->ReplyDone; });
+    };
+}
+
+// A normal reader connects: it is greeted within a second and its reply is
+// queued. (It runs on a thread: the greeting waits for its reply.)
+void expectANormalReaderIsAnswered(TestModule& m)
+{
+    const qsizetype queued = m.console.queue.size();
+    const QByteArray reply = Reply(1, 0x18, {}, 0x90);
+    std::atomic<bool> done = false;
+    QByteArray greeting;
+    qint64 took = -1;
+    std::thread reader([&] {
+        QElapsedTimer clock;
+        clock.start();
+        const int fd = connectTo(Tdm01::kServerPort);
+        while (fd >= 0 && !greeting.endsWith('\n') && clock.elapsed() < 3000) {
+            pollfd p{fd, POLLIN, 0};
+            char c = 0;
+            if (::poll(&p, 1, 100) > 0 && ::recv(fd, &c, 1, 0) == 1)
+                greeting.append(c);
+        }
+        took = clock.elapsed();
+        const std::atomic<bool> never = false;
+        if (fd >= 0) {
+            writeAll(fd, reply + "\n", never);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(fd);
+        }
+        done = true;
+    });
+    (void)PumpWait::wait(10000, [&] { return done.load(); });
+    reader.join();
+    EXPECT_EQ(greeting, BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00})) + "\r\n");
+    EXPECT_LT(took, 1000) << "greeted after " << took << " ms";
+    ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == queued + 1; }, 1000));
+    EXPECT_EQ(m.console.queue.back(), UnescapeFrame(reply));
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }));
+}
+
+// Runs the peer on its own thread while the module's thread keeps handling
+// events; records the most connections the server held at once.
+int runPeer(TestModule& m, const std::function<void(std::atomic<bool>&)>& peer)
+{
+    std::atomic<bool> done = false;
+    std::thread t([&] {
+        peer(done);
+        done = true;
+    });
+    int most = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout,
+                     [&] { most = std::max(most, m.dm->TcpServerConnectionCount()); });
+    sample.start(5);
+    (void)PumpWait::wait(120000, [&] { return done.load(); });
+    t.join();
+    return most;
+}
+
+class TcpServerStorm : public ::testing::Test
+{
+protected:
+    TestModule m;
+
+    void SetUp() override
+    {
+        m.console.options[Opt::ResynchroAuto] = false;
+        greetLikeTheConsole(m);
+        ASSERT_TRUE(m.dm->SetTcpServerActive(true));
+        expectANormalReaderIsAnswered(m);
+    }
+};
+
+// 5,000 readers that connect and close at once. They come at about 1,000 a
+// second: the same storm as 100 a second, with more of them overlapping.
+TEST_F(TcpServerStorm, ConnectAndCloseStorm)
+{
+    const qint64 before = residentKb();
+    int refusedConnects = 0;
+    const int most = runPeer(m, [&](std::atomic<bool>&) {
+        for (int i = 0; i < 5000; ++i) {
+            const int fd = connectTo(Tdm01::kServerPort);
+            if (fd < 0)
+                ++refusedConnects;
+            else
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::microseconds(1000));
+        }
+    });
+    EXPECT_EQ(refusedConnects, 0);
+    EXPECT_LE(most, Tdm01::kServerMaxConnections);
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }));
+    EXPECT_TRUE(m.dm->TcpServerActive());
+    EXPECT_LT(residentKb() - before, kGrowthKb);
+    expectANormalReaderIsAnswered(m);
+}
+
+TEST_F(TcpServerStorm, TwoHundredConnectionsAtOnce)
+{
+    const qint64 before = residentKb();
+    int opened = 0;
+    const int most = runPeer(m, [&](std::atomic<bool>&) {
+        std::vector<int> fds;
+        for (int i = 0; i < 200; ++i)
+            if (const int fd = connectTo(Tdm01::kServerPort); fd >= 0)
+                fds.push_back(fd);
+        opened = int(fds.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (int fd : fds)
+            ::close(fd);
+    });
+    EXPECT_EQ(opened, 200);
+    EXPECT_EQ(most, Tdm01::kServerMaxConnections);
+    EXPECT_EQ(
+        m.console.log.filter(QString::fromUtf8(">tcp connexion refusée de 127.0.0.1 (32 connexions au plus)"))
+            .size(),
+        200 - Tdm01::kServerMaxConnections);
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }, 5000));
+    EXPECT_LT(residentKb() - before, kGrowthKb);
+    expectANormalReaderIsAnswered(m);
+}
+
+TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
+{
+    const qint64 before = residentKb();
+    QByteArray lines;
+    const QByteArray line = QByteArray(1023, char(0xFD)) + "\n";
+    while (lines.size() < 4 * 1024 * 1024)
+        lines += line;
+    qsizetype longest = 0;
+    qsizetype largestBuffer = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        largestBuffer = std::max(largestBuffer, m.dm->RxBuffer().size());
+        for (const QString& l : std::as_const(m.console.log))
+            longest = std::max(longest, l.size());
+        m.console.log.clear(); // only the line lengths matter here
+    });
+    watch.start(20);
+    (void)runPeer(m, [&](std::atomic<bool>&) {
+        const int fd = connectTo(Tdm01::kServerPort);
+        if (fd < 0)
+            return;
+        const std::atomic<bool> never = false;
+        writeAll(fd, lines, never);
+        ::close(fd);
+    });
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }, 30000));
+    watch.stop();
+    EXPECT_LT(longestGap, 1000); // the event loop kept turning
+    EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
+    EXPECT_LE(longest, 300);
+    EXPECT_LT(residentKb() - before, kGrowthKb);
+    expectANormalReaderIsAnswered(m);
+}
+
+// An IP reader streams junk at the console for 30 s: the event loop keeps
+// running (a quit is honoured within a second) and the buffer stays bounded.
+class JunkStream : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(JunkStream, EventLoopStaysResponsive)
+{
+    const bool startBytes = QByteArray(GetParam()) == "FD";
+    QByteArray block(64 * 1024, char(0xFD));
+    if (!startBytes) {
+        QRandomGenerator rng(31337);
+        for (char& c : block)
+            c = char(rng.bounded(256));
+    }
+
+    TestModule m;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in a = loopback(Tdm01::kReaderTcpPort);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    std::atomic<bool> stop = false;
+    std::atomic<qint64> sent = 0;
+    std::thread module([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        while (!stop) {
+            writeAll(fd, block, stop);
+            sent += block.size();
+        }
+        ::close(fd);
+    });
+
+    m.dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected(); }));
+
+    const qint64 before = residentKb();
+    qint64 longestGap = 0;
+    qsizetype longest = 0;
+    qsizetype largestBuffer = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        largestBuffer = std::max(largestBuffer, m.dm->RxBuffer().size());
+        for (const QString& l : std::as_const(m.console.log))
+            longest = std::max(longest, l.size());
+        m.console.log.clear();
+    });
+    tick.start(100);
+
+    // A quit asked for at 30 s ends the loop within a second of that.
+    QEventLoop loop;
+    QElapsedTimer running;
+    running.start();
+    QTimer::singleShot(30000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 quitTook = running.elapsed() - 30000;
+    tick.stop();
+    stop = true;
+    m.dm->CloseTcp();
+    module.join();
+    ::close(listener);
+
+    EXPECT_LT(quitTook, 1000);
+    EXPECT_LT(longestGap, 1000);
+    EXPECT_GT(sent.load(), 10 * block.size()); // the stream really flowed
+    EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
+    EXPECT_LE(longest, 300);
+    EXPECT_LT(residentKb() - before, kGrowthKb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, JunkStream, ::testing::Values("FD", "random"));
+
+} // namespace
