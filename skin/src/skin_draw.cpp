@@ -58,15 +58,17 @@ QImage ComposeSkinElement(const Rect& dst, const QImage& bitmap, const Rect& mar
     const Rect f = SkinFrameRect(bitmap, index, count, vertical);
     const int W = dst.width();
     const int H = dst.height();
-    int l = std::max(0, margins.left);
-    int t = std::max(0, margins.top);
-    int r = std::max(0, margins.right);
-    int b = std::max(0, margins.bottom);
+    const int fw = std::max(0, f.width());
+    const int fh = std::max(0, f.height());
+    int l = std::clamp(margins.left, 0, fw);
+    int t = std::clamp(margins.top, 0, fh);
+    int r = std::clamp(margins.right, 0, fw);
+    int b = std::clamp(margins.bottom, 0, fh);
     // Margins that leave the frame no centre, or do not fit the destination,
     // are dropped.
-    if (W < l + r || f.width() <= l + r)
+    if (W < l + r || fw <= l + r)
         l = r = 0;
-    if (H < t + b || f.height() <= t + b)
+    if (H < t + b || fh <= t + b)
         t = b = 0;
 
     QImage out = newBitmap(W, H);
@@ -143,8 +145,8 @@ void StretchSkinBar(Canvas& canvas, const Rect& dst, const QImage& bitmap, const
         canvas.stretchBlt(dst, bitmap, f, SRCCOPY);
         return;
     }
-    const int l = margins.left;
-    const int r = margins.right;
+    const int l = std::clamp(margins.left, 0, f.width());
+    const int r = std::clamp(margins.right, 0, f.width());
     canvas.stretchBlt({dst.left, dst.top, dst.left + l, dst.bottom}, bitmap,
                       {f.left, f.top, f.left + l, f.bottom});
     canvas.stretchBlt({dst.left + l, dst.top, dst.right - r, dst.bottom}, bitmap,

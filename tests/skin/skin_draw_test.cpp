@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using platform::gdi::Canvas;
 using platform::gdi::ColorRef;
@@ -76,6 +77,7 @@ TEST(SkinElementDrawing, NineSliceDropsMarginsThatDoNotFit)
 
 TEST(SkinElementDrawing, MarginsThatLeaveTheFrameNoCentreAreDropped)
 {
+    constexpr int kHuge = std::numeric_limits<int>::max();
     // A 16 x 4 frame with margins 3 all round: the vertical ones leave no
     // centre row, the horizontal ones still fit.
     const QImage bmp = coordinateBitmap(16, 4);
@@ -93,6 +95,8 @@ TEST(SkinElementDrawing, MarginsThatLeaveTheFrameNoCentreAreDropped)
         {{8, 1, 8, 1}, 0, 0, 0, 0, "top kept"},
         {{-4, -2, 3, 1}, 0, 0, 0, 0, "negative margins count as 0"},
         {{-4, -2, 3, 1}, 39, 9, 15, 3, "with the others kept"},
+        {{kHuge, kHuge, kHuge, kHuge}, 39, 9, 15, 3, "huge margins are dropped"},
+        {{kHuge, kHuge, kHuge, kHuge}, 0, 0, 0, 0, "huge margins are dropped"},
     };
     for (const Case& c : cases) {
         const QImage out = skin::ComposeSkinElement({0, 0, 40, 10}, bmp, c.margins, 1, 1, false, false);
@@ -282,6 +286,16 @@ TEST(SkinElementDrawing, StretchBarStretchesItsMiddle)
     }
     EXPECT_EQ(at(narrow, 0, 0), RGB(1, 0, 0));
     EXPECT_EQ(at(narrow, 2, 0), RGB(5, 0, 0));
+    // Margins are clamped to the frame: a negative left cap is none, a huge
+    // right cap is the whole frame.
+    QImage clamped = whiteCanvasImage(14, 3);
+    {
+        Canvas c(clamped);
+        skin::StretchSkinBar(c, {0, 0, 14, 3}, bmp, {-2, 0, std::numeric_limits<int>::max(), 0}, 1, 1, false);
+    }
+    EXPECT_EQ(at(clamped, 0, 0), platform::gdi::clWhite);
+    EXPECT_EQ(at(clamped, 8, 0), RGB(0, 0, 0));
+    EXPECT_EQ(at(clamped, 13, 0), RGB(5, 0, 0));
 }
 
 TEST(SkinElementDrawing, RegionLeavesOutTheKeyColour)

@@ -42,7 +42,7 @@ void DrawSkinElement(Canvas& canvas, const Rect& dst, const QImage& bitmap, cons
 void DrawSkinBar(Canvas& canvas, const Rect& dst, const QImage& bitmap, const Rect& margins, int index,
                  int count, bool transparent, bool vertical);
 // Three-slice along x with the middle stretched; a frame wider than the
-// destination is stretched whole.
+// destination is stretched whole. Margins are clamped to [0, frame width].
 void StretchSkinBar(Canvas& canvas, const Rect& dst, const QImage& bitmap, const Rect& margins, int index,
                     int count, bool vertical);
 // One frame of side-by-side frames stretched to the destination.
