@@ -31,16 +31,19 @@ QByteArray bmp(int w, int h)
 }
 
 // a.bmp 1 x 1, b.bmp 7 x 3, c.bmp 60 x 21, d.bmp 208 x 16, e.bmp an entry that is no bitmap.
-const skin::TSkinReader& bitmaps(const QByteArray& ini)
+const skin::TSkinReader& bitmaps()
 {
-    static skin::TSkinReader reader;
-    const QList<skinpack::SkinEntry> entries = {
-        {QStringLiteral("a.bmp"), bmp(1, 1)},          {QStringLiteral("b.bmp"), bmp(7, 3)},
-        {QStringLiteral("c.bmp"), bmp(60, 21)},        {QStringLiteral("d.bmp"), bmp(208, 16)},
-        {QStringLiteral("e.bmp"), QByteArray("BMxx")}, {QStringLiteral("f.ini"), ini},
-    };
-    if (!reader.LoadFromStream(skinpack::PackSkinFile(skinpack::WriteContainer(entries).value())))
-        std::abort();
+    static const skin::TSkinReader reader = [] {
+        skin::TSkinReader r;
+        const QList<skinpack::SkinEntry> entries = {
+            {QStringLiteral("a.bmp"), bmp(1, 1)},          {QStringLiteral("b.bmp"), bmp(7, 3)},
+            {QStringLiteral("c.bmp"), bmp(60, 21)},        {QStringLiteral("d.bmp"), bmp(208, 16)},
+            {QStringLiteral("e.bmp"), QByteArray("BMxx")},
+        };
+        if (!r.LoadFromStream(skinpack::PackSkinFile(skinpack::WriteContainer(entries).value())))
+            std::abort();
+        return r;
+    }();
     return reader;
 }
 
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     skin::TQuickIni ini;
     ini.LoadFromBytes(text);
     skin::TSkinModel model;
-    skin::BuildSkin(model, ini, bitmaps(text));
+    skin::BuildSkin(model, ini, bitmaps());
 
     if (model.Buttons.CheckButtonFrame < 1 || model.Buttons.RadioButtonFrame < 1 ||
         model.CaptionButtons.size() < 3)
