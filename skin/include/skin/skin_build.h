@@ -1,0 +1,33 @@
+#pragma once
+// Building the skin model from the skin description and the container's
+// bitmaps, and the colour texts of the description.
+#include "skin/skin_model.h"
+
+namespace skin
+{
+
+class TQuickIni;
+class TSkinReader;
+
+// The colour table's defaults (system colours; Menubar takes ButtonFace's).
+[[nodiscard]] std::array<ColorRef, kSkinColorCount> DefaultSkinColors();
+
+// Three decimal numbers (red, green, blue) separated by anything else. A last
+// number counts only as the third; missing ones are 0; each is taken modulo 256.
+[[nodiscard]] ColorRef ParseColorTriple(const QString& text);
+// The default for empty text, else ParseColorTriple.
+[[nodiscard]] ColorRef ReadColorValue(const QString& text, ColorRef def);
+
+// The program's stand-ins for a missing Track (16 x 4) or TRACKVERT (4 x 16).
+[[nodiscard]] QImage TrackResourceImage(bool vertical);
+
+// Width of the combo box's arrow area before its 2-pixel borders.
+[[nodiscard]] int ComboArrowWidth();
+
+// Builds the whole model; frame counts come out at least 1.
+void BuildSkin(TSkinModel& model, const TQuickIni& ini, const TSkinReader& container);
+
+// The top border's sampled colour, else the face colour.
+[[nodiscard]] ColorRef GetFrameColor(const TSkinModel& model);
+
+} // namespace skin
