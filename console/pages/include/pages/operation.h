@@ -69,4 +69,22 @@ private:
     std::chrono::milliseconds timeout_{0};
 };
 
+// Where commands go: the console's command runner, a scripted sender in tests.
+class CommandSender
+{
+public:
+    virtual ~CommandSender() = default;
+
+    // Sends one step on the current reader's link and returns when its reply
+    // came or its time-out passed (at once for a step sent without wait).
+    virtual CommandResult send(const OperationStep& step) = 0;
+
+    // Runs a job to its end: each step sent, each result handed back.
+    virtual void run(Operation& job)
+    {
+        while (const std::optional<OperationStep> step = job.next())
+            job.onResult(send(*step));
+    }
+};
+
 } // namespace pages
