@@ -84,4 +84,35 @@ TEST(PumpWait, InterruptAllEndsEveryWait)
     EXPECT_LT(t.elapsed(), 1000);
 }
 
+// One wait object serves wait after wait, and a wait begun inside it
+// (a reply handler that sends again) still ends on its own terms.
+TEST(PumpWait, ReusableWaitServesRepeatedAndNestedWaits)
+{
+    PumpWait::Reusable w;
+    for (int round = 0; round < 3; ++round) {
+        bool flag = false;
+        QTimer::singleShot(10, [&] { flag = true; });
+        EXPECT_EQ(w.wait(2000, [&] { return flag; }), PumpWait::Result::Done) << round;
+    }
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(w.wait(30, [] { return false; }), PumpWait::Result::TimedOut);
+    EXPECT_GE(t.elapsed(), 30);
+
+    bool inner = false, outer = false;
+    PumpWait::Result innerResult = PumpWait::Result::TimedOut;
+    QTimer::singleShot(10, [&] {
+        QTimer::singleShot(10, [&] { outer = true; });
+        QTimer::singleShot(40, [&] { inner = true; });
+        innerResult = w.wait(2000, [&] { return inner; });
+    });
+    EXPECT_EQ(w.wait(2000, [&] { return outer; }), PumpWait::Result::Done);
+    EXPECT_EQ(innerResult, PumpWait::Result::Done);
+
+    // A time-out left from an earlier wait does not end a later one early.
+    bool late = false;
+    QTimer::singleShot(60, [&] { late = true; });
+    EXPECT_EQ(w.wait(2000, [&] { return late; }), PumpWait::Result::Done);
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
-namespace platform {
+namespace platform
+{
 
 // A pause that keeps the GUI thread alive: it runs a nested event loop until
 // the condition holds, the time runs out, or the application is asked to quit.
@@ -11,7 +13,8 @@ namespace platform {
 // as the event that satisfies it has been handled.
 // A quit request (QCoreApplication::quit/exit) ends every nested wait and stays
 // pending for the main loop.
-class PumpWait {
+class PumpWait
+{
 public:
     enum class Result { Done, TimedOut, Interrupted };
 
@@ -24,6 +27,26 @@ public:
 
     // True once the application has been asked to quit; waits then return at once.
     [[nodiscard]] static bool quitRequested();
+
+    // The same wait with its event loop and timer kept from one wait to the
+    // next (the command runner waits once per command). A wait started while
+    // this one is running gets a loop of its own.
+    class Reusable
+    {
+    public:
+        Reusable();
+        ~Reusable();
+        Reusable(const Reusable&) = delete;
+        Reusable& operator=(const Reusable&) = delete;
+
+        Result wait(int timeoutMs, const std::function<bool()>& done = {});
+
+    private:
+        friend class PumpWait;
+        struct Parts;
+        std::unique_ptr<Parts> parts_;
+        bool running_ = false;
+    };
 };
 
 } // namespace platform
