@@ -250,7 +250,7 @@ bool TfPrincipale::OpenReaderLink(bool open)
 
     bool success = false;
     if (entry.Link == kLinkIp) {
-        if (IpLinkAlreadyOpen(open, dm.TcpConnected(), dm.WSocket1.peerAddress().toString(), entry.Ip)) {
+        if (IpLinkAlreadyOpen(open, dm.TcpConnected(), dm.tcpLink().peerAddress(), entry.Ip)) {
             success = true;
         } else if (open) {
             success = ConnectTcpReader(entry.Ip);

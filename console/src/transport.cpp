@@ -8,9 +8,13 @@
 #include "link/tdm01.h"
 #include "platform/pump_wait.h"
 
-namespace {
+namespace
+{
 
-QByteArray byte1(quint8 b) { return QByteArray(1, static_cast<char>(b)); }
+QByteArray byte1(quint8 b)
+{
+    return QByteArray(1, static_cast<char>(b));
+}
 
 } // namespace
 
@@ -29,16 +33,17 @@ int TfPrincipale::waitField(int which) const
     return ok ? v : 0;
 }
 
-std::optional<QByteArray> TfPrincipale::commandBody(const QString& reader, const QString& ins, const QString& p1,
-                                                    const QString& p2, const QString& p3, bool noData,
-                                                    quint8& readerByte)
+std::optional<QByteArray> TfPrincipale::commandBody(const QString& reader, const QString& ins,
+                                                    const QString& p1, const QString& p2, const QString& p3,
+                                                    bool noData, quint8& readerByte)
 {
     const auto number = DecimalByte(reader);
     auto body = BuildCommandBody(ins, p1, p2, p3, ui->eData->text(), noData);
     if (!number || !body) {
         const QString bad = !number ? reader : p3;
         if (Prompter)
-            Prompter->message(windowTitle(), QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(bad),
+            Prompter->message(windowTitle(),
+                              QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(bad),
                               platform::Prompter::Icon::Error);
         return std::nullopt;
     }
@@ -55,7 +60,8 @@ QByteArray TfPrincipale::wireFrame(quint8 readerByte, QByteArray body, const QSt
         SecureCommand(body, session, SystemRandomByte(), dm01_->Key);
     const QByteArray wire = BuildFrame(byte1(readerByte) + body);
     if (ui->cbLogDev1->isChecked())
-        LogDebug(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") + BytesToColonHex(wire));
+        LogDebug(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") +
+                 BytesToColonHex(wire));
     else if (ui->cbLogInOut->isChecked() && scrambled)
         LogDebug(QStringLiteral(">#> ") + BytesToColonHex(wire));
     return wire;
@@ -67,9 +73,12 @@ void TfPrincipale::writeOnLink(const QByteArray& wire, bool pauseAfter)
     const int link = CurrentReader.Link;
     if (closed_)
         return; // the window is closing: its links stay closed
+    Link* const out = dm.linkFor(link);
+    if (!out)
+        return; // -2: no link chosen, or the UDP tunnel: nothing is written here
     if (link == kLinkIp) {
         const QString address = ui->eAddrIpLect->text();
-        if (!dm.TcpConnected()) {
+        if (!out->isOpen()) {
             if (!ConnectTcpReader(address)) {
                 LogDebug(QStringLiteral("ip non connecté ") + address);
                 return;
@@ -80,31 +89,32 @@ void TfPrincipale::writeOnLink(const QByteArray& wire, bool pauseAfter)
                 dm.TimerTimeOut.start();
             sendTime_ = GetTickMs();
         }
-        if (dm.WriteTcp(wire) < 1)
+        if (out->write(wire) < 1)
             LogDebug(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
         if (pauseAfter && waitField(2) > 0)
             Delay(waitField(2));
     } else if (IsSerialLink(link)) {
-        if (!dm.ComPortOpen())
+        if (!out->isOpen())
             return;
         const int wait1 = waitField(1);
         if (wait1 < 1) {
-            dm.WriteCom(wire);
+            out->write(wire);
         } else {
-            dm.WriteCom(wire.left(1));
+            out->write(wire.left(1));
             Delay(wait1);
-            dm.WriteCom(wire.mid(1));
+            out->write(wire.mid(1));
         }
     } else if (link == kLinkUsb) {
-        if (!dm.UsbReaderPresent || !dm.UsbReaderBound())
+        if (!dm.UsbReaderPresent || !out->isOpen())
             return;
-        const QList<QByteArray> reports = Tdm01::UsbReports(wire, dm.UsbOutputReportLength());
+        const QList<QByteArray> reports = out->packets(wire);
         if (reports.isEmpty())
             LogDebug(QStringLiteral("-Hid: erreur ecriture usb - nbr write=0"));
         for (const QByteArray& report : reports) {
-            const int written = dm.WriteUsbReport(report);
+            const qint64 written = out->write(report);
             if (written != report.size()) {
-                LogDebug(QStringLiteral("-Hid: erreur ecriture usb - nbr write=") + QString::number(std::max(written, 0)));
+                LogDebug(QStringLiteral("-Hid: erreur ecriture usb - nbr write=") +
+                         QString::number(std::max<qint64>(written, 0)));
                 if (dm.ScriptState == SCR_OFF)
                     ShowStatus(QStringLiteral("Erreur ecriture usb"));
             }
@@ -112,7 +122,6 @@ void TfPrincipale::writeOnLink(const QByteArray& wire, bool pauseAfter)
                 Delay(waitField(2));
         }
     }
-    // -2: no link chosen, or the UDP tunnel: nothing is written here.
 }
 
 void TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins, const QString& p1,
@@ -164,8 +173,8 @@ void TfPrincipale::SendCommand(const QString& reader, const QString&, const QStr
         DispatchReplies();
 }
 
-void TfPrincipale::SendCommandNoWait(const QString& reader, const QString&, const QString& ins, const QString& p1,
-                                     const QString& p2, const QString& p3, bool noData)
+void TfPrincipale::SendCommandNoWait(const QString& reader, const QString&, const QString& ins,
+                                     const QString& p1, const QString& p2, const QString& p3, bool noData)
 {
     Tdm01& dm = *dm01_;
     dm.ReplyOk = false;
@@ -224,14 +233,14 @@ bool TfPrincipale::ConnectTcpReader(const QString& ip)
     ui->eAddrIpLect->setText(ip);
     ui->eIPfixe->setText(ip);
 
-    if (dm.WSocket1.state() != QAbstractSocket::UnconnectedState) {
+    TcpLink& tcp = dm.tcpLink();
+    if (!tcp.isIdle()) {
         dm.CloseTcp();
         QElapsedTimer t;
         t.start();
-        while (dm.WSocket1.state() != QAbstractSocket::UnconnectedState && t.elapsed() < 2000)
-            if (platform::PumpWait::wait(150, [&dm] {
-                    return dm.WSocket1.state() == QAbstractSocket::UnconnectedState;
-                }) == platform::PumpWait::Result::Interrupted)
+        while (!tcp.isIdle() && t.elapsed() < 2000)
+            if (platform::PumpWait::wait(150, [&tcp] { return tcp.isIdle(); }) ==
+                platform::PumpWait::Result::Interrupted)
                 return false;
     }
 
@@ -243,10 +252,10 @@ bool TfPrincipale::ConnectTcpReader(const QString& ip)
         if (state != 3)
             LogDebug(QStringLiteral(" SocketState ") + QString::number(state));
         const int left = static_cast<int>(std::min<qint64>(500, 3000 - t.elapsed()));
-        if (platform::PumpWait::wait(std::max(left, 1), [&dm] { return dm.TcpConnected(); })
-            == platform::PumpWait::Result::Interrupted)
+        if (platform::PumpWait::wait(std::max(left, 1), [&dm] { return dm.TcpConnected(); }) ==
+            platform::PumpWait::Result::Interrupted)
             break;
-        if (!dm.TcpConnected() && dm.WSocket1.state() == QAbstractSocket::UnconnectedState) {
+        if (!dm.TcpConnected() && tcp.isIdle()) {
             LogDebug(QStringLiteral(" SocketStateClosed "));
             dm.CloseTcp();
             dm.ConnectTcp(ip);
@@ -256,8 +265,8 @@ bool TfPrincipale::ConnectTcpReader(const QString& ip)
         AddTimingRow(204, t.elapsed());
         return true;
     }
-    LogDebug(QStringLiteral("*error connect socket / ") + ip + QStringLiteral(" (")
-             + QString::number(dm.TcpLastError()) + QStringLiteral(")"));
+    LogDebug(QStringLiteral("*error connect socket / ") + ip + QStringLiteral(" (") +
+             QString::number(dm.TcpLastError()) + QStringLiteral(")"));
     return false;
 }
 

@@ -156,7 +156,8 @@ bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, c
     dm.LastStatus = 0;
     dm.ReplyDone = false;
     dm.CommandBusy = true;
-    const bool written = connection ? LineServer::writeLine(connection, wire) : dm.WriteServerLine(wire);
+    const bool written =
+        connection ? LineServer::writeLine(connection, wire) : dm.serverLink().write(wire) >= 0;
     // The server hands every line it reads to the receive routine.
     if (written)
         (void)platform::PumpWait::wait(ui->jvComTimeOut->value(), [&dm] { return dm.ReplyDone; });

@@ -12,17 +12,8 @@
 #include <QNetworkDatagram>
 #include <QSettings>
 
-#include <cerrno>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 namespace
 {
-
-constexpr int kKeepAliveIdleS = 5;
-constexpr int kKeepAliveIntervalS = 1;
 
 // The peer's address, IPv4 in dotted form also on a dual-stack server.
 QString addressText(const QHostAddress& address)
@@ -35,35 +26,6 @@ QString addressText(const QHostAddress& address)
 QString peerText(const QTcpSocket* s)
 {
     return addressText(s->peerAddress());
-}
-
-// The system's error number for a socket error.
-int systemError(QAbstractSocket::SocketError e)
-{
-    switch (e) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return ECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError:
-        return ECONNRESET;
-    case QAbstractSocket::HostNotFoundError:
-        return EHOSTUNREACH;
-    case QAbstractSocket::SocketAccessError:
-        return EACCES;
-    case QAbstractSocket::SocketResourceError:
-        return EMFILE;
-    case QAbstractSocket::SocketTimeoutError:
-        return ETIMEDOUT;
-    case QAbstractSocket::NetworkError:
-        return ENETUNREACH;
-    case QAbstractSocket::AddressInUseError:
-        return EADDRINUSE;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return EADDRNOTAVAIL;
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return EOPNOTSUPP;
-    default:
-        return EIO;
-    }
 }
 
 } // namespace
@@ -87,7 +49,8 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
       pinger_(services.pinger ? std::move(services.pinger) : std::make_unique<platform::IcmpPinger>()),
       hid_(services.hid ? std::move(services.hid) : std::make_unique<platform::HidapiBackend>()),
       catalogue_(services.catalogue ? std::move(services.catalogue)
-                                    : std::make_unique<platform::SerialCatalogue>())
+                                    : std::make_unique<platform::SerialCatalogue>()),
+      usbLink_(*hid_)
 {
     UsbReaderPresent = false;
 
@@ -121,19 +84,18 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
                       &TimerHidChange, &partialTimer_})
         t->setTimerType(Qt::PreciseTimer);
 
-    ACom1.setBaudRate(kSerialBaud);
-    connect(&ACom1, &QSerialPort::readyRead, this, &Tdm01::ACom1TriggerAvail);
+    connect(&ACom1, &Link::bytesArrived, this, &Tdm01::ReceiveData);
 
-    // What is not handled yet stays with the system, which slows the sender.
-    WSocket1.setReadBufferSize(4 * kTcpReadPiece);
-    connect(&WSocket1, &QTcpSocket::connected, this, [this] { WSocket1SessionConnected(0); });
-    connect(&WSocket1, &QTcpSocket::disconnected, this, [this] { WSocket1SessionClosed(0); });
-    connect(&WSocket1, &QTcpSocket::readyRead, this, [this] { WSocket1DataAvailable(0); });
-    connect(&WSocket1, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        tcpLastError_ = systemError(e);
-        if (e != QAbstractSocket::RemoteHostClosedError)
-            WSocket1Error();
+    connect(&WSocket1, &Link::stateChanged, this, [this](Link::State state) {
+        if (state == Link::State::Open)
+            WSocket1SessionConnected(0);
+        else if (state == Link::State::Closed)
+            WSocket1SessionClosed(0);
     });
+    connect(&WSocket1, &Link::bytesArrived, this, &Tdm01::ReceiveData);
+    connect(&WSocket1, &TcpLink::failed, this, &Tdm01::WSocket1Error);
+
+    connect(&usbLink_, &Link::bytesArrived, this, &Tdm01::ReceiveData);
 
     connect(&IdTelnet1, &TelnetClient::status, this, &Tdm01::IdTelnet1Status);
     connect(&IdTelnet1, &TelnetClient::telnetCommand, this,
@@ -169,8 +131,6 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
             TimerTimeOut.stop();
             ReplyDone = true;
         }
-        if (serverContext_ == c || serverContext_.isNull())
-            serverContext_ = nullptr;
         console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
     });
 
@@ -188,8 +148,8 @@ Tdm01::~Tdm01()
     releaseReader();
     // The links close as their members go: their events must not reach a
     // half-destroyed module (nor the console through it).
-    for (QObject* link :
-         std::initializer_list<QObject*>{&ACom1, &WSocket1, &IdTelnet1, &IdTCPServer1, &IdUDPServer1})
+    for (QObject* link : std::initializer_list<QObject*>{&ACom1, &WSocket1, &usbLink_, &IdTelnet1,
+                                                         &IdTCPServer1, &IdUDPServer1})
         QObject::disconnect(link, nullptr, this, nullptr);
 }
 
@@ -201,9 +161,8 @@ bool Tdm01::OpenComPort(int number)
     const QString path = catalogue_->pathOf(number);
     if (path.isEmpty())
         return false;
-    ACom1.setPortName(path);
-    ACom1.setBaudRate(kSerialBaud);
-    if (!ACom1.open(QIODevice::ReadWrite))
+    ACom1.setPath(path);
+    if (!ACom1.open())
         return false;
     comNumber_ = number;
     ClearRxBuffer();
@@ -217,16 +176,6 @@ void Tdm01::CloseComPort()
         return;
     ACom1.close();
     ACom1PortClose();
-}
-
-qint64 Tdm01::WriteCom(const QByteArray& bytes)
-{
-    if (!ACom1.isOpen())
-        return -1;
-    const qint64 n = ACom1.write(bytes);
-    // Out now: the senders time their pauses from here.
-    ACom1.flush();
-    return n;
 }
 
 void Tdm01::ACom1PortOpen()
@@ -243,89 +192,33 @@ void Tdm01::ACom1PortClose()
     console_.setIndicator(ConsolePort::Indicator::SerialLink, false, text);
 }
 
-void Tdm01::ACom1TriggerAvail()
+Link* Tdm01::linkFor(int linkValue)
 {
-    const QByteArray chunk = ACom1.readAll();
-    if (!chunk.isEmpty())
-        ReceiveData(chunk);
+    if (linkValue == -1)
+        return &WSocket1;
+    if (linkValue == 0)
+        return &usbLink_;
+    if (linkValue > 0)
+        return &ACom1;
+    return nullptr;
 }
 
 // ---- TCP client ----
 
 void Tdm01::ConnectTcp(const QString& address, quint16 port)
 {
-    tcpAddress_ = address;
-    if (WSocket1.state() != QAbstractSocket::UnconnectedState)
-        WSocket1.abort();
-    WSocket1.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    WSocket1.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    WSocket1.connectToHost(address, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+    WSocket1.setTarget(address, port);
+    WSocket1.open();
 }
 
 void Tdm01::CloseTcp()
 {
-    if (WSocket1.state() != QAbstractSocket::UnconnectedState)
-        WSocket1.disconnectFromHost();
-}
-
-qint64 Tdm01::WriteTcp(const QByteArray& bytes)
-{
-    if (!TcpConnected())
-        return -1;
-    const qint64 n = WSocket1.write(bytes);
-    WSocket1.flush();
-    return n;
-}
-
-int Tdm01::TcpStateNumber() const
-{
-    switch (WSocket1.state()) {
-    case QAbstractSocket::HostLookupState:
-    case QAbstractSocket::ConnectingState:
-        return 3;
-    case QAbstractSocket::ConnectedState:
-        return 5;
-    case QAbstractSocket::BoundState:
-        return 2;
-    case QAbstractSocket::ListeningState:
-        return 7;
-    default:
-        return 8;
-    }
-}
-
-void Tdm01::applyTcpOptions()
-{
-    const qintptr fd = WSocket1.socketDescriptor();
-    if (fd < 0)
-        return;
-    const int on = 1, idle = kKeepAliveIdleS, intvl = kKeepAliveIntervalS;
-    ::setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &intvl, sizeof intvl);
-    ::setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    // Linger on with time-out 0: a close drops the connection at once.
-    const linger lg{1, 0};
-    ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    WSocket1.close();
 }
 
 void Tdm01::WSocket1DataAvailable(int error)
 {
-    // A bounded read at a time: a peer that sends faster than the bytes are
-    // handled must not keep the event loop from running. The rest follows
-    // from the event loop.
-    const QByteArray bytes = WSocket1.read(kTcpReadPiece);
-    if (WSocket1.bytesAvailable() > 0 && !tcpReadQueued_) {
-        tcpReadQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                tcpReadQueued_ = false;
-                if (WSocket1.bytesAvailable() > 0)
-                    WSocket1DataAvailable(0);
-            },
-            Qt::QueuedConnection);
-    }
+    const QByteArray bytes = WSocket1.readPiece();
     if (error == 0) {
         if (!bytes.isEmpty())
             ReceiveData(bytes);
@@ -337,10 +230,8 @@ void Tdm01::WSocket1DataAvailable(int error)
 
 void Tdm01::WSocket1SessionConnected(int)
 {
-    applyTcpOptions();
-    tcpLastError_ = 0;
     ClearRxBuffer();
-    const QString text = QStringLiteral("Socket on ") + tcpAddress_ + QStringLiteral(" connected");
+    const QString text = QStringLiteral("Socket on ") + WSocket1.address() + QStringLiteral(" connected");
     console_.logDebug(text);
     console_.setIndicator(ConsolePort::Indicator::IpLink, true, text);
     if (console_.option(ConsolePort::Option::Pings))
@@ -352,7 +243,7 @@ void Tdm01::WSocket1SessionClosed(int)
     console_.logDebug(QStringLiteral("Socket closed"));
     TimerPing.stop();
     console_.setIndicator(ConsolePort::Indicator::IpLink, false,
-                          QStringLiteral("Socket on ") + tcpAddress_ + QStringLiteral(" closed"));
+                          QStringLiteral("Socket on ") + WSocket1.address() + QStringLiteral(" closed"));
 }
 
 void Tdm01::WSocket1Error()
@@ -382,7 +273,7 @@ bool Tdm01::PingReader(const QString& address)
 
 void Tdm01::TimerPingTimer()
 {
-    if (!PingReader(tcpAddress_)) {
+    if (!PingReader(WSocket1.address())) {
         console_.showStatus(QStringLiteral("* plus de réponse du lecteur ip *"));
         TimerPing.stop();
     }
@@ -460,7 +351,7 @@ bool Tdm01::SetTcpServerActive(bool on, quint16 port)
     if (!on) {
         IdTCPServer1.stop();
         greetQueue_.clear();
-        serverContext_ = nullptr;
+        serverLink_.close();
         return true;
     }
     if (IdTCPServer1.isListening())
@@ -480,18 +371,13 @@ void Tdm01::greetServerReaders()
         QPointer<QTcpSocket> c = greetQueue_.takeFirst();
         if (!c || c->state() != QAbstractSocket::ConnectedState || platform::PumpWait::quitRequested())
             continue;
-        serverContext_ = c;
+        serverLink_.setConnection(c);
         greeted_ = c;
         ClearRxBuffer();
         console_.greetServerReader();
         greeted_ = nullptr;
     }
     greeting_ = false;
-}
-
-bool Tdm01::WriteServerLine(const QByteArray& wire)
-{
-    return serverContext_ && LineServer::writeLine(serverContext_, wire);
 }
 
 bool Tdm01::SetUdpServerActive(bool on, quint16 port)

@@ -21,7 +21,7 @@ Info device(const char* path, quint16 vid, quint16 pid, const char* product)
     return i;
 }
 
-class HidLink : public ::testing::Test
+class UsbReaders : public ::testing::Test
 {
 protected:
     TestModule m;
@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(HidLink, SwitchOnFindsTheFirstReaderInEnumerationOrder)
+TEST_F(UsbReaders, SwitchOnFindsTheFirstReaderInEnumerationOrder)
 {
     m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, ""),
                       device("/dev/hidraw1", 0xC016, 0x0001, "Lecteur A "),
@@ -65,7 +65,7 @@ TEST_F(HidLink, SwitchOnFindsTheFirstReaderInEnumerationOrder)
     EXPECT_FALSE(m.dm->HidChangeBusy);
 }
 
-TEST_F(HidLink, ReaderAsFirstItem)
+TEST_F(UsbReaders, ReaderAsFirstItem)
 {
     m.hid->devices = {device("/dev/hidraw3", 0xC016, 0x0010, "Zizo"),
                       device("/dev/hidraw4", 0xC016, 0x0011, "Other")};
@@ -75,13 +75,13 @@ TEST_F(HidLink, ReaderAsFirstItem)
     EXPECT_EQ(m.hid->openPath(), "/dev/hidraw3");
 }
 
-TEST_F(HidLink, DeviceNameWithoutProduct)
+TEST_F(UsbReaders, DeviceNameWithoutProduct)
 {
     EXPECT_EQ(Tdm01::HidDeviceName(device("p", 0xC016, 0x00AB, "")), "Device VID=c016 PID=00ab");
     EXPECT_EQ(Tdm01::HidDeviceName(device("p", 0xC016, 0x00AB, "Mini")), "Mini");
 }
 
-TEST_F(HidLink, ABurstOfNotificationsGivesOneReEnumeration)
+TEST_F(UsbReaders, ABurstOfNotificationsGivesOneReEnumeration)
 {
     m.dm->TimerHidChange.setInterval(250);
     m.dm->SetUsbActive(true);
@@ -93,7 +93,7 @@ TEST_F(HidLink, ABurstOfNotificationsGivesOneReEnumeration)
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceChange").size(), 3);
 }
 
-TEST_F(HidLink, BusyPassIsRetriedLater)
+TEST_F(UsbReaders, BusyPassIsRetriedLater)
 {
     m.dm->SetUsbActive(true);
     m.dm->HidChangeBusy = true;
@@ -104,7 +104,7 @@ TEST_F(HidLink, BusyPassIsRetriedLater)
     waitPasses(1);
 }
 
-TEST_F(HidLink, InputReportsLoseTheirFilling)
+TEST_F(UsbReaders, InputReportsLoseTheirFilling)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
     m.dm->SetUsbActive(true);
@@ -119,7 +119,7 @@ TEST_F(HidLink, InputReportsLoseTheirFilling)
     const QByteArray wire = Reply(1, 0x15, Bytes({0x01, 0x02}), 0x90);
     m.console.options[Opt::ResynchroAuto] = false;
     m.dm->ClearRxBuffer();
-    for (const QByteArray& r : Tdm01::UsbReports(wire, 5))
+    for (const QByteArray& r : ::HidLink::Reports(wire, 5))
         m.hid->inject(r.mid(1));
     ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return !m.console.queue.isEmpty(); }),
               platform::PumpWait::Result::Done);
@@ -128,7 +128,7 @@ TEST_F(HidLink, InputReportsLoseTheirFilling)
 
 // Each pass logs one enumeration line per device and, with LogDev1, the
 // devices free and held: the reader is held from one pass to the next.
-TEST_F(HidLink, EnumerationAndHeldDeviceCounts)
+TEST_F(UsbReaders, EnumerationAndHeldDeviceCounts)
 {
     m.console.options[Opt::LogDev1] = true;
     m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, "Souris"),
@@ -153,7 +153,7 @@ TEST_F(HidLink, EnumerationAndHeldDeviceCounts)
     EXPECT_TRUE(m.console.log.contains("--JvHidDeviceController1Enumerate  tick:1000"));
 }
 
-TEST_F(HidLink, BindingTheReaderStartsWithAnEmptyBuffer)
+TEST_F(UsbReaders, BindingTheReaderStartsWithAnEmptyBuffer)
 {
     m.console.options[Opt::ResynchroAuto] = false;
     m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
@@ -169,20 +169,20 @@ TEST_F(HidLink, BindingTheReaderStartsWithAnEmptyBuffer)
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
 }
 
-TEST_F(HidLink, OutputReportsAreCutAndFilled)
+TEST_F(UsbReaders, OutputReportsAreCutAndFilled)
 {
     QByteArray frame;
     for (int i = 0; i < 70; ++i)
         frame.append(char(i));
-    const QList<QByteArray> r = Tdm01::UsbReports(frame, 65);
+    const QList<QByteArray> r = ::HidLink::Reports(frame, 65);
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0], QByteArray(1, 0) + frame.left(64));
     EXPECT_EQ(r[1], QByteArray(1, 0) + frame.mid(64) + QByteArray(58, char(0xFF)));
-    EXPECT_TRUE(Tdm01::UsbReports(frame, 1).isEmpty());
-    EXPECT_EQ(Tdm01::UsbReports(Bytes({0xFD, 0x01}), 2).size(), 2);
+    EXPECT_TRUE(::HidLink::Reports(frame, 1).isEmpty());
+    EXPECT_EQ(::HidLink::Reports(Bytes({0xFD, 0x01}), 2).size(), 2);
 }
 
-TEST_F(HidLink, NoReaderRemovesTheUsbEntries)
+TEST_F(UsbReaders, NoReaderRemovesTheUsbEntries)
 {
     m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, "Mouse")};
     m.dm->SetUsbActive(true);
@@ -193,7 +193,7 @@ TEST_F(HidLink, NoReaderRemovesTheUsbEntries)
     EXPECT_FALSE(m.dm->TimerScan.isActive());
 }
 
-TEST_F(HidLink, DuringAnUpdateScriptTheReaderListStaysAndTheStepMoves)
+TEST_F(UsbReaders, DuringAnUpdateScriptTheReaderListStaysAndTheStepMoves)
 {
     m.dm->ScriptState = SCR_WAITING;
     m.console.reader = 7;
@@ -211,14 +211,14 @@ TEST_F(HidLink, DuringAnUpdateScriptTheReaderListStaysAndTheStepMoves)
     EXPECT_EQ(m.dm->ScriptStep, SCRP_LISTAGE);
 }
 
-TEST_F(HidLink, SwitchingOffOrUnplugReleasesTheReader)
+TEST_F(UsbReaders, SwitchingOffOrUnplugReleasesTheReader)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
     m.dm->SetUsbActive(true);
     waitPasses(1);
     ASSERT_TRUE(m.dm->UsbReaderBound());
-    EXPECT_EQ(m.dm->UsbOutputReportLength(), 65);
-    EXPECT_EQ(m.dm->WriteUsbReport(QByteArray(65, 0)), 65);
+    EXPECT_EQ(m.dm->usbLink().outputReportLength(), 65);
+    EXPECT_EQ(m.dm->usbLink().write(QByteArray(65, 0)), 65);
 
     m.hid->fail("gone");
     (void)platform::PumpWait::wait(1000, [&] { return !m.dm->UsbReaderBound(); });
@@ -232,7 +232,7 @@ TEST_F(HidLink, SwitchingOffOrUnplugReleasesTheReader)
     m.dm->SetUsbActive(false);
     EXPECT_EQ(m.console.status.back(), QString::fromUtf8("Désactivation de l'usb"));
     EXPECT_FALSE(m.dm->UsbReaderBound());
-    EXPECT_EQ(m.dm->WriteUsbReport(QByteArray(65, 0)), -1);
+    EXPECT_EQ(m.dm->usbLink().write(QByteArray(65, 0)), -1);
     EXPECT_EQ(m.hid->written.size(), 1);
     // Switched off, changes are no longer followed.
     m.hid->change();
@@ -240,7 +240,7 @@ TEST_F(HidLink, SwitchingOffOrUnplugReleasesTheReader)
     EXPECT_EQ(passes(), 2);
 }
 
-TEST_F(HidLink, AReaderThatCannotBeOpenedIsLogged)
+TEST_F(UsbReaders, AReaderThatCannotBeOpenedIsLogged)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
     m.hid->unopenable = {"/dev/hidraw1"};
@@ -255,7 +255,7 @@ TEST_F(HidLink, AReaderThatCannotBeOpenedIsLogged)
 namespace
 {
 
-TEST_F(HidLink, ArrivalAndRemovalOfDevices)
+TEST_F(UsbReaders, ArrivalAndRemovalOfDevices)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R"), device("/dev/hidraw2", 0x046D, 2, "Mouse")};
     m.dm->SetUsbActive(true);

@@ -104,7 +104,7 @@ void greetLikeTheConsole(TestModule& m)
     m.console.onGreeting = [&m] {
         m.dm->ReplyDone = false;
         m.dm->TimerTimeOut.start();
-        if (m.dm->WriteServerLine(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))))
+        if (m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0)
             (void)PumpWait::wait(1250, [&m] { return m.dm->ReplyDone; });
     };
 }

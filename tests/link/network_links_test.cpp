@@ -54,11 +54,11 @@ TEST_F(TcpClient, ConnectExchangeClose)
     EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::IpLink].on);
     EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 connected");
     EXPECT_FALSE(m.dm->TimerPing.isActive()); // "Pings" unchecked
-    EXPECT_EQ(m.dm->WSocket1.socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
-    EXPECT_EQ(m.dm->WSocket1.socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+    EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 
     const QByteArray command = BuildFrame(Bytes({0x01, 0x15, 0, 0, 0}));
-    EXPECT_EQ(m.dm->WriteTcp(command), command.size());
+    EXPECT_EQ(m.dm->tcpLink().write(command), command.size());
     ASSERT_TRUE(waitFor([&] { return peer->bytesAvailable() >= command.size(); }));
     EXPECT_EQ(peer->readAll(), command);
 
@@ -76,7 +76,7 @@ TEST_F(TcpClient, ConnectExchangeClose)
     ASSERT_TRUE(waitFor([&] { return !m.console.leds[ConsolePort::Indicator::IpLink].on; }));
     EXPECT_TRUE(m.console.log.contains("Socket closed"));
     EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 closed");
-    EXPECT_EQ(m.dm->WriteTcp(command), -1);
+    EXPECT_EQ(m.dm->tcpLink().write(command), -1);
 }
 
 // Bytes left over from another link do not spoil the first reply.
@@ -112,10 +112,10 @@ TEST_F(TcpClient, DataWithAnErrorCodeIsOnlyLogged)
     m.dm->ConnectTcp("127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
     // Hold the data event back to call it with an error code.
-    QObject::disconnect(&m.dm->WSocket1, &QTcpSocket::readyRead, nullptr, nullptr);
+    QObject::disconnect(&m.dm->tcpLink().socket(), &QTcpSocket::readyRead, nullptr, nullptr);
     peer->write(Bytes({0xFD, 0x01, 0x02}));
     peer->flush();
-    ASSERT_TRUE(waitFor([&] { return m.dm->WSocket1.bytesAvailable() >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return m.dm->tcpLink().socket().bytesAvailable() >= 3; }));
     m.dm->WSocket1DataAvailable(10053);
     EXPECT_EQ(m.console.log.back(), "- socks in [err10053] :FD:01:02");
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
@@ -148,7 +148,7 @@ protected:
         m.console.options[Opt::ResynchroAuto] = false;
         m.console.onGreeting = [this] {
             // What the console's server sender does: the synchronisation command as one line.
-            EXPECT_TRUE(m.dm->WriteServerLine(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))));
+            EXPECT_TRUE(m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0);
         };
         ASSERT_TRUE(m.dm->SetTcpServerActive(true));
         reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
@@ -236,7 +236,7 @@ TEST_F(TcpServer, DisconnectionClearsTheContextAndTheLastConnectionIsTheContext)
     second.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return m.dm->ServerContext() == nullptr; }));
     EXPECT_TRUE(m.console.log.contains(">tcp disconnection from 127.0.0.1"));
-    EXPECT_FALSE(m.dm->WriteServerLine("x"));
+    EXPECT_FALSE(m.dm->serverLink().write("x") >= 0);
 
     ASSERT_TRUE(m.dm->SetTcpServerActive(false));
     EXPECT_FALSE(m.dm->TcpServerActive());
@@ -292,7 +292,7 @@ TEST_F(TcpServer, GreetingsTakeTurnsAndAGoneReaderEndsItsWait)
                 peer->flush();
             });
         m.dm->ReplyDone = false;
-        EXPECT_TRUE(m.dm->WriteServerLine(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))));
+        EXPECT_TRUE(m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0);
         (void)PumpWait::wait(3000, [&] { return m.dm->ReplyDone; });
         --depth;
     };

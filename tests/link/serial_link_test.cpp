@@ -66,14 +66,14 @@ TEST_F(SerialLink, OpenExchangeAndClose)
     const int number = m.catalogue->addExtraPath(slavePath);
     EXPECT_EQ(number, 301);
     ASSERT_TRUE(m.dm->OpenComPort(number));
-    EXPECT_EQ(m.dm->ACom1.baudRate(), 57600);
+    EXPECT_EQ(m.dm->serialLink().baudRate(), 57600);
     EXPECT_EQ(m.console.log, QStringList{"ComPort301 ouvert"});
     EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::SerialLink].on);
     EXPECT_EQ(m.console.leds[ConsolePort::Indicator::SerialLink].hint, "ComPort301 ouvert");
 
     // Command out.
     const QByteArray command = BuildFrame(Bytes({0x01, 0x15, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(m.dm->WriteCom(command), command.size());
+    EXPECT_EQ(m.dm->serialLink().write(command), command.size());
     EXPECT_EQ(readerReads(command.size()), command);
 
     // Reply in, in two pieces.
@@ -90,7 +90,7 @@ TEST_F(SerialLink, OpenExchangeAndClose)
     EXPECT_FALSE(m.dm->ComPortOpen());
     EXPECT_EQ(m.console.log.back(), QString::fromUtf8("ComPort301 fermé"));
     EXPECT_FALSE(m.console.leds[ConsolePort::Indicator::SerialLink].on);
-    EXPECT_EQ(m.dm->WriteCom(command), -1);
+    EXPECT_EQ(m.dm->serialLink().write(command), -1);
 }
 
 TEST_F(SerialLink, BytesWaitingAreOneChunk)

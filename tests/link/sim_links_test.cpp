@@ -70,7 +70,7 @@ TEST_F(SimLinks, TcpClient)
     ASSERT_NE(tcp, nullptr);
     m->dm->ConnectTcp("127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return m->dm->TcpConnected(); }));
-    exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteTcp(w), w.size()); });
+    exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->tcpLink().write(w), w.size()); });
 
     // An event the reader sends by itself is queued as it comes.
     reader->sendEvent(0x5A, QByteArray::fromHex("0102"));
@@ -97,7 +97,7 @@ TEST_F(SimLinks, CommandsAfterJunkGetTheirReplies)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + (c.reconnect ? ", reconnect" : ""));
         m->console.queue.clear();
-        exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteTcp(w), w.size()); });
+        exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->tcpLink().write(w), w.size()); });
         EXPECT_EQ(sim.control()->execute(QString::fromLatin1(c.command)), QStringList{"ok"});
         (void)PumpWait::wait(200); // the junk arrives
         if (c.reconnect) {
@@ -107,7 +107,7 @@ TEST_F(SimLinks, CommandsAfterJunkGetTheirReplies)
             ASSERT_TRUE(waitFor([&] { return m->dm->TcpConnected(); }));
         }
         m->console.queue.clear();
-        exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteTcp(w), w.size()); });
+        exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->tcpLink().write(w), w.size()); });
         EXPECT_LE(m->dm->RxBuffer().size(), Tdm01::kMaxRxBuffer);
     }
     // Junk and a frame right behind it, in one go: the frame is queued.
@@ -123,7 +123,7 @@ TEST_F(SimLinks, SerialPort)
     readersim::PtyEndpoint* pty = sim.addPty(reader);
     ASSERT_NE(pty, nullptr);
     ASSERT_TRUE(m->dm->OpenComPort(m->catalogue->addExtraPath(pty->slavePath())));
-    exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->WriteCom(w), w.size()); });
+    exchange([&](const QByteArray& w) { EXPECT_EQ(m->dm->serialLink().write(w), w.size()); });
 }
 
 TEST_F(SimLinks, UsbReader)
@@ -138,8 +138,8 @@ TEST_F(SimLinks, UsbReader)
     EXPECT_TRUE(usb.console.usbItems.value(0).endsWith(" VidC016 Pid0042"));
 
     auto write = [&](const QByteArray& frame) {
-        for (const QByteArray& r : Tdm01::UsbReports(frame, usb.dm->UsbOutputReportLength()))
-            EXPECT_EQ(usb.dm->WriteUsbReport(r), r.size());
+        for (const QByteArray& r : usb.dm->usbLink().packets(frame))
+            EXPECT_EQ(usb.dm->usbLink().write(r), r.size());
     };
     QByteArray sync;
     sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "link/console_port.h"
+#include "link/hid_link.h"
 #include "link/line_server.h"
 #include "link/scrambling.h"
 #include "link/script_state.h"
+#include "link/serial_link.h"
+#include "link/server_connection_link.h"
+#include "link/tcp_link.h"
 #include "link/telnet_client.h"
 
 #include "platform/clock.h"
@@ -15,7 +19,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -35,16 +38,14 @@ class Tdm01 : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kSerialBaud = 57600;
-    static constexpr quint16 kReaderTcpPort = 10001;
+    static constexpr int kSerialBaud = SerialLink::kBaud;
+    static constexpr quint16 kReaderTcpPort = TcpLink::kReaderPort;
     static constexpr quint16 kServerPort = 8889;
     static constexpr int kPingTimeoutMs = 1500;
     static constexpr int kPingDataBytes = 56;
     static constexpr quint16 kReaderVendorId = 0xC016;
     static constexpr int kServerStopWaitMs = 1500;
     static constexpr int kServerMaxConnections = 32;
-    // Most bytes the TCP client hands on in one piece.
-    static constexpr qint64 kTcpReadPiece = 64 * 1024;
 
     // The platform pieces the module works through. Missing ones get the real
     // implementation (clock, ICMP pinger, hidapi, system serial catalogue).
@@ -111,36 +112,26 @@ public:
     void CloseComPort();
     [[nodiscard]] bool ComPortOpen() const { return ACom1.isOpen(); }
     [[nodiscard]] int ComPortNumber() const { return comNumber_; }
-    // Queues bytes for sending; returns the count queued or -1.
-    qint64 WriteCom(const QByteArray& bytes);
     [[nodiscard]] platform::SerialCatalogue& SerialPorts() { return *catalogue_; }
 
     // ---- TCP client (WSocket1) ----
     // Starts connecting; WSocket1SessionConnected follows.
     void ConnectTcp(const QString& address, quint16 port = kReaderTcpPort);
     void CloseTcp();
-    [[nodiscard]] bool TcpConnected() const { return WSocket1.state() == QAbstractSocket::ConnectedState; }
-    [[nodiscard]] QString TcpAddress() const { return tcpAddress_; }
-    // Bytes accepted for sending, or -1.
-    qint64 WriteTcp(const QByteArray& bytes);
+    [[nodiscard]] bool TcpConnected() const { return WSocket1.isOpen(); }
+    [[nodiscard]] QString TcpAddress() const { return WSocket1.address(); }
     // The client's state as the log numbers it: 3 connecting, 5 connected,
     // 8 closed (2 bound, 7 listening).
-    [[nodiscard]] int TcpStateNumber() const;
+    [[nodiscard]] int TcpStateNumber() const { return WSocket1.stateNumber(); }
     // System error number of the client's last failure; 0 after a connection.
-    [[nodiscard]] int TcpLastError() const { return tcpLastError_; }
+    [[nodiscard]] int TcpLastError() const { return WSocket1.lastError(); }
 
     // ---- Ping ----
     bool PingReader(const QString& address);
 
     // ---- USB HID ----
     void SetUsbActive(bool on);
-    [[nodiscard]] bool UsbReaderBound() const { return readerBound_; }
-    [[nodiscard]] int UsbOutputReportLength() const;
-    // Output reports for a frame: report id 0, reportLength - 1 frame bytes,
-    // 0xFF filling. Empty when the length leaves no room for frame bytes.
-    [[nodiscard]] static QList<QByteArray> UsbReports(const QByteArray& frame, int reportLength);
-    // Writes one output report to the reader; bytes written or -1.
-    int WriteUsbReport(const QByteArray& report);
+    [[nodiscard]] bool UsbReaderBound() const { return usbLink_.isOpen(); }
     [[nodiscard]] static QString HidDeviceName(const platform::HidBackend::DeviceInfo& device);
     // Device list item text: name + " Vid" + XXXX + " Pid" + XXXX.
     [[nodiscard]] static QString UsbItemText(const QString& name, const platform::HidBackend::DeviceInfo& d);
@@ -159,11 +150,19 @@ public:
     bool SetTcpServerActive(bool on, quint16 port = kServerPort);
     [[nodiscard]] bool TcpServerActive() const { return IdTCPServer1.isListening(); }
     [[nodiscard]] int TcpServerConnectionCount() const { return IdTCPServer1.connectionCount(); }
-    [[nodiscard]] QTcpSocket* ServerContext() const { return serverContext_; }
-    // Writes a wire frame as one line to ServerContext; false when none.
-    bool WriteServerLine(const QByteArray& wire);
+    [[nodiscard]] QTcpSocket* ServerContext() const { return serverLink_.connection(); }
     bool SetUdpServerActive(bool on, quint16 port = kServerPort);
     [[nodiscard]] bool UdpServerActive() const { return IdUDPServer1.state() == QAbstractSocket::BoundState; }
+
+    // ---- The links as objects ----
+    [[nodiscard]] SerialLink& serialLink() { return ACom1; }
+    [[nodiscard]] TcpLink& tcpLink() { return WSocket1; }
+    [[nodiscard]] HidLink& usbLink() { return usbLink_; }
+    // The server's last connection (ServerContext).
+    [[nodiscard]] ServerConnectionLink& serverLink() { return serverLink_; }
+    // The link of a reader's link value: -1 IP, 0 USB, n > 0 serial; none
+    // for -2 (no reader) and the UDP tunnel.
+    [[nodiscard]] Link* linkFor(int linkValue);
 
     // ---- The maker's other programs ----
     [[nodiscard]] static bool SemaphoreExists(const QString& name);
@@ -172,7 +171,6 @@ public:
     // ---- Event handlers (run by their events; public for the console) ----
     void ACom1PortOpen();
     void ACom1PortClose();
-    void ACom1TriggerAvail();
     void WSocket1DataAvailable(int error);
     void WSocket1SessionConnected(int error);
     void WSocket1SessionClosed(int error);
@@ -188,11 +186,10 @@ public:
     // One device seen by an enumeration.
     void JvHidDeviceController1Enumerate();
     void TimerHidChangeTimer();
-    void HidReaderData(const QByteArray& report);
     void IdTelnet1Status(int code, const QString& text);
 
-    QSerialPort ACom1;
-    QTcpSocket WSocket1;
+    SerialLink ACom1;
+    TcpLink WSocket1;
     TelnetClient IdTelnet1;
     LineServer IdTCPServer1;
     QUdpSocket IdUDPServer1;
@@ -206,11 +203,10 @@ private:
     void dropStalePartialFrame();
     // Handles one whole frame (raw wire bytes); steps 7 to 18.
     void handleFrame(const QByteArray& raw, QByteArray data);
-    void releaseReader();
+    void releaseReader() { usbLink_.close(); }
     // The backend says the device set changed: change, then one arrival or
     // removal per device that came or went.
     void hidDevicesChanged();
-    void applyTcpOptions();
     void greetServerReaders();
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
@@ -234,15 +230,11 @@ private:
     QTimer partialTimer_;
 
     int comNumber_ = 0;
-    QString tcpAddress_;
-    int tcpLastError_ = 0;
-    bool tcpReadQueued_ = false;
     bool usbActive_ = false;
-    bool readerBound_ = false;
-    QString readerPath_;   // device of the bound reader
+    HidLink usbLink_;      // the bound reader
     QStringList hidPaths_; // devices present at the last look
     QHostAddress serverAddress_ = QHostAddress::Any;
-    QPointer<QTcpSocket> serverContext_;
+    ServerConnectionLink serverLink_{IdTCPServer1};
     // Server connections waiting for their greeting, and the one being greeted.
     QList<QPointer<QTcpSocket>> greetQueue_;
     QPointer<QTcpSocket> greeted_;

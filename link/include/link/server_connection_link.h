@@ -1,0 +1,33 @@
+#pragma once
+
+#include "link/line_server.h"
+#include "link/link.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+
+// One connection a reader made to our TCP server: frames go out as lines.
+// The server hands connections over; this link is never opened by itself.
+class ServerConnectionLink final : public Link
+{
+    Q_OBJECT
+public:
+    explicit ServerConnectionLink(LineServer& server, QObject* parent = nullptr);
+    ~ServerConnectionLink() override;
+
+    void setConnection(QTcpSocket* connection);
+    [[nodiscard]] QTcpSocket* connection() const { return connection_; }
+
+    bool open() override { return isOpen(); }
+    void close() override { setConnection(nullptr); }
+    [[nodiscard]] bool isOpen() const override
+    {
+        return connection_ && connection_->state() == QAbstractSocket::ConnectedState;
+    }
+    // Writes bytes as one line; the count or -1 without a connection.
+    qint64 write(const QByteArray& bytes) override;
+
+private:
+    LineServer& server_;
+    QPointer<QTcpSocket> connection_;
+};

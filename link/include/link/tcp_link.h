@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/link.h"
+
+#include <QString>
+#include <QTcpSocket>
+
+// A TCP client connection to a reader (its serial-to-Ethernet module listens
+// on 10001). Reads go in bounded pieces so that a fast peer cannot keep the
+// event loop from running.
+class TcpLink final : public Link
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kReaderPort = 10001;
+    // Most bytes handed on in one piece.
+    static constexpr qint64 kReadPiece = 64 * 1024;
+
+    explicit TcpLink(QObject* parent = nullptr);
+    ~TcpLink() override;
+
+    void setTarget(const QString& address, quint16 port = kReaderPort)
+    {
+        address_ = address;
+        port_ = port;
+    }
+    [[nodiscard]] QString address() const { return address_; }
+
+    // Starts connecting (an earlier connection is dropped); stateChanged(Open)
+    // follows.
+    bool open() override;
+    // Asks the peer to close; stateChanged(Closed) follows.
+    void close() override;
+    [[nodiscard]] bool isOpen() const override { return socket_.state() == QAbstractSocket::ConnectedState; }
+    [[nodiscard]] bool isIdle() const { return socket_.state() == QAbstractSocket::UnconnectedState; }
+    qint64 write(const QByteArray& bytes) override;
+
+    // The client's state as the log numbers it: 3 connecting, 5 connected,
+    // 8 closed (2 bound, 7 listening).
+    [[nodiscard]] int stateNumber() const;
+    // System error number of the last failure; 0 after a connection.
+    [[nodiscard]] int lastError() const { return lastError_; }
+    [[nodiscard]] QString peerAddress() const { return socket_.peerAddress().toString(); }
+    // One bounded piece of what has come; the rest follows from the event loop.
+    QByteArray readPiece();
+    [[nodiscard]] QTcpSocket& socket() { return socket_; }
+
+signals:
+    // A failure other than the peer closing.
+    void failed();
+
+private:
+    void applyOptions();
+
+    QTcpSocket socket_;
+    QString address_;
+    quint16 port_ = kReaderPort;
+    int lastError_ = 0;
+    bool readQueued_ = false;
+};

@@ -1,0 +1,37 @@
+// Link over one connection of the TCP server.
+#include "link/server_connection_link.h"
+
+ServerConnectionLink::ServerConnectionLink(LineServer& server, QObject* parent)
+    : Link(parent), server_(server)
+{
+    connect(&server_, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
+        if (c == connection_)
+            emit bytesArrived(line);
+    });
+    connect(&server_, &LineServer::disconnected, this, [this](QTcpSocket* c) {
+        if (c == connection_ || connection_.isNull())
+            setConnection(nullptr);
+    });
+}
+
+ServerConnectionLink::~ServerConnectionLink()
+{
+    QObject::disconnect(&server_, nullptr, this, nullptr);
+}
+
+void ServerConnectionLink::setConnection(QTcpSocket* connection)
+{
+    const bool was = !connection_.isNull();
+    connection_ = connection;
+    if (connection)
+        emit stateChanged(State::Open);
+    else if (was)
+        emit stateChanged(State::Closed);
+}
+
+qint64 ServerConnectionLink::write(const QByteArray& bytes)
+{
+    if (!connection_ || !LineServer::writeLine(connection_, bytes))
+        return -1;
+    return bytes.size();
+}

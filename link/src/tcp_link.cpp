@@ -1,0 +1,150 @@
+// TCP client link.
+#include "link/tcp_link.h"
+
+#include <cerrno>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace
+{
+
+constexpr int kKeepAliveIdleS = 5;
+constexpr int kKeepAliveIntervalS = 1;
+
+// The system's error number for a socket error.
+int systemError(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ECONNRESET;
+    case QAbstractSocket::HostNotFoundError:
+        return EHOSTUNREACH;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::SocketResourceError:
+        return EMFILE;
+    case QAbstractSocket::SocketTimeoutError:
+        return ETIMEDOUT;
+    case QAbstractSocket::NetworkError:
+        return ENETUNREACH;
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return EOPNOTSUPP;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+TcpLink::TcpLink(QObject* parent) : Link(parent)
+{
+    // What is not handled yet stays with the system, which slows the sender.
+    socket_.setReadBufferSize(4 * kReadPiece);
+    connect(&socket_, &QTcpSocket::connected, this, [this] {
+        applyOptions();
+        lastError_ = 0;
+        emit stateChanged(State::Open);
+    });
+    connect(&socket_, &QTcpSocket::disconnected, this, [this] { emit stateChanged(State::Closed); });
+    connect(&socket_, &QTcpSocket::readyRead, this, [this] {
+        const QByteArray bytes = readPiece();
+        if (!bytes.isEmpty())
+            emit bytesArrived(bytes);
+    });
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        lastError_ = systemError(e);
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            emit failed();
+    });
+}
+
+TcpLink::~TcpLink()
+{
+    QObject::disconnect(&socket_, nullptr, this, nullptr);
+}
+
+bool TcpLink::open()
+{
+    if (socket_.state() != QAbstractSocket::UnconnectedState)
+        socket_.abort();
+    socket_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_.connectToHost(address_, port_, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+    emit stateChanged(State::Opening);
+    return true;
+}
+
+void TcpLink::close()
+{
+    if (socket_.state() != QAbstractSocket::UnconnectedState)
+        socket_.disconnectFromHost();
+}
+
+qint64 TcpLink::write(const QByteArray& bytes)
+{
+    if (!isOpen())
+        return -1;
+    const qint64 n = socket_.write(bytes);
+    socket_.flush();
+    return n;
+}
+
+int TcpLink::stateNumber() const
+{
+    switch (socket_.state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        return 3;
+    case QAbstractSocket::ConnectedState:
+        return 5;
+    case QAbstractSocket::BoundState:
+        return 2;
+    case QAbstractSocket::ListeningState:
+        return 7;
+    default:
+        return 8;
+    }
+}
+
+QByteArray TcpLink::readPiece()
+{
+    const QByteArray bytes = socket_.read(kReadPiece);
+    if (socket_.bytesAvailable() > 0 && !readQueued_) {
+        readQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                readQueued_ = false;
+                if (socket_.bytesAvailable() > 0) {
+                    const QByteArray more = readPiece();
+                    if (!more.isEmpty())
+                        emit bytesArrived(more);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return bytes;
+}
+
+void TcpLink::applyOptions()
+{
+    const qintptr fd = socket_.socketDescriptor();
+    if (fd < 0)
+        return;
+    const int on = 1, idle = kKeepAliveIdleS, intvl = kKeepAliveIntervalS;
+    ::setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &intvl, sizeof intvl);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // Linger on with time-out 0: a close drops the connection at once.
+    const linger lg{1, 0};
+    ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+}
