@@ -359,6 +359,8 @@ void TfPrincipale::FormClose()
     if (closed_)
         return;
     closed_ = true;
+    if (runner_)
+        runner_->setClosed();
     auto splash = std::make_unique<QLabel>(QStringLiteral("Fermeture en cours, libération usb..."), nullptr,
                                            Qt::SplashScreen | Qt::FramelessWindowHint);
     splash->setObjectName(QStringLiteral("closingSplash"));

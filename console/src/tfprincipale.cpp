@@ -131,6 +131,9 @@ void TfPrincipale::setModule(Tdm01* module)
     if (module)
         module->TimerScanHandler = [this] { TimerScanTimer(); };
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
+    runner_.reset();
+    if (module)
+        setupRunner();
 }
 
 void TfPrincipale::rebootXportWaiting()

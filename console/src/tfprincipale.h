@@ -11,6 +11,7 @@
 #include "readers/lecteur.h"
 #include "readers/reader_dialog.h"
 #include "readers/readers.h"
+#include "runner/command_runner.h"
 #include "timing/timing_tab.h"
 #include "timing/timing_table.h"
 
@@ -163,8 +164,8 @@ public:
     // ---- Command transport ----
     // Sends one command on the current reader's link and waits for its reply
     // or the time-out; then times it, tunes the delays and dispatches.
-    void SendCommand(const QString& reader, const QString& start, const QString& ins, const QString& p1,
-                     const QString& p2, const QString& p3, bool noData);
+    pages::CommandResult SendCommand(const QString& reader, const QString& start, const QString& ins,
+                                     const QString& p1, const QString& p2, const QString& p3, bool noData);
     // Sends without waiting (play lists, loops).
     void SendCommandNoWait(const QString& reader, const QString& start, const QString& ins, const QString& p1,
                            const QString& p2, const QString& p3, bool noData);
@@ -172,6 +173,8 @@ public:
     void Synchronise(int reader);
     // Connects the module's TCP client to port 10001 of ip; true when connected.
     bool ConnectTcpReader(const QString& ip);
+    // Where every command goes (exists once the module is set).
+    [[nodiscard]] CommandRunner& runner() { return *runner_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -326,22 +329,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Writes the wire frame on the current link; pauses eWait2 after TCP sends
-    // and USB reports when pauseAfter is set.
-    void writeOnLink(const QByteArray& wire, bool pauseAfter);
-    // The wire frame of a body, scrambled under session when the command
-    // calls for it (for 0xE0 the session receives the new value), and logged.
-    QByteArray wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session);
-    // Reader byte and body from the command fields, logged after ">> "; no
-    // value (and the user told) when a decimal field holds no digit.
-    std::optional<QByteArray> commandBody(const QString& reader, const QString& ins, const QString& p1,
-                                          const QString& p2, const QString& p3, bool noData,
-                                          quint8& readerByte);
-    [[nodiscard]] int waitField(int which) const;
     void setupTransport();
+    void setupRunner();
 
     QElapsedTimer tick_;
-    qint64 sendTime_ = 0; // of the command being waited for
+    std::unique_ptr<CommandRunner> runner_;
     int operationDepth_ = 0;
     bool versionReading_ = false;
     int dispatchDepth_ = 0;

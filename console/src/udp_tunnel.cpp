@@ -138,33 +138,10 @@ bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, c
                                         const QString& p1, const QString& p2, const QString& p3, bool noData,
                                         QTcpSocket* connection)
 {
-    Tdm01& dm = *dm01_;
-    quint8 readerByte = 0;
-    std::optional<QByteArray> body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
-    if (!body)
+    if (!runner_)
         return false;
-    const QByteArray readerPart(1, static_cast<char>(readerByte));
-    if (ShouldScramble(ui->cbSynchro->isChecked(), *body, ins))
-        SecureCommand(*body, dm.SessionCounter, SystemRandomByte(), dm.Key);
-    const QByteArray wire = BuildFrame(readerPart + *body);
-    if (ui->cbLogDev2->isChecked())
-        LogDebug(QStringLiteral(">> ") + BytesToColonHex(wire));
-
-    dm.TimerTimeOut.start();
-    dm.ReplyOk = false;
-    dm.UdpMode = false;
-    dm.LastStatus = 0;
-    dm.ReplyDone = false;
-    dm.CommandBusy = true;
-    const bool written =
-        connection ? LineServer::writeLine(connection, wire) : dm.serverLink().write(wire) >= 0;
-    // The server hands every line it reads to the receive routine.
-    if (written)
-        (void)platform::PumpWait::wait(ui->jvComTimeOut->value(), [&dm] { return dm.ReplyDone; });
-    dm.CommandBusy = false;
-    if (!DispatchSuspended && !ReplyQueue.isEmpty())
-        DispatchReplies();
-    return dm.ReplyOk;
+    return runner_->SendServerCommand(reader, ins, p1, p2, p3, noData, connection, ui->jvComTimeOut->value())
+        .ok;
 }
 
 void TfPrincipale::Button8Click()

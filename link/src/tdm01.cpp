@@ -192,8 +192,18 @@ void Tdm01::ACom1PortClose()
     console_.setIndicator(ConsolePort::Indicator::SerialLink, false, text);
 }
 
+void Tdm01::substituteLink(Link* link)
+{
+    QObject::disconnect(substituteBytes_);
+    substitute_ = link;
+    if (link)
+        substituteBytes_ = connect(link, &Link::bytesArrived, this, &Tdm01::ReceiveData);
+}
+
 Link* Tdm01::linkFor(int linkValue)
 {
+    if (substitute_ && linkValue >= -1)
+        return substitute_;
     if (linkValue == -1)
         return &WSocket1;
     if (linkValue == 0)

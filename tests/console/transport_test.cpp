@@ -112,6 +112,8 @@ TEST_P(Transport, PageRead)
     }
     EXPECT_EQ(timings.last().first, 0x15);
     EXPECT_EQ(w->form().lChrono->text(), QString::number(timings.last().second) + " ms");
+    // A fixed size: a new round trip does not lay the window out again.
+    EXPECT_EQ(w->form().lChrono->minimumSize(), w->form().lChrono->maximumSize());
     EXPECT_EQ(w->LastData, reader->engine().page(0));
 }
 

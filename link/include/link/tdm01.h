@@ -163,6 +163,9 @@ public:
     // The link of a reader's link value: -1 IP, 0 USB, n > 0 serial; none
     // for -2 (no reader) and the UDP tunnel.
     [[nodiscard]] Link* linkFor(int linkValue);
+    // A link in place of every reader link (tests, simulators); what it
+    // delivers goes to the receive routine. Null: the module's own again.
+    void substituteLink(Link* link);
 
     // ---- The maker's other programs ----
     [[nodiscard]] static bool SemaphoreExists(const QString& name);
@@ -235,6 +238,8 @@ private:
     QStringList hidPaths_; // devices present at the last look
     QHostAddress serverAddress_ = QHostAddress::Any;
     ServerConnectionLink serverLink_{IdTCPServer1};
+    QPointer<Link> substitute_;
+    QMetaObject::Connection substituteBytes_;
     // Server connections waiting for their greeting, and the one being greeted.
     QList<QPointer<QTcpSocket>> greetQueue_;
     QPointer<QTcpSocket> greeted_;

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "console/command_body.h"
+#include "console/reply_dispatcher.h"
+#include "pages/operation.h"
+#include "platform/pump_wait.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class ConsolePort;
+class Link;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTcpSocket;
+class Tdm01;
+
+// Writes commands on the current reader's link and waits for their replies:
+// the reply time-out, the pauses of the delay fields, the timing of each
+// round trip, the delay tuning and the dispatch of the replies that came all
+// happen here. A command's outcome comes back as a pages::CommandResult.
+class CommandRunner final : public QObject, public pages::CommandSender
+{
+    Q_OBJECT
+public:
+    // The main window's controls the runner reads and writes.
+    struct Controls {
+        QLineEdit* eData = nullptr;      // data of the command
+        QCheckBox* cbLogInOut = nullptr; // ">> " and "<< " lines
+        QCheckBox* cbLogDev1 = nullptr;  // "->n> " lines with the session counter
+        QCheckBox* cbLogDev2 = nullptr;  // ">> " lines of the TCP-server sends
+        QCheckBox* cbSynchro = nullptr;  // secured commands scrambled
+        QLineEdit* eWait1 = nullptr;     // serial: pause after the first byte
+        QLineEdit* eWait2 = nullptr;     // pause after a TCP send or a USB report
+        QLineEdit* eWait3 = nullptr;     // pause after each round trip
+        QCheckBox* cbAutoAdj = nullptr;  // eWait2/eWait3 follow the round trips
+        QLabel* lChrono = nullptr;       // last round trip
+        QLineEdit* eAddrIpLect = nullptr;
+        QLineEdit* eIPfixe = nullptr;
+    };
+
+    // adjust: the running maximum of the round trips (discovery reads it too).
+    CommandRunner(Tdm01& module, ConsolePort& console, DispatchState& state, AutoAdjust& adjust,
+                  const Controls& controls, QObject* parent = nullptr);
+    ~CommandRunner() override;
+
+    // SendCommand: one command from the command fields' texts, its reply
+    // waited for; then timed, the delays tuned and the replies dispatched.
+    // No value when a decimal field holds no digit (valueRejected told).
+    std::optional<pages::CommandResult> SendCommand(const QString& reader, const QString& ins,
+                                                    const QString& p1, const QString& p2, const QString& p3,
+                                                    bool noData);
+    // Sent without waiting (play lists, loops).
+    void SendCommandNoWait(const QString& reader, const QString& ins, const QString& p1, const QString& p2,
+                           const QString& p3, bool noData);
+    // A command body to the reader of readerNumber (or the body's own reader).
+    pages::CommandResult send(const pages::OperationStep& step) override;
+    // A command to a reader connected to our TCP server (connection null:
+    // the server's last one), its reply waited for up to timeoutMs.
+    pages::CommandResult SendServerCommand(const QString& reader, const QString& ins, const QString& p1,
+                                           const QString& p2, const QString& p3, bool noData,
+                                           QTcpSocket* connection, int timeoutMs);
+    // Connects the module's TCP client to port 10001 of ip; true when connected.
+    bool ConnectTcpReader(const QString& ip);
+
+    // Once the window closes, nothing more is written.
+    void setClosed() { closed_ = true; }
+    [[nodiscard]] bool busy() const;
+    [[nodiscard]] qint64 tickMs() const { return tick_.elapsed(); }
+    // A pause that keeps the window alive.
+    void pause(int ms);
+
+signals:
+    // A decimal field held no digit ("'x' n'est pas une valeur entière correcte").
+    void valueRejected(const QString& message);
+    // A round trip for the timing table (instruction byte, milliseconds).
+    void commandTimed(int ins, qint64 ms);
+    // Replies are queued and dispatch is not suspended.
+    void repliesWaiting();
+
+private:
+    std::optional<QByteArray> commandBody(const QString& reader, const QString& ins, const QString& p1,
+                                          const QString& p2, const QString& p3, bool noData,
+                                          quint8& readerByte);
+    QByteArray wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session);
+    // Writes the wire frame on the current link; pauses eWait2 after TCP sends
+    // and USB reports when pauseAfter is set. False when it was not written.
+    bool writeOnLink(const QByteArray& wire, bool pauseAfter);
+    void showRoundTrip(qint64 ms);
+    [[nodiscard]] int waitField(int which) const;
+    void log(const QString& text, bool raw = false);
+
+    Tdm01& dm_;
+    ConsolePort& console_;
+    DispatchState& state_;
+    Controls c_;
+    AutoAdjust& adjust_;
+    QElapsedTimer tick_;
+    qint64 sendTime_ = 0;
+    platform::PumpWait::Reusable replyWait_;
+    bool closed_ = false;
+    bool timedOut_ = false; // the reply time-out ended the wait
+    qint64 shownRoundTrip_ = -1;
+};

@@ -1,0 +1,371 @@
+// The command runner: frames built, written on the current link, replies
+// waited for, round trips timed.
+#include "runner/command_runner.h"
+
+#include "link/frame_codec.h"
+#include "link/line_server.h"
+#include "link/scrambling.h"
+#include "link/tdm01.h"
+#include "readers/lecteur.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace
+{
+
+QByteArray byte1(quint8 b)
+{
+    return QByteArray(1, static_cast<char>(b));
+}
+
+QString hex2(quint8 b)
+{
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool checked(const QCheckBox* box)
+{
+    return box && box->isChecked();
+}
+
+} // namespace
+
+CommandRunner::CommandRunner(Tdm01& module, ConsolePort& console, DispatchState& state, AutoAdjust& adjust,
+                             const Controls& controls, QObject* parent)
+    : QObject(parent), dm_(module), console_(console), state_(state), c_(controls), adjust_(adjust)
+{
+    tick_.start();
+    connect(&dm_.TimerTimeOut, &QTimer::timeout, this, [this] { timedOut_ = true; });
+}
+
+CommandRunner::~CommandRunner() = default;
+
+bool CommandRunner::busy() const
+{
+    return dm_.CommandBusy;
+}
+
+void CommandRunner::log(const QString& text, bool raw)
+{
+    console_.logDebug(text, raw);
+}
+
+void CommandRunner::pause(int ms)
+{
+    if (ms > 0)
+        (void)platform::PumpWait::wait(ms);
+}
+
+int CommandRunner::waitField(int which) const
+{
+    const QLineEdit* e = which == 1 ? c_.eWait1 : which == 2 ? c_.eWait2 : c_.eWait3;
+    if (!e)
+        return 0;
+    bool ok = false;
+    const int v = e->text().trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+std::optional<QByteArray> CommandRunner::commandBody(const QString& reader, const QString& ins,
+                                                     const QString& p1, const QString& p2, const QString& p3,
+                                                     bool noData, quint8& readerByte)
+{
+    const auto number = DecimalByte(reader);
+    auto body = BuildCommandBody(ins, p1, p2, p3, c_.eData ? c_.eData->text() : QString(), noData);
+    if (!number || !body) {
+        const QString bad = !number ? reader : p3;
+        emit valueRejected(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(bad));
+        return std::nullopt;
+    }
+    readerByte = *number;
+    if (checked(c_.cbLogInOut))
+        log(QStringLiteral(">> ") + BytesToColonHex(BuildFrame(byte1(readerByte) + *body)));
+    return body;
+}
+
+QByteArray CommandRunner::wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session)
+{
+    const bool scrambled = ShouldScramble(checked(c_.cbSynchro), body, ins);
+    if (scrambled)
+        SecureCommand(body, session, SystemRandomByte(), dm_.Key);
+    const QByteArray wire = BuildFrame(byte1(readerByte) + body);
+    if (checked(c_.cbLogDev1))
+        log(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") + BytesToColonHex(wire));
+    else if (checked(c_.cbLogInOut) && scrambled)
+        log(QStringLiteral(">#> ") + BytesToColonHex(wire));
+    return wire;
+}
+
+bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
+{
+    const int link = console_.currentLink();
+    if (closed_)
+        return false; // the window is closing: its links stay closed
+    Link* const out = dm_.linkFor(link);
+    if (!out)
+        return false; // -2: no link chosen, or the UDP tunnel: nothing is written here
+    bool written = true;
+    if (link == kLinkIp) {
+        const QString address = c_.eAddrIpLect ? c_.eAddrIpLect->text() : QString();
+        if (!out->isOpen()) {
+            if (!ConnectTcpReader(address)) {
+                log(QStringLiteral("ip non connecté ") + address);
+                return false;
+            }
+            // The connection may take longer than the reply time-out: the
+            // time-out and the round trip count from the write.
+            if (dm_.TimerTimeOut.isActive())
+                dm_.TimerTimeOut.start();
+            sendTime_ = tickMs();
+        }
+        if (out->write(wire) < 1) {
+            log(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
+            written = false;
+        }
+        if (pauseAfter && waitField(2) > 0)
+            pause(waitField(2));
+    } else if (IsSerialLink(link)) {
+        if (!out->isOpen())
+            return false;
+        const int wait1 = waitField(1);
+        if (wait1 < 1) {
+            written = out->write(wire) == wire.size();
+        } else {
+            written = out->write(wire.left(1)) == 1;
+            pause(wait1);
+            written = out->write(wire.mid(1)) == wire.size() - 1 && written;
+        }
+    } else if (link == kLinkUsb) {
+        if (!dm_.UsbReaderPresent || !out->isOpen())
+            return false;
+        const QList<QByteArray> reports = out->packets(wire);
+        if (reports.isEmpty()) {
+            log(QStringLiteral("-Hid: erreur ecriture usb - nbr write=0"));
+            written = false;
+        }
+        for (const QByteArray& report : reports) {
+            const qint64 n = out->write(report);
+            if (n != report.size()) {
+                written = false;
+                log(QStringLiteral("-Hid: erreur ecriture usb - nbr write=") +
+                    QString::number(std::max<qint64>(n, 0)));
+                if (dm_.ScriptState == SCR_OFF)
+                    console_.showStatus(QStringLiteral("Erreur ecriture usb"));
+            }
+            if (pauseAfter && waitField(2) >= 1)
+                pause(waitField(2));
+        }
+    }
+    return written;
+}
+
+void CommandRunner::showRoundTrip(qint64 ms)
+{
+    // Only a changed text reaches the label: its size is fixed, so no
+    // relayout of the window follows either.
+    if (!c_.lChrono || ms == shownRoundTrip_)
+        return;
+    shownRoundTrip_ = ms;
+    c_.lChrono->setText(QString::number(ms) + QStringLiteral(" ms"));
+}
+
+std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& reader, const QString& ins,
+                                                               const QString& p1, const QString& p2,
+                                                               const QString& p3, bool noData)
+{
+    dm_.ReplyOk = false;
+    dm_.UdpMode = false;
+    dm_.LastStatus = 0;
+    dm_.ReplyDone = false;
+    dm_.TimerTimeOut.stop();
+    dm_.CommandBusy = true;
+
+    if (state_.DispatchSuspended)
+        pause(100);
+
+    quint8 readerByte = 0;
+    auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
+    if (!body) {
+        dm_.CommandBusy = false;
+        return std::nullopt;
+    }
+
+    const QByteArray wire = wireFrame(readerByte, *body, ins, dm_.SessionCounter);
+
+    sendTime_ = tickMs();
+    timedOut_ = false;
+    dm_.TimerTimeOut.start();
+    const bool written = writeOnLink(wire, true);
+
+    // The reply or the time-out ends the wait; the bound only guards against a
+    // time-out timer stopped by something nested.
+    const int bound = dm_.TimerTimeOut.interval() + 5000;
+    (void)replyWait_.wait(bound, [this] { return dm_.ReplyDone; });
+    dm_.CommandBusy = false;
+
+    pages::CommandResult result;
+    result.elapsedMs = tickMs() - sendTime_;
+    result.writeFailed = !written;
+    result.status = dm_.LastStatus;
+    // A frame that went nowhere is a write failure, not a silent reader.
+    result.timedOut = timedOut_ && written;
+
+    showRoundTrip(result.elapsedMs);
+    emit commandTimed(static_cast<quint8>(UnescapeFrame(wire).at(2)), result.elapsedMs);
+
+    if (checked(c_.cbAutoAdj)) {
+        const AutoAdjust::Result r = adjust_.add(result.elapsedMs);
+        if (c_.eWait2)
+            c_.eWait2->setText(QString::number(r.wait2));
+        if (c_.eWait3)
+            c_.eWait3->setText(QString::number(r.wait3));
+        log(r.line, true);
+    }
+    if (waitField(3) > 0)
+        pause(waitField(3));
+    if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
+        emit repliesWaiting();
+
+    result.ok = dm_.ReplyOk;
+    if (result.replied())
+        result.data = state_.LastData;
+    return result;
+}
+
+void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins, const QString& p1,
+                                      const QString& p2, const QString& p3, bool noData)
+{
+    dm_.ReplyOk = false;
+    dm_.UdpMode = false;
+    dm_.ReplyDone = false;
+    dm_.TimerTimeOut.stop();
+    dm_.CommandBusy = true;
+
+    quint8 readerByte = 0;
+    auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
+    if (!body) {
+        dm_.CommandBusy = false;
+        return;
+    }
+
+    quint16 q = std::max(dm_.SessionCounter, dm_.SessionCounterCopy);
+    const QByteArray wire = wireFrame(readerByte, *body, ins, q);
+    dm_.SessionCounterCopy = static_cast<quint16>(q + 1);
+
+    (void)writeOnLink(wire, false);
+    dm_.CommandBusy = false;
+}
+
+pages::CommandResult CommandRunner::send(const pages::OperationStep& step)
+{
+    const pages::CommandBody& command = step.command;
+    if (step.pauseBefore.count() > 0)
+        pause(static_cast<int>(step.pauseBefore.count()));
+    const bool noData = command.data.isEmpty();
+    if (!noData && c_.eData)
+        c_.eData->setText(command.dataText());
+    const QString reader =
+        command.reader ? QString::number(*command.reader) : QString::number(console_.readerNumber());
+    const QString ins = hex2(command.ins), p1 = hex2(command.p1), p2 = hex2(command.p2),
+                  p3 = QString::number(command.p3);
+    if (!step.waitReply) {
+        SendCommandNoWait(reader, ins, p1, p2, p3, noData);
+        return {};
+    }
+    // The fields come from a body: they always hold digits.
+    return SendCommand(reader, ins, p1, p2, p3, noData).value_or(pages::CommandResult{});
+}
+
+pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, const QString& ins,
+                                                      const QString& p1, const QString& p2, const QString& p3,
+                                                      bool noData, QTcpSocket* connection, int timeoutMs)
+{
+    pages::CommandResult result;
+    quint8 readerByte = 0;
+    std::optional<QByteArray> body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
+    if (!body) {
+        result.writeFailed = true;
+        return result;
+    }
+    if (ShouldScramble(checked(c_.cbSynchro), *body, ins))
+        SecureCommand(*body, dm_.SessionCounter, SystemRandomByte(), dm_.Key);
+    const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
+    if (checked(c_.cbLogDev2))
+        log(QStringLiteral(">> ") + BytesToColonHex(wire));
+
+    timedOut_ = false;
+    dm_.TimerTimeOut.start();
+    dm_.ReplyOk = false;
+    dm_.UdpMode = false;
+    dm_.LastStatus = 0;
+    dm_.ReplyDone = false;
+    dm_.CommandBusy = true;
+    const qint64 start = tickMs();
+    const bool written =
+        connection ? LineServer::writeLine(connection, wire) : dm_.serverLink().write(wire) >= 0;
+    // The server hands every line it reads to the receive routine.
+    bool replied = false;
+    if (written)
+        replied =
+            replyWait_.wait(timeoutMs, [this] { return dm_.ReplyDone; }) == platform::PumpWait::Result::Done;
+    dm_.CommandBusy = false;
+    if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
+        emit repliesWaiting();
+
+    result.ok = dm_.ReplyOk;
+    result.status = dm_.LastStatus;
+    result.elapsedMs = tickMs() - start;
+    result.writeFailed = !written;
+    result.timedOut = written && (timedOut_ || !replied);
+    if (result.replied())
+        result.data = state_.LastData;
+    return result;
+}
+
+bool CommandRunner::ConnectTcpReader(const QString& ip)
+{
+    log(QStringLiteral("Connecting socket ") + ip + QStringLiteral("..."));
+    dm_.UdpMode = false;
+    if (c_.eAddrIpLect)
+        c_.eAddrIpLect->setText(ip);
+    if (c_.eIPfixe)
+        c_.eIPfixe->setText(ip);
+
+    TcpLink& tcp = dm_.tcpLink();
+    if (!tcp.isIdle()) {
+        dm_.CloseTcp();
+        QElapsedTimer t;
+        t.start();
+        while (!tcp.isIdle() && t.elapsed() < 2000)
+            if (platform::PumpWait::wait(150, [&tcp] { return tcp.isIdle(); }) ==
+                platform::PumpWait::Result::Interrupted)
+                return false;
+    }
+
+    QElapsedTimer t;
+    t.start();
+    dm_.ConnectTcp(ip);
+    while (!tcp.isOpen() && t.elapsed() < 3000) {
+        const int state = tcp.stateNumber();
+        if (state != 3)
+            log(QStringLiteral(" SocketState ") + QString::number(state));
+        const int left = static_cast<int>(std::min<qint64>(500, 3000 - t.elapsed()));
+        if (platform::PumpWait::wait(std::max(left, 1), [&tcp] { return tcp.isOpen(); }) ==
+            platform::PumpWait::Result::Interrupted)
+            break;
+        if (!tcp.isOpen() && tcp.isIdle()) {
+            log(QStringLiteral(" SocketStateClosed "));
+            dm_.CloseTcp();
+            dm_.ConnectTcp(ip);
+        }
+    }
+    if (tcp.isOpen()) {
+        emit commandTimed(204, t.elapsed());
+        return true;
+    }
+    log(QStringLiteral("*error connect socket / ") + ip + QStringLiteral(" (") +
+        QString::number(tcp.lastError()) + QStringLiteral(")"));
+    return false;
+}

@@ -1,0 +1,291 @@
+// The command runner against a fake link: what goes on the wire, what the
+// wait gives back, the timing and the delay fields.
+#include "runner/command_runner.h"
+
+#include "test_module.h"
+
+#include "link/fake_link.h"
+#include "link/frame_codec.h"
+#include "link/scrambling.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Queues replies where the window does: in the dispatch state.
+struct RunnerConsole : FakeConsole {
+    DispatchState* state = nullptr;
+    void queueReply(const QByteArray& r) override { state->ReplyQueue.append(r); }
+};
+
+struct RunnerFixture : ::testing::Test {
+    RunnerConsole console;
+    std::unique_ptr<Tdm01> dm;
+    DispatchState state;
+    AutoAdjust adjust;
+    FakeLink link;
+    QLineEdit eData, eWait1, eWait2, eWait3, eAddrIpLect, eIPfixe;
+    QCheckBox cbLogInOut, cbLogDev1, cbSynchro, cbAutoAdj;
+    QLabel lChrono;
+    std::unique_ptr<CommandRunner> runner;
+    // The reply the fake reader gives to each frame (none: silent).
+    std::optional<QByteArray> answer;
+
+    RunnerFixture()
+    {
+        console.state = &state;
+        console.link = 1; // COM1
+        console.reader = 3;
+        console.options[ConsolePort::Option::ResynchroAuto] = false;
+        Tdm01::Services s;
+        s.clock = std::make_shared<platform::ManualClock>(1000);
+        s.pinger = std::make_unique<platform::FakePinger>();
+        s.hid = std::make_unique<platform::FakeHidBackend>();
+        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+        dm = std::make_unique<Tdm01>(console, std::move(s));
+        dm->TimerTimeOut.setInterval(80);
+        dm->substituteLink(&link);
+        link.open();
+        QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray&) {
+            if (answer)
+                QMetaObject::invokeMethod(
+                    &link, [this, a = *answer] { link.arrive(a); }, Qt::QueuedConnection);
+        });
+        CommandRunner::Controls c;
+        c.eData = &eData;
+        c.cbLogInOut = &cbLogInOut;
+        c.cbLogDev1 = &cbLogDev1;
+        c.cbSynchro = &cbSynchro;
+        c.eWait1 = &eWait1;
+        c.eWait2 = &eWait2;
+        c.eWait3 = &eWait3;
+        c.cbAutoAdj = &cbAutoAdj;
+        c.lChrono = &lChrono;
+        c.eAddrIpLect = &eAddrIpLect;
+        c.eIPfixe = &eIPfixe;
+        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, c);
+        // The dispatcher's part in this fixture: a reply with 0x90 is good.
+        QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
+            const QByteArray r = state.ReplyQueue.takeFirst();
+            state.LastData = r.mid(4, static_cast<quint8>(r.at(3)));
+            dm->ReplyOk = static_cast<quint8>(r.at(r.size() - 2)) == 0x90;
+        });
+    }
+
+    pages::CommandResult send(quint8 ins, quint8 p3 = 0, QByteArray data = {})
+    {
+        pages::OperationStep step;
+        step.command.ins = ins;
+        step.command.p3 = p3;
+        step.command.data = std::move(data);
+        return runner->send(step);
+    }
+};
+
+} // namespace
+
+TEST_F(RunnerFixture, ReplyEndsTheWaitAndComesBackAsTheResult)
+{
+    answer = Reply(3, 0x15, Bytes({0x33, 0x34}), 0x90);
+    QSignalSpy timed(runner.get(), &CommandRunner::commandTimed);
+    cbLogInOut.setChecked(true);
+    const pages::CommandResult r = send(0x15);
+    ASSERT_EQ(link.written.size(), 1);
+    EXPECT_EQ(link.written[0], BuildFrame(Bytes({3, 0x15, 0, 0, 0})));
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.replied());
+    EXPECT_EQ(r.status, 0x90);
+    EXPECT_EQ(r.data, Bytes({0x33, 0x34}));
+    EXPECT_LT(r.elapsedMs, 80);
+    EXPECT_FALSE(runner->busy());
+    ASSERT_EQ(timed.size(), 1);
+    EXPECT_EQ(timed[0][0].toInt(), 0x15);
+    EXPECT_EQ(lChrono.text(), QString::number(r.elapsedMs) + " ms");
+    EXPECT_TRUE(console.log.contains(">> " + BytesToColonHex(link.written[0])));
+}
+
+TEST_F(RunnerFixture, OutcomesWithoutAGoodReply)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> answer;
+        std::optional<qint64> writeResult;
+        bool ok, timedOut, writeFailed;
+        qint32 status;
+    };
+    const Case cases[] = {
+        {"silent reader", std::nullopt, std::nullopt, false, true, false, 0},
+        {"refused", Reply(3, 0x15, {}, 0x6A), std::nullopt, false, false, false, 0x6A},
+        {"write fails", std::nullopt, -1, false, false, true, 0},
+        {"short write", std::nullopt, 2, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        link.writeResult = c.writeResult;
+        console.log.clear();
+        const pages::CommandResult r = send(0x15);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.timedOut, c.timedOut);
+        EXPECT_EQ(r.writeFailed, c.writeFailed);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.data.isEmpty());
+        // The reply time-out still ends the wait of a frame that went nowhere.
+        if (!c.answer) {
+            EXPECT_GE(r.elapsedMs, 80);
+            EXPECT_TRUE(console.log.contains("-TIMEOUT lect:1"));
+        }
+    }
+}
+
+TEST_F(RunnerFixture, SerialPauseSplitsTheFrameAfterItsFirstByte)
+{
+    eWait1.setText("30");
+    answer = Reply(3, 0x15, {}, 0x90);
+    const pages::CommandResult r = send(0x15);
+    const QByteArray wire = BuildFrame(Bytes({3, 0x15, 0, 0, 0}));
+    EXPECT_EQ(link.written, (QList<QByteArray>{wire.left(1), wire.mid(1)}));
+    EXPECT_TRUE(r.ok);
+    EXPECT_GE(r.elapsedMs, 30);
+}
+
+TEST_F(RunnerFixture, UsbFramesGoOutInPacketsWithAPauseEach)
+{
+    console.link = 0;
+    dm->UsbReaderPresent = true;
+    link.packetSize = 4;
+    eWait2.setText("10");
+    answer = Reply(3, 0x15, {}, 0x90);
+    const pages::CommandResult r = send(0x15);
+    const QByteArray wire = BuildFrame(Bytes({3, 0x15, 0, 0, 0}));
+    EXPECT_EQ(link.written, link.packets(wire));
+    EXPECT_GE(r.elapsedMs, 10 * link.written.size() - 1);
+
+    link.writeResult = 1;
+    link.written.clear();
+    (void)send(0x15);
+    EXPECT_TRUE(console.log.contains("-Hid: erreur ecriture usb - nbr write=1"));
+    EXPECT_EQ(console.status.back(), "Erreur ecriture usb");
+}
+
+TEST_F(RunnerFixture, SecuredCommandsAreScrambledUnderTheSession)
+{
+    cbSynchro.setChecked(true);
+    cbLogInOut.setChecked(true);
+    dm->SessionCounter = 7;
+    answer = Reply(3, 0xA9, {}, 0x90);
+    (void)send(0xA9, 2, Bytes({0x01, 0x02}));
+    ASSERT_EQ(link.written.size(), 1);
+    const QByteArray plain = BuildFrame(Bytes({3, 0xA9, 0, 0, 2, 1, 2}));
+    EXPECT_NE(link.written[0], plain);
+    EXPECT_TRUE(console.log.contains(">#> " + BytesToColonHex(link.written[0])));
+    EXPECT_EQ(eData.text(), ":01:02");
+}
+
+TEST_F(RunnerFixture, AutoAdjustTunesTheDelayFields)
+{
+    cbAutoAdj.setChecked(true);
+    answer = Reply(3, 0x15, {}, 0x90);
+    const pages::CommandResult r = send(0x15);
+    AutoAdjust expected;
+    const AutoAdjust::Result a = expected.add(r.elapsedMs);
+    EXPECT_EQ(eWait2.text(), QString::number(a.wait2));
+    EXPECT_EQ(eWait3.text(), QString::number(a.wait3));
+    EXPECT_TRUE(console.rawLog.contains(a.line));
+}
+
+TEST_F(RunnerFixture, BadFieldsAreRejectedBeforeAnyWrite)
+{
+    QSignalSpy rejected(runner.get(), &CommandRunner::valueRejected);
+    EXPECT_FALSE(runner->SendCommand("x", "15", "0", "0", "0", true));
+    EXPECT_FALSE(runner->SendCommand("3", "15", "0", "0", "", true));
+    EXPECT_TRUE(link.written.isEmpty());
+    ASSERT_EQ(rejected.size(), 2);
+    EXPECT_EQ(rejected[0][0].toString(), "'x' n'est pas une valeur entière correcte");
+    EXPECT_FALSE(runner->busy());
+}
+
+TEST_F(RunnerFixture, StepsSentWithoutWaitUseTheNextSessionCopy)
+{
+    cbSynchro.setChecked(true);
+    dm->SessionCounter = 4;
+    dm->SessionCounterCopy = 9;
+    pages::OperationStep step;
+    step.command.ins = 0xA9;
+    step.command.p3 = 1;
+    step.command.data = Bytes({5});
+    step.waitReply = false;
+    const pages::CommandResult r = runner->send(step);
+    EXPECT_EQ(link.written.size(), 1);
+    EXPECT_EQ(dm->SessionCounterCopy, 10);
+    EXPECT_EQ(dm->SessionCounter, 4);
+    EXPECT_FALSE(r.ok);
+}
+
+TEST_F(RunnerFixture, NothingIsWrittenOnceClosedOrWithoutALink)
+{
+    console.link = -2;
+    EXPECT_TRUE(send(0x15).writeFailed);
+    console.link = 1;
+    runner->setClosed();
+    EXPECT_TRUE(send(0x15).writeFailed);
+    EXPECT_TRUE(link.written.isEmpty());
+}
+
+namespace
+{
+
+// A job of three page reads that stops at the first failed one.
+class PageReads final : public pages::Operation
+{
+public:
+    std::optional<pages::OperationStep> next() override
+    {
+        if (state() == State::Failed || sent_ == 3) {
+            if (state() != State::Failed)
+                finish();
+            return std::nullopt;
+        }
+        start();
+        pages::OperationStep s;
+        s.command.ins = 0x11;
+        s.command.p1 = static_cast<quint8>(sent_++);
+        return s;
+    }
+    void onResult(const pages::CommandResult& r) override
+    {
+        results.append(r);
+        if (!r.ok)
+            fail(QStringLiteral("page %1 sans réponse").arg(sent_ - 1));
+    }
+    QList<pages::CommandResult> results;
+
+private:
+    int sent_ = 0;
+};
+
+} // namespace
+
+TEST_F(RunnerFixture, RunsAJobStepByStep)
+{
+    answer = Reply(3, 0x11, Bytes({1}), 0x90);
+    PageReads job;
+    runner->run(job);
+    EXPECT_EQ(job.state(), pages::Operation::State::Done);
+    EXPECT_EQ(link.written.size(), 3);
+    EXPECT_EQ(link.written[2], BuildFrame(Bytes({3, 0x11, 2, 0, 0})));
+
+    answer.reset();
+    link.written.clear();
+    PageReads silent;
+    runner->run(silent);
+    EXPECT_EQ(silent.state(), pages::Operation::State::Failed);
+    EXPECT_EQ(silent.errorText(), "page 0 sans réponse");
+    EXPECT_EQ(link.written.size(), 1);
+}
