@@ -34,6 +34,10 @@ class QButtonGroup;
 class QLabel;
 class QPlainTextEdit;
 class TCTLIniCtrl;
+namespace skin
+{
+class TSkinSet;
+}
 class QTcpSocket;
 class Tdm01;
 
@@ -79,14 +83,17 @@ public:
     // memo holding more characters than this is trimmed like a long one.
     static constexpr int kMaxLineChars = 2000;
     static constexpr int kMaxMemoChars = 1'000'000;
-    // Property of the test counters holding the colour of unlit segments.
-    static constexpr const char* kUnlitColourProperty = "inactiveColor";
-
     explicit TfPrincipale(QWidget* parent = nullptr);
     ~TfPrincipale() override;
 
     void setModule(Tdm01* module);
     Hooks hooks;
+
+    // The window's skin data: our stored skin, parsed at creation, never
+    // active (the handlers that touch it only switch it off).
+    skin::TSkinSet* SkinSet1 = nullptr;
+    // Splash windows are never skinned.
+    static void SkinSet1FormSkin(skin::TSkinSet* sender, const QString& className, bool& doSkin);
 
     // ---- Log, status, alerts, pause, idle ----
     void LogDebug(const QString& text, bool raw = false);
