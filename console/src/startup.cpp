@@ -232,7 +232,7 @@ void TfPrincipale::StartApplication()
     // 13.
     const LaunchChoice choice = ParseLaunchWord(LaunchArguments);
     if (!choice.MemoLine.isEmpty())
-        ui->MainMemo->appendPlainText(choice.MemoLine);
+        appendMemo(ui->MainMemo, choice.MemoLine);
     LaunchMode = choice.LaunchMode;
     CentreCode = choice.CentreCode;
     CentreIndex = choice.CentreIndex;

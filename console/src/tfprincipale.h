@@ -31,6 +31,8 @@
 #include <optional>
 
 class QButtonGroup;
+class LogFile;
+class MemoBatch;
 class QLabel;
 class QPlainTextEdit;
 class TCTLIniCtrl;
@@ -102,6 +104,9 @@ public:
                           int position);
     void Delay(int ms);
     void IdleWork();
+    // Appends the log and status lines waiting for the end of this pass of
+    // the event loop.
+    void FlushMemos();
     // "hh:mm:ss`zzz" of a time of day.
     [[nodiscard]] static QString LogTimeStamp(const QTime& time);
     [[nodiscard]] static QString NewLogFileName(const QTime& time);
@@ -366,7 +371,10 @@ private:
     Tdm01* dm01_ = nullptr;
     bool idlePending_ = false;
     bool idleQueued_ = false;
-    bool logChanged_ = false;
+    // A line for a memo, appended at the end of this pass of the event loop.
+    void appendMemo(QPlainTextEdit* memo, const QString& line);
+    MemoBatch* memoBatch_ = nullptr; // child
+    LogFile* logFile_ = nullptr;     // child, made by the first save
 
     // Start-up and life cycle.
     void wireCommands();                                 // menus, keys, memos and page handlers

@@ -70,8 +70,11 @@ struct Env {
     }
 };
 
+// The memos get their lines at the end of the event loop's pass.
 QStringList lines(const QPlainTextEdit* memo)
 {
+    if (auto* w = qobject_cast<TfPrincipale*>(memo->window()))
+        w->FlushMemos();
     return memo->toPlainText().split(QLatin1Char('\n'));
 }
 
@@ -594,7 +597,7 @@ TEST(Startup, PageHandlers)
     pc2->setCurrentWidget(f.tsPassage);
     EXPECT_EQ(w.EchoMemo, f.mmoDegrade);
     w.ShowStatus(QStringLiteral("écho"));
-    EXPECT_EQ(f.mmoDegrade->toPlainText(), QStringLiteral("écho"));
+    EXPECT_EQ(lines(f.mmoDegrade), QStringList{QStringLiteral("écho")});
 
     // Chronos: the filter list is filled again.
     w.CurrentReader.Link = 3;
