@@ -9,6 +9,7 @@
 #include "pages/centre_list.h"
 #include "pages/renumbering.h"
 #include "platform/pump_wait.h"
+#include "skin/skin_set.h"
 
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -50,6 +51,7 @@ void TfPrincipale::bWriteCfgClick()
     if (!dm01_ || dm01_->CommandBusy || operationDepth_ > 0)
         return;
     const Operation operation(*this);
+    SkinSet1->setActive(false);
     pages::ConfigView view = ConfigDisplay();
     if (pages::StrikeTimesNeedCorrection(view.strike1, view.strike2) && Prompter &&
         Prompter->confirm(windowTitle(), pages::StrikeCorrectionQuestion(view.strike1, view.strike2))) {

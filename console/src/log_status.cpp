@@ -1,6 +1,8 @@
 // Log and status lines, desktop alerts, the pause and the idle processing.
 #include "tfprincipale.h"
 
+#include "log_file.h"
+#include "memo_batch.h"
 #include "ui_tfprincipale.h"
 
 #include "link/tdm01.h"
@@ -11,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -52,24 +53,24 @@ void TfPrincipale::LogDebug(const QString& text, bool raw)
     if (raw) {
         QString line = capped;
         line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-        ui->MemoDebug->appendPlainText(line);
+        appendMemo(ui->MemoDebug, line);
     } else {
-        ui->MemoDebug->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped);
+        const QString stamped = LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped;
+        appendMemo(ui->MemoDebug, stamped);
         if (dm01_ && dm01_->TcpServerActive() && dm01_->TcpServerConnectionCount() > 0)
-            ui->mLogTCP->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped);
+            appendMemo(ui->mLogTCP, stamped);
         if (EchoMemo)
-            EchoMemo->appendPlainText(LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped);
+            appendMemo(EchoMemo, stamped);
     }
-    logChanged_ = true;
     scheduleIdle();
 }
 
 void TfPrincipale::ShowStatus(const QString& text)
 {
     const QString capped = CapLine(text);
-    ui->MainMemo->appendPlainText(capped);
+    appendMemo(ui->MainMemo, capped);
     if (EchoMemo)
-        EchoMemo->appendPlainText(capped);
+        appendMemo(EchoMemo, capped);
     scheduleIdle();
 }
 
@@ -114,8 +115,22 @@ void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
     memo->setUpdatesEnabled(true);
 }
 
+void TfPrincipale::appendMemo(QPlainTextEdit* memo, const QString& line)
+{
+    if (!memoBatch_)
+        memoBatch_ = new MemoBatch(this);
+    memoBatch_->append(memo, line);
+}
+
+void TfPrincipale::FlushMemos()
+{
+    if (memoBatch_)
+        memoBatch_->flush();
+}
+
 void TfPrincipale::IdleWork()
 {
+    FlushMemos();
     // While a command waits for its reply the sender dispatches at its end, so
     // that what a reply starts (the version read after a synchronisation) does
     // not find the command still in progress.
@@ -138,9 +153,12 @@ void TfPrincipale::IdleWork()
 
 void TfPrincipale::saveLog()
 {
-    if (!logChanged_)
+    if (!logFile_)
+        logFile_ = new LogFile(ui->MemoDebug->document(), this);
+    if (!logFile_->changed())
         return;
-    // A folder of the user's own, closed to others; the file is replaced whole.
+    // A folder of the user's own, closed to others; the file grows by what
+    // the log gained.
     QDir dir(TempFolder);
     if (!dir.exists()) {
         if (!dir.mkpath(QStringLiteral(".")))
@@ -148,13 +166,5 @@ void TfPrincipale::saveLog()
         QFile::setPermissions(dir.absolutePath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QSaveFile f(dir.filePath(LogFileName));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    // Windows Western text, like every other text file of the program.
-    QByteArray text = platform::toWin1252(ui->MemoDebug->toPlainText());
-    text.append('\n');
-    f.write(text);
-    if (f.commit())
-        logChanged_ = false;
+    (void)logFile_->save(dir.filePath(LogFileName));
 }

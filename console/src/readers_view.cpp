@@ -113,28 +113,49 @@ void TfPrincipale::presetLampsOff()
 
 void TfPrincipale::showReaderItems()
 {
-    // The items go later: one of them may be the sender of the click whose
-    // handler runs now.
-    for (QAbstractButton* b : readerButtons_->buttons()) {
-        readerButtons_->removeButton(b);
-        b->hide();
-        b->setObjectName(QString());
-        if (QLayout* grid = ui->rgReader->layout())
-            grid->removeWidget(b);
-        b->deleteLater();
-    }
+    // The buttons there are keep their place when they can: a reader added
+    // costs one new button, not the whole list again.
     auto* grid = qobject_cast<QGridLayout*>(ui->rgReader->layout());
     const QStringList& items = Readers.items();
     const int count = static_cast<int>(items.size());
     const int columns = Readers.columns();
     // Items run down the first column, then down the second.
     const int perColumn = std::max(1, (count + columns - 1) / columns);
-    for (int i = 0; i < count; ++i) {
-        auto* b = new QRadioButton(items[i], ui->rgReader);
-        b->setObjectName(QStringLiteral("rgReader_%1").arg(i));
-        readerButtons_->addButton(b, i);
+    const QList<QAbstractButton*> buttons = readerButtons_->buttons();
+    // Items that went go later: one of them may be the sender of the click
+    // whose handler runs now.
+    for (QAbstractButton* b : buttons) {
+        if (readerButtons_->id(b) < count)
+            continue;
+        readerButtons_->removeButton(b);
+        b->hide();
+        b->setObjectName(QString());
         if (grid)
-            grid->addWidget(b, i % perColumn, i / perColumn);
+            grid->removeWidget(b);
+        b->deleteLater();
+    }
+    for (int i = 0; i < count; ++i) {
+        QAbstractButton* b = readerButtons_->button(i);
+        if (!b) {
+            b = new QRadioButton(items[i], ui->rgReader);
+            b->setObjectName(QStringLiteral("rgReader_%1").arg(i));
+            readerButtons_->addButton(b, i);
+        } else if (b->text() != items[i]) {
+            b->setText(items[i]);
+        }
+        if (!grid)
+            continue;
+        const int row = i % perColumn;
+        const int column = i / perColumn;
+        const int at = grid->indexOf(b);
+        int r = -1, c = -1, rs = 0, cs = 0;
+        if (at >= 0)
+            grid->getItemPosition(at, &r, &c, &rs, &cs);
+        if (r != row || c != column) {
+            if (at >= 0)
+                grid->removeWidget(b);
+            grid->addWidget(b, row, column);
+        }
     }
     checkSelectedItem();
 }

@@ -11,6 +11,7 @@
 #include "readers/serial_ports.h"
 
 #include "platform/network_info.h"
+#include "skin/skin_set.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -189,16 +190,15 @@ void TfPrincipale::StartApplication()
     SynchroFailures = 0;
     // 2.
     ShowStatus(QStringLiteral("Démarrage de l'application"));
-    // 3. The skin is off: its button face is the window's. The counters keep
-    // it as the colour of their unlit segments, which the stand-in display
-    // does not draw.
+    // 3. The main memo and the counters' unlit segments take the skin's
+    // button face.
     {
-        const QColor buttonFace = palette().color(QPalette::Button);
+        const QColor buttonFace = SkinSet1->FaceColor();
         QPalette p = ui->MainMemo->palette();
         p.setColor(QPalette::Base, buttonFace);
         ui->MainMemo->setPalette(p);
-        for (QWidget* counter : std::initializer_list<QWidget*>{ui->cROk, ui->cWOk, ui->cRErr, ui->cWErr})
-            counter->setProperty(kUnlitColourProperty, buttonFace);
+        for (TCTLLEDLabel* counter : {ui->cROk, ui->cWOk, ui->cRErr, ui->cWErr})
+            counter->LED()->SetInActiveColor(platform::gdi::fromQColor(buttonFace));
     }
     // 4. to 7.
     ui->JvSpecialProgress1->setMaximum(3);
@@ -232,7 +232,7 @@ void TfPrincipale::StartApplication()
     // 13.
     const LaunchChoice choice = ParseLaunchWord(LaunchArguments);
     if (!choice.MemoLine.isEmpty())
-        ui->MainMemo->appendPlainText(choice.MemoLine);
+        appendMemo(ui->MainMemo, choice.MemoLine);
     LaunchMode = choice.LaunchMode;
     CentreCode = choice.CentreCode;
     CentreIndex = choice.CentreIndex;

@@ -3,15 +3,28 @@
 
 #include "ui_tfprincipale.h"
 
+#include "dialogs/lamp_user_led.h"
 #include "link/tdm01.h"
 #include "platform/dialog_prompter.h"
+#include "skin/skin_set.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
 
+void TfPrincipale::SkinSet1FormSkin(skin::TSkinSet*, const QString& className, bool& doSkin)
+{
+    if (className == QLatin1String("TSplashWindow") || className == QLatin1String("TJvSplashWindow"))
+        doSkin = false;
+}
+
 TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfPrincipale>())
 {
     ui->setupUi(this);
+    Q_INIT_RESOURCE(skin_resources);
+    SkinSet1 = skin::CreateSkinSet1(this, skin::StoredSkinFile());
+    SkinSet1->OnFormSkin = &TfPrincipale::SkinSet1FormSkin;
+    dialogs::SetPlayListLampLook(*ui->btnLoadPL, platform::gdi::clLime);
+    dialogs::SetPlayListLampLook(*ui->btnSavePL, platform::gdi::clRed);
     tick_.start();
     ownPrompter_ = std::make_unique<platform::DialogPrompter>(this);
     Prompter = ownPrompter_.get();

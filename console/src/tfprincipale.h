@@ -32,9 +32,15 @@
 #include <optional>
 
 class QButtonGroup;
+class LogFile;
+class MemoBatch;
 class QLabel;
 class QPlainTextEdit;
 class TCTLIniCtrl;
+namespace skin
+{
+class TSkinSet;
+}
 class QTcpSocket;
 class Tdm01;
 
@@ -80,14 +86,17 @@ public:
     // memo holding more characters than this is trimmed like a long one.
     static constexpr int kMaxLineChars = 2000;
     static constexpr int kMaxMemoChars = 1'000'000;
-    // Property of the test counters holding the colour of unlit segments.
-    static constexpr const char* kUnlitColourProperty = "inactiveColor";
-
     explicit TfPrincipale(QWidget* parent = nullptr);
     ~TfPrincipale() override;
 
     void setModule(Tdm01* module);
     Hooks hooks;
+
+    // The window's skin data: our stored skin, parsed at creation, never
+    // active (the handlers that touch it only switch it off).
+    skin::TSkinSet* SkinSet1 = nullptr;
+    // Splash windows are never skinned.
+    static void SkinSet1FormSkin(skin::TSkinSet* sender, const QString& className, bool& doSkin);
 
     // ---- Log, status, alerts, pause, idle ----
     void LogDebug(const QString& text, bool raw = false);
@@ -96,6 +105,9 @@ public:
                           int position);
     void Delay(int ms);
     void IdleWork();
+    // Appends the log and status lines waiting for the end of this pass of
+    // the event loop.
+    void FlushMemos();
     // "hh:mm:ss`zzz" of a time of day.
     [[nodiscard]] static QString LogTimeStamp(const QTime& time);
     [[nodiscard]] static QString NewLogFileName(const QTime& time);
@@ -351,7 +363,10 @@ private:
     Tdm01* dm01_ = nullptr;
     bool idlePending_ = false;
     bool idleQueued_ = false;
-    bool logChanged_ = false;
+    // A line for a memo, appended at the end of this pass of the event loop.
+    void appendMemo(QPlainTextEdit* memo, const QString& line);
+    MemoBatch* memoBatch_ = nullptr; // child
+    LogFile* logFile_ = nullptr;     // child, made by the first save
 
     // Start-up and life cycle.
     void wireCommands();                                 // menus, keys, memos and page handlers

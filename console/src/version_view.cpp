@@ -8,6 +8,7 @@
 #include "pages/config_view.h"
 #include "pages/version_read.h"
 #include "pages/version_view.h"
+#include "skin/skin_set.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -362,6 +363,7 @@ void TfPrincipale::bVersionClick()
         versionReading_ = false;
     });
     const Operation operation(*this); // ends before the closing steps
+    SkinSet1->setActive(false);
     ResetConfigView();
     ui->JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
     showSplash(QStringLiteral("Lecture informations..."));

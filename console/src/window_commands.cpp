@@ -68,22 +68,24 @@ void TfPrincipale::SaveMemo(int which)
     const std::optional<QString> path = Prompter->input(title, QStringLiteral("path:"), proposed);
     if (!path || path->trimmed().isEmpty())
         return;
+    FlushMemos();
     QByteArray bytes;
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     for (const QString& line : lines)
         bytes += platform::toWin1252(line) + "\r\n";
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Prompter->message(title,
-                          QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(*path, file.errorString()),
-                          platform::Prompter::Icon::Error);
+        Prompter->message(
+            title, QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(*path, file.errorString()),
+            platform::Prompter::Icon::Error);
         return;
     }
-    memo->appendPlainText(QStringLiteral("saved."));
+    appendMemo(memo, QStringLiteral("saved."));
 }
 
 void TfPrincipale::ClearMemos(bool main, bool debug, bool tcp)
 {
+    FlushMemos(); // what was logged before goes too
     if (main)
         ui->MainMemo->clear();
     if (debug)

@@ -1,8 +1,12 @@
 #include "link/frame_codec.h"
 
-namespace {
+namespace
+{
 
-char hexDigit(int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); }
+char hexDigit(int v)
+{
+    return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
+}
 
 // Value of one character for the hex accumulators: non-digits count 0.
 quint32 hexValue(QChar c)
@@ -28,53 +32,72 @@ quint32 accumulate(const QString& text)
 quint8 FrameChecksum(const QByteArray& body)
 {
     // Bodies of 256 bytes or more: the length counter is one byte wide.
-    const int counted = body.size() % 256;
-    quint8 s = 0;
-    for (int i = 0; i < counted; ++i)
-        s = static_cast<quint8>(s + static_cast<quint8>(body[i]));
+    const qsizetype counted = body.size() % 256;
+    const auto* p = reinterpret_cast<const quint8*>(body.constData());
+    unsigned s = 0;
+    for (qsizetype i = 0; i < counted; ++i)
+        s += p[i];
     return static_cast<quint8>(~static_cast<quint8>(kFrameStart + s));
 }
 
+namespace
+{
+
+// Writes the escaped form of n bytes at out; returns the end.
+char* escapeInto(const char* in, qsizetype n, char* out)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<quint8>(in[i]);
+        if (b >= kFrameEscape) {
+            *out++ = static_cast<char>(kFrameEscape);
+            *out++ = static_cast<char>(b - kFrameEscape);
+        } else {
+            *out++ = static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray BuildFrame(const QByteArray& body)
 {
-    QByteArray plain = body;
-    plain.append(static_cast<char>(FrameChecksum(body)));
-    QByteArray out;
-    out.reserve(plain.size() * 2 + 1);
-    out.append(static_cast<char>(kFrameStart));
-    out.append(EscapeFrame(plain));
+    // One allocation: the start byte, then body and checksum escaped.
+    const char checksum = static_cast<char>(FrameChecksum(body));
+    QByteArray out(1 + 2 * (body.size() + 1), Qt::Uninitialized);
+    char* const begin = out.data();
+    begin[0] = static_cast<char>(kFrameStart);
+    char* end = escapeInto(body.constData(), body.size(), begin + 1);
+    end = escapeInto(&checksum, 1, end);
+    out.truncate(end - begin);
     return out;
 }
 
 QByteArray EscapeFrame(const QByteArray& bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (char c : bytes) {
-        const auto b = static_cast<quint8>(c);
-        if (b >= kFrameEscape) {
-            out.append(static_cast<char>(kFrameEscape));
-            out.append(static_cast<char>(b - kFrameEscape));
-        } else {
-            out.append(c);
-        }
-    }
+    QByteArray out(2 * bytes.size(), Qt::Uninitialized);
+    char* const begin = out.data();
+    out.truncate(escapeInto(bytes.constData(), bytes.size(), begin) - begin);
     return out;
 }
 
 QByteArray UnescapeFrame(const QByteArray& bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<quint8>(bytes[i]);
-        if (b == kFrameEscape && i + 1 < bytes.size()) {
-            out.append(static_cast<char>(kFrameEscape + static_cast<quint8>(bytes[i + 1])));
+    const qsizetype n = bytes.size();
+    QByteArray out(n, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const quint8*>(bytes.constData());
+    char* const begin = out.data();
+    char* o = begin;
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint8 b = in[i];
+        if (b == kFrameEscape && i + 1 < n) {
+            *o++ = static_cast<char>(kFrameEscape + in[i + 1]);
             ++i;
         } else {
-            out.append(static_cast<char>(b));
+            *o++ = static_cast<char>(b);
         }
     }
+    out.truncate(o - begin);
     return out;
 }
 
@@ -103,7 +126,10 @@ QString BytesToHexSep(const QByteArray& bytes, QChar separator)
     return out;
 }
 
-QString BytesToColonHex(const QByteArray& bytes) { return BytesToHexSep(bytes, QLatin1Char(':')); }
+QString BytesToColonHex(const QByteArray& bytes)
+{
+    return BytesToHexSep(bytes, QLatin1Char(':'));
+}
 
 QByteArray ColonHexToBytes(const QString& text)
 {
@@ -139,9 +165,15 @@ QString NormalizeColonHex(const QString& text)
     return out;
 }
 
-quint32 HexToInt(const QString& text) { return accumulate(text); }
+quint32 HexToInt(const QString& text)
+{
+    return accumulate(text);
+}
 
-quint8 HexToByte(const QString& text) { return static_cast<quint8>(accumulate(text.toUpper()) & 0xFF); }
+quint8 HexToByte(const QString& text)
+{
+    return static_cast<quint8>(accumulate(text.toUpper()) & 0xFF);
+}
 
 QString FilterDigits(const QString& text, bool hex)
 {
@@ -159,28 +191,47 @@ QString FilterDigits(const QString& text, bool hex)
 QString CouplerStatusText(quint8 status)
 {
     switch (status) {
-    case 0x51: return QStringLiteral("mauvais checksum");
-    case 0x52: return QStringLiteral("mauvais instruction");
-    case 0x61: return QStringLiteral("erreur P1P2");
-    case 0x62: return QStringLiteral("erreur P3");
-    case 0x71: return QStringLiteral("carte absente");
-    case 0x72: return QStringLiteral("mauvaise carte");
-    case 0x73: return QStringLiteral("mauvais init");
-    case 0x74: return QStringLiteral("erreur PIN");
-    case 0x75: return QStringLiteral("erreur Eprom");
-    case 0x76: return QStringLiteral("carte inconnue");
-    case 0x77: return QStringLiteral("carte non vierge");
-    case 0x78: return QStringLiteral("bad otp");
-    case 0x81: return QStringLiteral("erreur protection carte");
-    case 0x82: return QStringLiteral("commande incomplète");
-    case 0x83: return QStringLiteral("mauvais checksum carte");
-    case 0x84: return QStringLiteral("Eprom : not enough time to write");
-    case 0x86: return QStringLiteral("Erreur coupleur");
+    case 0x51:
+        return QStringLiteral("mauvais checksum");
+    case 0x52:
+        return QStringLiteral("mauvais instruction");
+    case 0x61:
+        return QStringLiteral("erreur P1P2");
+    case 0x62:
+        return QStringLiteral("erreur P3");
+    case 0x71:
+        return QStringLiteral("carte absente");
+    case 0x72:
+        return QStringLiteral("mauvaise carte");
+    case 0x73:
+        return QStringLiteral("mauvais init");
+    case 0x74:
+        return QStringLiteral("erreur PIN");
+    case 0x75:
+        return QStringLiteral("erreur Eprom");
+    case 0x76:
+        return QStringLiteral("carte inconnue");
+    case 0x77:
+        return QStringLiteral("carte non vierge");
+    case 0x78:
+        return QStringLiteral("bad otp");
+    case 0x81:
+        return QStringLiteral("erreur protection carte");
+    case 0x82:
+        return QStringLiteral("commande incomplète");
+    case 0x83:
+        return QStringLiteral("mauvais checksum carte");
+    case 0x84:
+        return QStringLiteral("Eprom : not enough time to write");
+    case 0x86:
+        return QStringLiteral("Erreur coupleur");
     case 0x90:
     case 0x91:
     case 0x92:
     case 0x93:
-    case 0x9F: return QString();
-    default: return QStringLiteral("code $") + BytesToHex(QByteArray(1, static_cast<char>(status)));
+    case 0x9F:
+        return QString();
+    default:
+        return QStringLiteral("code $") + BytesToHex(QByteArray(1, static_cast<char>(status)));
     }
 }

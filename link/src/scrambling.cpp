@@ -1,23 +1,30 @@
 #include "link/scrambling.h"
 
 #include <QRandomGenerator>
-#include <QSettings>
 
-namespace {
+#include <QSettings>
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
 
 constexpr std::array<quint8, 16> kDefaultKey = {0x3e, 0x8a, 0x51, 0xc0, 0x7b, 0xd2, 0x4f, 0x96,
                                                 0xa1, 0xe0, 0x5c, 0x7d, 0x29, 0xb8, 0x4f, 0x13};
 constexpr quint32 kDelta = 0x9E3779B9;
 
-quint8 at(const QByteArray& b, qsizetype i) { return static_cast<quint8>(b[i]); }
+quint8 at(const QByteArray& b, qsizetype i)
+{
+    return static_cast<quint8>(b[i]);
+}
 
 } // namespace
 
 SessionKey::SessionKey()
 {
     for (std::size_t i = 0; i < 4; ++i) {
-        k_[i] = quint32(kDefaultKey[i * 4]) | quint32(kDefaultKey[i * 4 + 1]) << 8
-            | quint32(kDefaultKey[i * 4 + 2]) << 16 | quint32(kDefaultKey[i * 4 + 3]) << 24;
+        k_[i] = quint32(kDefaultKey[i * 4]) | quint32(kDefaultKey[i * 4 + 1]) << 8 |
+                quint32(kDefaultKey[i * 4 + 2]) << 16 | quint32(kDefaultKey[i * 4 + 3]) << 24;
     }
 }
 
@@ -32,8 +39,8 @@ std::optional<SessionKey> SessionKey::fromHex(const QString& hex32)
     SessionKey key;
     for (std::size_t i = 0; i < 4; ++i) {
         const auto j = static_cast<qsizetype>(i * 4);
-        key.k_[i] = quint32(at(bytes, j)) | quint32(at(bytes, j + 1)) << 8 | quint32(at(bytes, j + 2)) << 16
-            | quint32(at(bytes, j + 3)) << 24;
+        key.k_[i] = quint32(at(bytes, j)) | quint32(at(bytes, j + 1)) << 8 | quint32(at(bytes, j + 2)) << 16 |
+                    quint32(at(bytes, j + 3)) << 24;
     }
     return key;
 }
@@ -54,10 +61,23 @@ SessionKey SessionKey::fromSettings(const QSettings& settings, bool* badSetting)
 
 RandomByte SystemRandomByte()
 {
-    return [] { return static_cast<quint8>(QRandomGenerator::global()->bounded(253)); };
+    // Words of the system generator drawn a block at a time, each giving a
+    // byte below 253 as bounded(253) would.
+    return [] {
+        thread_local std::array<quint32, 64> words;
+        thread_local std::size_t next = words.size();
+        if (next == words.size()) {
+            QRandomGenerator::global()->fillRange(words.data(), words.size());
+            next = 0;
+        }
+        return static_cast<quint8>((quint64(words[next++]) * 253) >> 32);
+    };
 }
 
-quint32 MixWord(quint32 v) { return (v << 4) ^ (v >> 5); }
+quint32 MixWord(quint32 v)
+{
+    return (v << 4) ^ (v >> 5);
+}
 
 void EncipherBlock(quint32& y, quint32& z, const SessionKey& key)
 {
@@ -69,39 +89,59 @@ void EncipherBlock(quint32& y, quint32& z, const SessionKey& key)
     }
 }
 
-Keystream MakeKeystream(const QByteArray& seed6, quint16 session, const SessionKey& key)
+namespace
 {
-    Q_ASSERT(seed6.size() >= 6);
-    quint32 y = quint32(at(seed6, 0)) << 24 | quint32(at(seed6, 1)) << 16 | quint32(at(seed6, 2)) << 8
-        | quint32(at(seed6, 3));
-    quint32 z = quint32(at(seed6, 4)) << 24 | quint32(at(seed6, 5)) << 16 | session;
+
+Keystream keystream(const quint8* seed, quint16 session, const SessionKey& key)
+{
+    quint32 y = quint32(seed[0]) << 24 | quint32(seed[1]) << 16 | quint32(seed[2]) << 8 | quint32(seed[3]);
+    quint32 z = quint32(seed[4]) << 24 | quint32(seed[5]) << 16 | session;
     EncipherBlock(y, z, key);
     return {quint8(y >> 24), quint8(y >> 16), quint8(y >> 8), quint8(y),
             quint8(z >> 24), quint8(z >> 16), quint8(z >> 8), quint8(z)};
 }
 
-QByteArray BuildSeedBlock(const QByteArray& payload, int m, const RandomByte& rnd)
+// The seed block of a payload of n bytes (at least 8) into seed[6].
+void seedBlock(const quint8* payload, qsizetype n, int m, const RandomByte& rnd, quint8* seed)
 {
     const int limit = m < 9 ? 8 : m;
     quint8 odd = 0;
     quint8 even = 0;
     // Positions counted from 1: odd ones are indexes 0, 2, ...; even ones 1, 3, ...
     for (int i = 1; i < limit; i += 2) {
-        if (i - 1 < payload.size())
-            odd ^= at(payload, i - 1);
-        if (i < payload.size())
-            even ^= at(payload, i);
+        if (i - 1 < n)
+            odd ^= payload[i - 1];
+        if (i < n)
+            even ^= payload[i];
     }
     quint8 len = static_cast<quint8>(m);
     if (m == 8)
         len = static_cast<quint8>(len + 16 * (rnd() % 16));
+    seed[0] = rnd();
+    seed[1] = odd;
+    seed[2] = rnd();
+    seed[3] = even;
+    seed[4] = rnd();
+    seed[5] = len;
+}
+
+quint8* bytes(QByteArray& b)
+{
+    return reinterpret_cast<quint8*>(b.data());
+}
+
+} // namespace
+
+Keystream MakeKeystream(const QByteArray& seed6, quint16 session, const SessionKey& key)
+{
+    Q_ASSERT(seed6.size() >= 6);
+    return keystream(reinterpret_cast<const quint8*>(seed6.constData()), session, key);
+}
+
+QByteArray BuildSeedBlock(const QByteArray& payload, int m, const RandomByte& rnd)
+{
     QByteArray seed(6, '\0');
-    seed[0] = static_cast<char>(rnd());
-    seed[1] = static_cast<char>(odd);
-    seed[2] = static_cast<char>(rnd());
-    seed[3] = static_cast<char>(even);
-    seed[4] = static_cast<char>(rnd());
-    seed[5] = static_cast<char>(len);
+    seedBlock(reinterpret_cast<const quint8*>(payload.constData()), payload.size(), m, rnd, bytes(seed));
     return seed;
 }
 
@@ -109,52 +149,58 @@ void SecureCommand(QByteArray& body, quint16& session, const RandomByte& rnd, co
 {
     if (body.isEmpty() || (at(body, 0) & 0x80) == 0)
         return;
-    QByteArray header = body.left(4);
-    header.resize(4, '\0');
+    // Built in place: header(4) seed(6) payload, the payload moved up once.
     const bool sync = at(body, 0) == kSyncInstruction;
-    QByteArray payload;
-    if (sync) {
-        session = kSyncInitialSession;
-    } else {
-        payload = body.mid(4);
-        if (payload.size() % 2 != 0)
-            payload.append('\0');
-    }
-    const int m = static_cast<int>(payload.size() % 256);
-    while (payload.size() < 8)
-        payload.append(static_cast<char>(rnd()));
-    const QByteArray seed = BuildSeedBlock(payload, m, rnd);
-    const Keystream ks = MakeKeystream(seed, session, key);
-    const int scrambled = static_cast<int>(payload.size() % 256);
+    const qsizetype given = sync ? 0 : std::max<qsizetype>(body.size() - 4, 0);
     if (sync)
-        session = static_cast<quint16>(at(payload, 7) << 8 | at(payload, 0));
+        session = kSyncInitialSession;
+    const qsizetype even = given + given % 2; // an odd payload gets a zero filler
+    const int m = static_cast<int>(even % 256);
+    const qsizetype size = std::max<qsizetype>(even, 8);
+    const qsizetype headerSize = std::min<qsizetype>(body.size(), 4);
+    body.resize(10 + size);
+    quint8* b = bytes(body);
+    std::fill(b + headerSize, b + 4, quint8(0));
+    quint8* payload = b + 10;
+    std::memmove(payload, b + 4, static_cast<std::size_t>(given));
+    if (even > given)
+        payload[given] = 0;
+    for (qsizetype i = even; i < size; ++i)
+        payload[i] = rnd();
+    seedBlock(payload, size, m, rnd, b + 4);
+    const Keystream ks = keystream(b + 4, session, key);
+    const int scrambled = static_cast<int>(size % 256);
+    if (sync)
+        session = static_cast<quint16>(payload[7] << 8 | payload[0]);
     for (int i = 0; i < scrambled; ++i)
-        payload[i] = static_cast<char>(at(payload, i) ^ ks[static_cast<std::size_t>(i % 8)]);
-    header[3] = static_cast<char>((scrambled + 6) % 256);
-    body = header + seed + payload;
+        payload[i] ^= ks[static_cast<std::size_t>(i % 8)];
+    b[3] = static_cast<quint8>((scrambled + 6) % 256);
 }
 
 bool UnsecureReply(QByteArray& frame, quint16 session, const SessionKey& key)
 {
-    if (frame.size() < 6)
+    const qsizetype size = frame.size();
+    if (size < 6)
         return false;
-    const QByteArray header = frame.left(4);
-    const QByteArray tail = frame.right(2);
-    const QByteArray body = frame.mid(4, frame.size() - 6);
-    if (body.size() < 10) {
-        frame = body;
+    const qsizetype bodySize = size - 6;
+    if (bodySize < 10) {
+        frame = frame.mid(4, bodySize);
         return false;
     }
-    const Keystream ks = MakeKeystream(body.left(6), session, key);
-    const bool pass = (at(body, 6) ^ ks[0]) == kReplyCheckPattern[0] && (at(body, 7) ^ ks[1]) == kReplyCheckPattern[1]
-        && (at(body, 8) ^ ks[2]) == kReplyCheckPattern[2] && (at(body, 9) ^ ks[3]) == quint8(session & 0xFF);
-    QByteArray plain;
-    if (pass) {
-        plain.reserve(body.size() - 10);
-        for (qsizetype i = 10; i < body.size(); ++i)
-            plain.append(static_cast<char>(at(body, i) ^ ks[static_cast<std::size_t>(4 + (i - 10) % 8) % 8]));
-    }
-    frame = header + plain + tail;
+    // In place: header, plain data moved down over the seed, then the tail.
+    quint8* f = bytes(frame);
+    const quint8* body = f + 4;
+    const Keystream ks = keystream(body, session, key);
+    const bool pass =
+        (body[6] ^ ks[0]) == kReplyCheckPattern[0] && (body[7] ^ ks[1]) == kReplyCheckPattern[1] &&
+        (body[8] ^ ks[2]) == kReplyCheckPattern[2] && (body[9] ^ ks[3]) == quint8(session & 0xFF);
+    const quint8 tail[2] = {f[size - 2], f[size - 1]};
+    const qsizetype plain = pass ? bodySize - 10 : 0;
+    for (qsizetype i = 0; i < plain; ++i)
+        f[4 + i] = body[10 + i] ^ ks[static_cast<std::size_t>(4 + i % 8) % 8];
+    f[4 + plain] = tail[0];
+    f[5 + plain] = tail[1];
+    frame.truncate(6 + plain);
     return pass;
 }
 
@@ -206,7 +252,8 @@ bool UnsecureCommand(QByteArray& body, quint16 session, const SessionKey& key, q
     return true;
 }
 
-QByteArray SecureReplyData(const QByteArray& data, quint16 session, const RandomByte& rnd, const SessionKey& key)
+QByteArray SecureReplyData(const QByteArray& data, quint16 session, const RandomByte& rnd,
+                           const SessionKey& key)
 {
     QByteArray seed(6, '\0');
     for (auto& c : seed)

@@ -1,5 +1,7 @@
 #include "platform/hidapi_backend.h"
 
+#include "platform/device_monitor.h"
+
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -128,24 +130,41 @@ void HidapiBackend::readLoop()
 
 void HidapiBackend::connectNotify(const QMetaMethod& signal)
 {
-    if (signal == QMetaMethod::fromSignal(&HidBackend::devicesChanged) && pollIntervalMs_ > 0 &&
-        !poll_.isActive()) {
-        knownPaths_.clear();
-        for (const DeviceInfo& d : enumerate())
-            knownPaths_ << d.path;
+    if (signal != QMetaMethod::fromSignal(&HidBackend::devicesChanged) || pollIntervalMs_ <= 0 ||
+        poll_.isActive() || monitor_)
+        return;
+    stamp_ = DeviceNodesStamp();
+    knownPaths_.clear();
+    for (const DeviceInfo& d : enumerate())
+        knownPaths_ << d.path;
+    monitor_ = UdevMonitor::create({QStringLiteral("hidraw")});
+    if (monitor_)
+        connect(monitor_.get(), &DeviceMonitor::deviceEvent, this, &HidapiBackend::compareDevices);
+    else
         poll_.start(pollIntervalMs_);
-    }
 }
 
 void HidapiBackend::disconnectNotify(const QMetaMethod& signal)
 {
     // An empty signal means "all connections of this receiver".
     if ((!signal.isValid() || signal == QMetaMethod::fromSignal(&HidBackend::devicesChanged)) &&
-        !isSignalConnected(QMetaMethod::fromSignal(&HidBackend::devicesChanged)))
+        !isSignalConnected(QMetaMethod::fromSignal(&HidBackend::devicesChanged))) {
         poll_.stop();
+        monitor_.reset();
+    }
 }
 
 void HidapiBackend::pollDevices()
+{
+    // hidraw nodes live in /dev: nothing came or went while it is unchanged.
+    const qint64 stamp = DeviceNodesStamp();
+    if (stamp >= 0 && stamp == stamp_)
+        return;
+    stamp_ = stamp;
+    compareDevices();
+}
+
+void HidapiBackend::compareDevices()
 {
     QStringList now;
     for (const DeviceInfo& d : enumerate())

@@ -1,5 +1,7 @@
 #include "platform/serial_catalogue.h"
 
+#include "platform/device_monitor.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
@@ -26,11 +28,15 @@ QStringList systemPorts()
 } // namespace
 
 SerialCatalogue::SerialCatalogue(QObject* parent, Lister lister)
-    : QObject(parent), lister_(lister ? std::move(lister) : Lister(systemPorts))
+    : QObject(parent), systemLister_(!lister), lister_(lister ? std::move(lister) : Lister(systemPorts))
 {
-    connect(&poll_, &QTimer::timeout, this, &SerialCatalogue::refresh);
-    ports_ = scan();
+    connect(&poll_, &QTimer::timeout, this, &SerialCatalogue::poll);
+    stamp_ = DeviceNodesStamp();
+    listed_ = lister_();
+    ports_ = scan(listed_);
 }
+
+SerialCatalogue::~SerialCatalogue() = default;
 
 int SerialCatalogue::ruleNumber(const QString& path)
 {
@@ -103,7 +109,7 @@ void SerialCatalogue::removeExtraPath(const QString& path)
     refresh();
 }
 
-QList<SerialCatalogue::Port> SerialCatalogue::scan() const
+QList<SerialCatalogue::Port> SerialCatalogue::scan(const QStringList& listed) const
 {
     QList<Port> out;
     QSet<int> taken;
@@ -116,7 +122,7 @@ QList<SerialCatalogue::Port> SerialCatalogue::scan() const
     for (const Port& p : extras_)
         if (QFileInfo::exists(p.path))
             add(p);
-    for (const QString& path : lister_())
+    for (const QString& path : listed)
         add({numberOf(path), path});
     std::sort(out.begin(), out.end(), [](const Port& a, const Port& b) { return a.number < b.number; });
     return out;
@@ -124,7 +130,24 @@ QList<SerialCatalogue::Port> SerialCatalogue::scan() const
 
 void SerialCatalogue::refresh()
 {
-    const QList<Port> now = scan();
+    stamp_ = DeviceNodesStamp();
+    listed_ = lister_();
+    update(listed_);
+}
+
+void SerialCatalogue::poll()
+{
+    // The system's list is read again only when /dev changed; the extra
+    // paths are looked at every time.
+    if (systemLister_ && stamp_ >= 0 && DeviceNodesStamp() == stamp_)
+        update(listed_);
+    else
+        refresh();
+}
+
+void SerialCatalogue::update(const QStringList& listed)
+{
+    const QList<Port> now = scan(listed);
     if (now == ports_)
         return;
     // Both lists are sorted by number, which is unique in each: one merge.
@@ -148,13 +171,34 @@ void SerialCatalogue::refresh()
     emit changed(added, removed);
 }
 
+void SerialCatalogue::setMonitor(std::unique_ptr<DeviceMonitor> monitor)
+{
+    monitor_ = std::move(monitor);
+    if (!monitor_)
+        return;
+    connect(monitor_.get(), &DeviceMonitor::deviceEvent, this, [this] {
+        if (watching_)
+            refresh();
+    });
+}
+
 void SerialCatalogue::startWatching(int pollIntervalMs)
 {
-    poll_.start(pollIntervalMs);
+    if (!monitor_ && systemLister_)
+        setMonitor(UdevMonitor::create({QStringLiteral("tty")}));
+    watching_ = true;
+    if (monitor_) {
+        poll_.stop();
+        // What came before the monitor listened.
+        refresh();
+    } else {
+        poll_.start(pollIntervalMs);
+    }
 }
 
 void SerialCatalogue::stopWatching()
 {
+    watching_ = false;
     poll_.stop();
 }
 

@@ -56,7 +56,6 @@ namespace
 const QHostAddress kModuleA(QStringLiteral("10.77.0.5"));
 const QHostAddress kModuleB(QStringLiteral("10.77.0.6"));
 
-
 // A simulator living on its own thread; every access goes through run().
 class ModuleThread
 {
@@ -209,8 +208,8 @@ protected:
         }
     }
 
-    QString debug() { return ui().MemoDebug->toPlainText(); }
-    QString status() { return ui().MainMemo->toPlainText(); }
+    QString debug() { return MemoText(*w, ui().MemoDebug); }
+    QString status() { return MemoText(*w, ui().MainMemo); }
 
     void dropAlerts()
     {
@@ -592,14 +591,30 @@ TEST_F(Discovery, RescanDuringAnUpdate)
 
 TEST_F(Discovery, NineReadersTakeTwoColumns)
 {
-    for (int n = 1; n <= 9; ++n)
+    QRadioButton* first = nullptr;
+    for (int n = 1; n <= 9; ++n) {
         w->AddReaderEntry(n, n, QString(), "Q6/7", QString(), false, false);
+        if (n == 1)
+            first = ui().rgReader->findChild<QRadioButton*>("rgReader_0");
+    }
     w->AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false); // already listed
     EXPECT_EQ(w->Readers.count(), 9);
     EXPECT_EQ(w->Readers.columns(), 2);
     auto* grid = qobject_cast<QGridLayout*>(ui().rgReader->layout());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->columnCount(), 2);
+    // Each reader added took one new button; the items run down the first
+    // column, then down the second.
+    EXPECT_EQ(ui().rgReader->findChild<QRadioButton*>("rgReader_0"), first);
+    EXPECT_EQ(ui().rgReader->findChildren<QRadioButton*>().size(), 9);
+    for (int i = 0; i < 9; ++i) {
+        auto* b = ui().rgReader->findChild<QRadioButton*>(QStringLiteral("rgReader_%1").arg(i));
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_EQ(b->text(), items()[i]);
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(b), &row, &column, &rows, &columns);
+        EXPECT_EQ(std::pair(row, column), std::pair(i % 5, i / 5)) << i;
+    }
     EXPECT_LE(ui().rgReader->height(), 22 * 9 + 30);
     EXPECT_LE(ui().rgReader->geometry().bottom(), ui().MainMemo->geometry().bottom());
 }

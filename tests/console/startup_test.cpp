@@ -12,6 +12,8 @@
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "platform/serial_catalogue.h"
+#include "skin/skin_manager.h"
+#include "skin/skin_set.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
-#include <QLCDNumber>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
@@ -69,8 +70,11 @@ struct Env {
     }
 };
 
+// The memos get their lines at the end of the event loop's pass.
 QStringList lines(const QPlainTextEdit* memo)
 {
+    if (auto* w = qobject_cast<TfPrincipale*>(memo->window()))
+        w->FlushMemos();
     return memo->toPlainText().split(QLatin1Char('\n'));
 }
 
@@ -133,10 +137,34 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
         EXPECT_TRUE(box->isEnabled()) << caption;
         EXPECT_EQ(box->text(), QString::fromLatin1(caption));
     }
-    const QColor buttonFace = w.palette().color(QPalette::Button);
+    // The skin is parsed and registered but stays off; its face colour is
+    // the memo's and the counters' unlit one.
+    ASSERT_NE(w.SkinSet1, nullptr);
+    EXPECT_FALSE(w.SkinSet1->NoSkin());
+    EXPECT_FALSE(w.SkinSet1->Active());
+    EXPECT_EQ(w.SkinSet1->model().Buttons.CheckButtonFrame, 12);
+    EXPECT_EQ(w.SkinSet1->model().Buttons.RadioButtonFrame, 8);
+    const QColor buttonFace = w.SkinSet1->FaceColor();
+    EXPECT_NE(buttonFace, w.palette().color(QPalette::Button)) << "the skin's face, not the palette's";
+    skin::TSkinManager* manager = skin::SkinManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->mainSkinData(), w.SkinSet1);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_EQ(manager->state(), skin::smRunning);
+    EXPECT_EQ(manager->formCount(), 0) << "no window is skinned";
+    // The play-list lamps: lime "Read", red "Write", 20 by 10.
+    for (auto [lamp, colour] :
+         {std::pair{f.btnLoadPL, platform::gdi::clLime}, std::pair{f.btnSavePL, platform::gdi::clRed}}) {
+        EXPECT_EQ(lamp->size(), QSize(20, 10)) << lamp->objectName().toStdString();
+        EXPECT_EQ(lamp->PaletteEx().Low1(), colour) << lamp->objectName().toStdString();
+        EXPECT_FALSE(lamp->Active());
+    }
+    EXPECT_FALSE(w.SkinSet1->Active());
     EXPECT_EQ(f.MainMemo->palette().color(QPalette::Base), buttonFace);
-    for (QLCDNumber* counter : {f.cROk, f.cWOk, f.cRErr, f.cWErr})
-        EXPECT_EQ(counter->property(TfPrincipale::kUnlitColourProperty).value<QColor>(), buttonFace)
+    for (TCTLLEDLabel* counter : {f.cROk, f.cWOk, f.cRErr, f.cWErr})
+        EXPECT_EQ(platform::gdi::toQColor(counter->LED()->InActiveColor()), buttonFace)
             << counter->objectName().toStdString();
     const QStringList status = lines(f.MainMemo);
     const qsizetype first = status.indexOf(QStringLiteral("Démarrage de l'application"));
@@ -569,7 +597,7 @@ TEST(Startup, PageHandlers)
     pc2->setCurrentWidget(f.tsPassage);
     EXPECT_EQ(w.EchoMemo, f.mmoDegrade);
     w.ShowStatus(QStringLiteral("écho"));
-    EXPECT_EQ(f.mmoDegrade->toPlainText(), QStringLiteral("écho"));
+    EXPECT_EQ(lines(f.mmoDegrade), QStringList{QStringLiteral("écho")});
 
     // Chronos: the filter list is filled again.
     w.CurrentReader.Link = 3;

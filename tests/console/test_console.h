@@ -9,6 +9,7 @@
 #include "platform/pinger.h"
 #include "platform/serial_catalogue.h"
 
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 
 #include <memory>
@@ -33,6 +34,13 @@ inline int RegisterPortQuietly(platform::SerialCatalogue& catalogue, const QStri
 {
     const QSignalBlocker quiet(&catalogue);
     return catalogue.addExtraPath(path);
+}
+
+// A memo's text with the lines of this pass of the event loop in.
+inline QString MemoText(TfPrincipale& w, const QPlainTextEdit* memo)
+{
+    w.FlushMemos();
+    return memo->toPlainText();
 }
 
 // The start-up at once (its timer would run it 333 ms later).

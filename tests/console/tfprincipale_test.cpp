@@ -4,6 +4,7 @@
 
 #include "link/frame_codec.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/fake_hid_backend.h"
 #include "platform/pinger.h"
 #include "platform/pump_wait.h"
@@ -19,6 +20,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -33,7 +38,7 @@ protected:
     QTemporaryDir dir;
 
     void SetUp() override { w.TempFolder = dir.filePath("user/log") + '/'; }
-    QStringList lines(QPlainTextEdit* m) const { return m->toPlainText().split('\n'); }
+    QStringList lines(QPlainTextEdit* m) const { return MemoText(w, m).split('\n'); }
 };
 
 TEST_F(Console, SkeletonShowsItsControls)
@@ -99,7 +104,7 @@ TEST_F(Console, LogLineFormats)
                     .match(lines(f.MemoDebug).last())
                     .hasMatch());
     w.LogDebug("a\r\nb", true);
-    EXPECT_TRUE(f.MemoDebug->toPlainText().endsWith("hello\na\\r\nb"));
+    EXPECT_TRUE(MemoText(w, f.MemoDebug).endsWith("hello\na\\r\nb"));
     EXPECT_TRUE(f.mLogTCP->toPlainText().isEmpty()); // no TCP server connection
 }
 
@@ -110,7 +115,7 @@ TEST_F(Console, EchoMemoGetsLogAndStatus)
     w.ShowStatus("status line");
     w.LogDebug("debug line");
     w.LogDebug("raw line", true);
-    const QStringList l = echo.toPlainText().split('\n');
+    const QStringList l = lines(&echo);
     ASSERT_EQ(l.size(), 2);
     EXPECT_EQ(l[0], "status line");
     EXPECT_TRUE(l[1].endsWith(" debug line"));
@@ -219,6 +224,42 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
     w.IdleWork();
 }
 
+TEST_F(Console, SavedLogGrowsByWhatIsNew)
+{
+    f.cbSave->setChecked(true);
+    const auto inode = [&] {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(w.TempFolder + w.LogFileName).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    // After each step the file holds the memo as the memo shows it.
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool appended; // the file grew in place
+    };
+    const Step steps[] = {
+        {"first lines", [&] { w.LogDebug("un"), w.LogDebug(QString::fromUtf8("élève €")); }, false},
+        {"more lines", [&] { w.LogDebug("deux"), w.LogDebug("a\r\nb", true); }, true},
+        {"nothing new", [] {}, true},
+        {"memo cleared", [&] { f.actClearMemoDebug->trigger(), w.LogDebug("trois"); }, false},
+        {"memo replaced", [&] { f.MemoDebug->setPlainText("x\ny"), w.LogDebug("quatre"); }, false},
+        {"file removed", [&] { QFile::remove(w.TempFolder + w.LogFileName), w.LogDebug("cinq"); }, false},
+        {"after the removal", [&] { w.LogDebug("six"); }, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const auto before = inode();
+        s.act();
+        w.IdleWork();
+        QFile file(w.TempFolder + w.LogFileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), platform::toWin1252(f.MemoDebug->toPlainText()) + '\n');
+        if (s.appended)
+            EXPECT_EQ(inode(), before);
+    }
+}
+
 TEST_F(Console, IdleRunsAfterActivityAndDispatches)
 {
     // A good page reply queued by a link is dispatched on the next idle pass.
@@ -257,6 +298,7 @@ TEST_F(Console, TcpServerConnectionsGetACopyOfTheLog)
     ASSERT_EQ(PumpWait::wait(2000, [&] { return app->dm01->TcpServerConnectionCount() == 1; }),
               PumpWait::Result::Done);
     w.LogDebug("after");
+    w.FlushMemos();
     EXPECT_FALSE(f.mLogTCP->toPlainText().contains("before"));
     EXPECT_TRUE(f.mLogTCP->toPlainText().contains(">tcp connection from 127.0.0.1"));
     EXPECT_TRUE(f.mLogTCP->toPlainText().endsWith(" after"));

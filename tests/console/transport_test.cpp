@@ -125,7 +125,7 @@ TEST_P(Transport, SynchronisationThenSecuredCommands)
     EXPECT_EQ(dm->LastStatus, 0x90);
     EXPECT_TRUE(reader->engine().hasSession());
     EXPECT_EQ(w->SynchroFailures, 0);
-    EXPECT_TRUE(w->form().MemoDebug->toPlainText().contains("-Synchro OK"));
+    EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains("-Synchro OK"));
 
     // a secured write goes out scrambled and arrives as written
     // (the LED page: three letters, an odd count that travels with a filler byte)
@@ -139,7 +139,7 @@ TEST_P(Transport, SynchronisationThenSecuredCommands)
     send("15", "03", "00", "0");
     EXPECT_TRUE(dm->ReplyOk);
     EXPECT_EQ(w->LastData, reader->engine().page(3));
-    EXPECT_TRUE(w->form().MemoDebug->toPlainText().contains(">#> "));
+    EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(">#> "));
 }
 
 TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
@@ -152,14 +152,14 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
     w->form().eData->setText(":52:56:42");
     w->SendCommandNoWait("1", "FD", "A9", "02", "00", "3", false);
     w->SendCommandNoWait("1", "FD", "A9", "02", "00", "3", false);
-    const QString log = w->form().MemoDebug->toPlainText();
+    const QString log = MemoText(*w, w->form().MemoDebug);
     EXPECT_TRUE(log.contains(QStringLiteral("->%1> ").arg(s)));
     EXPECT_TRUE(log.contains(QStringLiteral("->%1> ").arg(quint16(s + 1))));
     // both are answered well by the reader
     // both replies come back and pass their session check
     ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm->SessionCounter == quint16(s + 2); }),
               platform::PumpWait::Result::Done);
-    EXPECT_FALSE(w->form().MemoDebug->toPlainText().contains("Erreur de synchro"));
+    EXPECT_FALSE(MemoText(*w, w->form().MemoDebug).contains("Erreur de synchro"));
     int written = 0;
     for (const FrameLogEntry& e : reader->engine().log())
         if (e.kind == FrameLogEntry::Kind::Out && e.frame.size() > 4 && quint8(e.frame[2]) == 0xA9 &&
@@ -183,7 +183,7 @@ TEST_P(Transport, SilentReaderEndsByTheTimeOut)
     EXPECT_TRUE(dm->ReplyDone);
     EXPECT_FALSE(dm->ReplyOk);
     EXPECT_EQ(dm->LastStatus, 0);
-    EXPECT_TRUE(w->form().MainMemo->toPlainText().contains("pas de réponse"));
+    EXPECT_TRUE(MemoText(*w, w->form().MainMemo).contains("pas de réponse"));
 }
 
 TEST_F(TransportOnce, ListingOverThePty)
@@ -243,7 +243,7 @@ TEST_F(TransportOnce, UnreachableIpReaderIsLogged)
 {
     w->form().eAddrIpLect->setText("127.0.0.2"); // nobody listens there
     send("15", "00", "00", "0");
-    EXPECT_TRUE(w->form().MemoDebug->toPlainText().contains(" ip non connecté 127.0.0.2"));
+    EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(" ip non connecté 127.0.0.2"));
     EXPECT_FALSE(dm->TcpConnected());
     EXPECT_FALSE(dm->CommandBusy);
     EXPECT_TRUE(received().isEmpty());
@@ -291,16 +291,17 @@ TEST(UsbTransport, WriteFailureIsReported)
         if (c.writeResult == -1)
             hid->close();
         dm.ScriptState = c.script;
+        w.FlushMemos();
         w.form().MainMemo->clear();
         w.form().MemoDebug->clear();
 
         w.SendCommand("1", "FD", "15", "00", "00", "0", true);
-        const QStringList debug = w.form().MemoDebug->toPlainText().split('\n');
+        const QStringList debug = MemoText(w, w.form().MemoDebug).split('\n');
         const bool logged = std::any_of(debug.begin(), debug.end(), [&](const QString& l) {
             return c.debug && l.endsWith(QLatin1Char(' ') + QString::fromLatin1(c.debug));
         });
         EXPECT_EQ(logged, c.debug != nullptr);
-        EXPECT_EQ(w.form().MainMemo->toPlainText().split('\n').contains("Erreur ecriture usb"), c.status);
+        EXPECT_EQ(MemoText(w, w.form().MainMemo).split('\n').contains("Erreur ecriture usb"), c.status);
         EXPECT_FALSE(dm.CommandBusy);
         dm.ScriptState = SCR_OFF;
     }

@@ -50,7 +50,7 @@ protected:
     }
     QString itemText() const { return w->Readers.items().value(0); }
     // Discoveries started (the listing button clicked).
-    int listings() const { return w->form().MemoDebug->toPlainText().count(">DetectionLecteurs"); }
+    int listings() const { return MemoText(*w, w->form().MemoDebug).count(">DetectionLecteurs"); }
     int bluetoothReads = 0;
     quint8 number = 1;                // of the simulated reader
     QMap<int, QByteArray> extraPages; // further page overrides
@@ -116,8 +116,8 @@ protected:
             out << f.mid(1, 5);
         return out;
     }
-    QString mainMemo() const { return w->form().MainMemo->toPlainText(); }
-    QString debugMemo() const { return w->form().MemoDebug->toPlainText(); }
+    QString mainMemo() const { return MemoText(*w, w->form().MainMemo); }
+    QString debugMemo() const { return MemoText(*w, w->form().MemoDebug); }
 };
 
 TEST_F(VersionPages, VersionReadShowsEveryPage)

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -178,7 +177,7 @@ const ControlRow kControls[] = {
     {"ePrenom",             "QLineEdit",       nullptr, nullptr},
     {"ePoints",             "QSpinBox",        nullptr, nullptr},
     {"Label16",             "QLabel",          "Points : 0", nullptr},
-    {"eCentre",             "QLCDNumber",      nullptr, nullptr},
+    {"eCentre",             "TCTLLEDLabel",    nullptr, nullptr},
     {"Label13",             "QLabel",          nullptr, nullptr},
     {"bReadCard",           "QPushButton",     "Lecture carte", nullptr},
     {"bWriteCard",          "QPushButton",     "Ecriture carte", nullptr},
@@ -206,10 +205,10 @@ const ControlRow kControls[] = {
     {"bTestRW",             "QPushButton",     "Tests R/W", nullptr},
     {"eNBRW",               "QSpinBox",        nullptr, nullptr},
     {"cbStopFail",          "QCheckBox",       "Arret si erreur", nullptr},
-    {"cWOk",                "QLCDNumber",      nullptr, nullptr},
-    {"cWErr",               "QLCDNumber",      nullptr, nullptr},
-    {"cROk",                "QLCDNumber",      nullptr, nullptr},
-    {"cRErr",               "QLCDNumber",      nullptr, nullptr},
+    {"cWOk",                "TCTLLEDLabel",    nullptr, nullptr},
+    {"cWErr",               "TCTLLEDLabel",    nullptr, nullptr},
+    {"cROk",                "TCTLLEDLabel",    nullptr, nullptr},
+    {"cRErr",               "TCTLLEDLabel",    nullptr, nullptr},
     {"rwGrid",              "QTableWidget",    nullptr, nullptr},
     {"Label42",             "QLabel",          " · ", nullptr},
     {"bVersion2",           "QPushButton",     "Lire", nullptr},
@@ -324,8 +323,8 @@ const ControlRow kControls[] = {
     {"bMemGraph",           "QPushButton",     "Graph", nullptr},
     {"Button3",             "QPushButton",     "Clear", nullptr},
     {"sgCommandes",         "QTableWidget",    nullptr, nullptr},
-    {"btnLoadPL",           "QLabel",          nullptr, "Read"},
-    {"btnSavePL",           "QLabel",          nullptr, "Write"},
+    {"btnLoadPL",           "dialogs::TLampUserLed", nullptr, "Read"},
+    {"btnSavePL",           "dialogs::TLampUserLed", nullptr, "Write"},
     {"btnCmdPlayList",      "QPushButton",     "Run", nullptr},
 };
 
@@ -805,9 +804,14 @@ TEST_F(MainWindowLayout, GridsCountersAndWindowSize)
     EXPECT_EQ(ui.sgCommandes->rowCount(), 49);  // 50 with the header row
     EXPECT_EQ(ui.rwGrid->rowCount(), 16);
     EXPECT_EQ(ui.rwGrid->columnCount(), 16);
-    for (QLCDNumber* c : {ui.cROk, ui.cWOk, ui.cRErr, ui.cWErr})
-        EXPECT_EQ(c->digitCount(), 3);
-    EXPECT_EQ(ui.eCentre->digitCount(), 4);
+    for (TCTLLEDLabel* c : {ui.cROk, ui.cWOk, ui.cRErr, ui.cWErr}) {
+        EXPECT_EQ(c->Digits(), 3);
+        EXPECT_EQ(c->Style(), TCTLLEDCustomLabel::lsInteger);
+        EXPECT_EQ(c->Caption(), QStringLiteral("000"));
+    }
+    EXPECT_EQ(ui.eCentre->Digits(), 4);
+    EXPECT_EQ(ui.eCentre->Style(), TCTLLEDCustomLabel::lsString);
+    EXPECT_EQ(ui.eCentre->Caption(), QStringLiteral("0000"));
     EXPECT_EQ(ui.bFirmware->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_EQ(ui.GroupBox7->property("tag").toInt(), 255);
     EXPECT_EQ(ui.bTestRW->property("tag").toInt(), 0);

@@ -1,6 +1,7 @@
 // Stable COM numbers for the serial devices and change detection.
 #include "platform/serial_catalogue.h"
 
+#include "platform/device_monitor.h"
 #include "platform/pump_wait.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,73 @@ TEST(SerialCatalogue, ChangesAreReportedOnce)
     auto removed = spy[1][1].value<QList<SerialCatalogue::Port>>();
     EXPECT_EQ(removed, (QList<SerialCatalogue::Port>{{101, "/dev/ttyUSB0"}}));
     EXPECT_EQ(cat.pathOf(102), "/dev/ttyUSB1");
+}
+
+// Stands for udev's monitor: the test says when a node came or went.
+class FakeMonitor : public platform::DeviceMonitor
+{
+public:
+    void fire(const char* action, const QString& node)
+    {
+        emit deviceEvent(QString::fromLatin1(action), QStringLiteral("tty"), node);
+    }
+};
+
+TEST(SerialCatalogue, ArrivalAndRemovalComeFromDeviceEvents)
+{
+    QStringList present;
+    SerialCatalogue cat(nullptr, [&] { return present; });
+    auto monitor = std::make_unique<FakeMonitor>();
+    FakeMonitor* events = monitor.get();
+    cat.setMonitor(std::move(monitor));
+    cat.startWatching(5);
+    EXPECT_TRUE(cat.watchingEvents());
+    EXPECT_FALSE(cat.polling()); // nothing runs between events
+    QSignalSpy spy(&cat, &SerialCatalogue::changed);
+
+    struct Step {
+        const char* name;
+        QStringList present; // the system's list from then on
+        const char* action;  // the event that follows; none: no event
+        QList<SerialCatalogue::Port> added, removed;
+    };
+    const SerialCatalogue::Port usb0{101, "/dev/ttyUSB0"};
+    const Step steps[] = {
+        {"a node made, no event yet: not seen", {"/dev/ttyUSB0"}, nullptr, {}, {}},
+        {"its event", {"/dev/ttyUSB0"}, "add", {usb0}, {}},
+        {"an event of no change", {"/dev/ttyUSB0"}, "change", {}, {}},
+        {"the node gone", {}, "remove", {}, {usb0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        spy.clear();
+        present = step.present;
+        if (step.action)
+            events->fire(step.action, QStringLiteral("/dev/ttyUSB0"));
+        (void)platform::PumpWait::wait(30);
+        if (step.added.isEmpty() && step.removed.isEmpty()) {
+            EXPECT_EQ(spy.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy[0][0].value<QList<SerialCatalogue::Port>>(), step.added);
+        EXPECT_EQ(spy[0][1].value<QList<SerialCatalogue::Port>>(), step.removed);
+    }
+
+    // Not watching: events change nothing.
+    cat.stopWatching();
+    present = {"/dev/ttyUSB0"};
+    events->fire("add", QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_TRUE(cat.ports().isEmpty());
+}
+
+TEST(SerialCatalogue, WithoutAMonitorTheListIsCompared)
+{
+    // A lister of its own gets no udev monitor: the comparison runs.
+    SerialCatalogue cat(nullptr, [] { return QStringList(); });
+    cat.startWatching(1000);
+    EXPECT_FALSE(cat.watchingEvents());
+    EXPECT_TRUE(cat.polling());
 }
 
 TEST(SerialCatalogue, ExtraPathsWhileTheyExist)

@@ -112,15 +112,40 @@ void TimingTab::FillTimingFilter()
     c_.ComboBox1->setCurrentIndex(0);
 }
 
+namespace
+{
+
+QString earlierLine(qsizetype earlier)
+{
+    return QStringLiteral("... %1 lignes plus anciennes (Export)").arg(earlier);
+}
+
+} // namespace
+
+QStringList TimingTab::boundedLines(QStringList lines) const
+{
+    const qsizetype earlier = lines.size() - kListRows;
+    if (earlier <= 0)
+        return lines;
+    lines.remove(0, earlier);
+    lines.prepend(earlierLine(earlier));
+    return lines;
+}
+
 void TimingTab::bMemListClick()
 {
-    setLines(table_.listLines(filterItem(), locale_));
+    const QString item = filterItem();
+    const qsizetype rows = table_.filtered(item).size();
+    QStringList lines = table_.listLines(item, locale_, kListRows);
+    if (rows > kListRows)
+        lines.prepend(earlierLine(rows - kListRows));
+    setLines(lines);
 }
 
 void TimingTab::bMemExportClick()
 {
     const QStringList lines = table_.csvLines(filterItem(), locale_);
-    setLines(lines);
+    setLines(boundedLines(lines));
     const QString proposed = TimingTable::exportPath(desktop_, table_.now().time());
     const QString path =
         prompter_->input(QStringLiteral("Enregistrer chronos"), QStringLiteral("path:"), proposed)
@@ -142,11 +167,7 @@ void TimingTab::bMemGraphClick()
     series_->clear();
     axisY_->setRange(0, TimingTable::kInitialYMax);
     const TimingTable::Graph g = table_.graph(filterItem());
-    QList<QPointF> points;
-    points.reserve(g.points.size());
-    for (qsizetype i = 0; i < g.points.size(); ++i)
-        points.append(QPointF(static_cast<qreal>(i), g.points[i]));
-    series_->replace(points);
+    series_->replace(TimingTable::decimated(g.points, kGraphPoints));
     axisX_->setRange(0, std::max<qsizetype>(g.points.size() - 1, 1));
     axisY_->setRange(0, g.yMax);
     if (g.mean)

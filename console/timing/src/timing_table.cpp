@@ -45,10 +45,12 @@ void TimingTable::clear()
 QStringList TimingTable::filterItems() const
 {
     QStringList items{QStringLiteral("Tout")};
+    std::vector<bool> seen(0x10000);
     for (const TimingRow& r : rows_) {
-        const QString item = QLatin1Char('$') + hex2(r.mINS);
-        if (!items.contains(item))
-            items.append(item);
+        if (seen[r.mINS])
+            continue;
+        seen[r.mINS] = true;
+        items.append(QLatin1Char('$') + hex2(r.mINS));
     }
     return items;
 }
@@ -84,11 +86,15 @@ QString TimingTable::longTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
-QStringList TimingTable::listLines(const QString& item, const QLocale& locale) const
+QStringList TimingTable::listLines(const QString& item, const QLocale& locale,
+                                   std::optional<qsizetype> last) const
 {
     const QString timeFormat = longTimeFormat(locale);
+    const QList<TimingRow> rows = filtered(item);
+    const qsizetype from = last ? std::max<qsizetype>(0, rows.size() - *last) : 0;
     QStringList lines;
-    for (const TimingRow& r : filtered(item))
+    lines.reserve(rows.size() - from);
+    for (const TimingRow& r : rows.sliced(from))
         lines.append(QStringLiteral("[%1] %2 $%3 : %4ms")
                          .arg(r.mCOMTYPE)
                          .arg(locale.toString(r.mTIMESTAMP.time(), timeFormat), hex2(r.mINS))
@@ -126,6 +132,36 @@ TimingTable::Graph TimingTable::graph(const QString& item) const
     if (!g.points.isEmpty())
         g.mean = static_cast<qint32>(sum / g.points.size());
     return g;
+}
+
+QList<QPointF> TimingTable::decimated(const QList<qint32>& points, qsizetype maxPoints)
+{
+    QList<QPointF> out;
+    const qsizetype n = points.size();
+    if (n <= maxPoints || maxPoints < 2) {
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            out.append(QPointF(static_cast<qreal>(i), points[i]));
+        return out;
+    }
+    const qsizetype runs = maxPoints / 2;
+    out.reserve(runs * 2);
+    for (qsizetype k = 0; k < runs; ++k) {
+        const qsizetype begin = n * k / runs;
+        const qsizetype end = n * (k + 1) / runs;
+        qsizetype lo = begin, hi = begin;
+        for (qsizetype i = begin + 1; i < end; ++i) {
+            if (points[i] < points[lo])
+                lo = i;
+            if (points[i] > points[hi])
+                hi = i;
+        }
+        const qsizetype first = std::min(lo, hi), second = std::max(lo, hi);
+        out.append(QPointF(static_cast<qreal>(first), points[first]));
+        if (second != first)
+            out.append(QPointF(static_cast<qreal>(second), points[second]));
+    }
+    return out;
 }
 
 QString TimingTable::meanLine(qint32 mean)

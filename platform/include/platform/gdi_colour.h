@@ -59,6 +59,8 @@ constexpr ColorRef sysColorRef(int index)
 constexpr ColorRef clBlack = 0x000000;
 constexpr ColorRef clWhite = 0xFFFFFF;
 constexpr ColorRef clFuchsia = 0xFF00FF;
+constexpr ColorRef clLime = 0x00FF00;
+constexpr ColorRef clRed = 0x0000FF;
 constexpr ColorRef clBtnFace = sysColorRef(COLOR_BTNFACE);
 constexpr ColorRef clBtnShadow = sysColorRef(COLOR_BTNSHADOW);
 constexpr ColorRef clBtnHighlight = sysColorRef(COLOR_BTNHIGHLIGHT);

@@ -14,15 +14,17 @@ struct hid_device_;
 namespace platform
 {
 
+class DeviceMonitor;
+
 // HidBackend on hidapi (hidraw). Threading:
 // - every hidapi call runs under hidMutex_ (hidapi is not thread-safe on every
 //   backend), except the reader thread's read of its own open device, which
 //   never waits for the lock (close() joins the thread before hid_close);
 // - one reader thread per open device reads input reports and hands them to
 //   the owner's thread through queued signals;
-// - while someone listens to devicesChanged, device changes are found by
-//   enumerating again every pollIntervalMs and
-//   comparing the paths.
+// - while someone listens to devicesChanged, device changes come from udev's
+//   events on "hidraw"; where udev is absent, by enumerating again every
+//   pollIntervalMs when /dev changed, and comparing the paths.
 class HidapiBackend final : public HidBackend
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
 private:
     void readLoop();
     void pollDevices();
+    void compareDevices();
     void connectNotify(const QMetaMethod& signal) override;
     void disconnectNotify(const QMetaMethod& signal) override;
 
@@ -54,6 +57,8 @@ private:
     QStringList knownPaths_; // owner thread only
     QTimer poll_;            // owner thread only
     int pollIntervalMs_;
+    qint64 stamp_ = -1;                      // owner thread only: /dev at the last enumeration
+    std::unique_ptr<DeviceMonitor> monitor_; // owner thread only
 };
 
 } // namespace platform

@@ -8,9 +8,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace platform
 {
+
+class DeviceMonitor;
 
 // The serial ports of the PC under stable COMn numbers, the way the console
 // names them. Rule:
@@ -21,8 +24,10 @@ namespace platform
 //                    in registration order (pty devices in tests, odd adapters)
 // Any other device gets no number and is not listed. A number therefore stays
 // with its device node whatever else is plugged in.
-// Changes are found by comparing the list with the previous one every
-// pollIntervalMs (and on refresh()).
+// Changes are found from udev's events on the "tty" subsystem (or the
+// monitor given); where udev is absent, by comparing the list with the
+// previous one every pollIntervalMs, the system's list being read again only
+// when /dev changed. refresh() always reads it.
 class SerialCatalogue : public QObject
 {
     Q_OBJECT
@@ -36,6 +41,7 @@ public:
     using Lister = std::function<QStringList()>;
 
     explicit SerialCatalogue(QObject* parent = nullptr, Lister lister = {});
+    ~SerialCatalogue() override;
 
     // COM number of a path by the rule above (extras included); 0 when none.
     [[nodiscard]] int numberOf(const QString& path) const;
@@ -55,18 +61,31 @@ public:
 
     // Reads the list again; emits changed when it differs.
     void refresh();
+    // Watches through the monitor set, else udev's when the lister is the
+    // system's, else by comparison every pollIntervalMs.
     void startWatching(int pollIntervalMs = 1000);
     void stopWatching();
+    // The source of arrival and removal events (tests give a fake one).
+    void setMonitor(std::unique_ptr<DeviceMonitor> monitor);
+    [[nodiscard]] bool watchingEvents() const { return monitor_ && watching_; }
+    [[nodiscard]] bool polling() const { return poll_.isActive(); }
 
 signals:
     void changed(const QList<SerialCatalogue::Port>& added, const QList<SerialCatalogue::Port>& removed);
 
 private:
-    [[nodiscard]] QList<Port> scan() const;
+    [[nodiscard]] QList<Port> scan(const QStringList& listed) const;
+    void update(const QStringList& listed);
+    void poll();
 
     [[nodiscard]] int nextExtraNumber() const;
 
+    bool systemLister_; // the lister is the system's
     Lister lister_;
+    QStringList listed_; // what the lister gave last
+    qint64 stamp_ = -1;  // DeviceNodesStamp() when it gave it
+    std::unique_ptr<DeviceMonitor> monitor_;
+    bool watching_ = false;
     QList<Port> extras_;
     QHash<QString, int> extraNumbers_; // path -> number, for extras_
     QList<Port> ports_;

@@ -41,6 +41,11 @@ public:
         QPushButton* Button3 = nullptr;
     };
 
+    // The list shows the last rows only, the graph about this many points:
+    // either draws in a few milliseconds whatever the table holds.
+    static constexpr qsizetype kListRows = 2000;
+    static constexpr qsizetype kGraphPoints = 2000;
+
     // Works on controls that already exist (the main window's tab).
     TimingTab(TimingTable& table, platform::Prompter& prompter, const Controls& controls,
               QObject* parent = nullptr);
@@ -74,6 +79,9 @@ private:
     void bind();
     [[nodiscard]] QString filterItem() const;
     void setLines(const QStringList& lines);
+    // The list's lines: the last kListRows rows, after a line saying how many
+    // earlier ones it leaves to the export.
+    [[nodiscard]] QStringList boundedLines(QStringList lines) const;
 
     TimingTable& table_;
     platform::Prompter* prompter_;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -50,8 +51,10 @@ public:
     [[nodiscard]] static std::optional<quint16> filterValue(const QString& item);
     [[nodiscard]] QList<TimingRow> filtered(const QString& item) const;
 
-    // "[-1] 14:03:27 $15 : 42ms" per row.
-    [[nodiscard]] QStringList listLines(const QString& item, const QLocale& locale = QLocale()) const;
+    // "[-1] 14:03:27 $15 : 42ms" per row; only the last `last` rows when
+    // given.
+    [[nodiscard]] QStringList listLines(const QString& item, const QLocale& locale = QLocale(),
+                                        std::optional<qsizetype> last = std::nullopt) const;
     // Header "mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY", then one line per row.
     [[nodiscard]] QStringList csvLines(const QString& item, const QLocale& locale = QLocale()) const;
 
@@ -61,6 +64,10 @@ public:
         std::optional<qint32> mean; // sum div count; none without rows
     };
     [[nodiscard]] Graph graph(const QString& item) const;
+    // The points of a graph as drawn, at most about maxPoints: beyond that
+    // each run of delays gives its lowest and its highest, in their order, so
+    // that no peak is lost. x is the row's place in the list.
+    [[nodiscard]] static QList<QPointF> decimated(const QList<qint32>& points, qsizetype maxPoints);
     // "moyenne:40ms"
     [[nodiscard]] static QString meanLine(qint32 mean);
 
