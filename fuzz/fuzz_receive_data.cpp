@@ -63,10 +63,7 @@ public:
     void setVersionText(const QString&) override {}
     void removeUsbReaders() override {}
     void synchronise(int) override {}
-    void rebootXportWaiting() override {}
     void greetServerReader() override {}
-    void showTelnetSession(bool) override {}
-    void applyNewReaderAddress() override {}
 
     int reader = 0;
 };

@@ -7,8 +7,8 @@
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "pages/centre_list.h"
+#include "pages/jobs.h"
 #include "pages/renumbering.h"
-#include "platform/pump_wait.h"
 #include "skin/skin_set.h"
 
 #include <QProgressDialog>
@@ -75,16 +75,32 @@ void TfPrincipale::bWriteCfgClick()
     ui->bWriteCfg->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->bWriteCfg->setEnabled(true); });
 
-    for (const pages::WriteStep& step : plan->steps) {
-        ShowStatus(step.status);
-        LogDebug(step.debug);
-        stepProgress(ui->JvSpecialProgress2);
-        sendBody(step.command);
-        if (step.uncheckLedsAfter)
-            ui->cbCfgL->setChecked(false);
-        if (!dm01_->ReplyOk)
-            ShowStatus(pages::WriteFailedStatus());
-    }
+    // Each write's status and debug line before it goes; "Erreur" after a
+    // bad reply, and the sequence goes on.
+    class ConfigWrites final : public pages::WriteStepsJob
+    {
+    public:
+        ConfigWrites(TfPrincipale& w, QList<pages::WriteStep> steps) : WriteStepsJob(std::move(steps)), w_(w)
+        {
+        }
+
+    private:
+        void stepStarting(const pages::WriteStep& step) override
+        {
+            w_.ShowStatus(step.status);
+            w_.LogDebug(step.debug);
+            stepProgress(w_.ui->JvSpecialProgress2);
+        }
+        void stepDone(const pages::WriteStep& step, const pages::CommandResult& result) override
+        {
+            if (step.uncheckLedsAfter)
+                w_.ui->cbCfgL->setChecked(false);
+            if (!result.ok)
+                w_.ShowStatus(pages::WriteFailedStatus());
+        }
+        TfPrincipale& w_;
+    } writes(*this, plan->steps);
+    runner_->run(writes);
     (void)WriteCentreList(false);
     ui->JvSpecialProgress2->setValue(0);
     ui->bWriteCfg->setEnabled(true);
@@ -101,14 +117,23 @@ bool TfPrincipale::WriteCentreList(bool clear)
     showLines(plan.lines);
     if (plan.refused)
         return false;
-    QList<bool> replies;
-    for (const pages::WriteStep& step : plan.steps) {
-        stepProgress(ui->JvSpecialProgress2);
-        ShowStatus(step.status);
-        sendBody(step.command);
-        replies << dm01_->ReplyOk;
-    }
-    const bool ok = plan.result(replies);
+    class CentreWrites final : public pages::WriteStepsJob
+    {
+    public:
+        CentreWrites(TfPrincipale& w, QList<pages::WriteStep> steps) : WriteStepsJob(std::move(steps)), w_(w)
+        {
+        }
+
+    private:
+        void stepStarting(const pages::WriteStep& step) override
+        {
+            stepProgress(w_.ui->JvSpecialProgress2);
+            w_.ShowStatus(step.status);
+        }
+        TfPrincipale& w_;
+    } writes(*this, plan.steps);
+    runner_->run(writes);
+    const bool ok = plan.result(writes.replies());
     if (!ok)
         ShowStatus(pages::WriteFailedStatus());
     return ok;
@@ -188,24 +213,41 @@ void TfPrincipale::bNumClick()
     wait.show();
     steps.start();
 
-    bool card = false;
-    while (!wait.wasCanceled()) {
-        sendBody(pages::CardPresentCommand());
-        if (dm01_->ReplyOk) {
-            card = true;
-            break;
+    // The card wait closes as soon as a card is there.
+    class Renumber final : public pages::RenumberJob
+    {
+    public:
+        Renumber(quint8 number, QProgressDialog& wait, QTimer& steps)
+            : RenumberJob(number), wait_(wait), steps_(steps)
+        {
+            QObject::connect(&wait_, &QProgressDialog::canceled, &wait_, [this] { cancel(); });
         }
-        if (platform::PumpWait::wait(pages::kCardPollPauseMs, [&wait] { return wait.wasCanceled(); }) ==
-            platform::PumpWait::Result::Interrupted)
-            break;
-    }
+
+        std::optional<pages::OperationStep> next() override
+        {
+            if (wait_.wasCanceled())
+                cancel();
+            return RenumberJob::next();
+        }
+
+    private:
+        void cardArrived() override
+        {
+            QObject::disconnect(&wait_, &QProgressDialog::canceled, nullptr, nullptr);
+            steps_.stop();
+            wait_.close();
+        }
+        QProgressDialog& wait_;
+        QTimer& steps_;
+    } job(*number, wait, steps);
+    runner_->run(job);
+    QObject::disconnect(&wait, &QProgressDialog::canceled, nullptr, nullptr);
     steps.stop();
     wait.close();
-    if (!card)
+    if (!job.cardFound())
         return;
 
-    sendBody(pages::SetReaderNumberCommand(*number));
-    if (dm01_->ReplyOk) {
+    if (job.state() == pages::Operation::State::Done) {
         Prompter->message(windowTitle(), pages::RenumberedMessage());
         ShowStatus(pages::RenumberedMessage());
     } else {

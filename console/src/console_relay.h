@@ -86,25 +86,10 @@ public:
         if (target_)
             target_->synchronise(reader);
     }
-    void rebootXportWaiting() override
-    {
-        if (target_)
-            target_->rebootXportWaiting();
-    }
     void greetServerReader() override
     {
         if (target_)
             target_->greetServerReader();
-    }
-    void showTelnetSession(bool connected) override
-    {
-        if (target_)
-            target_->showTelnetSession(connected);
-    }
-    void applyNewReaderAddress() override
-    {
-        if (target_)
-            target_->applyNewReaderAddress();
     }
 
 private:

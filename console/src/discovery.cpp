@@ -42,8 +42,7 @@ void TfPrincipale::closeSplash()
 void TfPrincipale::SendListing(bool fmi)
 {
     Tdm01& dm = *dm01_;
-    if (hooks.closeMessageServer)
-        hooks.closeMessageServer();
+    CloseMessageServer();
     dm.TimerTimeOut.setInterval(ui->jvComTimeOut->value());
     const QString ins = fmi ? QStringLiteral("55") : QStringLiteral("54");
     const auto send = [&] {
@@ -129,8 +128,7 @@ int TfPrincipale::DetectionLecteurs()
         }
         // The IP readers confirmed by a listing are compared with the distinct
         // addresses that answered the UDP discovery, not with every answer.
-        const DetectionAlert alert =
-            DetectionOutcome(listed, ipFound_, ui->eAddrIpLect->text().isEmpty());
+        const DetectionAlert alert = DetectionOutcome(listed, ipFound_, ui->eAddrIpLect->text().isEmpty());
         if (!alert.statusLine.isEmpty())
             ShowStatus(alert.statusLine);
         if (alert.showProgXport)
@@ -341,8 +339,7 @@ void TfPrincipale::TimerScanTimer()
 
 void TfPrincipale::Listage1Click()
 {
-    if (hooks.frameTextToFields)
-        hooks.frameTextToFields(QStringLiteral(":54:00:00:00"));
+    FrameTextToFields(QStringLiteral(":54:00:00:00"));
     dm01_->ListingCheck = true;
 }
 

@@ -97,12 +97,6 @@ void TfPrincipale::setupReaders()
                                      const QString& ip) {
         AddReaderEntry(link, number, ip, name, QString(), mini, fmi);
     };
-    hooks.removeUsbReaders = [this] { RemoveUsbReaders(); };
-    hooks.sendUdpFrame = [this](const QString& text) { SendUdpFrameText(text); };
-    hooks.greetServerReader = [this] {
-        (void)SendTcpServerCommand(QStringLiteral("01"), QStringLiteral("FD"), QStringLiteral("E0"),
-                                   QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"), true);
-    };
 }
 
 void TfPrincipale::presetLampsOff()
@@ -405,8 +399,8 @@ void TfPrincipale::JvLED5Click()
 
 void TfPrincipale::cbUSBClick()
 {
-    if (ui->JvLED6->property("active").toBool() && hooks.closeMessageServer)
-        hooks.closeMessageServer();
+    if (ui->JvLED6->property("active").toBool())
+        CloseMessageServer();
     dm01_->SetUsbActive(ui->cbUSB->isChecked());
 }
 

@@ -120,10 +120,6 @@ void TfPrincipale::FormCreate()
         ports.startWatching(kPortPollMs);
     }
     wireCommands();
-    hooks.closeMessageServer = [this] { CloseMessageServer(); };
-    hooks.addTimingRow = [this](int ins, qint64 ms) {
-        Timing.AddTimingRow(static_cast<quint16>(ins), ms, static_cast<qint16>(CurrentReader.Link));
-    };
 
     // 1. to 3.
     LogFileName = DebugLogFileName(QTime::currentTime());
@@ -169,8 +165,8 @@ void TfPrincipale::Timer1Timer()
     Timer1.stop();
     if (!StartupDone)
         StartApplication();
-    else if (startupHooks.startFirmwareUpdate)
-        startupHooks.startFirmwareUpdate();
+    else
+        emit firmwareUpdateDue();
 }
 
 void TfPrincipale::StartApplication()

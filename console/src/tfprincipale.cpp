@@ -59,7 +59,7 @@ TfPrincipale::~TfPrincipale()
     // The module outlives the window: nothing of it may call back in here.
     if (dm01_) {
         dm01_->TimerScan.stop();
-        dm01_->TimerScanHandler = nullptr;
+        disconnect(dm01_, nullptr, this, nullptr);
     }
 }
 
@@ -123,14 +123,12 @@ void TfPrincipale::selectUsbItem(int index)
 
 void TfPrincipale::resetConfigView()
 {
-    if (hooks.resetConfigView)
-        hooks.resetConfigView();
+    ResetConfigView();
 }
 
 void TfPrincipale::removeUsbReaders()
 {
-    if (hooks.removeUsbReaders)
-        hooks.removeUsbReaders();
+    RemoveUsbReaders();
 }
 
 void TfPrincipale::synchronise(int reader)
@@ -140,35 +138,19 @@ void TfPrincipale::synchronise(int reader)
 
 void TfPrincipale::setModule(Tdm01* module)
 {
+    if (dm01_)
+        disconnect(dm01_, nullptr, this, nullptr);
     dm01_ = module;
     if (module)
-        module->TimerScanHandler = [this] { TimerScanTimer(); };
+        connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     runner_.reset();
     if (module)
         setupRunner();
 }
 
-void TfPrincipale::rebootXportWaiting()
-{
-    if (hooks.rebootXportWaiting)
-        hooks.rebootXportWaiting();
-}
-
 void TfPrincipale::greetServerReader()
 {
-    if (hooks.greetServerReader)
-        hooks.greetServerReader();
-}
-
-void TfPrincipale::showTelnetSession(bool connected)
-{
-    if (hooks.showTelnetSession)
-        hooks.showTelnetSession(connected);
-}
-
-void TfPrincipale::applyNewReaderAddress()
-{
-    if (hooks.applyNewReaderAddress)
-        hooks.applyNewReaderAddress();
+    (void)SendTcpServerCommand(QStringLiteral("01"), QStringLiteral("FD"), QStringLiteral("E0"),
+                               QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"), true);
 }

@@ -62,22 +62,6 @@ class TfPrincipale : public QMainWindow, public ConsolePort, public DispatchStat
 {
     Q_OBJECT
 public:
-    // Console routines of later topics that the module's events reach; each
-    // is wired by its topic. Unset ones do nothing.
-    struct Hooks {
-        std::function<void()> resetConfigView;                 // configuration view
-        std::function<void()> removeUsbReaders;                // reader list
-        std::function<void()> rebootXportWaiting;              // module set-up
-        std::function<void()> greetServerReader;               // TCP-server commands
-        std::function<void(bool)> showTelnetSession;           // module set-up
-        std::function<void()> applyNewReaderAddress;           // module set-up
-        std::function<void()> closeMessageServer;              // start-up: the maker's programs
-        std::function<void(const QString&)> sendUdpFrame;      // UDP tunnel
-        std::function<void(const QString&)> frameTextToFields; // UDP client
-        std::function<void(int, qint64)> addTimingRow;         // timing table
-        std::function<void()> readBluetoothLevel;              // BLE level read after the version
-    };
-
     static constexpr int kDebugMaxLines = 2500;
     static constexpr int kDebugKeptLines = 250;
     static constexpr int kMainMaxLines = 500;
@@ -90,7 +74,6 @@ public:
     ~TfPrincipale() override;
 
     void setModule(Tdm01* module);
-    Hooks hooks;
 
     // The window's skin data: our stored skin, parsed at creation, never
     // active (the handlers that touch it only switch it off).
@@ -149,10 +132,7 @@ public:
     void setVersionText(const QString& text) override { SetReaderVersion(text, false); }
     void removeUsbReaders() override;
     void synchronise(int reader) override;
-    void rebootXportWaiting() override;
     void greetServerReader() override;
-    void showTelnetSession(bool connected) override;
-    void applyNewReaderAddress() override;
 
     // ---- Operations ----
     // A multi-command operation (version read, configuration write,
@@ -192,6 +172,9 @@ public:
     void AddTimingRow(int ins, qint64 ms);
     // Synchronise's "Synchro" menu entry and the "Init" button.
     void Synchro1Click();
+    // A frame text in colon hex (instruction, P1, P2, P3, data) into the UDP
+    // client's fields eIns, eP1, eP2, eP3 and eData2.
+    void FrameTextToFields(const QString& text);
     void Button9Click();
 
     // The reader in use (link -2: none).
@@ -204,12 +187,6 @@ public:
     platform::Prompter* Prompter = nullptr;
 
     // ---- Start-up and life cycle ----
-    // Console routines of later topics that start-up and the timers reach.
-    struct StartupHooks {
-        std::function<void()> startFirmwareUpdate; // firmware update: Timer1 after start-up
-    };
-    StartupHooks startupHooks;
-
     // What StartConsole hands over before FormCreate (tests give their own).
     // Questions go through Prompter, which may be changed at any time.
     QStringList LaunchArguments;                    // parameters after the program name
@@ -334,6 +311,14 @@ public:
                               QTcpSocket* connection = nullptr);
     void Button8Click(); // "6. Scan"
     void Button7Click(); // "Xports Inits"
+
+signals:
+    // A round trip went into the timing table (instruction byte, ms).
+    void commandTimed(int ins, qint64 ms);
+    // Timer1 after start-up: the firmware update chosen at launch may start.
+    void firmwareUpdateDue();
+    // The version read calls for the BLE level read.
+    void bluetoothLevelDue();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
+#include "link/frame_codec.h"
 #include "link/tdm01.h"
 
 void TfPrincipale::setupTransport()
@@ -60,13 +61,11 @@ void TfPrincipale::SendCommandNoWait(const QString& reader, const QString&, cons
 
 void TfPrincipale::Synchronise(int reader)
 {
-    if (hooks.closeMessageServer)
-        hooks.closeMessageServer();
+    CloseMessageServer();
     if (dm01_->CommandBusy)
         return;
     if (dm01_->UdpMode) {
-        if (hooks.sendUdpFrame)
-            hooks.sendUdpFrame(QStringLiteral(":E0:00:00:00"));
+        SendUdpFrameText(QStringLiteral(":E0:00:00:00"));
         return;
     }
     SendCommand(QString::number(reader), QStringLiteral("FD"), QStringLiteral("E0"), QStringLiteral("0"),
@@ -75,8 +74,7 @@ void TfPrincipale::Synchronise(int reader)
 
 void TfPrincipale::Synchro1Click()
 {
-    if (hooks.frameTextToFields)
-        hooks.frameTextToFields(QStringLiteral(":E0:00:00:00"));
+    FrameTextToFields(QStringLiteral(":E0:00:00:00"));
 }
 
 void TfPrincipale::Button9Click()
@@ -106,6 +104,20 @@ bool TfPrincipale::Busy() const
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)
 {
-    if (hooks.addTimingRow)
-        hooks.addTimingRow(ins, ms);
+    Timing.AddTimingRow(static_cast<quint16>(ins), ms, static_cast<qint16>(CurrentReader.Link));
+    emit commandTimed(ins, ms);
+}
+
+void TfPrincipale::FrameTextToFields(const QString& text)
+{
+    const QByteArray bytes = ColonHexToBytes(text);
+    const auto field = [&bytes](int i) {
+        const quint8 b = i < bytes.size() ? static_cast<quint8>(bytes.at(i)) : 0;
+        return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    };
+    ui->eIns->setText(field(0));
+    ui->eP1->setText(field(1));
+    ui->eP2->setText(field(2));
+    ui->eP3->setText(field(3));
+    ui->eData2->setText(BytesToColonHex(bytes.mid(4)));
 }

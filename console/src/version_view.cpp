@@ -6,6 +6,7 @@
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "pages/config_view.h"
+#include "pages/jobs.h"
 #include "pages/version_read.h"
 #include "pages/version_view.h"
 #include "skin/skin_set.h"
@@ -28,7 +29,6 @@ QString hex2(quint8 b)
 void TfPrincipale::setupVersionPages()
 {
     ReaderType = 0; // as the window is created
-    hooks.resetConfigView = [this] { ResetConfigView(); };
     Features.readVersion = [this](bool overUdp) {
         if (overUdp)
             ReadVersionUdp();
@@ -368,24 +368,33 @@ void TfPrincipale::bVersionClick()
     ui->JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
     showSplash(QStringLiteral("Lecture informations..."));
 
-    const QString number = QString::number(readerNumber());
-    LogDebug(pages::VersionReadDebugLine(0, number));
-    sendBody(pages::PageReadCommand(0));
-    AnalyseInfoPage(0);
-    const QList<int> more = pages::PagesAfterVersion(CurrentVersion());
-    if (more.isEmpty())
+    // Each page's debug line before it goes, its reply shown as it comes.
+    class PageReads final : public pages::VersionReadJob
+    {
+    public:
+        explicit PageReads(TfPrincipale& w) : w_(w), number_(QString::number(w.readerNumber())) {}
+        bool more = false; // page 0 called for more pages
+
+    private:
+        void pageStarting(int page) override { w_.LogDebug(pages::VersionReadDebugLine(page, number_)); }
+        void pageDone(int page, const pages::CommandResult&) override { w_.AnalyseInfoPage(page); }
+        QList<int> morePages() override
+        {
+            const QList<int> pages = pages::PagesAfterVersion(w_.CurrentVersion());
+            more = !pages.isEmpty();
+            return pages;
+        }
+        TfPrincipale& w_;
+        QString number_;
+    } reads(*this);
+    runner_->run(reads);
+    if (!reads.more)
         return;
-    for (int page : more) {
-        LogDebug(pages::VersionReadDebugLine(page, number));
-        sendBody(pages::PageReadCommand(page));
-        AnalyseInfoPage(page);
-    }
 
     (void)readAntennaVersion();
     ui->cbVersionAuto->setChecked(versionAuto);
-    if (pages::ReadBluetoothAfterVersion(CurrentVersion(), ui->cbCfg3->isChecked()) &&
-        hooks.readBluetoothLevel)
-        hooks.readBluetoothLevel();
+    if (pages::ReadBluetoothAfterVersion(CurrentVersion(), ui->cbCfg3->isChecked()))
+        emit bluetoothLevelDue();
 }
 
 void TfPrincipale::ReadVersionUdp()
@@ -399,7 +408,6 @@ void TfPrincipale::ReadVersionUdp()
         closeSplash();
     });
     LogDebug(pages::UdpVersionReadDebugLine(QString::number(readerNumber())));
-    if (hooks.sendUdpFrame)
-        hooks.sendUdpFrame(BytesToColonHex(pages::PageReadCommand(0).bytes()));
+    SendUdpFrameText(BytesToColonHex(pages::PageReadCommand(0).bytes()));
     AnalyseInfoPage(0);
 }

@@ -116,7 +116,7 @@ int TcpLink::stateNumber() const
 
 QByteArray TcpLink::readPiece()
 {
-    const QByteArray bytes = socket_.read(kReadPiece);
+    QByteArray bytes = socket_.read(kReadPiece);
     if (socket_.bytesAvailable() > 0 && !readQueued_) {
         readQueued_ = true;
         QMetaObject::invokeMethod(

@@ -68,14 +68,8 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     connect(&TimerReSynch, &QTimer::timeout, this, &Tdm01::TimerReSynchTimer);
     connect(&TimerPing, &QTimer::timeout, this, &Tdm01::TimerPingTimer);
     connect(&TimerXport, &QTimer::timeout, this, &Tdm01::TimerXportTimer);
-    connect(&TimerCmd, &QTimer::timeout, this, [this] {
-        if (TimerCmdHandler)
-            TimerCmdHandler();
-    });
-    connect(&TimerScan, &QTimer::timeout, this, [this] {
-        if (TimerScanHandler)
-            TimerScanHandler();
-    });
+    connect(&TimerCmd, &QTimer::timeout, this, &Tdm01::commandWatchTick);
+    connect(&TimerScan, &QTimer::timeout, this, &Tdm01::rescanTick);
     connect(&TimerHidChange, &QTimer::timeout, this, &Tdm01::TimerHidChangeTimer);
     partialTimer_.setSingleShot(true);
     connect(&partialTimer_, &QTimer::timeout, this, &Tdm01::dropStalePartialFrame);
@@ -100,10 +94,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     connect(&IdTelnet1, &TelnetClient::status, this, &Tdm01::IdTelnet1Status);
     connect(&IdTelnet1, &TelnetClient::telnetCommand, this,
             [this](int code) { console_.logDebug(QStringLiteral("#") + QString::number(code), true); });
-    connect(&IdTelnet1, &TelnetClient::dataAvailable, this, [this](const QByteArray& data) {
-        if (TelnetDataHandler)
-            TelnetDataHandler(data);
-    });
+    connect(&IdTelnet1, &TelnetClient::dataAvailable, this, &Tdm01::telnetDataArrived);
 
     connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c) {
         console_.logDebug(QStringLiteral(">tcp connection from ") + peerText(c));
@@ -316,7 +307,7 @@ void Tdm01::TimerReSynchTimer()
 void Tdm01::TimerXportTimer()
 {
     TimerXport.stop();
-    console_.rebootXportWaiting();
+    emit xportRebootWaited();
 }
 
 // ---- Telnet client ----
@@ -325,15 +316,15 @@ void Tdm01::IdTelnet1Status(int code, const QString& text)
 {
     console_.logDebug(QString::number(code) + QStringLiteral("*") + text, true);
     if (code == TelnetClient::Connected) {
-        console_.showTelnetSession(true);
+        emit telnetSessionChanged(true);
     } else if (code == TelnetClient::Disconnected) {
         console_.showDesktopAlert(QStringLiteral("Configuration xport"),
                                   QStringLiteral(" Attente reboot xport . . ."), 0xBCEDBC, 8, 1);
         console_.delay(500);
-        console_.showTelnetSession(false);
+        emit telnetSessionChanged(false);
         console_.showStatus(QStringLiteral("Telnet terminé, attente reboot xport..."));
         console_.logDebug(QStringLiteral("-ARX attente reboot xport..."));
-        console_.applyNewReaderAddress();
+        emit newReaderAddressDue();
         TimerXport.start();
     }
 }

@@ -383,6 +383,26 @@ TEST_F(Discovery, ModuleAnsweringOnTwoInterfacesIsOneReader)
     EXPECT_TRUE(ui().bProgXport->isHidden());
 }
 
+TEST_F(Discovery, VersionReadThroughTheUdpTunnel)
+{
+    readersim::ReaderConfig c = config(1);
+    c.mac = QByteArray::fromHex("00204a010203");
+    c.versionText = "mini A 5.43";
+    ASSERT_NE(modules.addModule(c, kModuleA, false, c.mac), nullptr);
+    ASSERT_TRUE(modules.sniff());
+    ui().eMac->setText(":00:20:4A:01:02:03");
+    ui().cbSynchro->setChecked(false);
+    w->setReaderNumber(1);
+
+    w->ReadVersionUdp();
+    ASSERT_TRUE(waitFor([&] { return !modules.sniffed().isEmpty(); }, 1000));
+    EXPECT_EQ(modules.sniffed().first(), QByteArray::fromHex("000000f800204a010203fd0115000000ec"));
+    EXPECT_EQ(w->ReaderType, 3);
+    EXPECT_EQ(w->AntennaVersion, 543);
+    EXPECT_TRUE(debug().contains("-Lecture UDP configuration 1 lecteur 1"));
+    EXPECT_EQ(ui().cbCfg3->text(), "Bluetooth");
+}
+
 TEST_F(Discovery, CommandThroughTheUdpTunnel)
 {
     readersim::ReaderConfig c = config(1);
@@ -391,7 +411,7 @@ TEST_F(Discovery, CommandThroughTheUdpTunnel)
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(modules.sniff());
     QList<QPair<int, qint64>> timings;
-    w->hooks.addTimingRow = [&](int ins, qint64 ms) { timings.append({ins, ms}); };
+    QObject::connect(w, &TfPrincipale::commandTimed, [&](int ins, qint64 ms) { timings.append({ins, ms}); });
 
     ui().eMac->setText(":00:20:4A:01:02:03");
     EXPECT_TRUE(w->SendUdpCommand("1", true, "15", "00", "00", "0"));

@@ -181,7 +181,7 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
 
     // Later ticks start a firmware update, never the start-up again.
     int updates = 0;
-    w.startupHooks.startFirmwareUpdate = [&] { ++updates; };
+    QObject::connect(&w, &TfPrincipale::firmwareUpdateDue, [&] { ++updates; });
     w.Timer1.start(1);
     ASSERT_EQ(PumpWait::wait(2000, [&] { return updates == 1; }), PumpWait::Result::Done);
     EXPECT_FALSE(w.Timer1.isActive());

@@ -51,7 +51,9 @@ protected:
         dm = app->dm01.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        w->hooks.addTimingRow = [this](int ins, qint64 ms) { timings.append({ins, ms}); };
+        QObject::connect(w, &TfPrincipale::commandTimed, [this](int ins, qint64 ms) {
+            timings.append({ins, ms});
+        });
         dm->TimerTimeOut.setInterval(400);
         w->CurrentReader.Link = kLinkIp;
         w->form().eAddrIpLect->setText("127.0.0.1");
@@ -208,6 +210,24 @@ TEST_F(TransportOnce, FieldWithoutDigitsIsRefused)
     EXPECT_EQ(prompter.count("message"), 1);
     EXPECT_FALSE(dm->CommandBusy);
     EXPECT_TRUE(received().isEmpty());
+}
+
+// "Synchro" of the commands menu only fills the command fields.
+TEST_F(TransportOnce, SynchroMenuEntryFillsTheCommandFields)
+{
+    w->form().eData2->setText(":01:02");
+    w->form().Synchro1->trigger();
+    EXPECT_EQ(w->form().eIns->text(), "E0");
+    EXPECT_EQ(w->form().eP1->text(), "00");
+    EXPECT_EQ(w->form().eP2->text(), "00");
+    EXPECT_EQ(w->form().eP3->text(), "00");
+    EXPECT_EQ(w->form().eData2->text(), "");
+    EXPECT_TRUE(received().isEmpty());
+
+    w->FrameTextToFields(":A9:03:00:20:0a:ff");
+    EXPECT_EQ(w->form().eIns->text(), "A9");
+    EXPECT_EQ(w->form().eP3->text(), "20");
+    EXPECT_EQ(w->form().eData2->text(), ":0A:FF");
 }
 
 TEST_F(TransportOnce, BusyFlagMakesSynchroniseWait)

@@ -79,7 +79,7 @@ protected:
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
-        w->hooks.readBluetoothLevel = [this] { ++bluetoothReads; };
+        QObject::connect(w, &TfPrincipale::bluetoothLevelDue, [this] { ++bluetoothReads; });
         dm->TimerTimeOut.setInterval(400);
         w->form().eWait3->setText("0");
 
@@ -292,31 +292,6 @@ TEST_F(VersionPages, ShortPagesAreReportedAndNotDecoded)
     EXPECT_EQ(w->form().eGache2->text(), "3");
     EXPECT_FALSE(mainMemo().contains("gache1 ="));
     EXPECT_EQ(w->form().eLeds->text(), "RVB"); // the pages after them are still read
-}
-
-TEST_F(VersionPages, UdpVersionReadGoesThroughTheTunnel)
-{
-    start();
-    w->form().cbSynchro->setChecked(false);
-    QStringList sent;
-    w->hooks.sendUdpFrame = [&](const QString& text) {
-        sent << text;
-        dm->UdpMode = true;
-        const QByteArray data("mini A 5.43");
-        QByteArray body = hex("0115");
-        body.append(char(data.size()));
-        body.append(data);
-        body.append(char(0x90));
-        dm->ReceiveData(BuildFrame(body));
-        w->DispatchReplies();
-    };
-    w->Features.readVersion(true);
-    EXPECT_EQ(sent, QStringList{":15:00:00:00"});
-    EXPECT_EQ(w->ReaderType, 3);
-    EXPECT_EQ(w->AntennaVersion, 543);
-    EXPECT_TRUE(debugMemo().contains("-Lecture UDP configuration 1 lecteur 1"));
-    EXPECT_EQ(w->form().cbCfg3->text(), "Bluetooth");
-    EXPECT_TRUE(received().isEmpty());
 }
 
 TEST_F(VersionPages, ConfigurationBoxClicks)

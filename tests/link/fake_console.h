@@ -47,10 +47,7 @@ public:
     QString versionText;
     int usbReadersRemoved = 0;
     QList<int> synchronised;
-    int xportWaits = 0;
     int greetings = 0;
-    QList<bool> telnetShown;
-    int addressChanges = 0;
 
     // Runs in place of the pause; without it the pause pumps events when
     // pumpDelays is set and does nothing otherwise.
@@ -95,13 +92,10 @@ public:
     void setVersionText(const QString& t) override { versionText = t; }
     void removeUsbReaders() override { ++usbReadersRemoved; }
     void synchronise(int r) override { synchronised.append(r); }
-    void rebootXportWaiting() override { ++xportWaits; }
     void greetServerReader() override
     {
         ++greetings;
         if (onGreeting)
             onGreeting();
     }
-    void showTelnetSession(bool c) override { telnetShown.append(c); }
-    void applyNewReaderAddress() override { ++addressChanges; }
 };

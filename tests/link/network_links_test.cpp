@@ -384,14 +384,19 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     QTcpSocket* peer = nullptr;
     QObject::connect(&module, &QTcpServer::newConnection, [&] { peer = module.nextPendingConnection(); });
     QByteArray received;
-    m.dm->TelnetDataHandler = [&](const QByteArray& d) { received += d; };
+    QList<bool> telnetShown;
+    int xportWaits = 0, addressChanges = 0;
+    QObject::connect(m.dm.get(), &Tdm01::telnetDataArrived, [&](const QByteArray& d) { received += d; });
+    QObject::connect(m.dm.get(), &Tdm01::telnetSessionChanged, [&](bool c) { telnetShown << c; });
+    QObject::connect(m.dm.get(), &Tdm01::xportRebootWaited, [&] { ++xportWaits; });
+    QObject::connect(m.dm.get(), &Tdm01::newReaderAddressDue, [&] { ++addressChanges; });
     m.dm->TimerXport.setInterval(5);
 
     m.dm->Telnet().setHost("127.0.0.1");
     ASSERT_TRUE(m.dm->Telnet().connectAndWait(2000));
     ASSERT_TRUE(waitFor([&] { return peer != nullptr; }));
     EXPECT_EQ(m.console.rawLog.value(0), "2*Connected.");
-    EXPECT_EQ(m.console.telnetShown, QList<bool>{true});
+    EXPECT_EQ(telnetShown, QList<bool>{true});
 
     // IAC DO TTYPE, IAC SB TTYPE SEND IAC SE, IAC WILL ECHO, IAC DO NAWS, then text.
     peer->write(Bytes({255, 253, 24, 255, 250, 24, 1, 255, 240, 255, 251, 1, 255, 253, 31}) + "Mode ? ");
@@ -413,7 +418,7 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
 
     // The module reboots: the session ends and the reboot wait starts.
     peer->close();
-    ASSERT_TRUE(waitFor([&] { return m.console.xportWaits == 1; }));
+    ASSERT_TRUE(waitFor([&] { return xportWaits == 1; }));
     EXPECT_EQ(m.console.rawLog.last(), "4*Disconnected.");
     ASSERT_EQ(m.console.alerts.size(), 1);
     EXPECT_EQ(m.console.alerts[0].header, "Configuration xport");
@@ -421,18 +426,20 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     EXPECT_EQ(m.console.alerts[0].colour, 0xBCEDBCu);
     EXPECT_EQ(m.console.alerts[0].seconds, 8);
     EXPECT_EQ(m.console.delays, QList<int>{500});
-    EXPECT_EQ(m.console.telnetShown, (QList<bool>{true, false}));
+    EXPECT_EQ(telnetShown, (QList<bool>{true, false}));
     EXPECT_EQ(m.console.status.last(), QString::fromUtf8("Telnet terminé, attente reboot xport..."));
     EXPECT_TRUE(m.console.log.contains("-ARX attente reboot xport..."));
-    EXPECT_EQ(m.console.addressChanges, 1);
+    EXPECT_EQ(addressChanges, 1);
 }
 
 TEST(Telnet, ConnectionRefused)
 {
     TestModule m;
+    QList<bool> telnetShown;
+    QObject::connect(m.dm.get(), &Tdm01::telnetSessionChanged, [&](bool c) { telnetShown << c; });
     m.dm->Telnet().setHost("127.0.0.1");
     EXPECT_FALSE(m.dm->Telnet().connectAndWait(2000));
-    EXPECT_TRUE(m.console.telnetShown.isEmpty());
+    EXPECT_TRUE(telnetShown.isEmpty());
 }
 
 } // namespace

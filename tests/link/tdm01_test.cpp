@@ -80,20 +80,21 @@ TEST(Tdm01, LostSessionStartsOneResynchronisationWithTheReaderNumber)
     }
 }
 
-TEST(Tdm01, LaterHandlersAreReachedThroughTheirHooks)
+TEST(Tdm01, TimersAreReportedBySignals)
 {
     TestModule m;
-    int cmd = 0, scan = 0;
-    m.dm->TimerCmdHandler = [&] { ++cmd; };
-    m.dm->TimerScanHandler = [&] { ++scan; };
+    int cmd = 0, scan = 0, xportWaits = 0;
+    QObject::connect(m.dm.get(), &Tdm01::commandWatchTick, [&] { ++cmd; });
+    QObject::connect(m.dm.get(), &Tdm01::rescanTick, [&] { ++scan; });
+    QObject::connect(m.dm.get(), &Tdm01::xportRebootWaited, [&] { ++xportWaits; });
     for (QTimer* t : {&m.dm->TimerCmd, &m.dm->TimerScan, &m.dm->TimerXport}) {
         t->setInterval(1);
         t->start();
     }
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return cmd > 0 && scan > 0 && m.console.xportWaits > 0; }),
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return cmd > 0 && scan > 0 && xportWaits > 0; }),
               platform::PumpWait::Result::Done);
     EXPECT_FALSE(m.dm->TimerXport.isActive()); // one-shot
-    EXPECT_EQ(m.console.xportWaits, 1);
+    EXPECT_EQ(xportWaits, 1);
 }
 
 TEST(Tdm01, PingResults)

@@ -4,7 +4,8 @@
 
 #include <QTime>
 
-namespace {
+namespace
+{
 
 constexpr int kScrOff = 0;
 constexpr int kScrWaiting = 1;
@@ -17,12 +18,21 @@ constexpr int kScrpReboot = 5;
 constexpr int kLinkIp = -1;
 constexpr int kLinkUsb = 0;
 
-QString hex2(int v) { return BytesToHex(QByteArray(1, static_cast<char>(v))); }
+QString hex2(int v)
+{
+    return BytesToHex(QByteArray(1, static_cast<char>(v)));
+}
 
 } // namespace
 
-quint8 ReplyDispatcher::Ins(const QByteArray& r) { return r.size() > 2 ? static_cast<quint8>(r[2]) : 0; }
-quint8 ReplyDispatcher::Reader(const QByteArray& r) { return r.size() > 1 ? static_cast<quint8>(r[1]) : 0; }
+quint8 ReplyDispatcher::Ins(const QByteArray& r)
+{
+    return r.size() > 2 ? static_cast<quint8>(r[2]) : 0;
+}
+quint8 ReplyDispatcher::Reader(const QByteArray& r)
+{
+    return r.size() > 1 ? static_cast<quint8>(r[1]) : 0;
+}
 
 quint8 ReplyDispatcher::Status(const QByteArray& r)
 {
@@ -58,40 +68,40 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     const quint8 status = Status(item);
     const bool ok = status >= 0x90 && status <= 0x9F;
     host_.setReplyOk(ok);
-    if (!ok && status != 0x71 && ins != 0x15) {
+    if (!ok && status != 0x71 && static_cast<Instruction>(ins) != Instruction::ReadPage) {
         host_.showStatus(QStringLiteral("erreur: $") + hex2(status));
-        host_.logDebug(QStringLiteral("-erreur:") + CouplerStatusText(status) + QStringLiteral(" {")
-                       + BytesToColonHex(item) + QStringLiteral("}"));
+        host_.logDebug(QStringLiteral("-erreur:") + CouplerStatusText(status) + QStringLiteral(" {") +
+                       BytesToColonHex(item) + QStringLiteral("}"));
     }
     const QByteArray data = Data(item);
 
-    switch (ins) {
-    case 0x01:
-    case 0x14:
-    case 0x34:
-    case 0x37:
-    case 0x64:
-    case 0xA4:
-    case 0xC1:
-    case 0xC2:
-    case 0xC3:
-    case 0xD0:
-    case 0xD1:
+    switch (static_cast<Instruction>(ins)) {
+    case Instruction::Reboot:
+    case Instruction::Unused14:
+    case Instruction::DoorStrike:
+    case Instruction::Beeps:
+    case Instruction::CardPresent:
+    case Instruction::UnusedA4:
+    case Instruction::DisplayText:
+    case Instruction::DisplayFile:
+    case Instruction::DisplayPicture:
+    case Instruction::FirmwareData:
+    case Instruction::FirmwareActivate:
         return Next::Continue;
-    case 0x11:
+    case Instruction::ReadCard:
         return reply11(item, ok);
-    case 0x15:
+    case Instruction::ReadPage:
         if (!ok)
             return Next::Leave;
         s_.LastData = data;
         return Next::Continue;
-    case 0x16:
+    case Instruction::CardInserted:
         host_.cardInserted(item);
         return Next::Continue;
-    case 0x17:
+    case Instruction::CardRemoved:
         host_.cardRemoved(item);
         return Next::Continue;
-    case 0x18: {
+    case Instruction::FmiCounters: {
         for (int dir = 0; dir < 2 && dir < data.size(); ++dir) {
             const int count = static_cast<quint8>(data[dir]);
             if (count == 0)
@@ -102,12 +112,12 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
         }
         return Next::Continue;
     }
-    case 0x1B:
+    case Instruction::Barcode:
         if (!ok)
             return Next::Leave;
         host_.barcodeRead(item);
         return Next::Continue;
-    case 0x1C: {
+    case Instruction::BluetoothId: {
         if (!ok)
             return Next::Leave;
         const QString line = QStringLiteral("<bluetooth, mac: ") + BytesToColonHex(data);
@@ -119,21 +129,21 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
                               QStringLiteral("1"), QStringLiteral("0"));
         return Next::Continue;
     }
-    case 0x20:
+    case Instruction::EncodeCard:
         host_.logDebug(QStringLiteral("carte encodée ($") + hex2(status) + QStringLiteral(")"));
         return Next::Continue;
-    case 0x28:
+    case Instruction::RfInformation:
         if (s_.ReaderType == 0)
             host_.logDebug(QStringLiteral("-infos rf : ") + BytesToColonHex(data));
         s_.LastData = data;
         return Next::Continue;
-    case 0x35:
+    case Instruction::BootLoader:
         reply35(ok);
         return Next::Continue;
-    case 0x54:
-    case 0x55:
+    case Instruction::Listing:
+    case Instruction::ListingFmi:
         return replyListing(item, ok);
-    case 0xA1:
+    case Instruction::WriteCard:
         if (s_.TestsRemaining < 1) {
             host_.testsEnded();
         } else {
@@ -141,26 +151,26 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
             host_.testWriteAcknowledged();
         }
         return Next::Continue;
-    case 0xA6:
+    case Instruction::ToAntenna:
         // A command forwarded to the linked antenna: its reply data is read
         // like that of a page.
         if (ok)
             s_.LastData = data;
         return Next::Continue;
-    case 0xA8:
-    case 0xAC:
+    case Instruction::WriteClock:
+    case Instruction::Echo:
         s_.LastData = data;
         return Next::Continue;
-    case 0xA9:
+    case Instruction::WritePage:
         if (!ok)
             host_.showStatus(QStringLiteral("Erreur écriture configuration"));
         return Next::Continue;
-    case 0xD7:
+    case Instruction::SetReaderNumber:
         if (!ok)
             return Next::Leave;
         host_.logDebug(QStringLiteral("-Numérotation lecteur ") + BytesToColonHex(data));
         return Next::Continue;
-    case 0xE0:
+    case Instruction::Synchronise:
         replyE0(status, ok);
         return Next::Continue;
     default:
@@ -174,7 +184,8 @@ ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
     const QByteArray data = Data(item);
     if (ok && s_.CardGridAddress >= 0 && s_.CardGridAddress <= 240) {
         for (int i = 0; i < 16 && i < data.size(); ++i)
-            s_.CardImage[static_cast<std::size_t>(s_.CardGridAddress + i)] = static_cast<quint8>(data[i]);
+            s_.CardImage[static_cast<std::size_t>(s_.CardGridAddress) + static_cast<std::size_t>(i)] =
+                static_cast<quint8>(data[i]);
         return Next::Leave;
     }
     if (ok && s_.CardGridAddress == 255) {
@@ -229,7 +240,7 @@ ReplyDispatcher::Next ReplyDispatcher::replyListing(const QByteArray& item, bool
         return Next::Leave;
     host_.stopTimerScan();
     host_.delay(10);
-    const bool fmi = ins == 0x55;
+    const bool fmi = static_cast<Instruction>(ins) == Instruction::ListingFmi;
     host_.setFmiChecked(fmi);
 
     const int link = host_.currentLink();
@@ -258,13 +269,13 @@ ReplyDispatcher::Next ReplyDispatcher::replyListing(const QByteArray& item, bool
             where = QStringLiteral("->com ") + QString::number(link) + QStringLiteral(", lecteur n°");
         else if (link == kLinkUsb)
             where = QStringLiteral("->usb, lecteur n°");
-        host_.showStatus(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + where
-                         + QString::number(number));
+        host_.showStatus(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + where +
+                         QString::number(number));
     }
     const int step = host_.scriptStep();
-    if (!scriptOff && (step == kScrpBtl || step == kScrpListage || step == kScrpReboot)
-        && ((host_.usbReaderPresent() && host_.readerNumberField() != 129)
-            || host_.readerNumberField() == host_.currentReaderNumber())) {
+    if (!scriptOff && (step == kScrpBtl || step == kScrpListage || step == kScrpReboot) &&
+        ((host_.usbReaderPresent() && host_.readerNumberField() != 129) ||
+         host_.readerNumberField() == host_.currentReaderNumber())) {
         host_.logDebug(QStringLiteral("- com autoscan desactivated -1"));
         host_.setScriptState(kScrAck);
         host_.logDebug(QStringLiteral("-script:ok SCRP_BTL/SCRP_LISTAGE/2/SCRP_REBOOT"));
@@ -300,6 +311,7 @@ void ReplyDispatcher::replyE0(quint8 status, bool ok)
     s_.SynchroFailures = 0;
     host_.showStatus(QStringLiteral("Impossible de synchroniser"));
     host_.logDebug(QStringLiteral("-Erreur synchro (") + text + QStringLiteral(")"));
-    const bool yes = host_.ask(QStringLiteral("Impossible de synchroniser, désactiver la synchro pour ce lecteur ?"));
+    const bool yes =
+        host_.ask(QStringLiteral("Impossible de synchroniser, désactiver la synchro pour ce lecteur ?"));
     host_.setResynchroAuto(!yes);
 }

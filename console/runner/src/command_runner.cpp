@@ -90,7 +90,7 @@ QByteArray CommandRunner::wireFrame(quint8 readerByte, QByteArray body, const QS
     const bool scrambled = ShouldScramble(checked(c_.cbSynchro), body, ins);
     if (scrambled)
         SecureCommand(body, session, SystemRandomByte(), dm_.Key);
-    const QByteArray wire = BuildFrame(byte1(readerByte) + body);
+    QByteArray wire = BuildFrame(byte1(readerByte) + body);
     if (checked(c_.cbLogDev1))
         log(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") + BytesToColonHex(wire));
     else if (checked(c_.cbLogInOut) && scrambled)
@@ -322,6 +322,28 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     if (result.replied())
         result.data = state_.LastData;
     return result;
+}
+
+void CommandRunner::run(pages::Operation& job)
+{
+    QElapsedTimer t;
+    t.start();
+    const auto over = [&job] { return job.state() == pages::Operation::State::Failed; };
+    while (std::optional<pages::OperationStep> step = job.next()) {
+        if (job.timeout().count() > 0 && t.elapsed() > job.timeout().count()) {
+            job.cancel();
+            continue;
+        }
+        if (step->pauseBefore.count() > 0) {
+            const auto r = platform::PumpWait::wait(static_cast<int>(step->pauseBefore.count()), over);
+            if (r == platform::PumpWait::Result::Interrupted)
+                job.cancel();
+            if (over())
+                continue;
+            step->pauseBefore = std::chrono::milliseconds(0);
+        }
+        job.onResult(send(*step));
+    }
 }
 
 bool CommandRunner::ConnectTcpReader(const QString& ip)

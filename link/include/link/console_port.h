@@ -63,16 +63,7 @@ public:
 
     // Console routines the module's handlers run.
     virtual void synchronise(int reader) = 0;
-    virtual void rebootXportWaiting() = 0;
     // A reader connected to the TCP server: send it the synchronisation
     // command (reader 1, E0 00 00 00, no data) through the server connection.
     virtual void greetServerReader() = 0;
-    // Telnet session to the serial-to-Ethernet module opened or ended: show or
-    // hide eTelNet and bSendTelNet and set the gbLectIP caption.
-    virtual void showTelnetSession(bool connected) = 0;
-    // Telnet session ended: put the address typed in eAddrIPNew (when not
-    // "0.0.0.0" and a reader is selected) into the selected reader item, the
-    // reader entries with the old address, eAddrIpLect and eIPfixe; then set
-    // eAddrIPNew back to "0.0.0.0".
-    virtual void applyNewReaderAddress() = 0;
 };

@@ -88,12 +88,6 @@ public:
     QTimer TimerScan;      // 3000 ms: reader rescan
     QTimer TimerHidChange; // 250 ms, one-shot: USB re-enumeration
 
-    // Handlers of TimerCmd, TimerScan and of the Telnet data, set by the
-    // console parts that own them (update script, listing, module set-up).
-    std::function<void()> TimerCmdHandler;
-    std::function<void()> TimerScanHandler;
-    std::function<void(const QByteArray&)> TelnetDataHandler;
-
     // ---- Receive routine ----
     // Gathers chunks from every link, validates whole frames, keeps the
     // session counter, sets ReplyDone/LastStatus and queues good replies.
@@ -196,6 +190,20 @@ public:
     TelnetClient IdTelnet1;
     LineServer IdTCPServer1;
     QUdpSocket IdUDPServer1;
+
+signals:
+    // TimerCmd and TimerScan ticked (update-script watchdog, reader rescan).
+    void commandWatchTick();
+    void rescanTick();
+    // Text from the serial-to-Ethernet module's Telnet session.
+    void telnetDataArrived(const QByteArray& data);
+    // The Telnet session opened (true) or ended (false): eTelNet, bSendTelNet
+    // and the gbLectIP caption follow it.
+    void telnetSessionChanged(bool connected);
+    // The session ended: the address typed in eAddrIPNew becomes the reader's.
+    void newReaderAddressDue();
+    // TimerXport: the module's reboot wait is over.
+    void xportRebootWaited();
 
 private:
     void processBuffer();

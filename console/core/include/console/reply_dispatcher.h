@@ -9,6 +9,40 @@
 
 #include <array>
 
+// The instruction byte of a reply, as the dispatcher tells them apart.
+enum class Instruction : quint8 {
+    Reboot = 0x01,
+    ReadCard = 0x11,
+    Unused14 = 0x14, // never sent by the console
+    ReadPage = 0x15,
+    CardInserted = 0x16,
+    CardRemoved = 0x17,
+    FmiCounters = 0x18,
+    Barcode = 0x1B,
+    BluetoothId = 0x1C,
+    EncodeCard = 0x20,
+    RfInformation = 0x28,
+    DoorStrike = 0x34,
+    BootLoader = 0x35,
+    Beeps = 0x37,
+    Listing = 0x54,
+    ListingFmi = 0x55,
+    CardPresent = 0x64,
+    WriteCard = 0xA1,
+    UnusedA4 = 0xA4, // never sent by the console
+    ToAntenna = 0xA6,
+    WriteClock = 0xA8,
+    WritePage = 0xA9,
+    Echo = 0xAC,
+    DisplayText = 0xC1,
+    DisplayFile = 0xC2,
+    DisplayPicture = 0xC3,
+    FirmwareData = 0xD0,
+    FirmwareActivate = 0xD1,
+    SetReaderNumber = 0xD7,
+    Synchronise = 0xE0,
+};
+
 // Console state the dispatcher reads and writes (owned by the main window).
 struct DispatchState {
     QList<QByteArray> ReplyQueue;
@@ -25,7 +59,8 @@ struct DispatchState {
     int ReaderType = -1;
 };
 
-class DispatcherHost {
+class DispatcherHost
+{
 public:
     virtual ~DispatcherHost() = default;
 
@@ -79,7 +114,8 @@ public:
     virtual void testWriteAcknowledged() = 0;
 };
 
-class ReplyDispatcher {
+class ReplyDispatcher
+{
 public:
     ReplyDispatcher(DispatchState& state, DispatcherHost& host) : s_(state), host_(host) {}
 

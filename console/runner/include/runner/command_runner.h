@@ -59,6 +59,9 @@ public:
                            const QString& p3, bool noData);
     // A command body to the reader of readerNumber (or the body's own reader).
     pages::CommandResult send(const pages::OperationStep& step) override;
+    // Runs a job: a step's pause ends early when the job is cancelled
+    // meanwhile, and a job past its own time-out is cancelled.
+    void run(pages::Operation& job) override;
     // A command to a reader connected to our TCP server (connection null:
     // the server's last one), its reply waited for up to timeoutMs.
     pages::CommandResult SendServerCommand(const QString& reader, const QString& ins, const QString& p1,
