@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (Debug, with assertions), or
-# into BUILD_DIR with BUILD_TYPE.
+# into BUILD_DIR with BUILD_TYPE; ORVAN_CMAKE_ARGS adds CMake options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${BUILD_DIR:-build}"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" >/dev/null
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# ORVAN_CMAKE_ARGS: more options (the CI build adds -DORVAN_WERROR=ON).
+# shellcheck disable=SC2086
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" "${launcher[@]}" ${ORVAN_CMAKE_ARGS:-} >/dev/null
 cmake --build "$dir" -j"$(nproc)"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (.clang-tidy: bugprone and performance checks, warnings as
+# errors) on the C++ sources changed since the merge-base with main, or on
+# every source with ORVAN_TIDY_ALL=1. Needs a configured build/ for
+# compile_commands.json; runs the files side by side.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${BUILD_DIR:-build}"
+base="${ORVAN_TIDY_BASE:-main}"
+if [ "${ORVAN_TIDY_ALL:-0}" = 1 ] || ! git rev-parse -q --verify "$base" >/dev/null; then
+  mapfile -t files < <(git ls-files '*.cpp')
+else
+  mb=$(git merge-base HEAD "$base")
+  # Committed and uncommitted changes alike; a changed header brings no file
+  # of its own, the sources that include it are checked when they change.
+  mapfile -t files < <({ git diff --name-only --diff-filter=d "$mb" -- '*.cpp'
+                         git ls-files --others --exclude-standard -- '*.cpp'; } | sort -u)
+fi
+# Only what the build compiles (fuzz targets need clang's libFuzzer build).
+mapfile -t files < <(for f in "${files[@]}"; do
+  grep -q "\"file\": \"$PWD/$f\"" "$build/compile_commands.json" && echo "$f"; done || true)
+if [ "${#files[@]}" = 0 ]; then
+  echo "clang-tidy: no changed source"
+  exit 0
+fi
+echo "clang-tidy: ${#files[@]} files"
+printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "${JOBS:-$(nproc)}" clang-tidy -p "$build" --quiet 2>&1 |
+  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Use -system-headers' |
+  tee /dev/stderr | grep -q -E ': (error|warning):' && { echo "clang-tidy: findings above"; exit 1; }
+echo "clang-tidy: clean"
