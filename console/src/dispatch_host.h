@@ -13,7 +13,8 @@
 class TfPrincipale;
 class Tdm01;
 
-class DispatchHost final : public DispatcherHost {
+class DispatchHost final : public DispatcherHost
+{
 public:
     struct Features {
         std::function<void(const QString& name, int link, int number, bool fmi, bool mini, const QString& ip)>

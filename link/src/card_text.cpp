@@ -42,7 +42,10 @@ QByteArray UnpackText6(const QByteArray& packed)
     return out;
 }
 
-QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime ZeroDateTime()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
 
 quint32 EncodeDateStamp(const QDateTime& when)
 {

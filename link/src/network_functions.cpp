@@ -2,9 +2,13 @@
 
 #include <QStringList>
 
-namespace {
+namespace
+{
 
-bool isLoopbackAddress(const QString& a) { return a.startsWith(QLatin1String("127.")); }
+bool isLoopbackAddress(const QString& a)
+{
+    return a.startsWith(QLatin1String("127."));
+}
 
 // The mask of the interface that holds address, empty when none does.
 QString maskOfAddress(const QString& address, const platform::NetworkInfo& net)
@@ -19,7 +23,10 @@ QString maskOfAddress(const QString& address, const platform::NetworkInfo& net)
 
 } // namespace
 
-QString LocalMachineName(const platform::NetworkInfo& net) { return net.hostName().left(15); }
+QString LocalMachineName(const platform::NetworkInfo& net)
+{
+    return net.hostName().left(15);
+}
 
 QString ResolveHostIP(const QString& host, const platform::NetworkInfo& net)
 {

@@ -1,9 +1,16 @@
 #include "platform/clock.h"
 
-namespace platform {
+namespace platform
+{
 
-SteadyClock::SteadyClock() { timer_.start(); }
+SteadyClock::SteadyClock()
+{
+    timer_.start();
+}
 
-qint64 SteadyClock::nowMs() const { return timer_.elapsed(); }
+qint64 SteadyClock::nowMs() const
+{
+    return timer_.elapsed();
+}
 
 } // namespace platform

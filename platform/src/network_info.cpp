@@ -4,9 +4,13 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 
-namespace platform {
+namespace platform
+{
 
-QString SystemNetworkInfo::hostName() const { return QHostInfo::localHostName(); }
+QString SystemNetworkInfo::hostName() const
+{
+    return QHostInfo::localHostName();
+}
 
 QStringList SystemNetworkInfo::resolveIPv4(const QString& host) const
 {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
 
 TEST(CommandBody, FieldsToBytes)
 {
@@ -21,22 +25,23 @@ TEST(CommandBody, FieldsToBytes)
     } cases[] = {
         {"15", "00", "00", "0", "", true, "15000000"},
         {"A1", "B0", "0", "16", ":01:02", false, "a1b0001 00102"},
-        {"15", "0", "0", "300", "", true, "1500002c"},          // P3 modulo 256
-        {"15", "x1y", "0 2", "1a2", "", true, "1501020c"},       // digits only
-        {"15", "00", "00", "0", ":AA:BB", true, "15000000"},     // NoData drops the data
-        {"34", "0", "1", "0", "garbage", false, "34000100"},     // no colon, no data
-        {"e0", "0", "0", "0", "", true, "e0000000"},             // Ins is upper-cased by HexToByte
+        {"15", "0", "0", "300", "", true, "1500002c"},       // P3 modulo 256
+        {"15", "x1y", "0 2", "1a2", "", true, "1501020c"},   // digits only
+        {"15", "00", "00", "0", ":AA:BB", true, "15000000"}, // NoData drops the data
+        {"34", "0", "1", "0", "garbage", false, "34000100"}, // no colon, no data
+        {"e0", "0", "0", "0", "", true, "e0000000"},         // Ins is upper-cased by HexToByte
         {"15", "", "", "99999999999999999999", "", true, "150000ff"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ins + std::string(" ") + c.p3);
-        const auto body = BuildCommandBody(QString::fromLatin1(c.ins), QString::fromLatin1(c.p1),
-                                           QString::fromLatin1(c.p2), QString::fromLatin1(c.p3),
-                                           QString::fromLatin1(c.data), c.noData);
+        const auto body =
+            BuildCommandBody(QString::fromLatin1(c.ins), QString::fromLatin1(c.p1), QString::fromLatin1(c.p2),
+                             QString::fromLatin1(c.p3), QString::fromLatin1(c.data), c.noData);
         ASSERT_TRUE(body.has_value());
         EXPECT_EQ(*body, hex(c.body));
     }
-    EXPECT_EQ(BuildFrame(hex("01") + *BuildCommandBody("15", "00", "00", "0", "", true)), hex("fd0115000000ec"));
+    EXPECT_EQ(BuildFrame(hex("01") + *BuildCommandBody("15", "00", "00", "0", "", true)),
+              hex("fd0115000000ec"));
 }
 
 TEST(CommandBody, NoDigitInP3IsRefused)
@@ -50,7 +55,7 @@ TEST(CommandBody, NoDigitInP3IsRefused)
 
 TEST(CommandBody, ScramblingRule)
 {
-    EXPECT_FALSE(ShouldScramble(true, hex("a9010000"), "A9"));  // P3 0: clear, whatever Ins
+    EXPECT_FALSE(ShouldScramble(true, hex("a9010000"), "A9")); // P3 0: clear, whatever Ins
     EXPECT_TRUE(ShouldScramble(true, hex("a9010002aabb"), "A9"));
     EXPECT_TRUE(ShouldScramble(true, hex("e0000000"), "E0"));
     EXPECT_FALSE(ShouldScramble(true, hex("e0000000"), "e0")); // exactly "E0"
@@ -64,12 +69,10 @@ TEST(AutoAdjust, RunningMaximumAndDelays)
         qint64 elapsed;
         qint64 max, wait2, wait3;
     } steps[] = {
-        {100, 100, 2, 27},
-        {50, 80, 2, 26},   // 0.8 x 100 > 50
-        {70, 70, 1, 26},   // 0.8 x 80 = 64 <= 70
-        {1480, 70, 1, 26}, // too long: max unchanged, delays recomputed
-        {900, 900, 25, 45},
-        {1479, 1479, 41, 57},
+        {100, 100, 2, 27},  {50, 80, 2, 26}, // 0.8 x 100 > 50
+        {70, 70, 1, 26},                     // 0.8 x 80 = 64 <= 70
+        {1480, 70, 1, 26},                   // too long: max unchanged, delays recomputed
+        {900, 900, 25, 45}, {1479, 1479, 41, 57},
     };
     AutoAdjust a;
     for (const auto& s : steps) {
@@ -79,7 +82,10 @@ TEST(AutoAdjust, RunningMaximumAndDelays)
         EXPECT_EQ(r.wait2, s.wait2);
         EXPECT_EQ(r.wait3, s.wait3);
         EXPECT_EQ(r.line, QStringLiteral("Chrono:%1;max:%2;wait2:%3;wait3:%4")
-                              .arg(s.elapsed).arg(s.max).arg(s.wait2).arg(s.wait3));
+                              .arg(s.elapsed)
+                              .arg(s.max)
+                              .arg(s.wait2)
+                              .arg(s.wait3));
     }
 }
 

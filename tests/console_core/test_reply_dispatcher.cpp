@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // A reply frame as the receive routine queues it.
 QByteArray reply(quint8 reader, quint8 ins, const QByteArray& data, quint8 status)
@@ -20,7 +21,8 @@ QByteArray reply(quint8 reader, quint8 ins, const QByteArray& data, quint8 statu
     return UnescapeFrame(BuildFrame(body));
 }
 
-class RecordingHost : public DispatcherHost {
+class RecordingHost : public DispatcherHost
+{
 public:
     QStringList log, status, calls;
     bool replyOk = false;
@@ -77,9 +79,16 @@ public:
         if (onSend)
             onSend();
     }
-    void addReaderEntry(const QString& name, int l, int number, bool f, bool mini, const QString& address) override
+    void addReaderEntry(const QString& name, int l, int number, bool f, bool mini,
+                        const QString& address) override
     {
-        calls << QStringLiteral("add:%1|%2|%3|%4|%5|%6").arg(name).arg(l).arg(number).arg(f).arg(mini).arg(address);
+        calls << QStringLiteral("add:%1|%2|%3|%4|%5|%6")
+                     .arg(name)
+                     .arg(l)
+                     .arg(number)
+                     .arg(f)
+                     .arg(mini)
+                     .arg(address);
     }
     void readVersion(bool overUdp) override { calls << QStringLiteral("version:%1").arg(overUdp); }
     void cardInserted(const QByteArray&) override { calls << QStringLiteral("inserted"); }
@@ -141,13 +150,10 @@ TEST_F(Dispatcher, StatusJudgement)
         bool ok;
         const char* statusLine; // nullptr: none
     } cases[] = {
-        {0x34, 0x90, true, nullptr},
-        {0x34, 0x94, true, nullptr},
-        {0x34, 0x9F, true, nullptr},
-        {0x34, 0x71, false, nullptr}, // "carte absente" is not reported
-        {0x15, 0x62, false, nullptr}, // page reads are not reported
-        {0x34, 0x62, false, "erreur: $62"},
-        {0x37, 0x8A, false, "erreur: $8A"},
+        {0x34, 0x90, true, nullptr},        {0x34, 0x94, true, nullptr},
+        {0x34, 0x9F, true, nullptr},        {0x34, 0x71, false, nullptr}, // "carte absente" is not reported
+        {0x15, 0x62, false, nullptr},                                     // page reads are not reported
+        {0x34, 0x62, false, "erreur: $62"}, {0x37, 0x8A, false, "erreur: $8A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -159,7 +165,8 @@ TEST_F(Dispatcher, StatusJudgement)
         if (c.statusLine) {
             EXPECT_EQ(host.status, QStringList{c.statusLine});
             ASSERT_FALSE(host.log.isEmpty());
-            EXPECT_TRUE(host.log[0].startsWith(QStringLiteral("-erreur:") + CouplerStatusText(c.status) + " {:FD:01"));
+            EXPECT_TRUE(host.log[0].startsWith(QStringLiteral("-erreur:") + CouplerStatusText(c.status) +
+                                               " {:FD:01"));
         } else {
             EXPECT_TRUE(host.status.isEmpty());
         }
@@ -377,7 +384,8 @@ TEST_F(Dispatcher, BootLoaderReply)
     dispatcher.DispatchReplies();
     EXPECT_FALSE(host.usbPresent);
     EXPECT_EQ(host.state, 2);
-    EXPECT_EQ(host.log, (QStringList{"$35 SCR_OFF/SCRP_ARRET", "-mode bootloader", "- hid autoscan activated -2"}));
+    EXPECT_EQ(host.log,
+              (QStringList{"$35 SCR_OFF/SCRP_ARRET", "-mode bootloader", "- hid autoscan activated -2"}));
     host.log.clear();
     host.state = 0;
     queue(reply(1, 0x35, {}, 0x52));

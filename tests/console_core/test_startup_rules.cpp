@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(StartupRules, CommandLineWord)
 {
@@ -19,7 +20,7 @@ TEST(StartupRules, CommandLineWord)
         {{"MonTECHnicien"}, 2, " - mode tech -", "", 0, ""},
         {{"CLIENTTECH"}, 1, " - mode client -", "", 0, ""}, // CLIENT is tested first
         {{"xDunvel"}, 3, " - mode client DUNVEL -", "7093", 1, ""},
-        {{"client", "tech"}, 0, "", "", 0, ""}, // two parameters: nothing
+        {{"client", "tech"}, 0, "", "", 0, ""},                     // two parameters: nothing
         {{"/etc/Conf/Presets"}, 0, "", "", 0, "/etc/Conf/Presets"}, // kept as typed
         {{"presets.ini"}, 0, "", "", 0, "presets.ini"},
     };

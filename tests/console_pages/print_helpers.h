@@ -29,7 +29,8 @@ inline QByteArray hex(const char* h)
     return QByteArray::fromHex(h);
 }
 
-namespace pages {
+namespace pages
+{
 inline void PrintTo(const LogLine& l, std::ostream* os)
 {
     *os << (l.kind == LogLine::Status ? "status " : "debug ") << '"' << l.text.toStdString() << '"';

@@ -5,8 +5,8 @@
 
 using namespace pages;
 
-namespace {
-
+namespace
+{
 
 const char* kWriteStatus = "Ecriture de la configuration des centres autorisés";
 const char* kEraseStatus = "Ecriture de la configuration - effacement  des centres autorisés";

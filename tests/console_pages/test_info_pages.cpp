@@ -5,8 +5,8 @@
 
 using namespace pages;
 
-namespace {
-
+namespace
+{
 
 InfoPageContext bigReader(int number = 1)
 {
@@ -336,7 +336,8 @@ TEST(InfoPages, NetworkPassageAndBluetoothPages)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Every page at every length up to past its layout: a page is decoded only
 // from its full layout (QByteArray's index checks abort on a read past the end).

@@ -9,8 +9,8 @@
 
 using namespace pages;
 
-namespace {
-
+namespace
+{
 
 ReaderVersion state(const char* text, qint32 number, ReaderType type)
 {

@@ -5,8 +5,8 @@
 
 using namespace pages;
 
-namespace {
-
+namespace
+{
 
 TEST(Renumbering, AcceptsOnlyNumbersAReaderCanHold)
 {

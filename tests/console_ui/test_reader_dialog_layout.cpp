@@ -12,9 +12,11 @@ static void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace {
+namespace
+{
 
-class ReaderDialogLayout : public ::testing::Test {
+class ReaderDialogLayout : public ::testing::Test
+{
 protected:
     void SetUp() override { ui.setupUi(&dialog); }
 
@@ -79,4 +81,4 @@ TEST_F(ReaderDialogLayout, OkAcceptsAndCancelRejects)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-}  // namespace
+} // namespace

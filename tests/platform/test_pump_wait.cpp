@@ -8,11 +8,15 @@
 
 #include <ctime>
 
-namespace {
+namespace
+{
 
 using platform::PumpWait;
 
-double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
 
 TEST(PumpWait, EndsAsSoonAsTheConditionHolds)
 {

@@ -51,6 +51,7 @@ AutoAdjust::Result AutoAdjust::add(qint64 elapsed)
     r.max = max_;
     r.wait2 = max_ * 25 / 900;
     r.wait3 = max_ * 20 / 900 + 25;
-    r.line = QStringLiteral("Chrono:%1;max:%2;wait2:%3;wait3:%4").arg(elapsed).arg(max_).arg(r.wait2).arg(r.wait3);
+    r.line =
+        QStringLiteral("Chrono:%1;max:%2;wait2:%3;wait3:%4").arg(elapsed).arg(max_).arg(r.wait2).arg(r.wait3);
     return r;
 }

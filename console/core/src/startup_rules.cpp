@@ -39,8 +39,8 @@ QString ProposeFixedAddress(const QString& localAddress)
 
 QString MemoSavePath(const QString& desktop, int which, const QTime& now)
 {
-    return QDir(desktop).filePath(QStringLiteral("log%1-").arg(which) + now.toString(QStringLiteral("hhmm"))
-                                  + QStringLiteral(".txt"));
+    return QDir(desktop).filePath(QStringLiteral("log%1-").arg(which) + now.toString(QStringLiteral("hhmm")) +
+                                  QStringLiteral(".txt"));
 }
 
 QString DebugLogFileName(const QTime& now)

@@ -3,9 +3,11 @@
 #include "link/frame_codec.h"
 #include "text_helpers.h"
 
-namespace pages {
+namespace pages
+{
 
-namespace {
+namespace
+{
 
 bool isHexDigit(QChar c)
 {

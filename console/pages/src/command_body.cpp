@@ -2,7 +2,8 @@
 
 #include "link/frame_codec.h"
 
-namespace pages {
+namespace pages
+{
 
 QByteArray CommandBody::bytes() const
 {

@@ -1,8 +1,10 @@
 #include "pages/config_view.h"
 
-namespace pages {
+namespace pages
+{
 
-namespace {
+namespace
+{
 
 struct Box {
     const char* name;

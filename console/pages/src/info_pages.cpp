@@ -4,9 +4,11 @@
 #include "platform/codepage.h"
 #include "text_helpers.h"
 
-namespace pages {
+namespace pages
+{
 
-namespace {
+namespace
+{
 
 quint8 byteAt(const QByteArray& d, int i)
 {

@@ -4,9 +4,11 @@
 
 #include <limits>
 
-namespace pages {
+namespace pages
+{
 
-namespace {
+namespace
+{
 
 struct TypeRule {
     const char* word;

@@ -1,6 +1,7 @@
 #include "pages/renumbering.h"
 
-namespace pages {
+namespace pages
+{
 
 std::optional<quint8> ParseNewReaderNumber(const QString& answer)
 {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace pages {
+namespace pages
+{
 
 // Drops every character up to and including the blank from both ends, control
 // characters and NULs included (plain QString::trimmed keeps NULs).

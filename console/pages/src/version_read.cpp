@@ -3,7 +3,8 @@
 #include "platform/codepage.h"
 #include "text_helpers.h"
 
-namespace pages {
+namespace pages
+{
 
 CommandBody PageReadCommand(int page)
 {

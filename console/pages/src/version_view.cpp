@@ -1,6 +1,7 @@
 #include "pages/version_view.h"
 
-namespace pages {
+namespace pages
+{
 
 LogLines VersionView::lines() const
 {

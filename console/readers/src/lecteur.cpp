@@ -22,4 +22,3 @@ QString ReaderItemText(const TLecteur& reader, bool withFmi)
         text += QStringLiteral(" (fmi)");
     return text;
 }
-

@@ -32,5 +32,11 @@ struct TInterfaceReseau {
                                     const platform::NetworkInfo& net);
 
 // Always false on Linux: there is no 32-bit-on-64-bit registry view to choose.
-[[nodiscard]] inline bool RunsOnWindows64() { return false; }
-[[nodiscard]] inline bool HasWow64Redirection() { return false; }
+[[nodiscard]] inline bool RunsOnWindows64()
+{
+    return false;
+}
+[[nodiscard]] inline bool HasWow64Redirection()
+{
+    return false;
+}

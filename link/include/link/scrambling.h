@@ -15,7 +15,8 @@ class QSettings;
 
 // The 128-bit key shared with the readers. The built-in value is only the
 // default of the "link/sessionKey" setting; the key is never logged.
-class SessionKey {
+class SessionKey
+{
 public:
     SessionKey(); // the readers' default key
     [[nodiscard]] static std::optional<SessionKey> fromHex(const QString& hex32);

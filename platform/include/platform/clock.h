@@ -3,11 +3,13 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
-namespace platform {
+namespace platform
+{
 
 // Monotonic millisecond clock. The console reads time only through this, so
 // tests can drive it.
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary fixed origin; never goes backwards.
@@ -15,7 +17,8 @@ public:
 };
 
 // The real clock (QElapsedTimer, monotonic).
-class SteadyClock final : public Clock {
+class SteadyClock final : public Clock
+{
 public:
     SteadyClock();
     [[nodiscard]] qint64 nowMs() const override;
@@ -25,7 +28,8 @@ private:
 };
 
 // A clock that moves only when told to.
-class ManualClock final : public Clock {
+class ManualClock final : public Clock
+{
 public:
     explicit ManualClock(qint64 startMs = 0) : now_(startMs) {}
     [[nodiscard]] qint64 nowMs() const override { return now_; }

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 // Conversions between the readers' byte strings (Windows Western code page,
 // Windows-1252) and Qt text. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, undefined in

@@ -5,12 +5,14 @@
 #include <QObject>
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 // USB HID access as the reader link needs it. Reports travel with their report
 // id as first byte (65 bytes for the readers: id 0 + 64 data bytes).
 // Signals are delivered on the thread that owns the backend (the GUI thread).
-class HidBackend : public QObject {
+class HidBackend : public QObject
+{
     Q_OBJECT
 public:
     struct DeviceInfo {

@@ -3,7 +3,8 @@
 #include <QList>
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 // One IPv4 address of a local interface.
 struct InterfaceAddress {
@@ -17,7 +18,8 @@ struct InterfaceAddress {
 };
 
 // What the console may ask of the PC's own network set-up. Tests replace it.
-class NetworkInfo {
+class NetworkInfo
+{
 public:
     virtual ~NetworkInfo() = default;
     [[nodiscard]] virtual QString hostName() const = 0;
@@ -28,7 +30,8 @@ public:
 };
 
 // The real one: QNetworkInterface and QHostInfo.
-class SystemNetworkInfo final : public NetworkInfo {
+class SystemNetworkInfo final : public NetworkInfo
+{
 public:
     [[nodiscard]] QString hostName() const override;
     [[nodiscard]] QStringList resolveIPv4(const QString& host) const override;
@@ -36,7 +39,8 @@ public:
 };
 
 // A fixed answer for tests.
-class FakeNetworkInfo final : public NetworkInfo {
+class FakeNetworkInfo final : public NetworkInfo
+{
 public:
     QString host;
     QStringList resolved; // answer of resolveIPv4 for any name

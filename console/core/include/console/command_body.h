@@ -15,8 +15,9 @@
 // Ins P1 P2 P3 [data]: Ins converted as typed, P1/P2 filtered to hex digits,
 // P3 decimal modulo 256, data from the colon-hex text unless noData. No value
 // when P3 holds no digit.
-[[nodiscard]] std::optional<QByteArray> BuildCommandBody(const QString& ins, const QString& p1, const QString& p2,
-                                                         const QString& p3, const QString& dataText, bool noData);
+[[nodiscard]] std::optional<QByteArray> BuildCommandBody(const QString& ins, const QString& p1,
+                                                         const QString& p2, const QString& p3,
+                                                         const QString& dataText, bool noData);
 
 // Secured commands travel scrambled when "Resynchro auto" is on: any body
 // whose P3 is not 0, and the synchronisation typed as "E0".
@@ -26,7 +27,8 @@
 inline constexpr qint64 kAutoAdjustLimitMs = 1480;
 
 // Running maximum of the round trips and the two delays derived from it.
-class AutoAdjust {
+class AutoAdjust
+{
 public:
     struct Result {
         qint64 max = 0;

@@ -7,7 +7,8 @@
 #include <QList>
 #include <QString>
 
-namespace pages {
+namespace pages
+{
 
 inline constexpr int kMaxCentres = 127; // P3 counts the data bytes in one byte
 

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace pages {
+namespace pages
+{
 
 // One reader command as the command sender takes it: instruction, the three
 // parameters and the data. `reader` is empty when the command goes to the

@@ -6,7 +6,8 @@
 #include <array>
 #include <optional>
 
-namespace pages {
+namespace pages
+{
 
 inline constexpr int kConfigBits = 16;
 inline constexpr int kCardTypeItems = 12;
@@ -42,7 +43,8 @@ private:
 [[nodiscard]] ConfigView ResetConfigView(const ConfigView& current = {});
 
 // Bits named by their boxes.
-namespace cfg {
+namespace cfg
+{
 inline constexpr int Coupleur = 0;   // cbCfg1
 inline constexpr int Fmi = 1;        // cbCfg2
 inline constexpr int BtnManuel = 2;  // cbCfg3 ("Bluetooth")

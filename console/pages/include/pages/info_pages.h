@@ -12,7 +12,8 @@
 #include <array>
 #include <optional>
 
-namespace pages {
+namespace pages
+{
 
 // Length of each page's layout (page 0: any, page 4: two bytes per centre).
 inline constexpr int kConfigPageSize = 4;

@@ -3,7 +3,8 @@
 #include <QList>
 #include <QString>
 
-namespace pages {
+namespace pages
+{
 
 // What a decoder or a write wants the window to say, in the order it is said:
 // a debug line goes to the debug log, a status line replaces the status bar.

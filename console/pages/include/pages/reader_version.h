@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace pages {
+namespace pages
+{
 
 // What the connected reader said of itself (signed 16-bit in the window).
 enum class ReaderType : qint16 {

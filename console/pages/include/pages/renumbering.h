@@ -6,7 +6,8 @@
 
 #include <optional>
 
-namespace pages {
+namespace pages
+{
 
 // The numbers a reader can be given: one byte in P2, 0 being the number every
 // reader answers the listing and renumbering to, and 252 the largest the

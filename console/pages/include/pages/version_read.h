@@ -10,7 +10,8 @@
 
 #include <optional>
 
-namespace pages {
+namespace pages
+{
 
 inline constexpr int kInfoPageCount = 9;    // pages 0 to 8
 inline constexpr int kVersionReadSteps = 9; // maximum of the version read's progress bar

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace pages {
+namespace pages
+{
 
 // How the main window adapts itself to the reader's version and type.
 struct VersionView {
