@@ -550,7 +550,7 @@ void TLayeredMessageDialog::PaintDialog(TGPGraphics& g, QSize size)
     }
     if (a.Body.height() != 0) {
         MarkupParams p = bodyParams(bodyRect(g, size));
-        MarkupDraw(g, p);
+        (void)MarkupDraw(g, p);
     }
     if (m_progressVisible) {
         const QSize bar(m_progressWidth, m_progressHeight);

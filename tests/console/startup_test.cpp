@@ -743,8 +743,9 @@ TEST(Startup, ClosingSequence)
     EXPECT_TRUE(w.ReplyQueue.isEmpty());
     EXPECT_FALSE(dm.ComPortOpen());
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* l = qobject_cast<QLabel*>(top))
+        if (auto* l = qobject_cast<QLabel*>(top)) {
             EXPECT_NE(l->text(), QStringLiteral("Fermeture en cours, libération usb..."));
+        }
     // Closed before the first tick: the start-up never runs.
     (void)PumpWait::wait(400);
     EXPECT_FALSE(w.StartupDone);

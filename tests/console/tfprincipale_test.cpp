@@ -255,8 +255,9 @@ TEST_F(Console, SavedLogGrowsByWhatIsNew)
         QFile file(w.TempFolder + w.LogFileName);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), platform::toWin1252(f.MemoDebug->toPlainText()) + '\n');
-        if (s.appended)
+        if (s.appended) {
             EXPECT_EQ(inode(), before);
+        }
     }
 }
 

@@ -41,8 +41,9 @@ TEST(TimingTable, RoundTripsAboveTwoSecondsAreDropped)
         EXPECT_EQ(f.table.AddTimingRow(0x15, c.ms, -1), c.added) << c.ms;
         expectedId += c.added;
         EXPECT_EQ(f.table.counter(), expectedId) << c.ms;
-        if (c.added)
+        if (c.added) {
             EXPECT_EQ(f.table.rows().back().mDELAY, c.ms);
+        }
     }
     EXPECT_EQ(f.table.rows().size(), 3);
 }

@@ -78,7 +78,7 @@ TEST(Markup, DesignTextIsTwoLinesWithABoldFirstLineAndRedVersions)
         mp.Font = tahoma();
         mp.Text = kDesignText;
         mp.Rect = QRect(0, 0, m.Width, m.Height);
-        MarkupDraw(g, mp);
+        (void)MarkupDraw(g, mp);
     }
     int red = 0, black = 0, redAbove = 0, redLeft = 0;
     for (int y = 0; y < img.height(); ++y) {

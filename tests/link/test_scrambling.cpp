@@ -115,8 +115,9 @@ TEST(Scrambling, CommandLayouts)
         }
         const QByteArray clear = clearPayload(body, 0x2345);
         EXPECT_EQ(clear.left(c.dataBytes), data);
-        if (c.dataBytes % 2)
+        if (c.dataBytes % 2) {
             EXPECT_EQ(at(clear, c.dataBytes), 0); // odd counts get one zero byte
+        }
         // the seed's XORs cover the first max(8, m) payload bytes
         quint8 odd = 0, even = 0;
         for (int i = 0; i + 1 < std::max(8, c.m); i += 2) {
