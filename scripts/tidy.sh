@@ -24,7 +24,11 @@ if [ "${#files[@]}" = 0 ]; then
   exit 0
 fi
 echo "clang-tidy: ${#files[@]} files"
-printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "${JOBS:-$(nproc)}" clang-tidy -p "$build" --quiet 2>&1 |
-  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Use -system-headers' |
-  tee /dev/stderr | grep -q -E ': (error|warning):' && { echo "clang-tidy: findings above"; exit 1; }
+out=$(printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "${JOBS:-$(nproc)}" clang-tidy -p "$build" --quiet 2>&1 |
+  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Use -system-headers' || true)
+[ -n "$out" ] && echo "$out"
+if grep -q -E ': (error|warning):' <<<"$out"; then
+  echo "clang-tidy: findings above"
+  exit 1
+fi
 echo "clang-tidy: clean"

@@ -271,7 +271,7 @@ QStringList TfPrincipale::LoadIniSection(const QString& section)
     keys.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
         keys << QString::number(i);
-    const QStringList values = CTLIniCtrl1->ReadStrings(section, keys, QString());
+    QStringList values = CTLIniCtrl1->ReadStrings(section, keys, QString());
     for (qsizetype i = 0; i < count; ++i)
         LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + keys[i] + QStringLiteral("\" : ") +
                  values[i]);

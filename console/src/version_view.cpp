@@ -380,7 +380,7 @@ void TfPrincipale::bVersionClick()
         void pageDone(int page, const pages::CommandResult&) override { w_.AnalyseInfoPage(page); }
         QList<int> morePages() override
         {
-            const QList<int> pages = pages::PagesAfterVersion(w_.CurrentVersion());
+            QList<int> pages = pages::PagesAfterVersion(w_.CurrentVersion());
             more = !pages.isEmpty();
             return pages;
         }

@@ -43,7 +43,7 @@ QString ResolveHostIP(const QString& host, const platform::NetworkInfo& net)
     if (!name15.isEmpty()) {
         const QStringList found = net.resolveIPv4(name15);
         if (!found.isEmpty()) {
-            const QString first = found.first().trimmed();
+            QString first = found.first().trimmed();
             for (const auto& a : own) {
                 if (a.up && a.address == first && !isLoopbackAddress(first))
                     return first;

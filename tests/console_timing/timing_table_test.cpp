@@ -12,7 +12,7 @@ const QLocale kFrench(QLocale::French, QLocale::France);
 struct Fixture {
     QDateTime time{QDate(2026, 12, 12), QTime(14, 3, 27)};
     TimingTable table{[this] {
-        const QDateTime t = time;
+        QDateTime t = time;
         time = time.addSecs(1);
         return t;
     }};

@@ -65,9 +65,9 @@ class TLayeredMessageDialogForm;
     }                                                                                                        \
     void Set##Name(const Type& v)                                                                            \
     {                                                                                                        \
-        if (Field == v)                                                                                      \
+        if ((Field) == v)                                                                                    \
             return;                                                                                          \
-        Field = v;                                                                                           \
+        (Field) = v;                                                                                         \
         changed();                                                                                           \
     }
 

@@ -44,7 +44,7 @@ private:
 // clang-format off
 #define DIALOGS_LOOK_PROPERTY(Type, Name, Field) \
     [[nodiscard]] Type Name() const { return Field; } \
-    void Set##Name(Type v) { store(Field, v); }
+    void Set##Name(const Type& v) { store(Field, v); }
 // clang-format on
 
 } // namespace dialogs
