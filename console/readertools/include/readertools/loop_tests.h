@@ -74,9 +74,9 @@ private:
     LoopCounters counters_;
 };
 
-// The most echo data bytes: the reply carries them back scrambled, with 10
-// bytes more, in one length byte.
-inline constexpr int kMaxEchoLength = 245;
+// The most echo data bytes: the reply carries them back scrambled, padded to
+// even and with 10 bytes more, in one length byte.
+inline constexpr int kMaxEchoLength = 244;
 // The length field is painted red for an odd length.
 [[nodiscard]] bool EchoLengthWarning(int length);
 
