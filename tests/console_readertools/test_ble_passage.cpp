@@ -113,7 +113,7 @@ TEST(PassageMemory, FetchStopsOnAnEmptyRecordAndIsBoundedByTheCounts)
     };
     const Case cases[] = {
         {100, 90, page, 2, 10},                 // 10 in use: two replies
-        {100, 88, page, 3, 15},                 // 12 in use: three
+        {100, 88, page, 3, 12},                 // 12 in use: three replies, 12 shown
         {100, 100, page, 0, 0},                 // none in use
         {100, 0, QByteArray(80, '\0'), 1, 0},   // a first byte of 0 ends it
         {100, 0, QByteArray(15, '\x05'), 1, 0}, // shorter than a record

@@ -100,6 +100,7 @@ TEST(CardRwTest, AFailedWriteStopsTheRunWhenAsked)
     sender.run(job);
     EXPECT_EQ(sender.steps.size(), 1);
     EXPECT_EQ(job.counters(), (CardTestCounters{0, 1, 0, 0}));
+    EXPECT_TRUE(job.stoppedOnFailedWrite());
     EXPECT_EQ(job.remaining(), -1);
 }
 

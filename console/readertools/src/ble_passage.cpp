@@ -2,6 +2,8 @@
 
 #include "link/frame_codec.h"
 
+#include <limits>
+
 namespace readertools
 {
 
@@ -109,8 +111,9 @@ QStringList PassageRecordLines(int number, const PassageRecord& record)
 
 PassageFetch::PassageFetch(const pages::PassagePage& counts, Listener onLines) : onLines_(std::move(onLines))
 {
-    const quint32 inUse = counts.total > counts.free ? counts.total - counts.free : 0;
-    maxReplies_ = static_cast<int>((inUse + kPassageRecordsPerReply - 1) / kPassageRecordsPerReply);
+    inUse_ = static_cast<int>(std::min<quint32>(counts.total > counts.free ? counts.total - counts.free : 0,
+                                                std::numeric_limits<int>::max() - kPassageRecordsPerReply));
+    maxReplies_ = (inUse_ + kPassageRecordsPerReply - 1) / kPassageRecordsPerReply;
 }
 
 std::optional<pages::OperationStep> PassageFetch::next()
@@ -142,11 +145,15 @@ void PassageFetch::onResult(const pages::CommandResult& result)
             fail(QStringLiteral("< err"));
         return;
     }
+    // Records past those in use, or blank ones, are not passages.
     QStringList lines;
     const QList<PassageRecord> records = DecodePassageRecords(result.data);
-    for (int i = 0; i < records.size(); ++i)
+    for (int i = 0; i < records.size() && shown_ < inUse_; ++i) {
+        if (static_cast<quint8>(result.data[i * kPassageRecordSize]) == 0)
+            break;
         lines << PassageRecordLines(i + 1, records[i]);
-    shown_ += static_cast<int>(records.size());
+        ++shown_;
+    }
     if (onLines_)
         onLines_(lines);
 }

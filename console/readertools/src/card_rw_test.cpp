@@ -109,6 +109,7 @@ void CardRwTest::onResult(const pages::CommandResult& result)
                 pages::DebugLine(QStringLiteral("Test carte, erreur écriture, attente 1s....")));
             event.cellColour = kCellFailed;
             pauseNext_ = true;
+            stoppedOnFailedWrite_ = stopOnFailedWrite_;
             next_ = stopOnFailedWrite_ ? Next::Stop : Next::Write;
         }
     } else {

@@ -155,9 +155,9 @@ std::optional<QByteArray> LoadFileBytes(const QString& path, QString* error)
     return bytes;
 }
 
-FileTransfer::FileTransfer(QByteArray file, int chunkSize, QByteArray storedName)
+FileTransfer::FileTransfer(QByteArray file, int chunkSize, QByteArray storedName, Progress progress)
     : file_(std::move(file)), length_(file_.size()), chunk_(qBound(kMinChunk, chunkSize, kMaxChunk)),
-      name_(std::move(storedName))
+      name_(std::move(storedName)), progress_(std::move(progress))
 {
     if (file_.isEmpty()) {
         fail(QStringLiteral("Fichier vide"));
@@ -205,6 +205,8 @@ void FileTransfer::onResult(const pages::CommandResult& result)
             phase_ = Phase::End;
             file_.clear();
         }
+        if (progress_)
+            progress_(chunksDone_, phase_ == Phase::End);
         break;
     case Phase::End:
         phase_ = Phase::Over;

@@ -67,7 +67,8 @@ struct PassageRecord {
 // "récupérer passages": 15 07 02 00, then 15 07 03 80 while records come.
 // Ends on a failed reply, a reply shorter than one record, or one whose first
 // byte is 0, and after at most enough replies for the records in use that
-// page 7 counts (total - free).
+// page 7 counts (total - free); only those records are shown, up to the
+// first blank one.
 class PassageFetch final : public pages::Operation
 {
 public:
@@ -83,6 +84,7 @@ public:
 
 private:
     Listener onLines_;
+    int inUse_;
     int maxReplies_;
     int replies_ = 0;
     bool rewound_ = false;

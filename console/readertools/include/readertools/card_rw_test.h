@@ -65,6 +65,8 @@ public:
     // TestsRemaining: steps still to run (-1 once the run is over).
     [[nodiscard]] int remaining() const { return remaining_; }
     [[nodiscard]] const CardTestCounters& counters() const { return counters_; }
+    // The run ended on a failed write ("Arret si erreur").
+    [[nodiscard]] bool stoppedOnFailedWrite() const { return stoppedOnFailedWrite_; }
     // TestAddress and LastData of the current step.
     [[nodiscard]] QString testAddress() const;
     [[nodiscard]] const QByteArray& lastData() const { return lastData_; }
@@ -82,6 +84,7 @@ private:
     Listener listener_;
     Next next_ = Next::Write;
     bool pauseNext_ = false;
+    bool stoppedOnFailedWrite_ = false;
     quint8 address_ = 0;
     QByteArray lastData_;
     CardTestCounters counters_;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace readertools
@@ -75,8 +76,11 @@ struct ShowTextPlan {
 class FileTransfer final : public pages::Operation
 {
 public:
+    // Told after each chunk stored: the count so far, and whether it was the last.
+    using Progress = std::function<void(int chunksDone, bool last)>;
+
     // file must not be empty; chunkSize is clamped to 1..240 and to the file.
-    FileTransfer(QByteArray file, int chunkSize, QByteArray storedName);
+    FileTransfer(QByteArray file, int chunkSize, QByteArray storedName, Progress progress = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;
@@ -96,6 +100,7 @@ private:
     qsizetype length_;
     int chunk_;
     QByteArray name_;
+    Progress progress_;
     Phase phase_ = Phase::Start;
     qsizetype offset_ = 0;
     int chunksDone_ = 0;
