@@ -6,6 +6,7 @@
 #include "platform/prompter.h"
 #include "readersim/reader_engine.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -110,6 +111,15 @@ TEST_F(ScreenTabTest, TextGoesOutThenOneBeep)
     EXPECT_EQ(sender.steps[2].command.p2, 'R');
     EXPECT_EQ(sender.steps[2].command.p3, 13);
     EXPECT_EQ(w.c.Edit1->palette().color(QPalette::Text), QColor(255, 0, 0));
+
+    // With "Bip" unchecked the text goes out alone.
+    auto* bip = new QCheckBox(&w.page);
+    w.c.cbBip = bip;
+    ScreenTab& quiet = tab(sender);
+    sender.steps.clear();
+    quiet.bSendMsgClick();
+    ASSERT_EQ(sender.steps.size(), 1);
+    EXPECT_EQ(sender.steps[0].command.ins, 0xC1);
 }
 
 TEST_F(ScreenTabTest, AFileReachesTheSimulatedReaderInChunksUnderItsName)

@@ -104,6 +104,8 @@ TEST(CardTestGroupTab, NoCardOrALongRunCancelledSendsNoTest)
     w.c.bTestRW->click(); // the confirmation gets "Annuler"
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("Lancer 21 tests ?"));
     EXPECT_EQ(sender.count(0xA1), 0);
+    EXPECT_TRUE(w.c.cbVersionAuto->isChecked());
+    EXPECT_TRUE(w.c.rgGacheOk->isChecked());
 }
 
 TEST(CardTestGroupTab, ASecondClickStopsTheRun)

@@ -55,8 +55,7 @@ void CardTestGroup::bTestRWClick()
                           platform::Prompter::Icon::Error);
         return;
     }
-    c_.cbVersionAuto->setChecked(false);
-    c_.rgGacheNone->setChecked(true);
+    // Asked before the options are touched, so that "Annuler" leaves them as they were.
     const int pairs = c_.eNBRW->value();
     if (pairs > kLongRun) {
         if (!prompter_.confirm(QStringLiteral("Confirmation"),
@@ -64,6 +63,8 @@ void CardTestGroup::bTestRWClick()
             return;
         QCoreApplication::processEvents();
     }
+    c_.cbVersionAuto->setChecked(false);
+    c_.rgGacheNone->setChecked(true);
 
     const int highest = c_.GroupBox7->property("tag").isValid() ? c_.GroupBox7->property("tag").toInt() : 255;
     QRandomGenerator rng =

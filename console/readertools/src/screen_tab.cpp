@@ -4,6 +4,7 @@
 #include "pages/config_writes.h"
 #include "platform/prompter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,12 @@ void ScreenTab::errorDialog(const QString& text)
     prompter_.message(QStringLiteral("Erreur"), text, platform::Prompter::Icon::Error);
 }
 
+void ScreenTab::closingBeep()
+{
+    if (!c_.cbBip || c_.cbBip->isChecked())
+        (void)send(pages::BeepCommand(1));
+}
+
 void ScreenTab::Edit1Change()
 {
     c_.lLen->setText(QString::number(c_.Edit1->text().size()));
@@ -104,7 +111,7 @@ void ScreenTab::bSendMsgClick()
         c_.Edit1->setText(plan->text);
     (void)send(plan->command);
     pause(kAfterTextMs);
-    (void)send(pages::BeepCommand(1));
+    closingBeep();
 }
 
 void ScreenTab::bSendFileClick()
@@ -138,7 +145,7 @@ void ScreenTab::bSendFileClick()
     sender_.run(job);
     c_.jpFile->setValue(0);
     if (job.stored())
-        (void)send(pages::BeepCommand(1));
+        closingBeep();
     else
         errorDialog(QStringLiteral("Erreur survenue"));
 }

@@ -3,6 +3,7 @@
 #include "readertools/screen_commands.h"
 #include "readertools/tool_controller.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,6 +35,7 @@ public:
         QSpinBox* JvSpinEdit1 = nullptr;
         QPushButton* bShowPict = nullptr;
         QPushButton* bDelFile = nullptr;
+        QCheckBox* cbBip = nullptr; // "Bip": the closing beeps only while checked (optional)
     };
 
     ScreenTab(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
@@ -56,6 +58,8 @@ public:
 private:
     [[nodiscard]] Background background() const;
     void errorDialog(const QString& text);
+    // SendBips with 1: only while "Bip" is checked.
+    void closingBeep();
     // The name of Edit2 once the reader answered its readiness beep.
     [[nodiscard]] std::optional<QByteArray> readyForStoredFile();
 
