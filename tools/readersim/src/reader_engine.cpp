@@ -404,6 +404,14 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         }
     }
 
+    if (auto done = tools_.execute(cmd, pages_, !config_.antennaVersionText.isEmpty(), nowMs())) {
+        if (!done->note.isEmpty())
+            note(done->note);
+        r.status = done->status;
+        r.data = done->data;
+        return r;
+    }
+
     switch (ins) {
     case 0x54:
     case 0x55:

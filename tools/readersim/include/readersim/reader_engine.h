@@ -4,6 +4,7 @@
 
 #include "readersim/frame_log.h"
 #include "readersim/reader_config.h"
+#include "readersim/reader_tools.h"
 
 #include "link/scrambling.h"
 #include "platform/clock.h"
@@ -83,6 +84,10 @@ public:
     [[nodiscard]] const QList<FirmwareRecord>& firmware() const { return firmware_; }
     [[nodiscard]] bool firmwareActivated() const { return activated_; }
     [[nodiscard]] const ReaderConfig& config() const { return config_; }
+    // Display files, clock and passage log.
+    [[nodiscard]] const ReaderTools& tools() const { return tools_; }
+    [[nodiscard]] QDateTime clock() const { return tools_.clock(nowMs()); }
+    void addPassage(const QByteArray& record) { tools_.addPassage(record, pages_); }
 
     [[nodiscard]] const QList<FrameLogEntry>& log() const { return log_; }
     void clearLog() { log_.clear(); }
@@ -136,6 +141,8 @@ private:
     int silence_ = 0;
     QList<Corruption> corruptions_;
     QMap<quint8, quint8> injected_;
+
+    ReaderTools tools_;
 
     QList<FrameLogEntry> log_;
     std::function<void()> listener_;
