@@ -148,8 +148,9 @@ TEST(ClientCard, CentreCode)
         SCOPED_TRACE(c.typed);
         const auto code = ParseCentreCode(q(c.typed));
         EXPECT_EQ(code.has_value(), c.taken);
-        if (code)
+        if (code) {
             EXPECT_EQ(CentreLedColour(*code), c.colour);
+        }
     }
     EXPECT_EQ(CentreLedColour(q("n/a")), kCentreRed);
     EXPECT_EQ(CentreLedColour(q("00AB")), kCentreRed);
