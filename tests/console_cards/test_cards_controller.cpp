@@ -168,6 +168,23 @@ TEST_F(ControllerTest, BarcodeStrikeAndPlayList)
     EXPECT_EQ(playList.count(), 1);
 }
 
+TEST(CardsControllerLaunchMode, InsertedCardComparedWithThePreset)
+{
+    TabWidgets tab;
+    FakeCardSender card;
+    CardsController::Hooks hooks;
+    hooks.launchPreset = [] { return std::optional<CardsController::LaunchPreset>({q("1234"), 5}); };
+    CardsController controller(tab.w, card, nullptr, SessionKey(), hooks);
+    SetRadioIndex(tab.w.rgGache, 0);
+    const QByteArray block = hex("05000000000000000000ff0000000000");
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
+    EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_NE(tab.w.eCentre->palette().color(QPalette::Window), QColor(Qt::red));
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c30042") + block, 0x90));
+    EXPECT_EQ(tab.w.eCentre->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
+}
+
 TEST_F(ControllerTest, IndexVerification)
 {
     tab.w.cbChkInd->setChecked(true);

@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace cards
@@ -154,6 +155,8 @@ CardsController::CardsController(const Widgets& widgets, pages::CommandSender& s
             connect(b, &QRadioButton::clicked, this, [this, b] { rgCCTypeClick(itemOf(b)); });
     if (w_.eCentre)
         w_.eCentre->installEventFilter(this);
+    if (w_.Label16)
+        w_.Label16->installEventFilter(this);
     setCentre(QStringLiteral("0000"));
 }
 
@@ -167,6 +170,15 @@ bool CardsController::eventFilter(QObject* watched, QEvent* event)
     if (watched == w_.eCentre && event->type() == QEvent::MouseButtonDblClick) {
         eCentreDblClick();
         return true;
+    }
+    // The points spin is painted yellow while the mouse is over their label.
+    if (watched == w_.Label16 && w_.ePoints &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        QPalette p = w_.ePoints->palette();
+        p.setColor(QPalette::Base, event->type() == QEvent::Enter
+                                       ? QColor(Qt::yellow)
+                                       : w_.ePoints->style()->standardPalette().color(QPalette::Base));
+        w_.ePoints->setPalette(p);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -836,6 +848,21 @@ void CardsController::cardInserted(const QByteArray& reply)
             emit playListRequested();
         else
             emit debugLine(QStringLiteral("!playlist: pas de liste de commandes disponible"));
+    }
+    if (const auto preset = hooks_.launchPreset ? hooks_.launchPreset() : std::nullopt) {
+        auto paint = [](QWidget* w, bool differs) {
+            if (!w)
+                return;
+            QPalette p = w->palette();
+            p.setColor(QPalette::Base,
+                       differs ? QColor(Qt::red) : w->style()->standardPalette().color(QPalette::Base));
+            p.setColor(QPalette::Window,
+                       differs ? QColor(Qt::red) : w->style()->standardPalette().color(QPalette::Window));
+            w->setAutoFillBackground(true);
+            w->setPalette(p);
+        };
+        paint(w_.eIndice, w_.eIndice && w_.eIndice->value() != preset->index);
+        paint(w_.eCentre, centre() != preset->centre);
     }
     if (!r.expectedIndexBytes.isEmpty()) {
         expectedIndexBytes_ = r.expectedIndexBytes;

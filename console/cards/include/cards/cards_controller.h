@@ -120,11 +120,19 @@ public:
         QAction* RazCentres1 = nullptr;
     };
 
+    // The centre code and index a launch mode expects (customer mode).
+    struct LaunchPreset {
+        QString centre;
+        int index = 0;
+    };
+
     // What the window answers for the controller.
     struct Hooks {
         std::function<bool()> commandBusy;    // CommandBusy
         std::function<bool()> openReaderLink; // OpenReaderLink of the selected reader
         std::function<QString()> desktopPath;
+        // Set while a launch mode is active: the inserted card is compared with it.
+        std::function<std::optional<LaunchPreset>()> launchPreset;
     };
 
     CardsController(const Widgets& widgets, pages::CommandSender& sender, platform::Prompter* prompter,
