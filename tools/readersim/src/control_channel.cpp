@@ -1,5 +1,6 @@
 #include "readersim/control_channel.h"
 
+#include "readersim/card_slot.h"
 #include "readersim/simulated_reader.h"
 
 #include "link/frame_codec.h"
@@ -103,7 +104,7 @@ QStringList ControlChannel::execute(const QString& line)
     const QString cmd = args[0].toLower();
     const QString ok = QStringLiteral("ok");
     if (cmd == QLatin1String("help"))
-        return kHelp + QStringList{ok};
+        return kHelp + CardCommandsHelp() + QStringList{ok};
     if (cmd == QLatin1String("quit")) {
         emit quitRequested();
         return {ok};
@@ -134,6 +135,8 @@ QStringList ControlChannel::execute(const QString& line)
     if (!reader)
         return fail(error);
     ReaderEngine& engine = reader->engine();
+    if (auto answer = RunCardCommand(args, *reader))
+        return *answer;
 
     if (cmd == QLatin1String("silence") && args.size() == 3) {
         bool good = false;

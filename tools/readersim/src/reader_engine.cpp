@@ -494,6 +494,11 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         note(QStringLiteral("forwarded to the antenna: %1").arg(BytesToColonHex(data.left(4))));
         return r;
     default:
+        if (const auto card = card_.execute(ins, p1, p2, at(cmd, 3), data, cardPresent_)) {
+            r.status = card->status;
+            r.data = card->data;
+            return r;
+        }
         r.status = kStatusBadInstruction;
         return r;
     }

@@ -2,6 +2,7 @@
 
 // The reader itself, without any link: frames in, frames out.
 
+#include "readersim/card_slot.h"
 #include "readersim/frame_log.h"
 #include "readersim/reader_config.h"
 #include "readersim/reader_tools.h"
@@ -67,6 +68,9 @@ public:
 
     void setCardPresent(bool present);
     [[nodiscard]] bool cardPresent() const { return cardPresent_; }
+    // The card's memory and its commands (0x11, 0xA1, 0x20, 0x21, 0x28).
+    [[nodiscard]] CardSlot& card() { return card_; }
+    [[nodiscard]] const CardSlot& card() const { return card_; }
 
     [[nodiscard]] quint8 number() const { return number_; }
     // The number replies carry (129 for a USB reader in its boot loader).
@@ -124,6 +128,7 @@ private:
     bool scrambling_;
     bool bootLoader_;
     bool cardPresent_;
+    CardSlot card_;
     QByteArray version_;
     QByteArray mac_;
     std::array<QByteArray, 9> pages_;
