@@ -155,7 +155,7 @@ void FirmwareScript::goScript()
 
 void FirmwareScript::stepStarted()
 {
-    stepStart_ = clock_.nowMs();
+    stepStart_ = clock_.nowMs() + tickDelay_.count();
     out_.setScriptProgress(++progress_, progressMax_);
 }
 
@@ -211,10 +211,12 @@ void FirmwareScript::acknowledged()
     closeGoScript();
     state_ = SCR_ACK;
     // The step moves on at the watchdog's next tick.
-    const milliseconds pause = s_.watchdogPauses ? untilWatchdogTick() : milliseconds(0);
+    // The tick runs now; what it starts waits for the tick's time.
+    tickDelay_ = s_.watchdogPauses ? untilWatchdogTick() : milliseconds(0);
     watchdogTick(QString());
     if (pending_)
-        pending_->pauseBefore += pause;
+        pending_->pauseBefore += tickDelay_;
+    tickDelay_ = milliseconds(0);
 }
 
 void FirmwareScript::stepFailed()

@@ -120,7 +120,7 @@ private:
     int step_ = SCRP_ARRET;
     qint64 stepStart_ = 0;
     std::chrono::milliseconds timeout_{0};
-    std::chrono::milliseconds nextPause_{0};
+    std::chrono::milliseconds tickDelay_{0}; // until the watchdog tick being played
     bool replyOk_ = false;
     bool firmwareSent_ = false;
     bool goScriptOpen_ = false;
