@@ -62,16 +62,6 @@ protected:
         sender->side.scrambling = config.scrambling;
     }
 
-    // The link goes: the reader's end of it is closed and it answers no more.
-    void dropLink()
-    {
-        if (tcp)
-            tcp->closeConnections();
-        if (pty)
-            pty->close();
-        reader->takeDown();
-    }
-
     void update(const QByteArray& file = kFile)
     {
         FirmwareScriptSettings s;
@@ -130,7 +120,7 @@ TEST_P(EndToEnd, FirmwareUpdated)
 TEST_P(EndToEnd, RefusedBlock)
 {
     start();
-    reader->engine().injectStatus(0xD0, 0x75);
+    reader->engine().injectRecordStatus(1, 0x75);
     update();
     EXPECT_TRUE(out.has(q("debug -send fvrn error (L): erreur Eprom")));
     EXPECT_FALSE(out.has(q("status -Firmware lecteur mis à jour avec succès.")));
@@ -140,9 +130,8 @@ TEST_P(EndToEnd, RefusedBlock)
 
 TEST_P(EndToEnd, SilentAfterReboot)
 {
-    ReaderConfig config;
-    config.rebootMs = 600000;
-    start(config);
+    start();
+    reader->engine().setRebootMs(-1);
     update();
     EXPECT_TRUE(out.has(q("status * plus de réponse du lecteur *")));
     EXPECT_FALSE(out.has(q("status -Firmware lecteur mis à jour avec succès.")));
@@ -152,10 +141,7 @@ TEST_P(EndToEnd, SilentAfterReboot)
 TEST_P(EndToEnd, LinkDroppedMidTransfer)
 {
     start();
-    sender->afterWrite = [this](const pages::CommandBody& c) {
-        if (c.ins == 0xD0 && c.data == QByteArray::fromHex("3344"))
-            dropLink();
-    };
+    reader->engine().dropAfterRecord(2);
     update(QByteArray::fromHex("4c0211224c0233444c025566410201025200ff"));
     EXPECT_TRUE(out.has(q("status * plus de réponse du lecteur *")));
     EXPECT_FALSE(out.has(q("status -Firmware lecteur mis à jour avec succès.")));
@@ -175,9 +161,12 @@ TEST_P(EndToEnd, PlayListRun)
     config.scrambling = false;
     start(config);
     const PlayListRows rows = {
-        {"", "54", "0", "0", "0", ""},    {"0", "37", "0", "1", "0", ""}, {"0", "37", "0", "2", "0", ""},
-        {"250", "37", "0", "3", "0", ""}, {"", "64", "0", "0", "0", ""}, // no card: refused, and the run
-                                                                         // stops here
+        {"", "54", "0", "0", "0", ""},
+        {"0", "37", "0", "1", "0", ""},
+        {"0", "37", "0", "2", "0", ""},
+        {"250", "37", "0", "3", "0", ""},
+        {"", "64", "0", "0", "0", ""}, // no card: refused, and the run
+                                       // stops here
         {"", "37", "0", "4", "0", ""},
     };
     PlayListShown shown;

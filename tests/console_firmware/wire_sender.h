@@ -43,8 +43,6 @@ public:
             return r;
         }
         ++sent;
-        if (afterWrite)
-            afterWrite(c);
         if (!step.waitReply)
             return r;
         const bool replied = platform::PumpWait::wait(timeoutMs_, [this] { return !replies_.isEmpty(); }) ==
@@ -64,8 +62,6 @@ public:
     readersim::testing::ConsoleSide side;
     quint8 defaultReader = 1;
     int sent = 0;
-    // Called after each write (a test drops the link there).
-    std::function<void(const pages::CommandBody&)> afterWrite;
 
 private:
     QPointer<QIODevice> device_;
