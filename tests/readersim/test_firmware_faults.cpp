@@ -21,7 +21,7 @@ namespace
 
 // A reader in its boot loader, in clear, answering through a console's side.
 struct BootLoaderReader {
-    BootLoaderReader() : reader(config(), nullptr, &clock) {}
+    BootLoaderReader() : reader(config(), nullptr, &clock) { side.scrambling = false; }
 
     static ReaderConfig config()
     {
@@ -45,7 +45,7 @@ struct BootLoaderReader {
 
     platform::ManualClock clock;
     SimulatedReader reader;
-    ConsoleSide side{.scrambling = false};
+    ConsoleSide side;
 };
 
 TEST(FirmwareFaults, ChosenRecordIsRefusedAndNotKept)

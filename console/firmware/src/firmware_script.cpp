@@ -126,7 +126,7 @@ void FirmwareScript::goScript()
         break;
     case SCRP_ENVOI:
         out_.logDebug(QStringLiteral("-script:SCRP_ENVOI-PrepareFVRN"));
-        timeout_ = s_.sendTimeout;
+        // No time-out is judged while the records go: each waits for its reply.
         out_.showStatus(QStringLiteral("Préparation du firmware \"") + s_.fileName + QStringLiteral("\"..."));
         out_.logDebug(QStringLiteral("-size:") + QString::number(image_.size));
         out_.setTransferProgress(0, static_cast<int>(image_.size));

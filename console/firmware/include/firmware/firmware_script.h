@@ -52,7 +52,6 @@ struct FirmwareScriptSettings {
 
     // Step time-outs and pauses; a test may shorten them.
     std::chrono::milliseconds stepTimeout{30000};
-    std::chrono::milliseconds sendTimeout{10000};
     std::chrono::milliseconds rescanInterval{1000}; // TimerScan after each listing
     std::chrono::milliseconds rebootRescan{3000};   // first listing after the reboot record
     bool watchdogPauses = true; // an acknowledged step moves on at the watchdog's next tick
@@ -75,9 +74,6 @@ public:
     [[nodiscard]] QString position() const;
     // The end byte was reached with every record acknowledged.
     [[nodiscard]] bool firmwareSent() const { return firmwareSent_; }
-    // Whether the command next() gave last is a listing (the dispatcher then
-    // takes its reply as this reader's, not as a new entry).
-    [[nodiscard]] bool listing() const { return phase_ == Phase::Listing || phase_ == Phase::FinalListing; }
 
 private:
     enum class Phase {
