@@ -181,6 +181,17 @@ void ReaderEngine::injectStatus(quint8 ins, quint8 status)
     injected_.insert(ins, status);
 }
 
+void ReaderEngine::injectRecordStatus(int record, quint8 status)
+{
+    faultyRecord_ = record;
+    faultyRecordStatus_ = status;
+}
+
+void ReaderEngine::dropAfterRecord(int record)
+{
+    dropAfterRecord_ = record;
+}
+
 void ReaderEngine::takeDown()
 {
     downForever_ = true;
@@ -206,6 +217,7 @@ void ReaderEngine::setCardPresent(bool present)
 void ReaderEngine::startReboot()
 {
     rebootEndsAt_ = nowMs() + qMax(0, config_.rebootMs);
+    downForever_ = downForever_ || config_.rebootMs < 0;
     sessionValid_ = false;
     if (bootLoader_ && activated_) {
         bootLoader_ = false;
@@ -457,6 +469,7 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         if (!bootLoader_) {
             bootLoader_ = true;
             firmware_.clear();
+            records_ = 0;
             activated_ = false;
             sessionValid_ = false;
             note(QStringLiteral("boot loader"));
@@ -467,6 +480,20 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
     case 0xD1:
         if (!bootLoader_) {
             r.status = kStatusBadInstruction;
+            return r;
+        }
+        ++records_;
+        if (records_ == dropAfterRecord_) {
+            dropAfterRecord_ = 0;
+            downForever_ = true; // after this reply
+            sessionValid_ = false;
+            note(QStringLiteral("link dropped after record %1").arg(records_));
+            changed();
+        }
+        if (records_ == faultyRecord_) {
+            faultyRecord_ = 0;
+            r.status = faultyRecordStatus_;
+            note(QStringLiteral("record %1 refused with %2").arg(records_).arg(hex2(r.status)));
             return r;
         }
         firmware_.append(FirmwareRecord{ins, data});

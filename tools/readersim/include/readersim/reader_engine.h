@@ -58,6 +58,14 @@ public:
     // The next command with this instruction is answered with this status and
     // no data, and is not carried out.
     void injectStatus(quint8 ins, quint8 status);
+    // Firmware faults. The record n (D0/D1, from 1, counted since the boot
+    // loader started) is answered with this status and not kept.
+    void injectRecordStatus(int record, quint8 status);
+    // Once record n is answered, the reader leaves its links (a cable pulled
+    // in the middle of a transfer).
+    void dropAfterRecord(int record);
+    // Silent time of the next reboots; negative: the reader never comes back.
+    void setRebootMs(int ms) { config_.rebootMs = ms; }
 
     // Down: the reader answers nothing (and a USB reader leaves the bus).
     void takeDown();
@@ -142,6 +150,10 @@ private:
     bool downForever_ = false;
     qint64 rebootEndsAt_ = 0;
     bool pendingActivation_ = false;
+    int records_ = 0; // D0/D1 received since the boot loader started
+    int faultyRecord_ = 0;
+    quint8 faultyRecordStatus_ = 0;
+    int dropAfterRecord_ = 0;
 
     int silence_ = 0;
     QList<Corruption> corruptions_;
