@@ -52,6 +52,14 @@ QString IPToHexText(const QString& text)
     return out;
 }
 
+QString GatewayToHexText(const QString& text)
+{
+    const ParsedAddress parsed = ParseDottedAddress(text);
+    if (parsed.octets && *parsed.octets == Octets{0, 0, 0, 0})
+        return QStringLiteral(":00:00:00:00");
+    return IPToHexText(text);
+}
+
 int HostBitsForClass(int classIndex)
 {
     switch (classIndex) {

@@ -30,6 +30,10 @@ struct ParsedAddress {
 // first octet is 0.
 [[nodiscard]] QString IPToHexText(const QString& text);
 
+// The gateway's hex field: as IPToHexText, but 0.0.0.0 (no gateway) gives
+// ":00:00:00:00" so that the configuration can be formed without one.
+[[nodiscard]] QString GatewayToHexText(const QString& text);
+
 // Netmask class of the combo (0 A, 1 B, 2 C) -> host bits of the module's
 // netmask prompt: 24, 16, 8. Any other index keeps C.
 [[nodiscard]] int HostBitsForClass(int classIndex);
