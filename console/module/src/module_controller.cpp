@@ -65,6 +65,13 @@ ModuleController::ModuleController(const ModuleWidgets& widgets, ModuleServices 
             w_.eTelNet->setText(QString::fromLatin1(a.reply));
     });
     wire();
+    // The hex forms of the address fields as the window starts with them.
+    if (w_.Edit6)
+        w_.Edit6->setText(IPToHexText(w_.eIPfixe ? w_.eIPfixe->text() : QString()));
+    if (w_.Edit8)
+        w_.Edit8->setText(IPToHexText(w_.eMask ? w_.eMask->text() : QString()));
+    if (w_.Edit10)
+        w_.Edit10->setText(GatewayToHexText(w_.eGateway ? w_.eGateway->text() : QString()));
 }
 
 ModuleController::~ModuleController() = default;

@@ -114,6 +114,14 @@ void TelnetSetupEndpoint::accept()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->write("MAC address 00204A" + reader_->engine().page(5).left(6).right(3).toHex().toUpper() +
                       "\r\nSoftware version V6.1.0.0 (simulated)\r\n\r\n");
+        if (!saved_.password.isEmpty()) {
+            queue_.append({"Enter Password : ", 1, [this](const QList<QByteArray>& a) {
+                               if (a.first() == saved_.password)
+                                   return;
+                               session_->write("\r\nWrong password\r\n");
+                               endSession();
+                           }});
+        }
         queue_.append({"Press Enter for Setup Mode ", 1, [this](const QList<QByteArray>&) {
                            session_->write("\r\n*** basic parameters\r\nIP addr " +
                                            dottedText(edit_.address) + ", netmask bits " +
