@@ -325,7 +325,9 @@ TEST_F(IpConfigThroughTunnel, TheWizardDrivesTheSameWrite)
 TEST_F(IpConfigThroughTunnel, ScanFindsTheModuleAndInfoConnexionShowsItsLink)
 {
     win_.w.eMac->setText(QStringLiteral("MAC"));
-    win_.w.bScanMac->click();
+    win_.controller->udpClientTabShown(false); // IP link off: no scan
+    EXPECT_EQ(win_.w.lbMacs->count(), 0);
+    win_.controller->udpClientTabShown(true);
     ASSERT_EQ(win_.w.lbMacs->count(), 1);
     EXPECT_EQ(win_.w.lbMacs->item(0)->text(), MacDashText(readersim::DefaultMac(1)));
     EXPECT_TRUE(IsValidMacText(win_.w.eMac->text()));

@@ -468,6 +468,12 @@ void ModuleController::ipFixe1Click()
     bSendCClick();
 }
 
+void ModuleController::udpClientTabShown(bool ipLinkChecked)
+{
+    if (ipLinkChecked && w_.lbMacs && w_.lbMacs->count() == 0)
+        bScanIPClick();
+}
+
 void ModuleController::commandMenuItem(const QString& action)
 {
     for (const CommandMenuItem& item : CommandMenuItems()) {

@@ -181,6 +181,9 @@ public slots:
     void bStep6Click();
     void bInfoCnxClick();
     void ipFixe1Click();
+    // The tab "UDP client" shown: scans by itself when the IP link option is
+    // checked and no MAC is listed yet.
+    void udpClientTabShown(bool ipLinkChecked);
     // An item of the "Commandes" menu, by its action's object name.
     void commandMenuItem(const QString& action);
 
