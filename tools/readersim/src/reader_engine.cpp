@@ -505,7 +505,7 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
             r.status = kStatusNoCard;
         return r;
     case 0xAC:
-        r.data = data;
+        r.data = p1 == 1 ? config_.linkInfo : data;
         return r;
     case 0xA6:
         // Forwarded to the linked antenna: Ins P1 P2 P3 of the inner command.
