@@ -341,11 +341,14 @@ void TCTLCustomButtonGroup::ArrangeButtons()
 {
     if (reading_ || buttons_.empty())
         return;
+    int w = width();
+    int h = height();
+    if (autoSize_ && CanAutoSize(w, h) && h != height())
+        resize(w, h);
+    h = height();
     const int b = FaceBevel()->Extent();
     const int c = Caption().isEmpty() ? 0 : CaptionHeight();
     const int m = std::max(b, c);
-    const int w = width();
-    const int h = height();
     Rect inner;
     switch (CaptionSide(Alignment())) {
     case 0:
@@ -393,6 +396,14 @@ bool TCTLCustomButtonGroup::CanAutoSize(int&, int& newHeight) const
     newHeight =
         (Caption().isEmpty() ? 2 * extent : CaptionHeight() + extent) + ButtonCount() * (itemHeight_ + 1);
     return true;
+}
+
+void TCTLCustomButtonGroup::SetAutoSize(bool v)
+{
+    if (autoSize_ == v)
+        return;
+    autoSize_ = v;
+    ArrangeButtons();
 }
 
 void TCTLCustomButtonGroup::EndUpdate(bool notify)

@@ -301,3 +301,14 @@ TEST(CheckGroup, FocusEntersTheFirstButtonExceptWhenTabbingBackwards)
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), before);
 }
+
+TEST(CheckGroup, AutoSizeFitsTheRowsOfAFixedHeight)
+{
+    Recorded r(3);
+    r.group.SetAutoSize(true);
+    EXPECT_EQ(r.group.height(), 105); // rows share the height: nothing to fit
+    r.group.SetItemHeight(20);
+    EXPECT_EQ(r.group.height(), 2 * 2 + 3 * 21);
+    r.group.SetCaption(QStringLiteral("Cartes"));
+    EXPECT_EQ(r.group.height(), r.group.CaptionHeight() + 2 + 3 * 21);
+}

@@ -122,6 +122,10 @@ public:
     // The height that fits the rows, when ItemHeight is set and there are
     // buttons.
     [[nodiscard]] bool CanAutoSize(int& newWidth, int& newHeight) const;
+    // With AutoSize and a fixed ItemHeight the group takes the height of
+    // its rows.
+    [[nodiscard]] bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool v);
     void EndUpdate(bool notify = true) override;
     void ControlChanged() override;
     void ObjectChanged(QObject* changed) override;
@@ -148,6 +152,7 @@ private:
     [[nodiscard]] bool usesImageListGlyph() const;
 
     TCTLGlyphTextLayout* btnAlignment_;
+    bool autoSize_ = false;
     int itemHeight_ = -1;
     int itemOffset_ = 4;
     int columns_ = 1;
