@@ -398,6 +398,13 @@ bool TCTLCustomButtonGroup::CanAutoSize(int&, int& newHeight) const
     return true;
 }
 
+void TCTLCustomButtonGroup::SetTabStop(bool v)
+{
+    TCTLCustomGroupBox::SetTabStop(v);
+    for (TCTLCheckGroupButton* b : buttons_)
+        b->SetTabStop(v);
+}
+
 void TCTLCustomButtonGroup::SetAutoSize(bool v)
 {
     if (autoSize_ == v)

@@ -28,6 +28,9 @@ TEST(CheckGroupForm, PromotedGroupsTakeTheirSettings)
 
     ASSERT_EQ(ui.cbxgCCartes->ButtonCount(), 12);
     EXPECT_EQ(ui.cbxgCCartes->Button(11)->Caption(), QStringLiteral("HIDiClass"));
+    // TabStop set after the items still reaches the buttons.
+    EXPECT_EQ(ui.cbxgCCartes->Button(11)->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(ui.cbxgCCConfig->Button(0)->focusPolicy(), Qt::ClickFocus);
     int clicks = 0;
     QObject::connect(ui.cbxgCCartes, &TCTLCheckGroup::clicked, [&] { ++clicks; });
     ui.cbxgCCartes->SetItemChecked(7, true);

@@ -124,6 +124,8 @@ public:
     [[nodiscard]] bool CanAutoSize(int& newWidth, int& newHeight) const;
     // With AutoSize and a fixed ItemHeight the group takes the height of
     // its rows.
+    // The buttons take the group's TabStop.
+    void SetTabStop(bool v) override;
     [[nodiscard]] bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool v);
     void EndUpdate(bool notify = true) override;

@@ -74,7 +74,7 @@ public:
     [[nodiscard]] bool ParentColor() const { return parentColor_; }
     void SetParentColor(bool v);
     [[nodiscard]] bool TabStop() const { return tabStop_; }
-    void SetTabStop(bool v);
+    virtual void SetTabStop(bool v);
     [[nodiscard]] const QString& Caption() const { return caption_; }
     void SetCaption(const QString& v);
 
