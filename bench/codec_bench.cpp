@@ -42,12 +42,16 @@ void BM_PlainCopy(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCopy);
 
-// Build, unescape, check: what a command costs on both ends.
+// Build, unescape, check (the bytes of a frame add up to 0xFF): what a
+// command costs on both ends.
 bool codecPass(const QByteArray& body)
 {
     const QByteArray wire = BuildFrame(body);
     const QByteArray plain = UnescapeFrame(wire);
-    return FrameChecksum(plain.mid(1, plain.size() - 2)) == quint8(plain.back());
+    quint8 sum = 0;
+    for (char c : plain)
+        sum = quint8(sum + quint8(c));
+    return sum == 0xFF;
 }
 
 void BM_Codec(benchmark::State& state)
