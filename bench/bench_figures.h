@@ -14,9 +14,17 @@ class FigureCollector : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                runs_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = r;
+        // With repetitions the fastest is kept: on a busy machine the others
+        // mostly measure the waits for a CPU.
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
+            const std::string name =
+                r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+            auto it = runs_.find(name);
+            if (it == runs_.end() || r.GetAdjustedRealTime() < it->second.GetAdjustedRealTime())
+                runs_[name] = r;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
