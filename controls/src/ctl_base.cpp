@@ -240,11 +240,11 @@ void TCTLControl::SetBounds(int left, int top, int width, int height)
         BoundsChanged(flags);
 }
 
-void TCTLControl::EndUpdate()
+void TCTLControl::EndUpdate(bool notify)
 {
     if (updateCount_ > 0)
         --updateCount_;
-    if (updateCount_ == 0)
+    if (updateCount_ == 0 && notify)
         ControlChanged();
 }
 

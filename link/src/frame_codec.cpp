@@ -43,17 +43,17 @@ quint8 FrameChecksum(const QByteArray& body)
 namespace
 {
 
-// Writes the escaped form of n bytes at out; returns the end.
+// Writes the escaped form of n bytes at out, which has room for 2n; returns
+// the end. Without branches: both bytes of a pair are always written, the
+// second kept only for an escaped byte.
 char* escapeInto(const char* in, qsizetype n, char* out)
 {
     for (qsizetype i = 0; i < n; ++i) {
         const auto b = static_cast<quint8>(in[i]);
-        if (b >= kFrameEscape) {
-            *out++ = static_cast<char>(kFrameEscape);
-            *out++ = static_cast<char>(b - kFrameEscape);
-        } else {
-            *out++ = static_cast<char>(b);
-        }
+        const bool escaped = b >= kFrameEscape;
+        out[0] = static_cast<char>(escaped ? kFrameEscape : b);
+        out[1] = static_cast<char>(b - kFrameEscape);
+        out += 1 + int(escaped);
     }
     return out;
 }

@@ -67,7 +67,12 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
         held_.append(chunk);
         return;
     }
-    rxBuffer_.append(chunk);
+    // Byte by byte (a serial line at low speed) the single-byte append is
+    // the cheap one; room for a whole frame is kept between frames.
+    if (chunk.size() == 1)
+        rxBuffer_.append(chunk.front());
+    else
+        rxBuffer_.append(chunk);
     processBuffer();
 }
 

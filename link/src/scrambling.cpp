@@ -81,11 +81,12 @@ quint32 MixWord(quint32 v)
 
 void EncipherBlock(quint32& y, quint32& z, const SessionKey& key)
 {
+    // MixWord written out: the rounds stay in registers.
     quint32 sum = 0;
     for (int round = 0; round < 32; ++round) {
-        y += MixWord(z) + (z ^ sum) + key.word(static_cast<int>(sum & 3));
+        y += ((z << 4) ^ (z >> 5)) + (z ^ sum) + key.word(static_cast<int>(sum & 3));
         sum += kDelta;
-        z += MixWord(y) + (y ^ sum) + key.word(static_cast<int>((sum >> 11) & 3));
+        z += ((y << 4) ^ (y >> 5)) + (y ^ sum) + key.word(static_cast<int>((sum >> 11) & 3));
     }
 }
 

@@ -19,14 +19,14 @@ QString SemaphoreSystemName(const QString& name)
 
 bool NamedSemaphoreExists(const QString& name)
 {
+    // Opened, not created: a look that leaves nothing behind (the console
+    // asks every few seconds).
     const QByteArray sys = SemaphoreSystemName(name).toLatin1();
-    sem_t* s = ::sem_open(sys.constData(), O_CREAT | O_EXCL, 0600, 0);
+    sem_t* s = ::sem_open(sys.constData(), 0);
     if (s == SEM_FAILED)
-        return errno == EEXIST;
-    // We created it: nobody held it. Remove it again.
+        return errno != ENOENT; // one we may not open exists all the same
     ::sem_close(s);
-    ::sem_unlink(sys.constData());
-    return false;
+    return true;
 }
 
 NamedSemaphoreHolder::NamedSemaphoreHolder(const QString& name)

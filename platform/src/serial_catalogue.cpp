@@ -139,10 +139,12 @@ void SerialCatalogue::poll()
 {
     // The system's list is read again only when /dev changed; the extra
     // paths are looked at every time.
-    if (systemLister_ && stamp_ >= 0 && DeviceNodesStamp() == stamp_)
-        update(listed_);
-    else
+    if (systemLister_ && stamp_ >= 0 && DeviceNodesStamp() == stamp_) {
+        if (!extras_.isEmpty())
+            update(listed_);
+    } else {
         refresh();
+    }
 }
 
 void SerialCatalogue::update(const QStringList& listed)

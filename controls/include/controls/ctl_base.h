@@ -213,8 +213,10 @@ public:
     // loading).
     void SetBounds(int left, int top, int width, int height);
     [[nodiscard]] bool IsUpdating() const { return updateCount_ > 0; }
+    [[nodiscard]] int UpdateCount() const { return updateCount_; }
     void BeginUpdate() { ++updateCount_; }
-    void EndUpdate();
+    // Leaves one level (never below 0); at 0, with notify, ControlChanged.
+    virtual void EndUpdate(bool notify = true);
     void DrawDesignFrame(platform::gdi::Canvas& canvas);
     // The control as painted, on a transparent image of its size.
     [[nodiscard]] QImage Render();

@@ -54,7 +54,10 @@ QList<QByteArray> CommandStream::feed(const QByteArray& chunk)
                 continue;
         }
         const QByteArray plain = UnescapeFrame(pending_);
-        if (plain.size() >= 6 && plain.size() >= 7 + at(plain, 5)) {
+        // The clear screen text carries one byte more than its P3 (the time).
+        const bool screenText = plain.size() >= 7 && plain.size() == 7 + at(plain, 5) &&
+                                at(plain, 2) == 0xC1 && at(plain, 3) == 0xC1 && !checksumRight(plain);
+        if (plain.size() >= 6 && plain.size() >= 7 + at(plain, 5) && !screenText) {
             frames.append(plain);
             pending_.clear();
         } else if (pending_.size() > kMaxRawFrame) {

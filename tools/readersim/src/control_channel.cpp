@@ -1,5 +1,6 @@
 #include "readersim/control_channel.h"
 
+#include "readersim/card_slot.h"
 #include "readersim/simulated_reader.h"
 
 #include "link/frame_codec.h"
@@ -35,6 +36,9 @@ const QStringList kHelp = {
     QStringLiteral("log <id>                       the frame log (decoded frames with their time)"),
     QStringLiteral("clearlog <id>                  empty the frame log"),
     QStringLiteral("firmware <id>                  the firmware records stored (D0/D1 and data)"),
+    QStringLiteral("record <id> <n> <status>       answer firmware record n (from 1) with <status> (hex)"),
+    QStringLiteral("drop <id> <n>                  leave the links once firmware record n is answered"),
+    QStringLiteral("reboot <id> <ms>|never         silent time of the next reboots"),
     QStringLiteral("quit                           stop the simulator"),
 };
 
@@ -73,6 +77,40 @@ QStringList fail(const QString& why)
     return {QStringLiteral("error ") + why};
 }
 
+// "record", "drop" and "reboot": false when the line is none of them;
+// error stays empty when it was carried out.
+bool firmwareFault(const QString& cmd, const QStringList& args, ReaderEngine& engine, QString& error)
+{
+    bool good = false;
+    if (cmd == QLatin1String("record") && args.size() == 4) {
+        const int n = args[2].toInt(&good);
+        quint8 status = 0;
+        if (!good || n < 1 || !parseByte(args[3], status))
+            error = QStringLiteral("record is a number from 1, status one hex byte");
+        else
+            engine.injectRecordStatus(n, status);
+        return true;
+    }
+    if (cmd == QLatin1String("drop") && args.size() == 3) {
+        const int n = args[2].toInt(&good);
+        if (!good || n < 1)
+            error = QStringLiteral("record is a number from 1");
+        else
+            engine.dropAfterRecord(n);
+        return true;
+    }
+    if (cmd == QLatin1String("reboot") && args.size() == 3) {
+        const bool never = args[2] == QLatin1String("never");
+        const int ms = never ? -1 : args[2].toInt(&good);
+        if (!never && (!good || ms < 0))
+            error = QStringLiteral("reboot time is milliseconds or never");
+        else
+            engine.setRebootMs(ms);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ControlChannel::ControlChannel(QObject* parent) : QObject(parent) {}
@@ -103,7 +141,7 @@ QStringList ControlChannel::execute(const QString& line)
     const QString cmd = args[0].toLower();
     const QString ok = QStringLiteral("ok");
     if (cmd == QLatin1String("help"))
-        return kHelp + QStringList{ok};
+        return kHelp + CardCommandsHelp() + QStringList{ok};
     if (cmd == QLatin1String("quit")) {
         emit quitRequested();
         return {ok};
@@ -134,6 +172,8 @@ QStringList ControlChannel::execute(const QString& line)
     if (!reader)
         return fail(error);
     ReaderEngine& engine = reader->engine();
+    if (auto answer = RunCardCommand(args, *reader))
+        return *answer;
 
     if (cmd == QLatin1String("silence") && args.size() == 3) {
         bool good = false;
@@ -226,6 +266,8 @@ QStringList ControlChannel::execute(const QString& line)
         engine.clearLog();
         return {ok};
     }
+    if (firmwareFault(cmd, args, engine, error))
+        return error.isEmpty() ? QStringList{ok} : fail(error);
     if (cmd == QLatin1String("firmware") && args.size() == 2) {
         QStringList out;
         for (const ReaderEngine::FirmwareRecord& record : engine.firmware())

@@ -4,6 +4,7 @@
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
+#include "readersim/telnet_setup.h"
 #include "readersim/udp_endpoint.h"
 
 #include "link/frame_codec.h"
@@ -80,6 +81,11 @@ int main(int argc, char** argv)
                                      QStringLiteral("TCP port of the first module."), QStringLiteral("port"),
                                      QStringLiteral("10001"));
     const QCommandLineOption noTcp(QStringLiteral("no-tcp"), QStringLiteral("No TCP port."));
+    const QCommandLineOption telnetPort(
+        QStringLiteral("telnet-port"),
+        QStringLiteral("Give each module its Telnet set-up menu, the first on "
+                       "this port (the modules use 9999)."),
+        QStringLiteral("port"));
     const QCommandLineOption pty(QStringLiteral("pty"),
                                  QStringLiteral("Give each reader a pseudo-terminal too."));
     const QCommandLineOption udpBind(
@@ -98,7 +104,8 @@ int main(int argc, char** argv)
     const QCommandLineOption stdinControl(QStringLiteral("stdin"),
                                           QStringLiteral("Read control commands from standard input."));
     parser.addOptions({number, readers, fmi, version, bootVersion, newVersion, rebootMs, clear, bootLoader,
-                       bind, tcpPort, noTcp, pty, udpBind, udpPort, noUdp, controlPort, stdinControl});
+                       bind, tcpPort, noTcp, telnetPort, pty, udpBind, udpPort, noUdp, controlPort,
+                       stdinControl});
     parser.process(app);
 
     bool good = false;
@@ -162,6 +169,18 @@ int main(int argc, char** argv)
             if (!tcp)
                 return fail(QStringLiteral("cannot listen on TCP %1:%2").arg(address.toString()).arg(port));
             out(QStringLiteral("  tcp %1:%2").arg(address.toString()).arg(tcp->port()));
+            if (parser.isSet(telnetPort)) {
+                const int base = parser.value(telnetPort).toInt(&good);
+                const int menuPort = ownAddresses && i < addresses.size() ? base : base + i;
+                auto* menu = new TelnetSetupEndpoint(reader, tcp, &sim);
+                if (!good || menuPort < 1 || menuPort > 65535 ||
+                    !menu->listen(address, static_cast<quint16>(menuPort)))
+                    return fail(QStringLiteral("cannot listen on Telnet %1:%2")
+                                    .arg(address.toString())
+                                    .arg(menuPort));
+                menu->setRebootMs(reboot);
+                out(QStringLiteral("  telnet %1:%2").arg(address.toString()).arg(menu->port()));
+            }
         }
         if (parser.isSet(pty)) {
             PtyEndpoint* p = sim.addPty(reader);

@@ -181,6 +181,17 @@ void ReaderEngine::injectStatus(quint8 ins, quint8 status)
     injected_.insert(ins, status);
 }
 
+void ReaderEngine::injectRecordStatus(int record, quint8 status)
+{
+    faultyRecord_ = record;
+    faultyRecordStatus_ = status;
+}
+
+void ReaderEngine::dropAfterRecord(int record)
+{
+    dropAfterRecord_ = record;
+}
+
 void ReaderEngine::takeDown()
 {
     downForever_ = true;
@@ -206,6 +217,7 @@ void ReaderEngine::setCardPresent(bool present)
 void ReaderEngine::startReboot()
 {
     rebootEndsAt_ = nowMs() + qMax(0, config_.rebootMs);
+    downForever_ = downForever_ || config_.rebootMs < 0;
     sessionValid_ = false;
     if (bootLoader_ && activated_) {
         bootLoader_ = false;
@@ -404,6 +416,14 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         }
     }
 
+    if (auto done = tools_.execute(cmd, pages_, !config_.antennaVersionText.isEmpty(), nowMs())) {
+        if (!done->note.isEmpty())
+            note(done->note);
+        r.status = done->status;
+        r.data = done->data;
+        return r;
+    }
+
     switch (ins) {
     case 0x54:
     case 0x55:
@@ -449,6 +469,7 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         if (!bootLoader_) {
             bootLoader_ = true;
             firmware_.clear();
+            records_ = 0;
             activated_ = false;
             sessionValid_ = false;
             note(QStringLiteral("boot loader"));
@@ -461,6 +482,20 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
             r.status = kStatusBadInstruction;
             return r;
         }
+        ++records_;
+        if (records_ == dropAfterRecord_) {
+            dropAfterRecord_ = 0;
+            downForever_ = true; // after this reply
+            sessionValid_ = false;
+            note(QStringLiteral("link dropped after record %1").arg(records_));
+            changed();
+        }
+        if (records_ == faultyRecord_) {
+            faultyRecord_ = 0;
+            r.status = faultyRecordStatus_;
+            note(QStringLiteral("record %1 refused with %2").arg(records_).arg(hex2(r.status)));
+            return r;
+        }
         firmware_.append(FirmwareRecord{ins, data});
         if (ins == 0xD1)
             activated_ = true;
@@ -470,7 +505,7 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
             r.status = kStatusNoCard;
         return r;
     case 0xAC:
-        r.data = data;
+        r.data = p1 == 1 ? config_.linkInfo : data;
         return r;
     case 0xA6:
         // Forwarded to the linked antenna: Ins P1 P2 P3 of the inner command.
@@ -486,6 +521,11 @@ ReaderEngine::Reply ReaderEngine::execute(const QByteArray& cmd)
         note(QStringLiteral("forwarded to the antenna: %1").arg(BytesToColonHex(data.left(4))));
         return r;
     default:
+        if (const auto card = card_.execute(ins, p1, p2, at(cmd, 3), data, cardPresent_)) {
+            r.status = card->status;
+            r.data = card->data;
+            return r;
+        }
         r.status = kStatusBadInstruction;
         return r;
     }

@@ -43,6 +43,12 @@ void TcpEndpoint::closeConnections()
         socket->abort();
 }
 
+void TcpEndpoint::close()
+{
+    closeConnections();
+    server_->close();
+}
+
 void TcpEndpoint::accept()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {

@@ -27,6 +27,9 @@ struct ReaderConfig {
     // 15 00 and 15 08 forwarded in 0xA6 (its version text, the reader's page 8).
     // Empty: no antenna, 0xA6 is refused.
     QByteArray antennaVersionText;
+    // The module's answer to 0xAC P1 1 (link information): interface byte,
+    // then the TCP peer (address, port) and the UDP peer (address, port).
+    QByteArray linkInfo = QByteArray::fromHex("04C0A8000A2711");
     SessionKey key;
 };
 

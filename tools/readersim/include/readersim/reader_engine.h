@@ -2,8 +2,10 @@
 
 // The reader itself, without any link: frames in, frames out.
 
+#include "readersim/card_slot.h"
 #include "readersim/frame_log.h"
 #include "readersim/reader_config.h"
+#include "readersim/reader_tools.h"
 
 #include "link/scrambling.h"
 #include "platform/clock.h"
@@ -56,6 +58,14 @@ public:
     // The next command with this instruction is answered with this status and
     // no data, and is not carried out.
     void injectStatus(quint8 ins, quint8 status);
+    // Firmware faults. The record n (D0/D1, from 1, counted since the boot
+    // loader started) is answered with this status and not kept.
+    void injectRecordStatus(int record, quint8 status);
+    // Once record n is answered, the reader leaves its links (a cable pulled
+    // in the middle of a transfer).
+    void dropAfterRecord(int record);
+    // Silent time of the next reboots; negative: the reader never comes back.
+    void setRebootMs(int ms) { config_.rebootMs = ms; }
 
     // Down: the reader answers nothing (and a USB reader leaves the bus).
     void takeDown();
@@ -66,6 +76,9 @@ public:
 
     void setCardPresent(bool present);
     [[nodiscard]] bool cardPresent() const { return cardPresent_; }
+    // The card's memory and its commands (0x11, 0xA1, 0x20, 0x21, 0x28).
+    [[nodiscard]] CardSlot& card() { return card_; }
+    [[nodiscard]] const CardSlot& card() const { return card_; }
 
     [[nodiscard]] quint8 number() const { return number_; }
     // The number replies carry (129 for a USB reader in its boot loader).
@@ -83,6 +96,10 @@ public:
     [[nodiscard]] const QList<FirmwareRecord>& firmware() const { return firmware_; }
     [[nodiscard]] bool firmwareActivated() const { return activated_; }
     [[nodiscard]] const ReaderConfig& config() const { return config_; }
+    // Display files, clock and passage log.
+    [[nodiscard]] const ReaderTools& tools() const { return tools_; }
+    [[nodiscard]] QDateTime clock() const { return tools_.clock(nowMs()); }
+    void addPassage(const QByteArray& record) { tools_.addPassage(record, pages_); }
 
     [[nodiscard]] const QList<FrameLogEntry>& log() const { return log_; }
     void clearLog() { log_.clear(); }
@@ -119,6 +136,7 @@ private:
     bool scrambling_;
     bool bootLoader_;
     bool cardPresent_;
+    CardSlot card_;
     QByteArray version_;
     QByteArray mac_;
     std::array<QByteArray, 9> pages_;
@@ -132,10 +150,16 @@ private:
     bool downForever_ = false;
     qint64 rebootEndsAt_ = 0;
     bool pendingActivation_ = false;
+    int records_ = 0; // D0/D1 received since the boot loader started
+    int faultyRecord_ = 0;
+    quint8 faultyRecordStatus_ = 0;
+    int dropAfterRecord_ = 0;
 
     int silence_ = 0;
     QList<Corruption> corruptions_;
     QMap<quint8, quint8> injected_;
+
+    ReaderTools tools_;
 
     QList<FrameLogEntry> log_;
     std::function<void()> listener_;

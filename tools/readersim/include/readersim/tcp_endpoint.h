@@ -26,6 +26,8 @@ public:
     [[nodiscard]] QHostAddress address() const;
     [[nodiscard]] int connectionCount() const;
     void closeConnections();
+    // Stops listening and drops every connection (a module rebooting).
+    void close();
 
 private:
     void accept();

@@ -1,0 +1,138 @@
+// The receive routine's throughput: reply frames of 64 and 261 bytes handed
+// to Tdm01::ReceiveData in 1-byte pieces and in random pieces, beside a plain
+// copy of the same bytes. The 10 ms pause the routine makes after each frame
+// is the console's to make: here it costs nothing.
+#include "bench_figures.h"
+
+#include "link/console_port.h"
+#include "link/frame_codec.h"
+#include "link/tdm01.h"
+
+#include "platform/fake_hid_backend.h"
+#include "platform/pinger.h"
+#include "platform/serial_catalogue.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QRandomGenerator>
+
+#include <memory>
+
+namespace
+{
+
+// A main window that logs nothing, pauses not and counts the replies.
+class QuietConsole : public ConsolePort
+{
+public:
+    qint64 replies = 0;
+    void logDebug(const QString&, bool) override {}
+    void showStatus(const QString&) override {}
+    void showDesktopAlert(const QString&, const QString&, quint32, int, int) override {}
+    void delay(int) override {}
+    bool option(Option) const override { return false; }
+    void setIndicator(Indicator, bool, const QString&) override {}
+    int readerNumber() const override { return 1; }
+    void setReaderNumber(int) override {}
+    bool firmwareFileChosen() const override { return false; }
+    int currentLink() const override { return -1; }
+    void queueReply(const QByteArray&) override { ++replies; }
+    void clearUsbList() override {}
+    int addUsbItem(const QString&) override { return 0; }
+    void selectUsbItem(int) override {}
+    void resetConfigView() override {}
+    void setVersionText(const QString&) override {}
+    void removeUsbReaders() override {}
+    void synchronise(int) override {}
+    void rebootXportWaiting() override {}
+    void greetServerReader() override {}
+    void showTelnetSession(bool) override {}
+    void applyNewReaderAddress() override {}
+};
+
+std::unique_ptr<Tdm01> quietModule(QuietConsole& console)
+{
+    Tdm01::Services s;
+    s.pinger = std::make_unique<platform::FakePinger>();
+    s.hid = std::make_unique<platform::FakeHidBackend>();
+    s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+    return std::make_unique<Tdm01>(console, std::move(s));
+}
+
+// A reply frame of `length` bytes unescaped (n = length - 6), escaped.
+QByteArray replyFrame(int length)
+{
+    QRandomGenerator gen(length);
+    QByteArray body;
+    body.append(char(1)).append(char(0x15)).append(char(length - 6));
+    for (int i = 0; i < length - 6; ++i)
+        body.append(char(gen.bounded(256)));
+    body.append(char(0x90));
+    return BuildFrame(body);
+}
+
+// The frame cut in pieces of `piece` bytes; 0: random sizes from 1 to 64.
+QList<QByteArray> pieces(const QByteArray& frame, int piece)
+{
+    QRandomGenerator gen(7);
+    QList<QByteArray> out;
+    for (qsizetype at = 0; at < frame.size();) {
+        const qsizetype n = piece > 0 ? piece : gen.bounded(1, 65);
+        out.append(frame.mid(at, n));
+        at += n;
+    }
+    return out;
+}
+
+// args: frame length, piece size (0 random).
+void BM_Receive(benchmark::State& state)
+{
+    QuietConsole console;
+    auto dm = quietModule(console);
+    const QByteArray frame = replyFrame(int(state.range(0)));
+    const QList<QByteArray> cut = pieces(frame, int(state.range(1)));
+    for (auto _ : state)
+        for (const QByteArray& p : cut)
+            dm->ReceiveData(p);
+    if (console.replies != qint64(state.iterations()))
+        state.SkipWithError("frames lost");
+    state.SetBytesProcessed(qint64(state.iterations()) * frame.size());
+}
+BENCHMARK(BM_Receive)->Args({64, 1})->Args({64, 0})->Args({261, 1})->Args({261, 0});
+
+void BM_PlainCopy(benchmark::State& state)
+{
+    const QByteArray frame = replyFrame(int(state.range(0)));
+    QByteArray copy;
+    for (auto _ : state) {
+        copy = QByteArray(frame.constData(), frame.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * frame.size());
+}
+BENCHMARK(BM_PlainCopy)->Arg(64)->Arg(261);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    FigureCollector runs;
+    if (!RunBenchmarks(argc, argv, runs))
+        return 1;
+    const char* cuts[] = {"1-byte pieces", "random pieces"};
+    for (int length : {64, 261}) {
+        const std::string copy = "BM_PlainCopy/" + std::to_string(length);
+        const double copyRate = runs.counter(copy, "bytes_per_second") / 1e6;
+        for (int piece : {1, 0}) {
+            const std::string name = "BM_Receive/" + std::to_string(length) + "/" + std::to_string(piece);
+            if (!runs.has(name))
+                continue;
+            const double rate = runs.counter(name, "bytes_per_second") / 1e6;
+            PrintFigure(
+                "receive routine, " + std::to_string(length) + "-byte frames in " + cuts[piece == 1 ? 0 : 1],
+                Format("%.0f MB/s", rate), Format("copy %.0f MB/s", copyRate), ">= 50 MB/s", rate >= 50);
+        }
+    }
+    return 0;
+}

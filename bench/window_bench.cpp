@@ -1,0 +1,130 @@
+// The console window's own costs: "Sauver log" per command at two log
+// lengths, adding readers to the list at two list lengths, and the timing
+// tab's "List" and "Graph" at 100,000 rows. Runs in a network namespace of its
+// own, like the round trip.
+#include "bench_figures.h"
+
+#include "bench_console.h"
+#include "timing/timing_tab.h"
+#include "ui_tfprincipale.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+namespace
+{
+
+BenchConsole* setup = nullptr;
+
+// A command's log lines with "Sauver log" ticked, the log holding about
+// range(0) lines: the lines, then the idle pass that saves them.
+void BM_SaveLogPerCommand(benchmark::State& state)
+{
+    TfPrincipale& w = setup->window();
+    QPlainTextEdit* log = w.form().MemoDebug;
+    const int lines = int(state.range(0));
+    auto refill = [&] {
+        w.ClearMemos(false, true, false);
+        for (int i = 0; i < lines; ++i)
+            w.LogDebug(QStringLiteral(">> :01:15:00:00:00 ligne %1 du journal").arg(i));
+        w.IdleWork();
+    };
+    w.form().cbSave->setChecked(true);
+    refill();
+    for (auto _ : state) {
+        w.LogDebug(QStringLiteral(">> :01:15:00:00:00"));
+        w.LogDebug(QStringLiteral("<< :01:15:10:52:65:61:64:65:72:20:56:20:35:2E:37:30:90:A1"));
+        w.LogDebug(QStringLiteral("12 ms"), true);
+        w.IdleWork();
+        if (log->blockCount() > lines + 200) {
+            state.PauseTiming();
+            refill();
+            state.ResumeTiming();
+        }
+    }
+    w.form().cbSave->setChecked(false);
+}
+BENCHMARK(BM_SaveLogPerCommand)->Arg(200)->Arg(2200)->Unit(benchmark::kMicrosecond);
+
+// range(0) readers added to an empty list, each a COM port.
+void BM_AddReaders(benchmark::State& state)
+{
+    TfPrincipale& w = setup->window();
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Readers.clear();
+        w.AddReaderEntry(1, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        for (int n = 2; n <= count; ++n)
+            w.AddReaderEntry(n, n, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+    }
+}
+BENCHMARK(BM_AddReaders)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// "List" and "Graph" of the timing tab at 100,000 rows, drawn.
+void BM_TimingViews(benchmark::State& state)
+{
+    TimingTable table;
+    for (int i = 0; i < 100'000; ++i)
+        table.AddTimingRow(0x15, 10 + i % 37, -1);
+    platform::ScriptedPrompter prompter;
+    TimingTab tab(table, prompter);
+    tab.page()->resize(1000, 600);
+    tab.page()->show();
+    tab.FillTimingFilter();
+    const bool graph = state.range(0) == 1;
+    for (auto _ : state) {
+        if (graph)
+            tab.bMemGraphClick();
+        else
+            tab.bMemListClick();
+        tab.page()->repaint();
+    }
+}
+BENCHMARK(BM_TimingViews)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    BenchConsole console;
+    setup = &console;
+    FigureCollector runs;
+    if (!RunBenchmarks(argc, argv, runs))
+        return 1;
+    // Judged on the window thread's CPU time: on a busy machine the wall
+    // clock also counts the waits for a CPU (shown beside it).
+    if (runs.has("BM_SaveLogPerCommand/200") && runs.has("BM_SaveLogPerCommand/2200")) {
+        const double shortLog = runs.cpu("BM_SaveLogPerCommand/200");
+        const double longLog = runs.cpu("BM_SaveLogPerCommand/2200");
+        PrintFigure("\"Sauver log\" ticked: a command's log lines and their save, log of 2,200 lines",
+                    Format("CPU %.0f us", longLog * 1e6) + Format(" (%.2fx)", longLog / shortLog) +
+                        Format(", wall %.0f us", runs.real("BM_SaveLogPerCommand/2200") * 1e6),
+                    Format("200 lines: CPU %.0f us", shortLog * 1e6), "flat in the log's length (<= 1.5x)",
+                    longLog <= 1.5 * shortLog);
+    }
+    if (runs.has("BM_AddReaders/8") && runs.has("BM_AddReaders/64")) {
+        const double few = runs.cpu("BM_AddReaders/8") / 7;
+        const double many = runs.cpu("BM_AddReaders/64") / 63;
+        PrintFigure("adding a reader to the list, 64 readers (per reader)",
+                    Format("CPU %.0f us", many * 1e6) + Format(" (%.2fx)", many / few) +
+                        Format(", wall %.0f us", runs.real("BM_AddReaders/64") / 63 * 1e6),
+                    Format("8 readers: CPU %.0f us", few * 1e6), "linear: per reader flat (<= 2x)",
+                    many <= 2 * few);
+    }
+    if (runs.has("BM_TimingViews/0") && runs.has("BM_TimingViews/1")) {
+        const double list = runs.cpu("BM_TimingViews/0");
+        const double graph = runs.cpu("BM_TimingViews/1");
+        PrintFigure("timing table at 100,000 rows: \"List\" / \"Graph\", drawn",
+                    Format("CPU %.1f ms", list * 1e3) + Format(" / %.1f ms", graph * 1e3) +
+                        Format(", wall %.1f ms", runs.real("BM_TimingViews/0") * 1e3) +
+                        Format(" / %.1f ms", runs.real("BM_TimingViews/1") * 1e3),
+                    "-", "the window never blocks over 50 ms", list <= 0.05 && graph <= 0.05);
+    }
+    return 0;
+}

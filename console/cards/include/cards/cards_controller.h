@@ -1,0 +1,234 @@
+#pragma once
+
+// The controller of the tab "Carte Client/Admin", the encoding panel, the
+// card items of the reader menu, the card events and the card-memory grid.
+// It is given its widgets, the command sender and a prompter; it says what
+// happens through its signals.
+
+#include "cards/card_event.h"
+#include "cards/card_jobs.h"
+#include "cards/card_memory.h"
+#include "cards/config_card.h"
+
+#include "link/scrambling.h"
+#include "pages/info_pages.h"
+#include "pages/operation.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLCDNumber;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace platform
+{
+class Prompter;
+}
+
+namespace cards
+{
+
+class TfrmCCGrid;
+
+// Item i of a check group, whatever control stands for the group. Today the
+// group is a box of check boxes named <group>_<i>.
+class CheckGroupAccess
+{
+public:
+    explicit CheckGroupAccess(QWidget* group = nullptr) : group_(group) {}
+    [[nodiscard]] bool itemChecked(int item) const;
+    void setItemChecked(int item, bool checked);
+
+private:
+    [[nodiscard]] QCheckBox* box(int item) const;
+    QWidget* group_;
+};
+
+// Index of the checked radio button <group>_<i> of a box; -1 when none.
+[[nodiscard]] int RadioIndex(const QWidget* group);
+void SetRadioIndex(QWidget* group, int index);
+
+class CardsController : public QObject
+{
+    Q_OBJECT
+public:
+    // Widgets of the main window (names as in its layout); any may be null.
+    struct Widgets {
+        // group "Client"
+        QLCDNumber* eCentre = nullptr;
+        QSpinBox* eIndice = nullptr;
+        QLineEdit* eAcces = nullptr;
+        QDateEdit* eDateAcces = nullptr;
+        QSpinBox* eSeances = nullptr;
+        QLineEdit* eNom = nullptr;
+        QLineEdit* ePrenom = nullptr;
+        QSpinBox* ePoints = nullptr;
+        QLabel* Label13 = nullptr;
+        QLabel* Label16 = nullptr;
+        QPushButton* bReadCard = nullptr;
+        QPushButton* bWriteCard = nullptr;
+        QPushButton* bCartePres = nullptr;
+        // group "Carte de Configuration" and "Carte Admin"
+        QSpinBox* eCCNumLectr = nullptr;
+        QGroupBox* rgCCAppli = nullptr;
+        QSpinBox* eCCVerMapp = nullptr;
+        QGroupBox* rgCCType = nullptr;
+        QSpinBox* eCCVerCard = nullptr;
+        QWidget* cbxgCCConfig = nullptr;
+        QSpinBox* eCCLibAuto = nullptr;
+        QPushButton* bCarteConfig = nullptr;
+        QPushButton* bAffGrille = nullptr;
+        QPushButton* bDoucheAdm = nullptr;
+        QPushButton* bPlacardAdm = nullptr;
+        QPushButton* bArmoireAdm = nullptr;
+        // tab "Config2": encoding panel and Mifare reset
+        QPushButton* btnEncoder = nullptr;
+        QPushButton* btnRestEncod = nullptr;
+        QLabel* Label31 = nullptr;
+        QPushButton* Button10 = nullptr;
+        QPushButton* bRAZMF = nullptr;
+        QPushButton* bRazCentres = nullptr;
+        // options
+        QCheckBox* cbCorrPts = nullptr;
+        QCheckBox* cbCardId = nullptr;
+        QCheckBox* cbCasier = nullptr;
+        QCheckBox* cbChkInd = nullptr;
+        QCheckBox* cbBip = nullptr;
+        QCheckBox* cbSynchro = nullptr;
+        QCheckBox* cbVersionAuto = nullptr;
+        QGroupBox* rgGache = nullptr;
+        QSpinBox* JvSpinGache = nullptr;
+        QWidget* rgGacheMul = nullptr; // item 1: minutes
+        QWidget* tsCarte = nullptr;
+        QProgressBar* JvSpecialProgress1 = nullptr;
+        QProgressBar* JvSpecialProgress2 = nullptr;
+        // reader menu
+        QAction* RAZCasier1 = nullptr;
+        QAction* RF1 = nullptr;
+        QAction* RazCentres1 = nullptr;
+    };
+
+    // The centre code and index a launch mode expects (customer mode).
+    struct LaunchPreset {
+        QString centre;
+        int index = 0;
+    };
+
+    // What the window answers for the controller.
+    struct Hooks {
+        std::function<bool()> commandBusy;    // CommandBusy
+        std::function<bool()> openReaderLink; // OpenReaderLink of the selected reader
+        std::function<QString()> desktopPath;
+        // Set while a launch mode is active: the inserted card is compared with it.
+        std::function<std::optional<LaunchPreset>()> launchPreset;
+    };
+
+    CardsController(const Widgets& widgets, pages::CommandSender& sender, platform::Prompter* prompter,
+                    const SessionKey& key, Hooks hooks = {}, QObject* parent = nullptr);
+    ~CardsController() override;
+
+    // Client card and encoding panel.
+    bool CheckCardPresent(bool showMessage);
+    void bCartePresClick();
+    void bReadCardClick();
+    void bWriteCardClick();
+    void TimerRWPtsTimer();
+    void RAZCasier1Click();
+    void btnEncoderClick();
+    void btnRestEncodClick();
+    void bRAZMFClick();
+    void RF1Click();
+    void ePointsChange();
+    void eCentreDblClick();
+    void ShowCentreLed();
+    void RazCentres1Click();
+    void Button10Click();
+
+    // Configuration and administrator cards, grid.
+    TfrmCCGrid* bAffGrilleClick();
+    void bCarteConfigClick();
+    bool FormToConfigCard();
+    void ConfigCardToForm();
+    void CardImageToGrid();
+    void ClearCardImage();
+    void ClearCardGrid();
+    void bReadFullCardClick();
+    void bWriteFullCardClick();
+    void quickConfigWrite();  // the grid's "ecrire carte"
+    void FillGrid(int kind);  // 0 "fill 00", 1 "fill FF", 2 "fill rnd"
+    void fillArrayFromGrid(); // "fill array /g"
+    void ShowChecksum();
+    void saveGrid();
+    void loadGrid();
+    void bDoucheAdmClick(QPushButton* button);
+    void rgCCTypeClick(int item);
+
+    [[nodiscard]] const CardMemory& cardImage() const { return image_; }
+    [[nodiscard]] TfrmCCGrid* gridDialog() const { return grid_; }
+    [[nodiscard]] QTimer& timerRWPts() { return timerRWPts_; }
+    [[nodiscard]] CheckGroupAccess configGroup() const { return CheckGroupAccess(w_.cbxgCCConfig); }
+    [[nodiscard]] ConfigCardForm configForm() const;
+
+public slots:
+    // Replies the dispatcher hands on.
+    void cardInserted(const QByteArray& reply);
+    void cardRemoved(const QByteArray& reply);
+    void barcodeRead(const QByteArray& reply);
+    void cardSerialRead(const QByteArray& data);
+    void lockerReadBack(const QByteArray& data);
+    void indexVerification(const QByteArray& reply);
+    void clientCardReadBack(int address, const QByteArray& data, bool ok);
+
+signals:
+    void debugLine(const QString& text);
+    void statusLine(const QString& text);
+    void desktopAlert(const pages::DesktopAlert& alert);
+    // "ok+aff" and "nok+aff": the screen text is sent as by "Envoyer".
+    void screenMessageRequested(const QString& text, int backgroundItem);
+    // "playlist": the play list runs as by "Run".
+    void playListRequested();
+
+private:
+    void say(const pages::LogLine& line);
+    void sayAll(const pages::LogLines& lines);
+    bool run(CardJob& job, QProgressBar* bar = nullptr, int maximum = 0);
+    [[nodiscard]] bool beep() const;
+    [[nodiscard]] bool busy() const;
+    [[nodiscard]] bool linkOpen() const;
+    void warnNoCard();
+    void setCentre(const QString& code);
+    [[nodiscard]] QString centre() const;
+    void setGridButtonsEnabled(bool on);
+    [[nodiscard]] std::optional<QString> askDumpPath(const QString& title);
+    void encode(bool decode, QPushButton* button);
+    void applyNameBlock(QLineEdit* edit, const std::optional<QString>& text);
+    bool applyInsertion(const CardInsertion& r);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void send(const pages::CommandBody& command, int pauseMs = 0);
+
+    Widgets w_;
+    pages::CommandSender& sender_;
+    platform::Prompter* prompter_;
+    SessionKey key_;
+    Hooks hooks_;
+    CardMemory image_{};
+    QPointer<TfrmCCGrid> grid_;
+    QTimer timerRWPts_;
+    QByteArray expectedIndexBytes_;
+    int lockerNumber_ = 0;
+    bool gridLoop_ = false;
+};
+
+} // namespace cards

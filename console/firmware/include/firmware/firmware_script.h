@@ -1,0 +1,137 @@
+#pragma once
+
+// The firmware update script: boot loader, listing, synchronisation, the
+// records of the file, the wait for the reboot, the final listing. A job the
+// command runner drives; its time and its outputs are injected.
+
+#include "firmware/firmware_file.h"
+
+#include "link/script_state.h"
+#include "pages/operation.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace platform
+{
+class Clock;
+}
+
+namespace firmware
+{
+
+// What the script shows while it runs; the main window's memos, status line
+// and progress bars.
+class FirmwareScriptOutput
+{
+public:
+    virtual ~FirmwareScriptOutput() = default;
+    virtual void logDebug(const QString& text) = 0;
+    virtual void showStatus(const QString& text) = 0;
+    // JvSpecialProgress1: one position per started step.
+    virtual void setScriptProgress(int position, int maximum) = 0;
+    // JvSpecialProgress2: bytes of the file sent (maximum 0: leave it as it is).
+    virtual void setTransferProgress(int position, int maximum) = 0;
+    // eData: the data of the record being sent, in colon-hex form.
+    virtual void setDataText(const QString& text) = 0;
+    // A fresh firmware was confirmed: the configuration view goes to its
+    // defaults (nothing is written to the reader).
+    virtual void showFreshFirmwareDefaults() = 0;
+};
+
+struct FirmwareScriptSettings {
+    int readerNumber = 1; // eNumLect, after the menu's rules
+    QString fileName;     // as chosen (shown in the status line)
+    QString versionText;  // current version text: "boot" starts at the sending
+    qint32 versionNumber = 0;
+    bool mini = false;                            // "Mini" checked
+    bool beeps = true;                            // "Bip" checked: the two closing beeps are sent
+    bool usbLink = false;                         // the selected reader is on USB
+    std::chrono::milliseconds scanInterval{1000}; // TimerScan's interval when the listing step starts
+
+    // Step time-outs and pauses; a test may shorten them.
+    std::chrono::milliseconds stepTimeout{30000};
+    std::chrono::milliseconds rescanInterval{1000}; // TimerScan after each listing
+    std::chrono::milliseconds rebootRescan{3000};   // first listing after the reboot record
+    bool watchdogPauses = true; // an acknowledged step moves on at the watchdog's next tick
+};
+
+class FirmwareScript final : public pages::Operation
+{
+public:
+    // image: a file that passed CheckFirmware (a refused one is never run).
+    FirmwareScript(FirmwareImage image, FirmwareScriptSettings settings, const platform::Clock& clock,
+                   FirmwareScriptOutput& output);
+
+    [[nodiscard]] std::optional<pages::OperationStep> next() override;
+    void onResult(const pages::CommandResult& result) override;
+    void cancel() override;
+
+    // Where the script is, for the dispatcher's log lines ("SCR_WAITING/SCRP_BTL").
+    [[nodiscard]] TScriptState scriptState() const { return state_; }
+    [[nodiscard]] int scriptStep() const { return step_; }
+    [[nodiscard]] QString position() const;
+    // The end byte was reached with every record acknowledged.
+    [[nodiscard]] bool firmwareSent() const { return firmwareSent_; }
+
+private:
+    enum class Phase {
+        Start,        // nothing sent yet
+        BootLoader,   // 35 sent
+        Listing,      // listings repeated until one answers
+        Synchro,      // E0 sent
+        Sending,      // the records
+        FinalListing, // WaitAndListReader
+        Beeps,
+        Over
+    };
+
+    void goScript();
+    void stepStarted();
+    void closeGoScript();
+    void startListing(std::chrono::milliseconds firstPause);
+    void watchdogTick(const QString& verdict);
+    void acknowledged();
+    void stepFailed();
+    void timedOut();
+    void recordSent(const pages::CommandResult& result);
+    void afterTransfer();
+    void endScript();
+    void beep();
+    void closeScript(bool success);
+    [[nodiscard]] bool expired() const;
+    [[nodiscard]] std::chrono::milliseconds untilWatchdogTick() const;
+    [[nodiscard]] pages::OperationStep command(pages::CommandBody body) const;
+    [[nodiscard]] pages::OperationStep recordStep();
+
+    FirmwareImage image_;
+    FirmwareScriptSettings s_;
+    const platform::Clock& clock_;
+    FirmwareScriptOutput& out_;
+
+    std::optional<pages::OperationStep> pending_;
+    Phase phase_ = Phase::Start;
+    TScriptState state_ = SCR_INIT;
+    int step_ = SCRP_ARRET;
+    qint64 stepStart_ = 0;
+    std::chrono::milliseconds timeout_{0};
+    std::chrono::milliseconds tickDelay_{0}; // until the watchdog tick being played
+    bool replyOk_ = false;
+    bool firmwareSent_ = false;
+    bool goScriptOpen_ = false;
+    bool timerScan_ = false;
+    QString lastError_;
+    int progress_ = 0;
+    int progressMax_ = 0;
+    qsizetype record_ = 0; // next record to send
+    qint64 sentBytes_ = 0;
+    int beepsLeft_ = 0;
+};
+
+// The closing status lines of the script, for the controller's own use.
+[[nodiscard]] QString FirmwareSuccessStatus(); // "-Firmware lecteur mis à jour avec succès."
+[[nodiscard]] QString NoMoreAnswerStatus();    // "* plus de réponse du lecteur *"
+[[nodiscard]] QString FileFormatErrorText();   // "Erreur format fichier"
+
+} // namespace firmware

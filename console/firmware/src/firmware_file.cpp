@@ -1,0 +1,90 @@
+#include "firmware/firmware_file.h"
+
+#include <QFile>
+
+namespace firmware
+{
+
+pages::CommandBody RecordCommand(const FirmwareRecord& record)
+{
+    pages::CommandBody c;
+    switch (record.kind) {
+    case FirmwareRecord::Kind::Block:
+        c.ins = 0xD0;
+        break;
+    case FirmwareRecord::Kind::Activation:
+        c.ins = 0xD1;
+        break;
+    case FirmwareRecord::Kind::Reboot:
+        c.ins = 0x01;
+        return c;
+    }
+    c.p3 = static_cast<quint8>(record.data.size());
+    c.data = record.data;
+    return c;
+}
+
+FirmwareImage CheckFirmware(const QByteArray& file)
+{
+    FirmwareImage image;
+    image.size = file.size();
+    const qsizetype size = file.size();
+    qsizetype p = 0;
+    const auto byteAt = [&](qsizetype i) { return static_cast<quint8>(file[i]); };
+    // A record with its length byte and its data, all inside the file.
+    const auto takeData = [&](FirmwareRecord::Kind kind) {
+        if (p + 1 >= size)
+            return false;
+        const qsizetype n = byteAt(p + 1);
+        if (p + 2 + n > size)
+            return false;
+        image.records.append({kind, file.mid(p + 2, n)});
+        p += 2 + n;
+        return true;
+    };
+    const auto fault = [&] {
+        image.faultAt = p;
+        return image;
+    };
+
+    do {
+        if (p >= size || byteAt(p) != kRecordBlock || !takeData(FirmwareRecord::Kind::Block))
+            return fault();
+        if (p < size && byteAt(p) == kRecordActivation && !takeData(FirmwareRecord::Kind::Activation))
+            return fault();
+        if (p < size && byteAt(p) == kRecordReboot) {
+            if (p + 1 >= size)
+                return fault();
+            image.records.append({FirmwareRecord::Kind::Reboot, {}});
+            p += 2;
+        }
+        if (p >= size)
+            return fault(); // no end byte
+    } while (byteAt(p) != kRecordEnd);
+    image.ok = true;
+    return image;
+}
+
+FirmwareImage ReadFirmwareFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() > kFirmwareBufferSize || !file.open(QIODevice::ReadOnly)) {
+        FirmwareImage refused;
+        refused.size = file.exists() ? file.size() : 0;
+        return refused;
+    }
+    // read() is bounded: a file that grew since size() was asked is cut, and
+    // the grammar then refuses it unless its end byte came before.
+    return CheckFirmware(file.read(kFirmwareBufferSize));
+}
+
+int FirmwareReaderNumber(int readerNumber, FirmwareTarget target)
+{
+    if (readerNumber <= 0)
+        return readerNumber;
+    if (target == FirmwareTarget::Reader)
+        return readerNumber > 128 ? 1 : readerNumber;
+    return readerNumber < 128 ? readerNumber + 128 : readerNumber;
+}
+
+} // namespace firmware

@@ -1,0 +1,218 @@
+#pragma once
+
+// The area controller of the serial-to-Ethernet module set-up (group "Q6 :
+// Lecteur IP - configuration") and of the tab "UDP client": it is given the
+// window's widgets and the services it needs, and takes over their handlers.
+
+#include "module/setup_session.h"
+#include "module/tunnel_sender.h"
+
+#include "pages/operation.h"
+#include "readers/udp_options.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class TelnetClient;
+
+namespace platform
+{
+class Pinger;
+class Prompter;
+} // namespace platform
+
+namespace module
+{
+
+class IpWizard;
+
+struct ModuleWidgets {
+    // Group "Q6 : Lecteur IP - configuration"
+    QGroupBox* gbLectIP = nullptr;
+    QLineEdit* eAddrIPNew = nullptr;
+    std::array<QLabel*, 4> lIP{};
+    QComboBox* cClass = nullptr;
+    QRadioButton* ipAuto = nullptr; // rgIP "Auto"
+    QRadioButton* ipFixe = nullptr; // rgIP "Fixe"
+    QCheckBox* cbNetWrk = nullptr;
+    QCheckBox* cbSerial = nullptr;
+    QComboBox* cbBaudRate = nullptr;
+    QLineEdit* eTelNet = nullptr;
+    QPushButton* bSendTelNet = nullptr;
+    QPushButton* bWTelnet = nullptr;
+    QPushButton* bProgXport = nullptr;
+    QLineEdit* eAddrIpLect = nullptr;
+    // Tab "UDP client"
+    QListWidget* lbMacs = nullptr;
+    QLineEdit* eMac = nullptr;
+    QLineEdit* eIns = nullptr;
+    QLineEdit* eP1 = nullptr;
+    QLineEdit* eP2 = nullptr;
+    QLineEdit* eP3 = nullptr;
+    QLineEdit* eData2 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QLabel* lCnt = nullptr;
+    QLineEdit* eIPfixe = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* eMask = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    QLineEdit* eGateway = nullptr;
+    QLineEdit* Edit10 = nullptr;
+    QCheckBox* cbIpFix = nullptr;
+    QCheckBox* cbEchoUDP = nullptr;
+    QPushButton* bSendUDP = nullptr;
+    QPushButton* bSendC = nullptr;
+    QPushButton* Button2 = nullptr; // "PING"
+    QPushButton* bInfoCnx = nullptr;
+    QPushButton* bStep2 = nullptr;
+    QPushButton* bWizard = nullptr;
+    QPushButton* bStep4 = nullptr;
+    QPushButton* bScanMac = nullptr; // "scan"
+    QPushButton* bScanIP = nullptr;  // "Scan IP"
+    QPushButton* Button8 = nullptr;  // "6. Scan"
+    QMenu* pmCommandes = nullptr;    // its actions are matched by object name
+    QAction* IPFixe1 = nullptr;      // reader menu "IP Config (Q7)"
+};
+
+struct ModuleServices {
+    pages::CommandSender* link = nullptr; // the current reader's link ("send")
+    TunnelSender* tunnel = nullptr;       // "send UDP" and the steps
+    TelnetClient* telnet = nullptr;
+    platform::Pinger* pinger = nullptr;
+    platform::Prompter* prompter = nullptr;
+    int pingTimeoutMs = 1500;
+
+    std::function<void(const QString& text, bool raw)> log;
+    std::function<void(const QString&)> status;
+    std::function<void(const QString& header, const QString& text, quint32 colour, int seconds)> alert;
+    std::function<void(int ms)> pause; // pumps messages
+    std::function<qint64()> nowMs;
+
+    // Reader side of the window.
+    std::function<int()> readerNumber;    // eNumLect
+    std::function<int()> versionNumber;   // of the connected reader
+    std::function<bool()> readerSelected; // an item of rgReader is chosen
+    std::function<void(const QString& from, const QString& to)> replaceReaderAddress; // item and records
+    std::function<void()> listing;                                                    // clicks "Listage"
+    std::function<void()> setListingCheck; // the menu's "Listage": a listing reply only confirms
+    std::function<bool()> synchronise;     // "Version auto" checked, synchronisation; ReplyOk
+    std::function<void()> rebootReader;    // as the reader menu's "reboot"
+    std::function<void(quint8 page, const QByteArray& data)> analyseInfoPage;
+    std::function<QString()> ownAddress; // the computer's address, for eIPfixe's colour
+
+    // TCP link of the reboot wait.
+    std::function<bool(const QString&)> connectTcp;
+    std::function<bool()> tcpConnected;
+    std::function<void()> closeTcp;
+    std::function<void()> stopPingTimer;
+
+    // Broadcast scan: the broadcast addresses and the discovery's options.
+    std::function<QStringList()> broadcasts;
+    UdpOptions udp;
+
+    // Shows the wizard; its result (QDialog::Accepted or not). Tests drive it.
+    std::function<int(IpWizard&)> runWizard;
+};
+
+inline constexpr quint32 kGreen = 0x008000;
+inline constexpr quint32 kConsumedGreen = 0x008A00;
+inline constexpr quint32 kOrange = 0x4080FF;
+inline constexpr quint32 kYellow = 0x00FFFF;
+inline constexpr quint32 kLightRed = 0xAAAAFF;
+inline constexpr auto kIdleCaption = "Lecteur IP - configuration";
+
+class ModuleController : public QObject
+{
+    Q_OBJECT
+public:
+    ModuleController(const ModuleWidgets& widgets, ModuleServices services, QObject* parent = nullptr);
+    ~ModuleController() override;
+
+    [[nodiscard]] SetupSession& session() { return session_; }
+    // The address that takes the place of the reader's once the module answers there.
+    [[nodiscard]] const QString& pendingAddress() const { return pendingAddress_; }
+
+public slots:
+    // Group "Lecteur IP - configuration"
+    void eAddrIPNewChange();
+    void cClassChange();
+    void rgIPClick();
+    void cbSerialClick();
+    void bWTelnetClick();
+    void bSendTelNetClick();
+    void bProgXportClick();
+    // The Telnet link's data (Tdm01::TelnetDataHandler) and status hooks.
+    void telnetData(const QByteArray& data);
+    void showTelnetSession(bool connected);
+    void applyNewReaderAddress();
+    void rebootXportWaiting();
+
+    // Tab "UDP client"
+    void frameTextToFields(const QString& text);
+    void eInsChange(QLineEdit* changed = nullptr);
+    void eMacChange();
+    void eIPfixeChange();
+    void eMaskChange();
+    void eGatewayChange();
+    void buildIPConfigData();
+    [[nodiscard]] bool confirmMacChange();
+    void lbMacsClick();
+    void bScanIPClick();
+    void bSendUDPClick();
+    void bSendCClick();
+    void button2Click();
+    void bStep2Click();
+    void bWizardClick();
+    void bStep4Click();
+    void bStep6Click();
+    void bInfoCnxClick();
+    void ipFixe1Click();
+    // The tab "UDP client" shown: scans by itself when the IP link option is
+    // checked and no MAC is listed yet.
+    void udpClientTabShown(bool ipLinkChecked);
+    // An item of the "Commandes" menu, by its action's object name.
+    void commandMenuItem(const QString& action);
+
+    // The last tunnel result (for tests and the echo test).
+    [[nodiscard]] const pages::CommandResult& lastTunnelResult() const { return lastTunnel_; }
+
+private:
+    void log(const QString& text, bool raw = false) const;
+    void status(const QString& text) const;
+    void alert(const QString& header, const QString& text, quint32 colour, int seconds) const;
+    void pause(int ms) const;
+    [[nodiscard]] bool ping(const QString& address) const;
+    void setCaption(const QString& text) const;
+    void paintConsumed(QCheckBox* box) const;
+    [[nodiscard]] SetupChoices choices() const;
+    [[nodiscard]] bool sendFrameThroughTunnel(const QString& frameText);
+    [[nodiscard]] pages::CommandResult tunnel(const QString& frameText);
+    [[nodiscard]] QString frameText() const;
+    void wire();
+
+    ModuleWidgets w_;
+    ModuleServices s_;
+    SetupSession session_;
+    int netmaskHostBits_ = 8;
+    Octets newOctets_{0, 0, 0, 0};
+    QString pendingAddress_;
+    QString oldAddress_;
+    pages::CommandResult lastTunnel_;
+    bool fillingFields_ = false;
+};
+
+} // namespace module

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "readertools/loop_tests.h"
+#include "readertools/tool_controller.h"
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace readertools
+{
+
+// The tab "Tests": command loops ("Tests", "Fast"), the echo test and the
+// UDP scan test, with the common "Stop", "Arret si erreur" and "Son de fin".
+class LoopTestsTab : public ToolController
+{
+    Q_OBJECT
+public:
+    struct Controls {
+        QWidget* pTests = nullptr; // the panel held disabled while a run goes
+        QSpinBox* spnTestsBcl = nullptr;
+        QSpinBox* spnTestsBclDelay = nullptr;
+        QComboBox* cbTestsBclCde = nullptr;
+        QLabel* lTestsCommande = nullptr;
+        QLabel* lTestsDatas = nullptr;
+        QLabel* Label40 = nullptr;
+        QLabel* Label41 = nullptr;
+        QPushButton* btnTestsBcl = nullptr;
+        QPushButton* btnFastTestsBcl = nullptr;
+        QSpinBox* spnEchoCnt = nullptr;
+        QSpinBox* spnEchoDelay = nullptr;
+        QSpinBox* spnEchoLen = nullptr;
+        QCheckBox* cbEchoUDP = nullptr;
+        QLabel* lEchoOk = nullptr;
+        QLabel* lEchoErr = nullptr;
+        QPushButton* btstEcho = nullptr;
+        QSpinBox* spnUDP = nullptr;
+        QSpinBox* JvSpinEdit4 = nullptr;
+        QLabel* Label32 = nullptr;
+        QLabel* Label33 = nullptr;
+        QLabel* Label34 = nullptr;
+        QPushButton* btstUDP = nullptr;
+        QCheckBox* cbStopFailEcho = nullptr;
+        QCheckBox* cbEndSound = nullptr;
+        QPushButton* Button1 = nullptr;
+        QCheckBox* cbVersionAuto = nullptr;
+        // Of the UDP client page: the scan button, its MAC list, the MAC field.
+        QPushButton* bScanIP = nullptr;
+        QListWidget* lbMacs = nullptr;
+        QLineEdit* eMac = nullptr;
+    };
+
+    // udpSender: the UDP tunnel to the module of eMac (null: no tunnel).
+    LoopTestsTab(const Controls& controls, pages::CommandSender& sender, pages::CommandSender* udpSender,
+                 platform::Prompter& prompter, QObject* parent = nullptr);
+
+    // The end beep (default: the system beep).
+    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+    void setSeed(quint32 seed) { seed_ = seed; }
+
+public slots:
+    void btnTestsBclClick();
+    void btnFastTestsBclClick();
+    void btstEchoClick();
+    void btstUDPClick();
+    void Button1Click();
+    // Whether the current reader has a link open (TCP, serial or USB);
+    // without one the echo goes through the UDP tunnel.
+    void setReaderLinkOpen(bool open) { linkOpen_ = open; }
+
+private:
+    void runLoop(bool fast);
+    void endSound(int initialCount);
+    [[nodiscard]] QRandomGenerator rng();
+
+    Controls c_;
+    pages::CommandSender* udpSender_;
+    std::function<void()> beep_;
+    pages::Operation* job_ = nullptr;
+    bool stopFlag_ = false;
+    bool linkOpen_ = true;
+    std::optional<quint32> seed_;
+};
+
+// A MAC address typed as six hex pairs (":00:20:4A:12:34:56" or "00-20-...").
+[[nodiscard]] bool MacTextValid(const QString& text);
+
+} // namespace readertools

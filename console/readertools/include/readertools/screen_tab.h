@@ -1,0 +1,69 @@
+#pragma once
+
+#include "readertools/screen_commands.h"
+#include "readertools/tool_controller.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace readertools
+{
+
+// The tab "Afficheur": a text shown on the reader's screen, a local file
+// stored on the reader in chunks, a stored picture shown or deleted.
+class ScreenTab : public ToolController
+{
+    Q_OBJECT
+public:
+    struct Controls {
+        QLineEdit* Edit1 = nullptr;
+        QLabel* lLen = nullptr;
+        QComboBox* cBgColor = nullptr;
+        QSpinBox* JvSpinEdit2 = nullptr;
+        QPushButton* bSendMsg = nullptr;
+        QLineEdit* JvFilenameEdit1 = nullptr;
+        QLineEdit* Edit3 = nullptr;
+        QSpinBox* JvSpinEdit3 = nullptr;
+        QPushButton* bSendFile = nullptr;
+        QProgressBar* jpFile = nullptr;
+        QLineEdit* Edit2 = nullptr;
+        QSpinBox* JvSpinEdit1 = nullptr;
+        QPushButton* bShowPict = nullptr;
+        QPushButton* bDelFile = nullptr;
+        QCheckBox* cbBip = nullptr; // "Bip": the closing beeps only while checked (optional)
+    };
+
+    ScreenTab(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
+              QObject* parent = nullptr);
+
+public slots:
+    void Edit1Change();
+    void cBgColorChange();
+    void JvFilenameEdit1Change();
+    // Also the card reactions "ok+aff" and "nok+aff".
+    void bSendMsgClick();
+    void bSendFileClick();
+    void bShowPictClick();
+    void bDelFileClick();
+
+public:
+    // The readiness check: one beep that must be answered.
+    [[nodiscard]] bool AckScreenCommand();
+
+private:
+    [[nodiscard]] Background background() const;
+    void errorDialog(const QString& text);
+    // SendBips with 1: only while "Bip" is checked.
+    void closingBeep();
+    // The name of Edit2 once the reader answered its readiness beep.
+    [[nodiscard]] std::optional<QByteArray> readyForStoredFile();
+
+    Controls c_;
+};
+
+} // namespace readertools

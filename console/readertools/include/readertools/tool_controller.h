@@ -1,0 +1,66 @@
+#pragma once
+
+// What the reader-tool controllers share: the command sender, the prompter,
+// the two output lines of the window and its pumping pause.
+
+#include "pages/log_lines.h"
+#include "pages/operation.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform
+{
+class Prompter;
+}
+
+namespace readertools
+{
+
+class ToolController : public QObject
+{
+    Q_OBJECT
+public:
+    using Pause = std::function<void(int ms)>;
+
+    ToolController(pages::CommandSender& sender, platform::Prompter& prompter, QObject* parent = nullptr);
+
+    // The pause between commands (default: a pumping wait of the GUI thread).
+    void setPause(Pause pause) { pause_ = std::move(pause); }
+
+signals:
+    // TfPrincipale.LogDebug and TfPrincipale.ShowStatus.
+    void debugLine(const QString& text);
+    void statusLine(const QString& text);
+
+protected:
+    void pause(int ms) const;
+    void say(const pages::LogLines& lines);
+    [[nodiscard]] pages::CommandResult send(const pages::CommandBody& command);
+
+    pages::CommandSender& sender_;
+    platform::Prompter& prompter_;
+
+private:
+    Pause pause_;
+};
+
+// Disables a widget for the length of a job and enables it again on every
+// way out.
+class DisabledWhile
+{
+public:
+    explicit DisabledWhile(QWidget* widget);
+    ~DisabledWhile();
+    DisabledWhile(const DisabledWhile&) = delete;
+    DisabledWhile& operator=(const DisabledWhile&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+} // namespace readertools

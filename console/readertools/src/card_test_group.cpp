@@ -1,0 +1,150 @@
+#include "readertools/card_test_group.h"
+
+#include "pages/config_writes.h"
+#include "platform/prompter.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLCDNumber>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace readertools
+{
+
+namespace
+{
+
+constexpr int kGridSize = 16;
+constexpr int kLongRun = 20;
+constexpr int kStopPauseMs = 250;
+constexpr int kFailedWritePauseMs = 1000;
+
+QColor FromBgr(quint32 bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+} // namespace
+
+CardTestGroup::CardTestGroup(const Controls& controls, pages::CommandSender& sender,
+                             platform::Prompter& prompter, QObject* parent)
+    : ToolController(sender, prompter, parent), c_(controls)
+{
+    c_.eNBRW->setRange(1, 65535);
+    c_.rwGrid->setRowCount(kGridSize);
+    c_.rwGrid->setColumnCount(kGridSize);
+    for (auto* lcd : {c_.cWOk, c_.cWErr, c_.cROk, c_.cRErr})
+        lcd->setDigitCount(3);
+    connect(c_.bTestRW, &QPushButton::clicked, this, &CardTestGroup::bTestRWClick);
+    RepaintTestCounters();
+}
+
+void CardTestGroup::bTestRWClick()
+{
+    if (job_) {
+        StopCardTests();
+        return;
+    }
+    if (!send(pages::CardPresentCommand()).ok) {
+        prompter_.message(QStringLiteral("Erreur"), QStringLiteral("Aucune carte présente"),
+                          platform::Prompter::Icon::Error);
+        return;
+    }
+    // Asked before the options are touched, so that "Annuler" leaves them as they were.
+    const int pairs = c_.eNBRW->value();
+    if (pairs > kLongRun) {
+        if (!prompter_.confirm(QStringLiteral("Confirmation"),
+                               QStringLiteral("Lancer %1 tests ?").arg(pairs)))
+            return;
+        QCoreApplication::processEvents();
+    }
+    c_.cbVersionAuto->setChecked(false);
+    c_.rgGacheNone->setChecked(true);
+
+    const int highest = c_.GroupBox7->property("tag").isValid() ? c_.GroupBox7->property("tag").toInt() : 255;
+    QRandomGenerator rng =
+        seed_ ? QRandomGenerator(*seed_) : QRandomGenerator(QRandomGenerator::global()->generate());
+    CardRwTest job(pairs, highest, c_.cbStopFail->isChecked(), rng,
+                   [this](const CardTestEvent& event) { onEvent(event); });
+    job_ = &job;
+    c_.bTestRW->setProperty("tag", 1);
+    counters_ = {};
+    ShowTestGrid();
+    RepaintTestCounters();
+    sender_.run(job);
+    if (job.stoppedOnFailedWrite())
+        pause(kFailedWritePauseMs);
+    job_ = nullptr;
+    StopCardTests();
+}
+
+void CardTestGroup::StopCardTests()
+{
+    if (job_) {
+        // The run in progress ends before its next step.
+        job_->cancel();
+        return;
+    }
+    c_.bTestRW->setProperty("tag", 0);
+    c_.rwGrid->setVisible(false);
+    pause(kStopPauseMs);
+    c_.rgGacheOk->setChecked(true);
+    c_.cbVersionAuto->setChecked(true);
+}
+
+void CardTestGroup::ShowTestGrid()
+{
+    c_.rwGrid->move(140, 70);
+    c_.rwGrid->setVisible(true);
+    const QColor window = c_.rwGrid->palette().color(QPalette::Window);
+    for (int row = 0; row < kGridSize; ++row) {
+        for (int col = 0; col < kGridSize; ++col) {
+            if (!c_.rwGrid->item(row, col))
+                c_.rwGrid->setItem(row, col, new QTableWidgetItem);
+            c_.rwGrid->item(row, col)->setBackground(window);
+        }
+    }
+}
+
+void CardTestGroup::PaintTestCell(int row, int column, quint32 colour)
+{
+    if (row >= kGridSize || column >= kGridSize)
+        return;
+    QTableWidgetItem* item = c_.rwGrid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        c_.rwGrid->setItem(row, column, item);
+    }
+    item->setBackground(FromBgr(colour));
+}
+
+void CardTestGroup::PaintTestBlock(quint8 address, quint32 colour)
+{
+    // Row = high hex digit, column = low one; a block is 8 cells of a row.
+    for (int i = 0; i < kTestBlockSize; ++i)
+        PaintTestCell(address >> 4, (address & 0x0F) + i, colour);
+}
+
+void CardTestGroup::RepaintTestCounters()
+{
+    c_.cWOk->display(counters_.writesOk);
+    c_.cWErr->display(counters_.writesErr);
+    c_.cROk->display(counters_.readsOk);
+    c_.cRErr->display(counters_.readsErr);
+}
+
+void CardTestGroup::onEvent(const CardTestEvent& event)
+{
+    say(event.lines);
+    if (event.cellColour)
+        PaintTestBlock(event.block, *event.cellColour);
+    counters_ = event.counters;
+    RepaintTestCounters();
+}
+
+} // namespace readertools

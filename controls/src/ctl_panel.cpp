@@ -1,0 +1,678 @@
+#include "controls/ctl_panel.h"
+
+#include "controls/ctl_image_list.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcutEvent>
+#include <QStyle>
+
+using namespace platform::gdi;
+
+// --- TCTLCustomPanel
+
+TCTLCustomPanel::TCTLCustomPanel(QWidget* parent) : TCTLCustomControl(parent)
+{
+    SetColor(clBtnFace);
+}
+
+void TCTLCustomPanel::SetTransparent(bool v)
+{
+    if (Transparent() == v)
+        return;
+    SetTransparentField(v);
+    QEvent e(CtlEventType(CM_CTL_TRANSPARENCYCHANGED));
+    QCoreApplication::sendEvent(this, &e);
+}
+
+void TCTLCustomPanel::SetImageIndex(int v)
+{
+    if (v < 0 || v == ImageIndex())
+        return;
+    TCTLBaseControl::SetImageIndex(v);
+    if (ImageList())
+        ImageChanged();
+}
+
+void TCTLCustomPanel::SetListIndex(int v)
+{
+    if (v < 0 || v == ListIndex())
+        return;
+    TCTLBaseControl::SetListIndex(v);
+    if (ImageList())
+        ImageChanged();
+}
+
+void TCTLCustomPanel::SetCtlXP(bool v)
+{
+    if (CtlXP() == v)
+        return;
+    SetCtlXPField(v);
+    ThemeChanged();
+}
+
+const QImage* TCTLCustomPanel::BackgroundBitmap() const
+{
+    return TCTLCustomControl::BackgroundBitmap();
+}
+
+QPoint TCTLCustomPanel::BackgroundOffset(QPoint p) const
+{
+    if (!ParentBackgroundUsable(this))
+        return TCTLCustomControl::BackgroundOffset(p);
+    // The window's border lies between the outer and the client origin.
+    const int border = WindowBorderWidth();
+    return MapToParentBackground(this, p) + QPoint(border, border);
+}
+
+bool TCTLCustomPanel::PaintBackground(Canvas& c, const Rect& r, QPoint offset, int)
+{
+    if (ComponentState() & (csLoading | csDestroying))
+        return false;
+    const QImage* bmp = BackgroundBitmap();
+    if (!bmp)
+        return false;
+    const QPoint origin = MapToParentBackground(this, QPoint(0, 0));
+    c.bitBlt(r.left, r.top, r.width(), r.height(), *bmp, origin.x() + r.left + offset.x(),
+             origin.y() + r.top + offset.y());
+    return true;
+}
+
+void TCTLCustomPanel::moveEvent(QMoveEvent* e)
+{
+    TCTLCustomControl::moveEvent(e);
+    if (DrawsParentBackground())
+        BackgroundChanged(this);
+}
+
+// --- TCTLCustomBevelPanel
+
+TCTLCustomBevelPanel::TCTLCustomBevelPanel(QWidget* parent)
+    : TCTLCustomPanel(parent), bevel_(new TCTLBevel(this))
+{
+    bevel_->SetWindowSupports(true);
+    bevel_->OnChange = [this](QObject* sender) { ObjectChanged(sender); };
+}
+
+TCTLCustomBevelPanel::~TCTLCustomBevelPanel()
+{
+    bevel_->OnChange = nullptr;
+}
+
+TCTLWindowBorder TCTLCustomBevelPanel::WindowBorder() const
+{
+    if (bevel_->Mode() != TCTLBevelMode::bmWindows || !bevel_->WindowSupports() || IsThemed())
+        return TCTLWindowBorder::wbNone;
+    return Ctl3D() ? TCTLWindowBorder::wbClientEdge : TCTLWindowBorder::wbSingle;
+}
+
+Rect TCTLCustomBevelPanel::AlignRectangle() const
+{
+    return FaceBevel()->InnerRect(ClientRect());
+}
+
+int TCTLCustomBevelPanel::BevelExtent() const
+{
+    return FaceBevel()->Extent();
+}
+
+Rect TCTLCustomBevelPanel::GetGripRect() const
+{
+    Rect r = AlignRectangle();
+    const int arrow = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    r.left = r.right - arrow;
+    r.top = r.bottom - arrow;
+    return r;
+}
+
+TCTLBevel* TCTLCustomBevelPanel::FaceBevel() const
+{
+    if (TCTLBevel* b = TCTLCustomPanel::FaceBevel())
+        return b;
+    return bevel_;
+}
+
+bool TCTLCustomBevelPanel::ShowDesignFrame() const
+{
+    return bevel_->Extent() == 0 && bevel_->Mode() != TCTLBevelMode::bmWindows;
+}
+
+void TCTLCustomBevelPanel::ThemeChanged()
+{
+    if (IsDesigning() || !isVisible() || (ComponentState() & (csLoading | csReading)))
+        return;
+    for (QObject* o : children())
+        if (auto* g = dynamic_cast<TCTLBaseGraphicControl*>(o)) {
+            QEvent e(QEvent::ThemeChange);
+            QCoreApplication::sendEvent(g, &e);
+        }
+    RecreateWnd();
+}
+
+void TCTLCustomBevelPanel::SetCtl3D(bool v)
+{
+    TCTLCustomPanel::SetCtl3D(v);
+}
+
+void TCTLCustomBevelPanel::ObjectChanged(QObject* changed)
+{
+    if (ComponentState() & (csLoading | csReading | csDestroying))
+        return;
+    if (changed == bevel_)
+        RecreateWnd();
+    else
+        ControlChanged();
+}
+
+void TCTLCustomBevelPanel::RecreateWnd()
+{
+    TCTLCustomPanel::RecreateWnd();
+    // Child controls are placed inside the frame.
+    const Rect in = AlignRectangle();
+    setContentsMargins(in.left, in.top, width() - in.right, height() - in.bottom);
+}
+
+void TCTLCustomBevelPanel::DoEnter()
+{
+    TCTLCustomPanel::DoEnter();
+}
+
+void TCTLCustomBevelPanel::MouseEntered()
+{
+    if (!Focused() && Flat() && !Entered())
+        Invalidate(); // the hot border
+    TCTLCustomPanel::MouseEntered();
+}
+
+void TCTLCustomBevelPanel::MouseExited()
+{
+    TCTLCustomPanel::MouseExited();
+}
+
+void TCTLCustomBevelPanel::DrawHotBorder(Canvas& c)
+{
+    if (bevel_->Mode() == TCTLBevelMode::bmWindows)
+        TCTLCustomPanel::DrawHotBorder(c);
+    else
+        FaceBevel()->Paint(c, ClientRect(), true);
+}
+
+void TCTLCustomBevelPanel::DrawColdBorder(Canvas& c)
+{
+    if (TCTLCustomPanel::FaceBevel()) {
+        FaceBevel()->Paint(c, ClientRect(), true);
+        return;
+    }
+    if (Focused() || !Flat() || Hot())
+        return;
+    if (bevel_->Mode() == TCTLBevelMode::bmWindows) {
+        TCTLCustomPanel::DrawColdBorder(c);
+        return;
+    }
+    // The bevel's bands are painted over with the background.
+    const int e = bevel_->Extent();
+    const int f = bevel_->FarExtent();
+    const int w = width();
+    const int h = height();
+    const ColorRef bg = FaceColor();
+    for (const Rect& band :
+         {Rect{0, 0, w, e}, Rect{0, e, e, h}, Rect{e, h - f - 1, w, h}, Rect{w - f, e, w, h - f}})
+        c.fillRect(band, bg);
+}
+
+void TCTLCustomBevelPanel::Paint(Canvas& c)
+{
+    if (IsLoading())
+        return;
+    TCTLCustomPanel::Paint(c); // window border, background, flat border or design frame
+    if (IsDesigning() && ShowDesignFrame() && !SizeGrip)
+        return;
+    if (Focused() || !Flat() || IsDesigning() || TCTLCustomPanel::FaceBevel())
+        FaceBevel()->Paint(c, ClientRect(), Transparent());
+    if (SizeGrip) {
+        // Three diagonal ridges in the grip's corner.
+        const Rect g = GetGripRect();
+        for (int i = 0; i < 3; ++i) {
+            const int d = 4 * i + 3;
+            c.setPen(clBtnHighlight);
+            c.moveTo(g.right - d - 1, g.bottom - 1);
+            c.lineTo(g.right, g.bottom - d - 2);
+            c.setPen(clBtnShadow);
+            c.moveTo(g.right - d, g.bottom - 1);
+            c.lineTo(g.right, g.bottom - d - 1);
+        }
+    }
+}
+
+// --- TCTLCustomParentPanel
+
+TCTLCustomParentPanel::TCTLCustomParentPanel(QWidget* parent) : TCTLCustomBevelPanel(parent) {}
+
+bool TCTLCustomParentPanel::ImageInUse() const
+{
+    auto* list = ImageList();
+    return list && list->IsValidIndex(ListIndex(), ImageIndex());
+}
+
+void TCTLCustomParentPanel::RebuildBackground(bool force)
+{
+    const bool faceTransparent = FaceTransparent();
+    const bool needed = (ImageInUse() && !faceTransparent) ||
+                        (faceTransparent && TCTLBitmapEffectObject::EffectsAvailable() && ownBackground_);
+    if (!needed) {
+        background_ = QImage();
+        SetInvalidateOnChange(true);
+        return;
+    }
+    const Rect cr = ClientRect();
+    if (!force && !background_.isNull()) {
+        const QRect b(0, 0, background_.width(), background_.height());
+        if (b.contains(cr.left, cr.top) && b.contains(cr.right, cr.bottom))
+            return;
+    }
+    background_ = makeBitmap(std::max(1, width()), std::max(1, height()));
+    background_.fill(toQColor(FaceColor()));
+    Canvas c(background_);
+    if (faceTransparent && ownBackground_) {
+        background_ = QImage();
+        if (const QImage* parentBg = TCTLCustomBevelPanel::BackgroundBitmap()) {
+            QImage tmp = makeBitmap(width() + 1, height() + 1);
+            Canvas tc(tmp);
+            const QPoint o = MapToParentBackground(this, QPoint(0, 0));
+            tc.bitBlt(0, 0, tmp.width(), tmp.height(), *parentBg, o.x(), o.y());
+            background_ = tmp.copy();
+        }
+        return;
+    }
+    ImageList()->DrawStretched(c, {0, 0, background_.width(), background_.height()}, dpStretch, 0, clNone,
+                               ListIndex(), ImageIndex());
+}
+
+bool TCTLCustomParentPanel::ShowDesignFrame() const
+{
+    return TCTLCustomBevelPanel::ShowDesignFrame() && !ImageInUse();
+}
+
+void TCTLCustomParentPanel::ImageChanged()
+{
+    ObjectChanged(nullptr);
+    BackgroundChanged(this);
+}
+
+void TCTLCustomParentPanel::ObjectChanged(QObject* changed)
+{
+    if (ComponentState() & (csLoading | csReading | csDestroying))
+        return;
+    RebuildBackground(true);
+    if (changed == Bevel()) {
+        QEvent e(CtlEventType(CM_CTL_BEVELCHANGED));
+        QCoreApplication::sendEvent(this, &e);
+        RecreateWnd();
+    }
+    Invalidate();
+}
+
+bool TCTLCustomParentPanel::DrawsParentBackground() const
+{
+    return !background_.isNull() || UsesParentBackground();
+}
+
+void TCTLCustomParentPanel::EraseBackground(Canvas& c)
+{
+    const Rect r = ClientRect();
+    if (!background_.isNull()) {
+        c.bitBlt(r.left, r.top, r.width(), r.height(), background_, r.left, r.top);
+        return;
+    }
+    TCTLCustomBevelPanel::EraseBackground(c);
+}
+
+const QImage* TCTLCustomParentPanel::BackgroundBitmap() const
+{
+    if (!background_.isNull())
+        return &background_;
+    return TCTLCustomBevelPanel::BackgroundBitmap();
+}
+
+bool TCTLCustomParentPanel::UsesParentBackground() const
+{
+    if (!FaceTransparent())
+        return !background_.isNull();
+    return TCTLCustomBevelPanel::UsesParentBackground();
+}
+
+QPoint TCTLCustomParentPanel::BackgroundOffset(QPoint p) const
+{
+    if (!background_.isNull())
+        return p;
+    return TCTLCustomBevelPanel::BackgroundOffset(p);
+}
+
+bool TCTLCustomParentPanel::PaintBackground(Canvas& c, const Rect& r, QPoint offset, int unused)
+{
+    if (IsLoading())
+        return false;
+    if (background_.isNull())
+        return TCTLCustomBevelPanel::PaintBackground(c, r, offset, unused);
+    const QPoint src = r == ClientRect() && c.clipRect() ? QPoint(c.clipRect()->left, c.clipRect()->top)
+                                                         : QPoint(r.left, r.top) + offset;
+    c.bitBlt(r.left, r.top, r.width(), r.height(), background_, src.x(), src.y());
+    return true;
+}
+
+void TCTLCustomParentPanel::BackgroundChanged(QObject* sender)
+{
+    if (ownBackground_)
+        RebuildBackground(true);
+    TCTLCustomBevelPanel::BackgroundChanged(sender);
+}
+
+void TCTLCustomParentPanel::Loaded()
+{
+    TCTLCustomBevelPanel::Loaded();
+    RebuildBackground(true);
+}
+
+void TCTLCustomParentPanel::Paint(Canvas& c)
+{
+    if (IsLoading())
+        return;
+    TCTLCustomControl::Paint(c);
+    if (!ShowDesignFrame())
+        FaceBevel()->Paint(c, ClientRect(), true);
+}
+
+void TCTLCustomParentPanel::resizeEvent(QResizeEvent* e)
+{
+    if (!IsLoading())
+        RebuildBackground(false);
+    TCTLCustomBevelPanel::resizeEvent(e);
+    RecreateWnd();
+}
+
+void TCTLCustomParentPanel::ImageListDestroyed(QObject* list)
+{
+    if (list == ImageList())
+        SetInvalidateOnChange(true);
+    TCTLCustomBevelPanel::ImageListDestroyed(list);
+}
+
+// --- group box geometry
+
+TCTLGroupBoxRects GroupBoxRects(TCTLGroupCaptionAlign a, int w, int hgt, int h, int captionOffset)
+{
+    using G = TCTLGroupCaptionAlign;
+    const bool atStart =
+        a == G::gcaTopLeft || a == G::gcaLeftBottom || a == G::gcaBottomLeft || a == G::gcaRightTop;
+    const bool atEnd =
+        a == G::gcaTopRight || a == G::gcaLeftTop || a == G::gcaBottomRight || a == G::gcaRightBottom;
+    const int s = atStart ? captionOffset : 0;
+    const int t = atEnd ? captionOffset : 0;
+    const int half = h / 2 - 1;
+    switch (CaptionSide(a)) {
+    case 0:
+        return {{s, 0, w - t, h}, {0, half, w, hgt}};
+    case 1:
+        return {{0, t, h, hgt - s}, {half, 0, w, hgt}};
+    case 2:
+        return {{s, hgt - h, w - t, hgt}, {0, 0, w, hgt - half}};
+    default:
+        return {{w - h, s + 2, w, hgt - t}, {0, 0, w - half, hgt}};
+    }
+}
+
+TCTLAlignment GroupCaptionPlacement(TCTLGroupCaptionAlign a)
+{
+    using G = TCTLGroupCaptionAlign;
+    using A = TCTLAlignment;
+    switch (a) {
+    case G::gcaTopLeft:
+    case G::gcaLeftTop:
+        return A::agTopLeft;
+    case G::gcaTopCenter:
+        return A::agTopCenter;
+    case G::gcaTopRight:
+    case G::gcaRightTop:
+        return A::agTopRight;
+    case G::gcaLeftBottom:
+    case G::gcaBottomLeft:
+        return A::agBottomLeft;
+    case G::gcaLeftCenter:
+        return A::agCenterLeft;
+    case G::gcaBottomCenter:
+        return A::agBottomCenter;
+    case G::gcaBottomRight:
+    case G::gcaRightBottom:
+        return A::agBottomRight;
+    case G::gcaRightCenter:
+        return A::agCenterRight;
+    }
+    return A::agTopLeft;
+}
+
+// --- TCTLCustomGroupBox
+
+TCTLCustomGroupBox::TCTLCustomGroupBox(QWidget* parent)
+    : TCTLCustomParentPanel(parent), captionFont3D_(new TCTL3DCaption(this)), effect_(new TCTLFxCaption(this))
+{
+    SetParentColor(true);
+    Bevel()->SetWindowSupports(false);
+    Bevel()->SetMode(TCTLBevelMode::bmWindows);
+    captionFont_ = font();
+    captionFont3D_->OnChange = [this](QObject* sender) { ObjectChanged(sender); };
+    UpdateCaptionMetrics();
+    resize(185, 105);
+    RecreateWnd();
+}
+
+TCTLCustomGroupBox::~TCTLCustomGroupBox()
+{
+    captionFont3D_->OnChange = nullptr;
+}
+
+void TCTLCustomGroupBox::SetShowAccelChar(bool v)
+{
+    if (showAccelChar_ == v)
+        return;
+    showAccelChar_ = v;
+    ControlChanged();
+}
+
+void TCTLCustomGroupBox::SetAlignment(TCTLGroupCaptionAlign v)
+{
+    if (alignment_ == v)
+        return;
+    alignment_ = v;
+    ObjectChanged(captionFont3D_);
+    RecreateWnd();
+}
+
+void TCTLCustomGroupBox::SetCaptionOffset(int v)
+{
+    if (captionOffset_ == v)
+        return;
+    captionOffset_ = v;
+    ControlChanged();
+}
+
+void TCTLCustomGroupBox::SetCaptionFont(const QFont& f)
+{
+    // A font of its own: the parent's font no longer applies. The caption
+    // height keeps its value until the next metrics update.
+    captionFont_ = f;
+    captionParentFont_ = false;
+    TCTLCustomParentPanel::ObjectChanged(nullptr);
+}
+
+void TCTLCustomGroupBox::SetCaptionParentFont(bool v)
+{
+    if (captionParentFont_ == v)
+        return;
+    captionParentFont_ = v;
+    if (parentWidget())
+        FontChanged();
+}
+
+void TCTLCustomGroupBox::SetCtlXPCaptionColor(bool v)
+{
+    if (ctlXPCaptionColor_ == v)
+        return;
+    ctlXPCaptionColor_ = v;
+    Invalidate();
+}
+
+void TCTLCustomGroupBox::UpdateCaptionMetrics()
+{
+    const int side = CaptionSide(alignment_);
+    effect_->SetAngle(side == 1 ? 90 : side == 3 ? 270 : 0);
+    if (effect_->Angle() != 0) {
+        QImage probe(1, 1, QImage::Format_RGB32);
+        Canvas c(probe);
+        c.setFont(captionFont_);
+        if (!IsTrueTypeFont(c))
+            captionFont_.setFamily(QStringLiteral("Arial"));
+    }
+    captionHeight_ = CaptionLineHeight(effect_, captionFont_);
+}
+
+void TCTLCustomGroupBox::ObjectChanged(QObject* changed)
+{
+    if (changed == captionFont3D_) {
+        effect_->SuspendChanges();
+        static_cast<TCTL3DCaption*>(effect_)->Assign(*captionFont3D_);
+        effect_->ResumeChanges(false);
+        UpdateCaptionMetrics();
+        if (!IsLoading())
+            Invalidate();
+        return;
+    }
+    TCTLCustomParentPanel::ObjectChanged(changed);
+}
+
+Rect TCTLCustomGroupBox::AlignRectangle() const
+{
+    Rect r = TCTLCustomParentPanel::AlignRectangle();
+    if (!hasCaption())
+        return r;
+    switch (CaptionSide(alignment_)) {
+    case 0:
+        r.top = std::max(r.top, captionHeight_);
+        break;
+    case 1:
+        r.left = std::max(r.left, captionHeight_);
+        break;
+    case 2:
+        r.bottom = std::min(r.bottom, height() - captionHeight_);
+        break;
+    default:
+        r.right = std::min(r.right, width() - captionHeight_);
+        break;
+    }
+    return r;
+}
+
+Rect TCTLCustomGroupBox::CaptionTextRect() const
+{
+    if (!hasCaption())
+        return {};
+    const TCTLGroupBoxRects rects =
+        GroupBoxRects(alignment_, width(), height(), captionHeight_, captionOffset_);
+    return MeasureAlignedCaption(GroupCaptionPlacement(alignment_), Caption(), effect_, rects.caption,
+                                 captionFont_, false, showAccelChar_, DT_SINGLELINE);
+}
+
+void TCTLCustomGroupBox::TextChanged()
+{
+    Invalidate();
+    RecreateWnd();
+    releaseShortcut(shortcutId_);
+    const QKeySequence key = QKeySequence::mnemonic(Caption());
+    shortcutId_ = showAccelChar_ && !key.isEmpty() ? grabShortcut(key) : 0;
+}
+
+void TCTLCustomGroupBox::FontChanged()
+{
+    if (captionParentFont_) {
+        captionFont_ = font();
+        captionParentFont_ = true;
+        UpdateCaptionMetrics();
+        RecreateWnd();
+    }
+    Invalidate();
+}
+
+bool TCTLCustomGroupBox::event(QEvent* e)
+{
+    if (e->type() == QEvent::Shortcut) {
+        // The caption's accelerator focuses the first child that takes it.
+        if (isEnabled())
+            for (QObject* o : children())
+                if (auto* w = qobject_cast<QWidget*>(o);
+                    w && w->focusPolicy() != Qt::NoFocus && w->isEnabled()) {
+                    w->setFocus(Qt::ShortcutFocusReason);
+                    return true;
+                }
+        return TCTLCustomParentPanel::event(e);
+    }
+    return TCTLCustomParentPanel::event(e);
+}
+
+void TCTLCustomGroupBox::Paint(Canvas& c)
+{
+    PaintGroupBox(c);
+}
+
+void TCTLCustomGroupBox::PaintGroupBox(Canvas& c)
+{
+    if (IsLoading())
+        return;
+    EraseBackground(c);
+    const Rect client = ClientRect();
+    Rect frame = client;
+    TCTLGroupBoxRects rects{};
+    if (hasCaption()) {
+        rects = GroupBoxRects(alignment_, width(), height(), captionHeight_, captionOffset_);
+        frame = rects.frame;
+    }
+    Bevel()->SetWindowSupports(false);
+    if (Bevel()->Mode() == TCTLBevelMode::bmWindows)
+        DrawBorderStyle(c, frame, TCTLBorderStyle::lsFrameInset);
+    else
+        FaceBevel()->Paint(c, frame, true);
+    if (!hasCaption())
+        return;
+
+    Rect text = CaptionTextRect();
+    Rect band = text;
+    switch (CaptionSide(alignment_)) {
+    case 0:
+    case 2:
+        band.left -= 2;
+        break;
+    case 1:
+        band.bottom += 2;
+        break;
+    default:
+        band.top -= 2;
+        break;
+    }
+    if (DrawsParentBackground() && BackgroundBitmap()) {
+        const QPoint src = MapToParentBackground(this, QPoint(band.left, band.top));
+        c.bitBlt(band.left, band.top, band.width(), band.height(), *BackgroundBitmap(), src.x(), src.y());
+    } else {
+        c.fillRect(band, FaceColor());
+    }
+    c.setBrush(FaceColor());
+    c.setFont(captionFont_);
+    c.setTextColor(clBtnText);
+    static const unsigned kFormat[] = {DT_LEFT | DT_TOP,     DT_CENTER | DT_TOP,     DT_RIGHT | DT_TOP,
+                                       DT_LEFT | DT_VCENTER, DT_CENTER | DT_VCENTER, DT_RIGHT | DT_VCENTER,
+                                       DT_LEFT | DT_BOTTOM,  DT_CENTER | DT_BOTTOM,  DT_RIGHT | DT_BOTTOM};
+    unsigned format =
+        DT_SINGLELINE | DT_EXPANDTABS | kFormat[static_cast<int>(GroupCaptionPlacement(alignment_))];
+    if (!showAccelChar_)
+        format |= DT_NOPREFIX;
+    Rect inner = text.inflated(-1, -1);
+    Draw3DText(c, Caption(), effect_, inner, format, isEnabled() ? unsigned(tfEnabled) : 0u);
+    c.setFont(font());
+}

@@ -1,0 +1,328 @@
+#include "cards/card_grid_dialog.h"
+#include "cards/cards_controller.h"
+
+#include "fake_card_sender.h"
+#include "tab_widgets.h"
+
+#include "../console_pages/print_helpers.h"
+
+#include "platform/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace cards;
+
+namespace
+{
+
+QByteArray eventFrame(quint8 ins, const QByteArray& data, quint8 status)
+{
+    QByteArray body;
+    body.append(char(0x01)).append(char(ins)).append(char(data.size())).append(data).append(char(status));
+    quint8 sum = 0xFD;
+    for (char c : body)
+        sum = quint8(sum + quint8(c));
+    return QByteArray(1, char(0xFD)) + body + QByteArray(1, char(0xFF - sum));
+}
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+    ControllerTest() : controller(tab.w, card, &prompter, SessionKey())
+    {
+        QObject::connect(&controller, &CardsController::statusLine,
+                         [this](const QString& t) { status << t; });
+        QObject::connect(&controller, &CardsController::debugLine, [this](const QString& t) { debug << t; });
+        QObject::connect(&controller, &CardsController::desktopAlert,
+                         [this](const pages::DesktopAlert& a) { alerts << a; });
+    }
+
+    TabWidgets tab;
+    FakeCardSender card;
+    platform::ScriptedPrompter prompter;
+    CardsController controller;
+    QStringList status;
+    QStringList debug;
+    QList<pages::DesktopAlert> alerts;
+};
+
+TEST_F(ControllerTest, WriteThenReadTheClientFields)
+{
+    tab.w.ePoints->setValue(300);
+    tab.w.eNom->setText(q("DUPONT"));
+    tab.w.ePrenom->setText(q("Marie"));
+    tab.w.eAcces->setText(q("Aquagym"));
+    tab.w.eSeances->setValue(10);
+    tab.w.bWriteCard->click();
+    EXPECT_TRUE(tab.w.bWriteCard->isEnabled());
+    EXPECT_EQ(card.bytes(0x38, 3), hex("012cd2"));
+    EXPECT_EQ(tab.w.Label16->text(), q("300 ($012C)"));
+
+    tab.w.eNom->clear();
+    tab.w.ePrenom->clear();
+    tab.w.eAcces->clear();
+    tab.w.eSeances->setValue(0);
+    tab.w.eDateAcces->setDate(QDate(2020, 1, 1));
+    tab.w.bReadCard->click();
+    EXPECT_EQ(tab.w.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+    EXPECT_EQ(tab.w.ePrenom->text().trimmed(), q("MARIE"));
+    EXPECT_EQ(tab.w.eAcces->text().trimmed(), q("AQUAGYM"));
+    EXPECT_EQ(tab.w.eSeances->value(), 10);
+    EXPECT_EQ(tab.w.eDateAcces->date(), QDate(2024, 6, 30));
+    EXPECT_EQ(tab.w.JvSpecialProgress1->value(), 0);
+}
+
+TEST_F(ControllerTest, RefusedWriteAndNoCard)
+{
+    tab.w.eDateAcces->setDate(QDate(2030, 1, 1));
+    tab.w.bWriteCard->click();
+    EXPECT_TRUE(card.sent.isEmpty());
+    ASSERT_EQ(prompter.count(q("message")), 1);
+
+    prompter.clear();
+    card.cardPresent = false;
+    tab.w.bReadCard->click();
+    EXPECT_EQ(card.frames(), QList<QByteArray>{hex("64000000")});
+    ASSERT_EQ(prompter.asked().size(), 1u);
+    EXPECT_EQ(prompter.asked()[0].text, q("Aucune carte présente"));
+    tab.w.bCartePres->click();
+    EXPECT_EQ(status.last(), q("  pas carte présente"));
+}
+
+TEST_F(ControllerTest, InsertionStrikeAndRemoval)
+{
+    // 300 points, an administrator marker with kind 2 and locker 7.
+    QByteArray block = hex("0007f8000000ca00012cd20000000000");
+    tab.w.cbCardId->setChecked(true);
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
+    EXPECT_EQ(tab.w.ePoints->value(), 300);
+    EXPECT_EQ(tab.w.Label13->text(), q("cardID:  A1 B2 C3"));
+    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("1234"));
+    EXPECT_EQ(card.frames(), QList<QByteArray>{hex("34000200")}); // "ok", 2 s
+    EXPECT_EQ(card.sent[0].pauseBefore.count(), 100);
+    EXPECT_EQ(alerts.last().header, q("insertion carte sht"));
+
+    // "nok+aff" asks for the screen text; locker read when "Num Casier" is on.
+    card.sent.clear();
+    card.memory[0xC0] = 0;
+    card.memory[0xC1] = 5;
+    card.memory[0xC2] = 0xFA;
+    SetRadioIndex(tab.w.rgGache, 4);
+    tab.w.cbCasier->setChecked(true);
+    QSignalSpy screen(&controller, &CardsController::screenMessageRequested);
+    block[6] = 0; // no marker
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
+    EXPECT_EQ(card.frames(), (QList<QByteArray>{hex("1100c003"), hex("34010200")}));
+    EXPECT_EQ(status.contains(q(" casier #5")), true);
+    EXPECT_EQ(tab.w.eCCNumLectr->value(), 5);
+    ASSERT_EQ(screen.count(), 1);
+    EXPECT_EQ(screen[0][0].toString(), q("Passage refusé"));
+
+    // Points check wrong with the correction allowed: the timer starts, and corrects.
+    block[10] = 0;
+    tab.w.cbCorrPts->setChecked(true);
+    SetRadioIndex(tab.w.rgGache, 0);
+    tab.w.cbCasier->setChecked(false);
+    card.sent.clear();
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
+    EXPECT_TRUE(controller.timerRWPts().isActive());
+    EXPECT_TRUE(card.sent.isEmpty());
+    controller.TimerRWPtsTimer();
+    EXPECT_EQ(card.frames().last(), hex("a10038030000ff"));
+    EXPECT_TRUE(status.contains(q("Information 'points' corrigée")));
+
+    controller.cardRemoved(eventFrame(0x17, {}, 0x90));
+    EXPECT_EQ(tab.w.ePoints->value(), 0);
+    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("0000"));
+    EXPECT_TRUE(tab.w.Label13->text().isEmpty());
+    EXPECT_EQ(alerts.last().header, q("retrait carte"));
+    EXPECT_EQ(status.last(), q("retrait carte"));
+
+    // A malformed event changes nothing and sends nothing.
+    tab.w.ePoints->setValue(12);
+    card.sent.clear();
+    SetRadioIndex(tab.w.rgGache, 1);
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c3"), 0x90));
+    EXPECT_EQ(tab.w.ePoints->value(), 12);
+    EXPECT_TRUE(card.sent.isEmpty());
+}
+
+TEST_F(ControllerTest, BarcodeStrikeAndPlayList)
+{
+    SetRadioIndex(tab.w.rgGache, 3);
+    controller.barcodeRead(eventFrame(0x1B, hex("313233"), 0x90));
+    EXPECT_EQ(card.frames(), QList<QByteArray>{hex("34000100")});
+    card.sent.clear();
+    SetRadioIndex(tab.w.rgGache, 5);
+    controller.barcodeRead(eventFrame(0x1B, hex("313233"), 0x90));
+    EXPECT_TRUE(card.sent.isEmpty());
+    controller.cardInserted(eventFrame(0x16, QByteArray(21, 0), 0x90));
+    EXPECT_TRUE(debug.contains(q("!playlist: pas de liste de commandes disponible")));
+    QSignalSpy playList(&controller, &CardsController::playListRequested);
+    controller.cardInserted(eventFrame(0x16, QByteArray(21, 0), 0x90));
+    EXPECT_EQ(playList.count(), 1);
+}
+
+TEST(CardsControllerLaunchMode, InsertedCardComparedWithThePreset)
+{
+    TabWidgets tab;
+    FakeCardSender card;
+    CardsController::Hooks hooks;
+    hooks.launchPreset = [] { return std::optional<CardsController::LaunchPreset>({q("1234"), 5}); };
+    CardsController controller(tab.w, card, nullptr, SessionKey(), hooks);
+    SetRadioIndex(tab.w.rgGache, 0);
+    const QByteArray block = hex("05000000000000000000ff0000000000");
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
+    EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_NE(tab.w.eCentre->palette().color(QPalette::Window), QColor(Qt::red));
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c30042") + block, 0x90));
+    EXPECT_EQ(tab.w.eCentre->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
+}
+
+TEST_F(ControllerTest, IndexVerification)
+{
+    tab.w.cbChkInd->setChecked(true);
+    SetRadioIndex(tab.w.rgGache, 0);
+    card.memory[0x30] = 1;
+    const QByteArray block = hex("01000000000000000000ff0000000000");
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
+    EXPECT_EQ(card.frames(), QList<QByteArray>{hex("11003008")});
+    EXPECT_EQ(status.last(), q("Vérification indices ok"));
+    card.memory[0x31] = 9;
+    controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
+    EXPECT_TRUE(status.last().startsWith(q("Erreur vérification indices ")));
+}
+
+TEST_F(ControllerTest, ConfigurationCardAndGrid)
+{
+    tab.w.bCarteConfig->click();
+    TfrmCCGrid* grid = controller.gridDialog();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(card.bytes(0x30, 3), hex("0001fe"));
+    EXPECT_EQ(card.bytes(0x36, 5), hex("ca02010101"));
+    EXPECT_EQ(card.bytes(0x45, 3), hex("00b44b"));
+    ASSERT_FALSE(alerts.isEmpty());
+    EXPECT_EQ(alerts.last().text, q("Ecriture réussie"));
+    EXPECT_EQ(grid->sgCardMem->item(4, 7)->text(), q("CA")); // byte 0x36
+    EXPECT_EQ(grid->mTEALog->toPlainText().count(QLatin1Char('>')), 4);
+
+    // Read it back into a fresh form.
+    tab.w.eCCLibAuto->setValue(1);
+    tab.w.eCCNumLectr->setValue(9);
+    SetRadioIndex(tab.w.rgCCAppli, 0);
+    grid->bReadFullCard->click();
+    EXPECT_EQ(tab.w.eCCLibAuto->value(), 180);
+    EXPECT_EQ(tab.w.eCCNumLectr->value(), 1);
+    EXPECT_EQ(RadioIndex(tab.w.rgCCAppli), 1);
+    EXPECT_EQ(controller.cardImage()[0x36], 0xCA);
+    EXPECT_TRUE(grid->lTimer->text().endsWith(q("ms")));
+
+    // A failed block: an error alert, no success.
+    alerts.clear();
+    debug.clear();
+    card.forced[{0xA1, 0x50}] = 0x65;
+    tab.w.bCarteConfig->click();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].text.startsWith(q("Erreur")));
+    EXPECT_FALSE(debug.contains(q("-ecriture carte de config ok")));
+    EXPECT_TRUE(debug.contains(q("*ecriture carte de config: erreur bloc $50")));
+
+    // Type choice resets the number and the release time.
+    tab.w.rgCCType->findChild<QRadioButton*>(q("rgCCType_2"))->click();
+    EXPECT_EQ(tab.w.eCCNumLectr->value(), 0);
+    EXPECT_EQ(tab.w.eCCLibAuto->value(), 0);
+}
+
+TEST_F(ControllerTest, GridWriteValidatesEveryCell)
+{
+    TfrmCCGrid* grid = controller.bAffGrilleClick();
+    grid->aFill00->trigger();
+    grid->sgCardMem->item(3, 3)->setText(q("XY"));
+    grid->bWriteFullCard->click();
+    EXPECT_TRUE(card.sent.isEmpty());
+    ASSERT_EQ(prompter.count(q("message")), 1);
+    EXPECT_TRUE(prompter.asked()[0].text.contains(q("ligne $02, colonne $02")));
+
+    grid->sgCardMem->item(3, 3)->setText(q("7"));
+    grid->bWriteFullCard->click();
+    EXPECT_EQ(card.bytes(0x22, 1), hex("07"));
+    EXPECT_EQ(card.sent.size(), 17);
+}
+
+TEST_F(ControllerTest, DumpSavedAndLoaded)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("dump.txt"));
+    TfrmCCGrid* grid = controller.bAffGrilleClick();
+    grid->aFillRnd->trigger();
+    const CardGrid before = grid->grid();
+    prompter.answerText(path);
+    grid->aSave->trigger();
+    grid->aFill00->trigger();
+    prompter.answerText(path);
+    grid->aLoad->trigger();
+    EXPECT_EQ(grid->grid(), before);
+
+    // A file that is not one card is refused and the grid keeps what it had.
+    QFile bad(dir.filePath(q("bad.txt")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("00;01;02\r\n");
+    bad.close();
+    prompter.answerText(bad.fileName());
+    grid->aLoad->trigger();
+    EXPECT_EQ(grid->grid(), before);
+    EXPECT_TRUE(prompter.asked().back().text.startsWith(q("Fichier refusé")));
+}
+
+TEST_F(ControllerTest, AdministratorCardPin)
+{
+    prompter.answerText(q("12"));
+    prompter.answerText(q("abcd"));
+    prompter.answerText(q("0042"));
+    tab.w.bPlacardAdm->click();
+    EXPECT_EQ(prompter.count(q("input")), 3);
+    EXPECT_EQ(card.bytes(0x30, 16), hex("0042bd0042bd504c414341524431ffff"));
+    EXPECT_EQ(alerts.last().text, q("Ecriture réussie"));
+    EXPECT_TRUE(tab.w.bPlacardAdm->isEnabled());
+
+    card.sent.clear();
+    prompter.clear();
+    prompter.answerCancel();
+    tab.w.bDoucheAdm->click();
+    EXPECT_EQ(card.frames(), QList<QByteArray>{hex("64000000")});
+}
+
+TEST_F(ControllerTest, CentreCodeAndEncodingPanel)
+{
+    prompter.answerText(q("12a4"));
+    controller.eCentreDblClick();
+    EXPECT_EQ(prompter.asked().back().text, q("code non valide (4 chiffres)"));
+    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("0000"));
+    EXPECT_EQ(tab.w.eCentre->palette().color(QPalette::WindowText), QColor(Qt::red));
+    prompter.answerText(q("0042"));
+    controller.eCentreDblClick();
+    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("0042"));
+    EXPECT_EQ(tab.w.eCentre->palette().color(QPalette::WindowText), QColor(Qt::blue));
+
+    tab.w.btnEncoder->click();
+    EXPECT_EQ(tab.w.Label31->text(), q("ok"));
+    EXPECT_FALSE(tab.w.btnEncoder->isEnabled()); // for three seconds
+
+    tab.w.Button10->click();
+    EXPECT_TRUE(tab.w.cbSynchro->isChecked());
+    EXPECT_TRUE(tab.w.cbVersionAuto->isChecked());
+    tab.w.cbBip->setChecked(true);
+    card.memory[0xC2] = 0x12;
+    tab.w.RAZCasier1->trigger();
+    EXPECT_EQ(card.bytes(0xC0, 3), hex("000000"));
+    EXPECT_EQ(status.last(), q(" casier #libre"));
+    EXPECT_EQ(card.frames().last(), hex("37000100"));
+}
+
+} // namespace

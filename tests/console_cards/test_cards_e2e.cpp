@@ -1,0 +1,296 @@
+// The card tab against the simulated reader, over its TCP port and its pty:
+// commands framed and scrambled as the console sends them, replies and card
+// events taken back the same way.
+#include "cards/card_grid_dialog.h"
+#include "cards/cards_controller.h"
+
+#include "tab_widgets.h"
+
+#include "../console_pages/print_helpers.h"
+#include "../readersim/console_side.h"
+
+#include "readersim/control_channel.h"
+#include "readersim/pty_endpoint.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/simulator.h"
+#include "readersim/tcp_endpoint.h"
+
+#include "link/card_text.h"
+#include "link/frame_codec.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QSerialPort>
+#include <QTableWidget>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+using namespace cards;
+using platform::PumpWait;
+using readersim::testing::ConsoleSide;
+
+namespace
+{
+
+constexpr int kReplyMs = 1500;
+
+// A command sender on one byte-stream link. Card events that arrive while it
+// waits, or while the test pumps, go to onEvent as plain frames.
+class LinkSender final : public pages::CommandSender
+{
+public:
+    explicit LinkSender(QIODevice* device) : device_(device)
+    {
+        QObject::connect(device, &QIODevice::readyRead, [this] { raw_.append(device_->readAll()); });
+    }
+
+    std::function<void(const QByteArray&)> onEvent;
+
+    pages::CommandResult send(const pages::OperationStep& step) override
+    {
+        if (step.pauseBefore.count() > 0)
+            pump(int(step.pauseBefore.count()));
+        const pages::CommandBody& c = step.command;
+        QByteArray wire;
+        if (c.data.isEmpty() && c.ins != kSyncInstruction) {
+            const char body[] = {char(kReader), char(c.ins), char(c.p1), char(c.p2), char(c.p3)};
+            wire = BuildFrame(QByteArray(body, 5));
+        } else {
+            wire = side_.command(kReader, c.ins, c.p1, c.p2, c.data);
+        }
+        device_->write(wire);
+        pages::CommandResult result;
+        result.timedOut = true;
+        bool answered = false; // the condition is asked again once the wait ends
+        PumpWait::wait(kReplyMs, [&] {
+            while (!answered) {
+                const auto reply = take();
+                if (!reply)
+                    break;
+                if (reply->ins != c.ins) {
+                    if (onEvent)
+                        onEvent(plainFrame(*reply));
+                    continue;
+                }
+                result.timedOut = false;
+                result.status = reply->status;
+                result.ok = reply->status >= 0x90 && reply->status <= 0x9F && reply->unscrambled;
+                result.data = reply->data;
+                answered = true;
+            }
+            return answered;
+        });
+        return result;
+    }
+
+    void pump(int ms)
+    {
+        PumpWait::wait(ms, [&] {
+            while (const auto reply = take())
+                if (onEvent)
+                    onEvent(plainFrame(*reply));
+            return false;
+        });
+    }
+
+private:
+    static constexpr quint8 kReader = 1;
+
+    std::optional<ConsoleSide::Reply> take()
+    {
+        const auto r = side_.receive(raw_);
+        raw_.clear();
+        return r;
+    }
+    static QByteArray plainFrame(const ConsoleSide::Reply& r)
+    {
+        QByteArray body;
+        body.append(char(r.reader)).append(char(r.ins)).append(char(r.data.size())).append(r.data);
+        body.append(char(r.status));
+        return QByteArray(1, char(kFrameStart)) + body + QByteArray(1, char(FrameChecksum(body)));
+    }
+
+    QIODevice* device_;
+    ConsoleSide side_;
+    QByteArray raw_;
+};
+
+enum class Link { Tcp, Pty };
+
+class CardsEndToEnd : public ::testing::TestWithParam<Link>
+{
+protected:
+    void SetUp() override
+    {
+        readersim::ReaderConfig config;
+        config.number = 1;
+        reader = sim.addReader(config);
+        channel.addReader(reader);
+        if (GetParam() == Link::Tcp) {
+            readersim::TcpEndpoint* tcp = sim.addTcp(reader, QHostAddress::LocalHost, 0);
+            ASSERT_TRUE(tcp);
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, tcp->port());
+            ASSERT_EQ(
+                PumpWait::wait(3000, [&] { return socket->state() == QAbstractSocket::ConnectedState; }),
+                PumpWait::Result::Done);
+            device = std::move(socket);
+        } else {
+            readersim::PtyEndpoint* pty = sim.addPty(reader);
+            ASSERT_TRUE(pty);
+            auto port = std::make_unique<QSerialPort>(pty->slavePath());
+            port->setBaudRate(57600);
+            ASSERT_TRUE(port->open(QIODevice::ReadWrite)) << port->errorString().toStdString();
+            device = std::move(port);
+        }
+        sender = std::make_unique<LinkSender>(device.get());
+        controller = std::make_unique<CardsController>(tab.w, *sender, &prompter, SessionKey());
+        QObject::connect(controller.get(), &CardsController::statusLine,
+                         [this](const QString& t) { status << t; });
+        QObject::connect(controller.get(), &CardsController::desktopAlert,
+                         [this](const pages::DesktopAlert& a) { alerts << a; });
+        sender->onEvent = [this](const QByteArray& frame) {
+            switch (FrameIns(frame)) {
+            case kInsCardInserted:
+                controller->cardInserted(frame);
+                break;
+            case kInsCardRemoved:
+                controller->cardRemoved(frame);
+                break;
+            case kInsBarcode:
+                controller->barcodeRead(frame);
+                break;
+            default:
+                break;
+            }
+        };
+        pages::OperationStep sync;
+        sync.command.ins = kSyncInstruction;
+        ASSERT_TRUE(sender->send(sync).ok);
+        reader->engine().setCardPresent(true);
+    }
+
+    [[nodiscard]] QByteArray card(int from, int count) const
+    {
+        return reader->engine().card().bytes(from, count);
+    }
+    [[nodiscard]] bool simNoted(const QString& text) const
+    {
+        for (const auto& e : reader->engine().log())
+            if (e.text.contains(text))
+                return true;
+        return false;
+    }
+
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+    readersim::ControlChannel channel;
+    std::unique_ptr<QIODevice> device;
+    std::unique_ptr<LinkSender> sender;
+    TabWidgets tab;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<CardsController> controller;
+    QStringList status;
+    QList<pages::DesktopAlert> alerts;
+};
+
+TEST_P(CardsEndToEnd, ClientWriteAndReadBack)
+{
+    tab.w.ePoints->setValue(300);
+    tab.w.eNom->setText(q("Dupont"));
+    tab.w.ePrenom->setText(q("Anne"));
+    tab.w.eAcces->setText(q("Natation"));
+    tab.w.eSeances->setValue(8);
+    tab.w.eIndice->setValue(4);
+    tab.w.bWriteCard->click();
+    EXPECT_EQ(card(0x38, 3), hex("012cd2"));
+    EXPECT_EQ(card(0x30, 1), hex("04"));
+    EXPECT_EQ(card(0xB0, 16), PackText6(QByteArray("DUPONT") + QByteArray(15, ' ')));
+
+    tab.w.eNom->clear();
+    tab.w.ePrenom->clear();
+    tab.w.eAcces->clear();
+    tab.w.eSeances->setValue(0);
+    tab.w.bReadCard->click();
+    EXPECT_EQ(tab.w.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+    EXPECT_EQ(tab.w.ePrenom->text().trimmed(), q("ANNE"));
+    EXPECT_EQ(tab.w.eAcces->text().trimmed(), q("NATATION"));
+    EXPECT_EQ(tab.w.eSeances->value(), 8);
+}
+
+TEST_P(CardsEndToEnd, InsertedCardEventStrikeAndRemoval)
+{
+    reader->engine().card().setBytes(0x30, hex("05000000000000 00 012cd2 1234000000"));
+    SetRadioIndex(tab.w.rgGache, 2); // "nok"
+    ASSERT_EQ(channel.execute(QStringLiteral("insert 1 90")).last(), QStringLiteral("ok"));
+    sender->pump(300);
+    EXPECT_EQ(tab.w.ePoints->value(), 300);
+    EXPECT_EQ(tab.w.eIndice->value(), 5);
+    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("1234")); // card bytes 0x3B-0x3C
+    EXPECT_TRUE(status.contains(q("insertion carte (sht) - centre 1234 - indices 5 0 0 13312 4608 0")));
+    EXPECT_TRUE(simNoted(QStringLiteral("door strike refused 2 s")));
+
+    ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
+    sender->pump(300);
+    EXPECT_EQ(tab.w.ePoints->value(), 0);
+    EXPECT_EQ(tab.w.eIndice->value(), 1);
+    EXPECT_EQ(status.last(), q("retrait carte"));
+
+    // A barcode: the strike of the barcode reaction.
+    reader->engine().clearLog();
+    SetRadioIndex(tab.w.rgGache, 1);
+    ASSERT_EQ(channel.execute(QStringLiteral("barcode 1 313233")).last(), QStringLiteral("ok"));
+    sender->pump(300);
+    EXPECT_TRUE(status.contains(q("-code Barre 1 2 3 ")));
+    EXPECT_TRUE(simNoted(QStringLiteral("door strike accepted 1 s")));
+}
+
+TEST_P(CardsEndToEnd, ConfigurationCardOnABlankCard)
+{
+    tab.w.bCarteConfig->click();
+    EXPECT_EQ(card(0x30, 3), hex("0001fe"));
+    EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
+    EXPECT_EQ(card(0x3B, 2), hex("0000"));
+    EXPECT_EQ(card(0x41, 3), hex("000000"));
+    EXPECT_EQ(card(0x45, 3), hex("00b44b"));
+    QByteArray summed = card(0x36, 10) + card(0x41, 3);
+    EXPECT_EQ(quint8(card(0x40, 1)[0]), CheckByte(summed));
+    ASSERT_FALSE(alerts.isEmpty());
+    EXPECT_EQ(alerts.last().text, q("Ecriture réussie"));
+
+    // A failed block: an error and no success.
+    alerts.clear();
+    ASSERT_EQ(channel.execute(QStringLiteral("status 1 A1 65")).last(), QStringLiteral("ok"));
+    tab.w.bCarteConfig->click();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].text.startsWith(q("Erreur")));
+}
+
+TEST_P(CardsEndToEnd, DumpSavedAndLoadedIsByteIdentical)
+{
+    for (int i = 8; i < 256; ++i)
+        reader->engine().card().setBytes(i, QByteArray(1, char(i ^ 0x5A)));
+    TfrmCCGrid* grid = controller->bAffGrilleClick();
+    grid->bReadFullCard->click();
+    const CardMemory read = controller->cardImage();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(read.data()), 256), card(0, 256));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("dump.txt"));
+    prompter.answerText(path);
+    grid->aSave->trigger();
+    grid->aFill00->trigger();
+    prompter.answerText(path);
+    grid->aLoad->trigger();
+    EXPECT_EQ(grid->grid().image(), read);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), grid->grid().toText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CardsEndToEnd, ::testing::Values(Link::Tcp, Link::Pty),
+                         [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "firmware/play_list_controller.h"
+#include "scripted_sender.h"
+
+#include "platform/desktop_alert.h"
+#include "platform/prompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace firmware;
+
+namespace
+{
+
+class PlayListControllerTest : public testing::Test
+{
+protected:
+    PlayListControllerTest()
+        : sender(clock, [](const pages::OperationStep&) { return Ok(); }),
+          controller(controls(), sender, &prompter)
+    {
+        controller.setFolder(dir.path());
+        eNumLect.setRange(0, 255);
+        eNumLect.setValue(4);
+        QObject::connect(&controller, &PlayListController::debugLine,
+                         [this](const QString& t) { lines << t; });
+    }
+
+    PlayListController::Controls controls()
+    {
+        PlayListController::Controls c{&grid,     &btnLoadPL, &btnSavePL, &run,   &cbStopFail,
+                                       &eNumLect, &eData,     {},         nullptr};
+        for (QCheckBox& box : options) {
+            box.setChecked(true);
+            c.cardEventOptions << &box;
+        }
+        return c;
+    }
+
+    void writeFile(const QByteArray& text)
+    {
+        QFile f(dir.filePath(QStringLiteral("commandes.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QString cell(int row, int col) const
+    {
+        const QTableWidgetItem* it = grid.item(row, col);
+        return it ? it->text() : QString();
+    }
+
+    QTemporaryDir dir;
+    QTableWidget grid{3, 2};
+    QLabel btnLoadPL, btnSavePL;
+    QPushButton run;
+    QCheckBox cbStopFail;
+    QSpinBox eNumLect;
+    QLineEdit eData;
+    QCheckBox options[6];
+    platform::ManualClock clock;
+    platform::ScriptedPrompter prompter;
+    ScriptedSender sender;
+    PlayListController controller;
+    QStringList lines;
+};
+
+TEST_F(PlayListControllerTest, GridFormattedWithoutAFile)
+{
+    controller.LoadPlayList(false);
+    EXPECT_EQ(prompter.asked().size(), 0u); // nothing to confirm
+    ASSERT_EQ(grid.columnCount(), 6);
+    EXPECT_EQ(grid.rowCount(), 49);
+    EXPECT_EQ(controller.gridRows().first(), PlayListHeader());
+    for (int col = 0; col < 5; ++col)
+        EXPECT_EQ(grid.columnWidth(col), 25);
+    EXPECT_EQ(grid.columnWidth(5), 135);
+    EXPECT_EQ(grid.horizontalHeader()->height(), 15);
+}
+
+TEST_F(PlayListControllerTest, SavedGridLoadsBackIdentical)
+{
+    controller.LoadPlayList(false);
+    const char* cells[][6] = {
+        {"", "54", "0", "0", "0", ""},
+        {"250", "A1", "0", "0", "3", ":01;:02"},
+        {"0", "A1", "0", "0", "3", "say \"hi\"\nnext"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 6; ++c)
+            grid.setItem(r, c, new QTableWidgetItem(q(cells[r][c])));
+    const PlayListRows saved = controller.gridRows();
+
+    prompter.answerOk();
+    QTest::mouseClick(&btnSavePL, Qt::LeftButton);
+    ASSERT_EQ(prompter.count(q("confirm")), 1);
+    EXPECT_EQ(prompter.asked().back().text, q("sauvegarder la playlist ?"));
+    QFile f(dir.filePath(QStringLiteral("commandes.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("\r\n"), 50); // the line break inside a cell is quoted
+
+    grid.clearContents();
+    prompter.answerOk();
+    QTest::mousePress(&btnLoadPL, Qt::LeftButton);
+    EXPECT_EQ(prompter.asked().back().text, q("charger la playlist ?"));
+    EXPECT_EQ(controller.gridRows(), saved);
+}
+
+TEST_F(PlayListControllerTest, LongFileCutAndBoxesCancelled)
+{
+    QByteArray text;
+    for (int i = 0; i < 80; ++i)
+        text += QByteArray::number(i) + ";37;0;1;0;\r\n";
+    writeFile(text);
+
+    // "Annuler": the grid stays as it was.
+    prompter.answerNo();
+    controller.LoadPlayList(false);
+    EXPECT_EQ(grid.rowCount(), 3);
+
+    // Right button: the dialog; cancelled, nothing is loaded.
+    prompter.answerCancel();
+    QTest::mousePress(&btnLoadPL, Qt::RightButton);
+    EXPECT_EQ(prompter.asked().back().title, q("Chargement d'une liste de commandes"));
+    EXPECT_EQ(grid.rowCount(), 49);
+    EXPECT_EQ(cell(0, 0), QString());
+
+    // Right button with the file chosen: no question, 50 rows of 80.
+    prompter.answerText(dir.filePath(QStringLiteral("commandes.csv")));
+    const auto asked = prompter.asked().size();
+    QTest::mousePress(&btnLoadPL, Qt::RightButton);
+    EXPECT_EQ(prompter.asked().size(), asked + 1);
+    EXPECT_EQ(grid.rowCount(), 49);
+    EXPECT_EQ(cell(0, 0), q("1"));
+    EXPECT_EQ(cell(48, 0), q("49"));
+    EXPECT_EQ(controller.gridRows().first(), PlayListHeader());
+}
+
+TEST_F(PlayListControllerTest, RunSendsTheRowsAndRestoresTheListing)
+{
+    controller.LoadPlayList(false);
+    grid.setItem(0, ColIns, new QTableWidgetItem(QStringLiteral("54")));
+    const char* row1[] = {"0", "37", "0", "2", "0", " :01 "};
+    for (int c = 0; c < 6; ++c) {
+        grid.setItem(0, c, new QTableWidgetItem(c == ColIns ? QStringLiteral("54") : QStringLiteral("0")));
+        grid.setItem(1, c, new QTableWidgetItem(q(row1[c])));
+    }
+    QSignalSpy listing(&controller, &PlayListController::listingCheckChanged);
+    run.click();
+    EXPECT_EQ(sender.trace(4), (QStringList{"54@0", "37 01"}));
+    EXPECT_EQ(lines, (QStringList{">playlist ", "<playlist"}));
+    ASSERT_EQ(listing.size(), 2);
+    EXPECT_FALSE(listing[0][0].toBool());
+    EXPECT_TRUE(listing[1][0].toBool());
+    for (const QCheckBox& box : options)
+        EXPECT_FALSE(box.isChecked());
+    EXPECT_EQ(eData.text(), q(":01"));
+    EXPECT_TRUE(run.isEnabled());
+}
+
+TEST_F(PlayListControllerTest, AnEmptyFirstRowOnlyAlerts)
+{
+    controller.LoadPlayList(false);
+    grid.setItem(1, ColIns, new QTableWidgetItem(QStringLiteral("37")));
+    run.click();
+    EXPECT_TRUE(sender.sent.isEmpty());
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(options[0].isChecked());
+    int alerts = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* a = qobject_cast<platform::DesktopAlert*>(w)) {
+            EXPECT_EQ(a->header(), q("PlayList"));
+            EXPECT_EQ(a->text(), q("Aucune commande configurée"));
+            ++alerts;
+            a->deleteLater();
+        }
+    }
+    EXPECT_EQ(alerts, 1);
+}
+
+TEST_F(PlayListControllerTest, AnUnreadableP3IsShownAndTheRunEnds)
+{
+    controller.LoadPlayList(false);
+    grid.setItem(0, ColIns, new QTableWidgetItem(QStringLiteral("37")));
+    run.click();
+    EXPECT_TRUE(sender.sent.isEmpty());
+    ASSERT_EQ(prompter.count(q("message")), 1);
+    EXPECT_EQ(prompter.asked().back().text, q("'' n'est pas une valeur entière correcte"));
+    EXPECT_EQ(lines, (QStringList{">playlist ", "<playlist"}));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "readertools/card_rw_test.h"
+
+#include "scripted_sender.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace readertools;
+using namespace std::chrono_literals;
+
+TEST(CardRwTest, FivePairsWriteAndReadFiveBlocksExactly)
+{
+    MemoryCard card;
+    ScriptedSender sender(std::ref(card));
+    QList<CardTestEvent> events;
+    CardRwTest job(5, 255, true, QRandomGenerator(7), [&](const CardTestEvent& e) { events.append(e); });
+    sender.run(job);
+
+    EXPECT_EQ(job.counters(), (CardTestCounters{5, 0, 5, 0}));
+    EXPECT_EQ(sender.count(0xA1), 5);
+    EXPECT_EQ(sender.count(0x11), 5);
+    ASSERT_EQ(sender.steps.size(), 10);
+    for (int i = 0; i < 10; i += 2) {
+        const auto& w = sender.steps[i].command;
+        const auto& r = sender.steps[i + 1].command;
+        EXPECT_EQ(w.ins, 0xA1);
+        EXPECT_EQ(w.p3, 8);
+        EXPECT_EQ(w.data.size(), 8);
+        EXPECT_EQ(r.ins, 0x11);
+        EXPECT_EQ(r.p2, w.p2);
+        EXPECT_EQ(r.p3, 8);
+        EXPECT_TRUE(r.data.isEmpty());
+    }
+    EXPECT_EQ(job.state(), pages::Operation::State::Done);
+    EXPECT_EQ(job.remaining(), -1);
+    EXPECT_TRUE(job.lastData().isEmpty());
+    // The last event leaves the block green and the counters as they end.
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().cellColour, kCellVerified);
+    EXPECT_EQ(events.last().counters, job.counters());
+    EXPECT_EQ(events.last().lines.first().text, QStringLiteral("Test carte, comparaison ok"));
+}
+
+TEST(CardRwTest, LogLinesOfAPair)
+{
+    ScriptedSender sender(MemoryCard{});
+    QStringList lines;
+    CardRwTest job(1, 255, true, QRandomGenerator(1), [&](const CardTestEvent& e) {
+        for (const auto& l : e.lines)
+            lines << l.text;
+    });
+    sender.run(job);
+    ASSERT_EQ(lines.size(), 4);
+    const QString address = QString::number(sender.steps[0].command.p2, 16).toUpper();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Test carte 2, écriture \":"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\" à l'adresse $") + address + QStringLiteral("...")));
+    EXPECT_EQ(lines[1], QStringLiteral("Test carte, écriture ok"));
+    EXPECT_EQ(lines[2],
+              QStringLiteral("Test carte, lecture à l'adresse $") + address + QStringLiteral("..."));
+    EXPECT_EQ(lines[3], QStringLiteral("Test carte, comparaison ok"));
+}
+
+TEST(CardRwTest, BlocksStayInsideTheCardFamilyRange)
+{
+    struct Case {
+        int selector;
+        QSet<int> allowed;
+    };
+    QSet<int> big;
+    for (int a = 0x30; a <= 0xE0; a += 8)
+        big.insert(a);
+    const Case cases[] = {{63, {0x10, 0x18, 0x20, 0x28, 0x30}}, {255, big}};
+    for (const Case& c : cases) {
+        QRandomGenerator rng(42);
+        QSet<int> seen;
+        for (int i = 0; i < 2000; ++i)
+            seen.insert(TestBlockAddress(c.selector, rng));
+        EXPECT_EQ(seen, c.allowed) << c.selector;
+    }
+}
+
+TEST(CardRwTest, RandomBytesStayBelow254)
+{
+    QRandomGenerator rng(3);
+    const QByteArray data = RandomData(4000, rng);
+    ASSERT_EQ(data.size(), 4000);
+    QSet<int> values;
+    for (char c : data)
+        values.insert(static_cast<quint8>(c));
+    EXPECT_EQ(values.size(), 254);
+    EXPECT_FALSE(values.contains(254));
+    EXPECT_FALSE(values.contains(255));
+}
+
+TEST(CardRwTest, AFailedWriteStopsTheRunWhenAsked)
+{
+    ScriptedSender sender([](const pages::OperationStep&) { return ScriptedSender::Status(0x6F); });
+    CardRwTest job(5, 255, true, QRandomGenerator(2));
+    sender.run(job);
+    EXPECT_EQ(sender.steps.size(), 1);
+    EXPECT_EQ(job.counters(), (CardTestCounters{0, 1, 0, 0}));
+    EXPECT_TRUE(job.stoppedOnFailedWrite());
+    EXPECT_EQ(job.remaining(), -1);
+}
+
+TEST(CardRwTest, AFailedWriteIsFollowedAfterASecondByAnotherWrite)
+{
+    // The second write fails, everything else succeeds.
+    MemoryCard card;
+    int writes = 0;
+    ScriptedSender sender([&](const pages::OperationStep& s) {
+        if (s.command.ins == 0xA1 && ++writes == 2)
+            return ScriptedSender::TimedOut();
+        return card(s);
+    });
+    CardRwTest job(3, 255, false, QRandomGenerator(5));
+    sender.run(job);
+    // 6 steps: W R W(failed) W R, then only one step is left: no unread write.
+    EXPECT_EQ(job.counters(), (CardTestCounters{2, 1, 2, 0}));
+    ASSERT_EQ(sender.steps.size(), 5);
+    EXPECT_EQ(sender.steps[3].command.ins, 0xA1);
+    EXPECT_EQ(sender.steps[3].pauseBefore, 1000ms);
+    EXPECT_EQ(sender.steps[0].pauseBefore, 0ms);
+    EXPECT_EQ(sender.steps.last().command.ins, 0x11);
+}
+
+TEST(CardRwTest, ReadsThatFailOrDifferCountAsReadErrors)
+{
+    int reads = 0;
+    MemoryCard card;
+    ScriptedSender sender([&](const pages::OperationStep& s) {
+        if (s.command.ins != 0x11)
+            return card(s);
+        ++reads;
+        if (reads == 1)
+            return ScriptedSender::Status(0x71);
+        if (reads == 2)
+            return ScriptedSender::Ok(QByteArray(8, '\x01'));
+        if (reads == 3)
+            return ScriptedSender::Ok(QByteArray(3, '\x01')); // short reply
+        return card(s);
+    });
+    QList<quint32> colours;
+    CardRwTest job(4, 63, true, QRandomGenerator(9), [&](const CardTestEvent& e) {
+        if (e.cellColour)
+            colours << *e.cellColour;
+    });
+    sender.run(job);
+    EXPECT_EQ(job.counters(), (CardTestCounters{4, 0, 1, 3}));
+    EXPECT_EQ(colours, (QList<quint32>{kCellWritten, kCellFailed, kCellWritten, kCellFailed, kCellWritten,
+                                       kCellFailed, kCellWritten, kCellVerified}));
+}
+
+TEST(CardRwTest, CancelEndsBeforeTheNextStep)
+{
+    ScriptedSender sender(MemoryCard{});
+    CardRwTest job(10, 255, true, QRandomGenerator(4));
+    ASSERT_TRUE(job.next());
+    job.onResult(ScriptedSender::Ok());
+    job.cancel();
+    EXPECT_FALSE(job.next());
+    EXPECT_EQ(job.remaining(), -1);
+}

@@ -1,0 +1,227 @@
+#include "readertools/reader_actions_menu.h"
+#include "readertools/tcp_server_tab.h"
+
+#include "platform/prompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace readertools;
+
+namespace
+{
+
+struct MenuWidgets {
+    QWidget page;
+    ReaderActionsMenu::Controls c;
+    MenuWidgets()
+    {
+        c.btnSpecial = new QPushButton(&page);
+        c.pmReaderActions = new QMenu(&page);
+        for (QAction** a : {&c.Cfglecteurpuce1, &c.Cfglecteurtsp1, &c.Cfglecteurcran1, &c.RazCentres1,
+                            &c.N10readwrite1, &c.N50readwrite1, &c.RAZCasier1, &c.RF1, &c.IPFixe1})
+            *a = c.pmReaderActions->addAction(QStringLiteral("item"));
+        for (QAbstractButton** b : {&c.btnLectSHT, &c.btnLectTSP, &c.btnLectEcran, &c.bWriteCfg,
+                                    &c.bRazCentres, &c.bTestRW, &c.bSynchro})
+            *b = new QPushButton(&page);
+        c.Button6 = new QPushButton(&page);
+        c.Button11 = new QPushButton(&page);
+        c.eNBRW = new QSpinBox(&page);
+        c.eNBRW->setRange(1, 65535);
+        c.eNumLect = new QSpinBox(&page);
+        c.eNumLect->setRange(0, 255);
+        c.eNumLect->setValue(3);
+        c.JvPageControl1 = new QTabWidget(&page);
+        for (int i = 0; i < 3; ++i)
+            c.JvPageControl1->addTab(new QWidget, QString::number(i));
+        c.rgReader = new QGroupBox(&page);
+    }
+};
+
+} // namespace
+
+TEST(ReaderActions, PresetsApplyAndWriteOrSayNotAvailable)
+{
+    MenuWidgets w;
+    platform::ScriptedPrompter prompter;
+    ReaderActionsMenu menu(w.c, prompter);
+    menu.setPause([](int) {});
+    EXPECT_EQ(w.c.btnSpecial->menu(), w.c.pmReaderActions);
+
+    struct Case {
+        QAction* item;
+        QAbstractButton* preset;
+    };
+    for (const Case& c : {Case{w.c.Cfglecteurpuce1, w.c.btnLectSHT}, Case{w.c.Cfglecteurtsp1, w.c.btnLectTSP},
+                          Case{w.c.Cfglecteurcran1, w.c.btnLectEcran}}) {
+        QSignalSpy preset(c.preset, &QAbstractButton::clicked);
+        QSignalSpy write(w.c.bWriteCfg, &QAbstractButton::clicked);
+        w.c.bWriteCfg->setEnabled(true);
+        c.item->trigger();
+        EXPECT_EQ(preset.count(), 1);
+        EXPECT_EQ(write.count(), 1);
+        EXPECT_EQ(prompter.count(QStringLiteral("message")), 0);
+
+        // No reader selected: the display is filled, nothing is written.
+        w.c.bWriteCfg->setEnabled(false);
+        c.item->trigger();
+        EXPECT_EQ(preset.count(), 2);
+        EXPECT_EQ(write.count(), 1);
+        ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
+        EXPECT_EQ(prompter.asked().back().text, QStringLiteral("non disponible"));
+        prompter.clear();
+    }
+}
+
+TEST(ReaderActions, ItemsWithoutTheirOperationSayNotAvailable)
+{
+    MenuWidgets w;
+    auto* locker = new QPushButton(&w.page);
+    w.c.lockerReset = locker;
+    platform::ScriptedPrompter prompter;
+    ReaderActionsMenu menu(w.c, prompter);
+    QSignalSpy raz(w.c.bRazCentres, &QAbstractButton::clicked);
+    QSignalSpy lockerSpy(locker, &QAbstractButton::clicked);
+    w.c.RazCentres1->trigger();
+    w.c.RAZCasier1->trigger();
+    EXPECT_EQ(raz.count(), 1);
+    EXPECT_EQ(lockerSpy.count(), 1);
+    EXPECT_EQ(prompter.count(QStringLiteral("message")), 0);
+    w.c.RF1->trigger();
+    w.c.IPFixe1->trigger();
+    EXPECT_EQ(prompter.count(QStringLiteral("message")), 2);
+}
+
+TEST(ReaderActions, ReadWriteItemsNeedAReaderAndNoRunGoing)
+{
+    MenuWidgets w;
+    platform::ScriptedPrompter prompter;
+    ReaderActionsMenu menu(w.c, prompter);
+    menu.setPause([](int) {});
+    QSignalSpy test(w.c.bTestRW, &QAbstractButton::clicked);
+
+    w.c.N10readwrite1->trigger();
+    EXPECT_EQ(test.count(), 0);
+    EXPECT_EQ(w.c.eNBRW->value(), 1);
+
+    new QRadioButton(QStringLiteral("Lecteur 1"), w.c.rgReader);
+    w.c.N50readwrite1->trigger();
+    EXPECT_EQ(test.count(), 1);
+    EXPECT_EQ(w.c.eNBRW->value(), 50);
+    EXPECT_EQ(w.c.JvPageControl1->currentIndex(), 1);
+
+    w.c.bTestRW->setProperty("tag", 1);
+    w.c.N10readwrite1->trigger();
+    EXPECT_EQ(test.count(), 1);
+    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("non disponible"));
+}
+
+TEST(ReaderActions, ReaderAndAntennaButtonsSynchronise)
+{
+    MenuWidgets w;
+    platform::ScriptedPrompter prompter;
+    ReaderActionsMenu menu(w.c, prompter);
+    int seen = -1;
+    QObject::connect(w.c.bSynchro, &QAbstractButton::clicked, [&] { seen = w.c.eNumLect->value(); });
+    w.c.Button11->click();
+    EXPECT_EQ(seen, 129);
+    w.c.Button6->click();
+    EXPECT_EQ(seen, 1);
+}
+
+namespace
+{
+
+class FakeServer final : public ServerPort
+{
+public:
+    bool setTcpServerActive(bool on) override
+    {
+        active = on && canListen;
+        return active == on;
+    }
+    bool setUdpServerActive(bool on) override
+    {
+        udp = on;
+        return true;
+    }
+    bool tcpServerActive() const override { return active; }
+    int tcpConnectionCount() const override { return connections; }
+    bool sendToLastReader(const pages::CommandBody& command) override
+    {
+        sent.append(command.bytes());
+        return true;
+    }
+    bool canListen = true;
+    bool active = false;
+    bool udp = false;
+    int connections = 0;
+    QList<QByteArray> sent;
+};
+
+struct ServerWidgets {
+    QWidget page;
+    TcpServerTab::Controls c;
+    ServerWidgets()
+    {
+        c.cbTCPSrv = new QCheckBox(&page);
+        c.cbUDPSrv = new QCheckBox(&page);
+        c.btnTCPGache = new QPushButton(&page);
+        c.btnTCPBip = new QPushButton(&page);
+        c.btnTCPInfoCarte = new QPushButton(&page);
+        c.cbLogDev2 = new QCheckBox(&page);
+        for (int i = 0; i < 6; ++i)
+            c.rgGache.append(new QRadioButton(&page));
+        c.rgGache[1]->setChecked(true);
+        c.JvSpinGache = new QSpinBox(&page);
+        c.JvSpinGache->setValue(2);
+        c.rgGacheMulMinutes = new QRadioButton(new QWidget(&page));
+    }
+};
+
+} // namespace
+
+TEST(TcpServerTabCommands, BoxesSwitchTheServersAndButtonsNeedAReader)
+{
+    ServerWidgets w;
+    FakeServer server;
+    TcpServerTab tab(w.c, server);
+    w.c.btnTCPBip->click();
+    EXPECT_TRUE(server.sent.isEmpty());
+
+    w.c.cbTCPSrv->click();
+    EXPECT_TRUE(server.active);
+    EXPECT_TRUE(w.c.cbLogDev2->isChecked());
+    w.c.cbUDPSrv->click();
+    EXPECT_TRUE(server.udp);
+    w.c.btnTCPBip->click(); // active, nobody connected
+    EXPECT_TRUE(server.sent.isEmpty());
+
+    server.connections = 1;
+    w.c.btnTCPBip->click();
+    w.c.btnTCPGache->click();
+    w.c.rgGache[4]->setChecked(true); // "nok+aff"
+    w.c.rgGacheMulMinutes->setChecked(true);
+    w.c.btnTCPGache->click();
+    w.c.btnTCPInfoCarte->click();
+    EXPECT_EQ(server.sent,
+              (QList<QByteArray>{QByteArray::fromHex("37000200"), QByteArray::fromHex("34000200"),
+                                 QByteArray::fromHex("34018200"), QByteArray::fromHex("64000000")}));
+
+    w.c.cbTCPSrv->click();
+    EXPECT_FALSE(server.active);
+    EXPECT_FALSE(w.c.cbLogDev2->isChecked());
+    // A server that cannot listen leaves its box unchecked.
+    server.canListen = false;
+    w.c.cbTCPSrv->click();
+    EXPECT_FALSE(w.c.cbTCPSrv->isChecked());
+}

@@ -1,0 +1,217 @@
+#include "readertools/screen_tab.h"
+
+#include "engine_sender.h"
+#include "scripted_sender.h"
+
+#include "platform/prompter.h"
+#include "readersim/reader_engine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace readertools;
+
+namespace
+{
+
+struct ScreenWidgets {
+    QWidget page;
+    ScreenTab::Controls c;
+
+    ScreenWidgets()
+    {
+        c.Edit1 = new QLineEdit(QStringLiteral("Hello world !"), &page);
+        c.lLen = new QLabel(&page);
+        c.cBgColor = new QComboBox(&page);
+        c.cBgColor->addItems(
+            {QStringLiteral("fond vert"), QStringLiteral("fond rouge"), QStringLiteral("fond bleu")});
+        c.JvSpinEdit2 = new QSpinBox(&page);
+        c.JvSpinEdit2->setRange(1, 60);
+        c.JvSpinEdit2->setValue(3);
+        c.bSendMsg = new QPushButton(&page);
+        c.JvFilenameEdit1 = new QLineEdit(&page);
+        c.Edit3 = new QLineEdit(QStringLiteral("custom\\"), &page);
+        c.JvSpinEdit3 = new QSpinBox(&page);
+        c.JvSpinEdit3->setRange(1, 240);
+        c.JvSpinEdit3->setValue(200);
+        c.bSendFile = new QPushButton(&page);
+        c.jpFile = new QProgressBar(&page);
+        c.Edit2 = new QLineEdit(QStringLiteral("custom\\pub1.jpg"), &page);
+        c.JvSpinEdit1 = new QSpinBox(&page);
+        c.JvSpinEdit1->setValue(3);
+        c.bShowPict = new QPushButton(&page);
+        c.bDelFile = new QPushButton(&page);
+    }
+};
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return f.fileName();
+}
+
+QByteArray Pattern(int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(static_cast<char>(i * 31 + 7));
+    return b;
+}
+
+class ScreenTabTest : public ::testing::Test
+{
+protected:
+    ScreenTab& tab(pages::CommandSender& sender)
+    {
+        tab_ = std::make_unique<ScreenTab>(w.c, sender, prompter);
+        tab_->setPause([](int) {});
+        QObject::connect(tab_.get(), &ToolController::statusLine, [this](const QString& s) { status << s; });
+        QObject::connect(tab_.get(), &ToolController::debugLine, [this](const QString& s) { debug << s; });
+        return *tab_;
+    }
+    ScreenWidgets w;
+    platform::ScriptedPrompter prompter;
+    QStringList status;
+    QStringList debug;
+    std::unique_ptr<ScreenTab> tab_;
+};
+
+} // namespace
+
+TEST_F(ScreenTabTest, TextGoesOutThenOneBeep)
+{
+    ScriptedSender sender;
+    tab(sender);
+    EXPECT_EQ(w.c.lLen->text(), QStringLiteral("13"));
+    w.c.bSendMsg->click();
+    ASSERT_EQ(sender.steps.size(), 2);
+    EXPECT_EQ(sender.steps[0].command.bytes(), QByteArray::fromHex("C1C1560D03") + "Hello world !");
+    EXPECT_EQ(sender.steps[1].command.bytes(), QByteArray::fromHex("37000100"));
+    EXPECT_EQ(status,
+              QStringList{QStringLiteral("Envoi de texte à afficher sur l'ecran : \"Hello world !\"")});
+    EXPECT_TRUE(w.c.bSendMsg->isEnabled());
+
+    // An even length gets its blank in the field too.
+    w.c.Edit1->setText(QStringLiteral("Hello world!"));
+    w.c.cBgColor->setCurrentIndex(1);
+    w.c.bSendMsg->click();
+    EXPECT_EQ(w.c.Edit1->text(), QStringLiteral("Hello world! "));
+    EXPECT_EQ(w.c.lLen->text(), QStringLiteral("13"));
+    EXPECT_EQ(sender.steps[2].command.p2, 'R');
+    EXPECT_EQ(sender.steps[2].command.p3, 13);
+    EXPECT_EQ(w.c.Edit1->palette().color(QPalette::Text), QColor(255, 0, 0));
+
+    // With "Bip" unchecked the text goes out alone.
+    auto* bip = new QCheckBox(&w.page);
+    w.c.cbBip = bip;
+    ScreenTab& quiet = tab(sender);
+    sender.steps.clear();
+    quiet.bSendMsgClick();
+    ASSERT_EQ(sender.steps.size(), 1);
+    EXPECT_EQ(sender.steps[0].command.ins, 0xC1);
+}
+
+TEST_F(ScreenTabTest, AFileReachesTheSimulatedReaderInChunksUnderItsName)
+{
+    QTemporaryDir dir;
+    const QByteArray file = Pattern(450);
+    readersim::ReaderConfig config;
+    config.number = 1;
+    readersim::ReaderEngine engine(config);
+    readersim::testing::EngineSender sender(engine, 1);
+    tab(sender);
+
+    w.c.JvFilenameEdit1->setText(WriteFile(dir, QStringLiteral("logo.jpg"), file));
+    EXPECT_EQ(w.c.Edit3->text(), QStringLiteral("custom\\logo.jpg"));
+    engine.clearLog();
+    w.c.bSendFile->click();
+
+    EXPECT_EQ(engine.tools().files().value("custom\\logo.jpg"), file);
+    QStringList notes;
+    for (const auto& e : engine.log()) {
+        if (e.kind == readersim::FrameLogEntry::Kind::Note)
+            notes << e.text;
+    }
+    EXPECT_EQ(notes, (QStringList{QStringLiteral("beep x1"), QStringLiteral("file transfer started"),
+                                  QStringLiteral("file chunk 200"), QStringLiteral("file chunk 200"),
+                                  QStringLiteral("file chunk 50"),
+                                  QStringLiteral("file custom\\logo.jpg stored, 450 bytes"),
+                                  QStringLiteral("beep x1")}));
+    EXPECT_TRUE(prompter.asked().empty());
+    EXPECT_TRUE(debug.contains(QStringLiteral("envoi terminé, stockage fichier \"custom\\logo.jpg\"")));
+    EXPECT_EQ(w.c.jpFile->value(), 0);
+    EXPECT_TRUE(w.c.bSendFile->isEnabled());
+}
+
+TEST_F(ScreenTabTest, FileErrorsStopBeforeOrDuringTheTransfer)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QString path;
+        ScriptedSender::Reply reply;
+        QString dialog;
+        int sent;
+    };
+    const auto silent = [](const pages::OperationStep&) { return ScriptedSender::TimedOut(); };
+    const auto failThirdChunk = [n = 0](const pages::OperationStep&) mutable {
+        return ++n == 5 ? ScriptedSender::Status(0x62) : ScriptedSender::Ok();
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("none.jpg")), {}, QStringLiteral("Fichier non trouvé"), 0},
+        {WriteFile(dir, QStringLiteral("empty.jpg"), {}), {}, QStringLiteral("Fichier vide"), 0},
+        {WriteFile(dir, QStringLiteral("a.jpg"), Pattern(450)), silent,
+         QStringLiteral("Pas de réponse du lecteur"), 1},
+        // beep, start, chunk, chunk, chunk (refused): no end command.
+        {WriteFile(dir, QStringLiteral("b.jpg"), Pattern(450)), failThirdChunk,
+         QStringLiteral("Erreur survenue"), 5},
+    };
+    for (const Case& c : cases) {
+        ScriptedSender sender(c.reply);
+        tab(sender);
+        prompter.clear();
+        w.c.JvFilenameEdit1->setText(c.path);
+        w.c.bSendFile->click();
+        EXPECT_EQ(sender.steps.size(), c.sent) << c.path.toStdString();
+        ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
+        EXPECT_EQ(prompter.asked().front().text, c.dialog);
+        EXPECT_TRUE(w.c.bSendFile->isEnabled());
+    }
+}
+
+TEST_F(ScreenTabTest, ShowAndDeleteStoredFiles)
+{
+    ScriptedSender sender;
+    tab(sender);
+    w.c.bShowPict->click();
+    ASSERT_EQ(sender.steps.size(), 2);
+    EXPECT_EQ(sender.steps[1].command.bytes(), QByteArray::fromHex("C1C3030F") + "custom\\pub1.jpg");
+    EXPECT_EQ(status.last(), QStringLiteral("Affichage du fichier \"custom\\pub1.jpg\" pendant 3s"));
+
+    // Cancelled: nothing goes out.
+    w.c.bDelFile->click();
+    EXPECT_EQ(sender.steps.size(), 2);
+
+    prompter.answerYes();
+    w.c.bDelFile->click();
+    ASSERT_EQ(sender.steps.size(), 4);
+    EXPECT_EQ(sender.steps[3].command.bytes(), QByteArray::fromHex("C1C2530F") + "custom\\pub1.jpg");
+    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("Fichier supprimé"));
+
+    sender.setReply([](const pages::OperationStep& s) {
+        return s.command.ins == 0xC1 ? ScriptedSender::Status(0x6A) : ScriptedSender::Ok();
+    });
+    prompter.answerYes();
+    w.c.bDelFile->click();
+    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("Erreur survenue\r(fichier non trouvé ?)"));
+}
