@@ -44,10 +44,7 @@ public:
     void setVersionText(const QString&) override {}
     void removeUsbReaders() override {}
     void synchronise(int) override {}
-    void rebootXportWaiting() override {}
     void greetServerReader() override {}
-    void showTelnetSession(bool) override {}
-    void applyNewReaderAddress() override {}
 };
 
 std::unique_ptr<Tdm01> quietModule(QuietConsole& console)

@@ -188,7 +188,7 @@ public slots:
     void commandMenuItem(const QString& action);
 
     // The last tunnel result (for tests and the echo test).
-    [[nodiscard]] const pages::CommandResult& lastTunnelResult() const { return lastTunnel_; }
+    const pages::CommandResult& lastTunnelResult() const { return lastTunnel_; }
 
 private:
     void log(const QString& text, bool raw = false) const;
