@@ -40,9 +40,9 @@ bool ShouldScramble(bool resynchroAuto, const QByteArray& body, const QString& i
 AutoAdjust::Result AutoAdjust::add(qint64 elapsed)
 {
     if (elapsed < kAutoAdjustLimitMs) {
-        if (elapsed > max_)
-            max_ = elapsed;
-        else if (4 * max_ > 5 * elapsed) // 0.8 x max > elapsed, in exact integers
+        // A shorter round trip under 0.8 x max (in exact integers) lets the
+        // maximum decay; any other takes its place.
+        if (elapsed <= max_ && 4 * max_ > 5 * elapsed)
             max_ = max_ * 4 / 5;
         else
             max_ = elapsed;
