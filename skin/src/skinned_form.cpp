@@ -803,10 +803,16 @@ void TSkinnedForm::ShowSystemMenu(QPoint screen)
     sysMenu_->popup(screen);
 }
 
+TSkinSet* TSkinnedForm::data() const
+{
+    return data_;
+}
+
 void TSkinnedForm::Unskin()
 {
     timer_.stop();
-    data_->HideButtonHint();
+    if (data_)
+        data_->HideButtonHint();
     delete sysMenu_.data();
     hot_ = nullptr;
     std::vector<TSkinControl*> controls;

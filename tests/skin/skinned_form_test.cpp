@@ -422,3 +422,18 @@ TEST_F(SkinnedFormTest, OtherCaptionButtonActionsArePostedToTheWindow)
     QApplication::processEvents();
     EXPECT_TRUE(log.seen.contains(std::pair<int, qintptr>(SKINMSG_NOTIFY, 0))) << "is-skinned also notifies";
 }
+
+// The skin data may be freed before the manager gives its forms back (it is
+// often the window's child): restoring then must not reach it.
+TEST_F(SkinnedFormTest, FormsOutliveTheirSkinDataSafely)
+{
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_EQ(skinner->data(), set_);
+    delete set_;
+    set_ = nullptr;
+    EXPECT_EQ(skinner->data(), nullptr);
+    manager_->UnskinAll();
+    EXPECT_EQ(manager_->formCount(), 0);
+}

@@ -123,7 +123,7 @@ public:
     [[nodiscard]] TSkinControl* FindSkinControl(const QWidget* control) const;
 
     [[nodiscard]] QWidget* window() const { return window_; }
-    [[nodiscard]] TSkinSet* data() const { return data_; }
+    [[nodiscard]] TSkinSet* data() const;
     [[nodiscard]] int state() const { return state_; }
     [[nodiscard]] int borderKind() const { return borderKind_; }
     [[nodiscard]] bool frameSkinning() const { return frameSkinning_; }
@@ -188,7 +188,9 @@ private:
     void restoreWindow();
 
     QPointer<QWidget> window_;
-    TSkinSet* data_;
+    // The skin data may go before the manager restores the form (it is
+    // often the window's child): a guarded pointer.
+    QPointer<TSkinSet> data_;
     int state_ = fsNew;
     bool frameSkinning_ = false;
     int borderKind_ = bkSizeable;
