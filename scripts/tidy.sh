@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy: bugprone and performance checks, warnings as
-# errors) on the C++ sources changed since the merge-base with main, or on
-# every source with ORVAN_TIDY_ALL=1. Needs a configured build/ for
+# errors) on the C++ sources changed since the merge-base with main (on a
+# checkout without main: those of the last commit), or on every source with
+# ORVAN_TIDY_ALL=1. Needs a configured build/ for
 # compile_commands.json; runs the files side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
 base="${ORVAN_TIDY_BASE:-main}"
+# A checkout without a main branch checks what its last commit changed.
+git rev-parse -q --verify "$base" >/dev/null || base=HEAD^
 if [ "${ORVAN_TIDY_ALL:-0}" = 1 ] || ! git rev-parse -q --verify "$base" >/dev/null; then
   mapfile -t files < <(git ls-files '*.cpp')
 else
