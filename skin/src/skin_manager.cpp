@@ -1,6 +1,9 @@
 #include "skin/skin_manager.h"
 
+#include "skin/skin_message.h"
 #include "skin/skin_set.h"
+#include "skin/skinned_form.h"
+#include "skin/skinned_menu.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -50,7 +53,7 @@ void FreeSkinManager()
     manager = nullptr;
 }
 
-TSkinManager::TSkinManager()
+TSkinManager::TSkinManager() : formFactory_(CreateFormSkinner), popupFactory_(CreatePopupSkinner)
 {
     timer_.setInterval(100);
     timer_.setSingleShot(false);
@@ -116,7 +119,7 @@ void TSkinManager::PostCommand(unsigned command, int intervalMs)
 
 void TSkinManager::restoreAndFree(std::vector<Attached>::iterator it)
 {
-    std::unique_ptr<TSkinnedForm> skinner = std::move(it->skinner);
+    std::unique_ptr<TSkinner> skinner = std::move(it->skinner);
     QPointer<QWidget> window = it->window;
     forms_.erase(it);
     if (skinner)
@@ -199,7 +202,7 @@ bool TSkinManager::SkinForm(QWidget* form)
     return SkinWindow(form);
 }
 
-TSkinnedForm* TSkinManager::FindSkinForm(const QWidget* window) const
+TSkinner* TSkinManager::FindSkinForm(const QWidget* window) const
 {
     for (const Attached& a : forms_)
         if (a.window == window)
@@ -218,7 +221,7 @@ void TSkinManager::UnskinAll()
 {
     active_ = false;
     while (!forms_.empty()) {
-        std::unique_ptr<TSkinnedForm> skinner = std::move(forms_.back().skinner);
+        std::unique_ptr<TSkinner> skinner = std::move(forms_.back().skinner);
         forms_.pop_back();
         if (skinner)
             skinner->Restore();
@@ -295,10 +298,11 @@ bool TSkinManager::SkinWindow(QWidget* window)
     TSkinSet* data = FindSkinSet(window);
     if (!data || data->NoSkin() || !formFactory_)
         return false;
-    std::unique_ptr<TSkinnedForm> skinner = formFactory_(window, data);
+    std::unique_ptr<TSkinner> skinner = formFactory_(window, data);
     if (!skinner)
         return false;
     forms_.push_back({window, data, std::move(skinner)});
+    PostSkinMessage(window, SKINMSG_START, 0, kSkinStartParam);
     return true;
 }
 
@@ -315,7 +319,7 @@ bool TSkinManager::SkinPopupMenu(QWidget* menu)
         (popupKind_ == 2 && data->hasControl(xcSystemMenu));
     if (!allowed || !popupFactory_)
         return false;
-    std::unique_ptr<TSkinnedForm> skinner = popupFactory_(menu, data);
+    std::unique_ptr<TSkinner> skinner = popupFactory_(menu, data);
     if (!skinner)
         return false;
     popups_.push_back({menu, data, std::move(skinner)});
@@ -328,7 +332,7 @@ bool TSkinManager::UnskinPopupMenu(QWidget* menu)
         std::find_if(popups_.begin(), popups_.end(), [menu](const Attached& a) { return a.window == menu; });
     const bool found = it != popups_.end();
     if (found) {
-        std::unique_ptr<TSkinnedForm> skinner = std::move(it->skinner);
+        std::unique_ptr<TSkinner> skinner = std::move(it->skinner);
         popups_.erase(it);
         if (skinner)
             skinner->Restore();

@@ -45,7 +45,7 @@ struct Log {
     int changed = 0;
 };
 
-struct Recorder : skin::TSkinnedForm {
+struct Recorder : skin::TSkinner {
     explicit Recorder(Log* log) : log_(log) {}
     void Restore() override { ++log_->restored; }
     void ApplySkinChange() override { ++log_->changed; }

@@ -40,7 +40,7 @@ bool readStored(TSkinSet& set, const QByteArray& stored)
 }
 
 // A skinner that only records that it was attached.
-struct Recorder : skin::TSkinnedForm {
+struct Recorder : skin::TSkinner {
     explicit Recorder(int* restored) : restored_(restored) {}
     void Restore() override { ++*restored_; }
     void ApplySkinChange() override {}

@@ -20,10 +20,10 @@ namespace skin
 class TSkinSet;
 
 // A skinner attached to one window or popup menu.
-class TSkinnedForm
+class TSkinner
 {
 public:
-    virtual ~TSkinnedForm() = default;
+    virtual ~TSkinner() = default;
     // Gives the window back its own look.
     virtual void Restore() = 0;
     // Drops the caption buttons, reads the frame metrics again and repaints.
@@ -40,8 +40,7 @@ class TSkinManager : public QObject
 {
     Q_OBJECT
 public:
-    using FormSkinnerFactory =
-        std::function<std::unique_ptr<TSkinnedForm>(QWidget* window, TSkinSet* skinData)>;
+    using FormSkinnerFactory = std::function<std::unique_ptr<TSkinner>(QWidget* window, TSkinSet* skinData)>;
 
     TSkinManager();
     ~TSkinManager() override;
@@ -69,7 +68,7 @@ public:
     bool SkinWindow(QWidget* window);
     // SkinWindow of a visible top-level form.
     bool SkinForm(QWidget* form);
-    [[nodiscard]] TSkinnedForm* FindSkinForm(const QWidget* window) const;
+    [[nodiscard]] TSkinner* FindSkinForm(const QWidget* window) const;
     void PurgeForms();
     void UnskinAll();
     [[nodiscard]] TSkinSet* FindSkinSet(const QWidget* window) const;
@@ -82,7 +81,8 @@ public:
     bool UnskinPopupMenu(QWidget* menu);
     [[nodiscard]] bool IsPopupListed(const QWidget* menu) const;
 
-    // The form and popup skinners; without one nothing is ever attached.
+    // The form and popup skinners (TSkinnedForm and TSkinnedPopMenu unless
+    // replaced); without one nothing is ever attached.
     void setFormSkinnerFactory(FormSkinnerFactory f) { formFactory_ = std::move(f); }
     void setPopupSkinnerFactory(FormSkinnerFactory f) { popupFactory_ = std::move(f); }
 
@@ -103,7 +103,7 @@ private:
     struct Attached {
         QPointer<QWidget> window;
         TSkinSet* skinData = nullptr;
-        std::unique_ptr<TSkinnedForm> skinner;
+        std::unique_ptr<TSkinner> skinner;
     };
     void restoreAndFree(std::vector<Attached>::iterator it);
 

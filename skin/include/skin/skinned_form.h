@@ -1,0 +1,232 @@
+#pragma once
+// The form skinner: skins one top-level window. The window becomes
+// frameless and the skinner paints its frame, caption, caption buttons and
+// menu bar from the skin around the client area (the contents margins),
+// answers the frame's mouse actions itself (caption buttons, menu bar,
+// system menu, moving and resizing through the window system, maximising
+// by double click) and shapes the window where the borders are transparent.
+// Restore gives the window back its own frame, size and look.
+#include "skin/form_frame.h"
+#include "skin/skin_manager.h"
+
+#include <QImage>
+#include <QMargins>
+#include <QMenu>
+#include <QMenuBar>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QMouseEvent;
+class QPaintDevice;
+
+namespace skin
+{
+
+class TSkinSet;
+class TSkinControl;
+class TSkinnedForm;
+class TSkinnedMenu;
+
+// States of a form skinner.
+enum TSkinnedFormState : int {
+    fsNew = 0,
+    fsSkinned = 1,
+    fsChangingSkin = 3,
+    fsClosing = 4,
+    fsLayingOut = 5,
+    fsDead = 6,
+};
+
+// Window system commands the frame and the system menu give.
+enum TSysCommand : int {
+    SC_SIZE = 0xF000,
+    SC_MOVE = 0xF010,
+    SC_MINIMIZE = 0xF020,
+    SC_MAXIMIZE = 0xF030,
+    SC_CLOSE = 0xF060,
+    SC_KEYMENU = 0xF100,
+    SC_RESTORE = 0xF120,
+    SC_CONTEXTHELP = 0xF180,
+};
+
+// The Tag of the popup standing in for the system menu.
+inline constexpr int kSystemMenuTag = 33333;
+
+// A thing of the frame that reacts to the mouse: a caption button or a
+// menu-bar item. State: 1 normal, 2 pressed, 3 hot.
+class TNCObject
+{
+public:
+    explicit TNCObject(TSkinnedForm* form) : form_(form) {}
+    virtual ~TNCObject() = default;
+
+    virtual void MouseDown();
+    virtual void MouseUp();
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+    virtual void Paint();
+
+    Rect rect;
+    bool visible = false;
+    int state = 1;
+    bool enabled = true;
+
+protected:
+    TSkinnedForm* form_;
+};
+
+class TWinSysButton : public TNCObject
+{
+public:
+    TWinSysButton(TSkinnedForm* form, const TSkinItemSysButton* element) : TNCObject(form), element(element)
+    {
+    }
+    void Paint() override;
+
+    const TSkinItemSysButton* element;
+    QImage bitmap; // the element's, or the window icon for icon buttons
+    int frames = 1;
+    [[nodiscard]] bool isIcon() const;
+};
+
+class TSkinnedForm : public QObject, public TSkinner
+{
+    Q_OBJECT
+public:
+    // Attaches to the window; skinning starts when SKINMSG_START arrives.
+    TSkinnedForm(QWidget* window, TSkinSet* data);
+    ~TSkinnedForm() override;
+
+    void Restore() override { Unskin(); }
+    void ApplySkinChange() override { SkinChanged(); }
+    [[nodiscard]] bool IsDead() const override { return state_ == fsDead || !window_; }
+
+    // SKINMSG_START: frameless, resized around the same client area.
+    void Start();
+    void Unskin();
+    void SkinChanged();
+    void ReadSkinMetrics();
+    // Paints the whole frame into the device (window coordinates), or asks
+    // the window to repaint it when there is none.
+    void PaintFrame(QPaintDevice* dc = nullptr);
+    void FrameChanged();
+
+    void AddSkinControl(TSkinControl* control);
+    void RemoveSkinControl(TSkinControl* control);
+    [[nodiscard]] TSkinControl* FindSkinControl(const QWidget* control) const;
+
+    [[nodiscard]] QWidget* window() const { return window_; }
+    [[nodiscard]] TSkinSet* data() const { return data_; }
+    [[nodiscard]] int state() const { return state_; }
+    [[nodiscard]] int borderKind() const { return borderKind_; }
+    [[nodiscard]] bool frameSkinning() const { return frameSkinning_; }
+    [[nodiscard]] const TFrameBorders& borders() const { return borders_; }
+    [[nodiscard]] int menuBarHeight() const { return menuHeight_; }
+    [[nodiscard]] int showState() const { return showState_; }
+    [[nodiscard]] bool active() const { return active_; }
+    [[nodiscard]] unsigned captionFlags() const { return captionFlags_; }
+    [[nodiscard]] const Rect& captionTextRect() const { return textRect_; }
+    [[nodiscard]] TSkinnedMenu* menuBar() const { return menu_.get(); }
+    [[nodiscard]] const std::vector<std::unique_ptr<TWinSysButton>>& captionButtons() const
+    {
+        return buttons_;
+    }
+    [[nodiscard]] TNCObject* hotObject() const { return hot_; }
+    void setHotObject(TNCObject* object) { hot_ = object; }
+    [[nodiscard]] bool menuTracking() const { return menuTracking_; }
+    void setMenuTracking(bool on) { menuTracking_ = on; }
+    [[nodiscard]] QMenu* systemMenu() const { return sysMenu_; }
+    [[nodiscard]] TCaptionState captionState() const;
+    [[nodiscard]] bool hasRegion() const { return regionSet_; }
+
+    // The frame answer at a point in window coordinates, corrected by the skin.
+    [[nodiscard]] int HitTest(QPoint p) const;
+    // WM_NCACTIVATE: the frame shows the window active or not.
+    void NcActivate(bool active);
+    // The frame's mouse handling at a point in window coordinates.
+    void NcMouseMove(QPoint p);
+    void NcLButtonDown(QPoint p);
+    void NcLButtonUp(QPoint p);
+    void NcLButtonDblClk(QPoint p);
+    void NcRButtonDown(QPoint p);
+    // The object under a point: a visible caption button, else a menu-bar item.
+    [[nodiscard]] TNCObject* ObjectAt(QPoint p) const;
+    // A caption button's click.
+    void DoAction(int action, QPoint p);
+    void SysCommand(int command);
+    // The system menu of our own at a screen point; a second request within
+    // the double-click time closes the window.
+    void ShowSystemMenu(QPoint screen);
+    // Repaints a part of the frame (window coordinates).
+    void updateFrame(const Rect& r);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void readStyle();
+    void buildIcon();
+    void buildSystemMenu();
+    void resizeForSkin();
+    void SetFrameRegion();
+    void composeFrame(QImage& image);
+    void paintCaption(platform::gdi::Canvas& c, int w);
+    void layoutButtons(int w);
+    [[nodiscard]] int rightButtonsWidth() const;
+    [[nodiscard]] int frameIndex(const TSkinItemObject& e) const;
+    bool mouseEvent(QMouseEvent* e);
+    void onTimer();
+    void refreshShowState();
+    void restoreWindow();
+
+    QPointer<QWidget> window_;
+    TSkinSet* data_;
+    int state_ = fsNew;
+    bool frameSkinning_ = false;
+    int borderKind_ = bkSizeable;
+    unsigned captionFlags_ = 0;
+    bool dialogClass_ = false;
+    bool popup_ = false;
+    bool rightToLeft_ = false;
+    int showState_ = ssNormal;
+    bool active_ = true;
+    TFrameBorders borders_;
+    int menuHeight_ = 0;
+    Rect textRect_;
+    QSize regionSize_;
+    bool regionSet_ = false;
+    std::vector<std::unique_ptr<TWinSysButton>> buttons_;
+    TNCObject* hot_ = nullptr;
+    std::unique_ptr<TSkinnedMenu> menu_;
+    QPointer<QMenuBar> realMenu_;
+    QPointer<QMenu> sysMenu_;
+    QImage icon_;
+    QTimer timer_;
+    int hintTime_ = 0;
+    qint64 lastSysMenu_ = -1;
+    bool menuTracking_ = false;
+    std::vector<TSkinControl*> controls_;
+    // What the window had before skinning.
+    Qt::WindowFlags savedFlags_;
+    QMargins savedMargins_;
+    QPalette savedPalette_;
+    bool savedTracking_ = false;
+    bool paletteSaved_ = false;
+    bool frameless_ = false;
+    // A press on the caption that may become a move.
+    bool captionPressed_ = false;
+    QPoint pressPoint_;
+    bool painting_ = false;
+};
+
+// Creates the form skinner the manager attaches (its default factory).
+[[nodiscard]] std::unique_ptr<TSkinner> CreateFormSkinner(QWidget* window, TSkinSet* data);
+
+} // namespace skin
