@@ -345,8 +345,8 @@ QImage frameTop()
 {
     // Active and inactive, stacked.
     return stack(2, 120, 28, [](QPainter& p, const QRect& r, int f) {
-        const QColor top = f == 0 ? kSteelLight : QColor(176, 184, 196);
-        const QColor bottom = f == 0 ? kSteel : QColor(150, 160, 174);
+        const QColor top = f == 0 ? kSteelLight : QColor(158, 166, 178);
+        const QColor bottom = f == 0 ? kSteel : QColor(128, 136, 150);
         for (int y = 0; y < r.height(); ++y) {
             const double t = static_cast<double>(y) / (r.height() - 1);
             p.setPen(QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
@@ -497,15 +497,20 @@ QList<Entry> entries()
          }},
         {"menuitem.bmp",
          [] {
-             // Normal, selected, disabled, selected disabled, bar item down.
+             // Normal, separator, disabled, selected, bar item down. The
+             // separator's line sits in the lowest rows a short item takes.
              return strip(5, 20, 18, [](QPainter& p, const QRect& r, int f) {
-                 if (f == 0 || f == 2) {
-                     p.fillRect(r, kKey);
-                     return;
+                 p.fillRect(r, kKey);
+                 if (f == 1) {
+                     p.setPen(kShadow);
+                     p.drawLine(r.left() + 3, r.top() + 13, r.right() - 3, r.top() + 13);
+                     p.setPen(kLight);
+                     p.drawLine(r.left() + 3, r.top() + 14, r.right() - 3, r.top() + 14);
+                 } else if (f >= 3) {
+                     p.setPen(kAccent.darker(130));
+                     p.setBrush(f == 3 ? kAccent : kSteel);
+                     p.drawRoundedRect(r.adjusted(1, 0, -2, -1), 2, 2);
                  }
-                 p.fillRect(r, f == 3 ? kShadow : kAccent);
-                 p.setPen(kAccent.darker(130));
-                 p.drawRect(r.adjusted(0, 0, -1, -1));
              });
          }},
         {"extraimages.bmp",
