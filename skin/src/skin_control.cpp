@@ -56,7 +56,18 @@ bool isIntegerType(int id)
 
 } // namespace
 
-TSkinControl::TSkinControl(QObject* owner) : QObject(owner) {}
+TSkinControl::TSkinControl(QObject* owner) : QObject(owner && owner->isWidgetType() ? nullptr : owner)
+{
+    // A control owns its skinner: it goes at the control's destruction, after
+    // the skinner has seen it.
+    if (owner && owner->isWidgetType()) {
+        owner_ = static_cast<QWidget*>(owner);
+        connect(owner, &QObject::destroyed, this, [this] {
+            controlDestroyed();
+            delete this;
+        });
+    }
+}
 
 TSkinControl::~TSkinControl()
 {
@@ -70,12 +81,13 @@ void TSkinControl::watch(QWidget* w)
 {
     Handle = w;
     w->installEventFilter(this);
-    connect(w, &QObject::destroyed, this, &TSkinControl::controlDestroyed);
+    if (w != owner_)
+        connect(w, &QObject::destroyed, this, &TSkinControl::controlDestroyed);
 }
 
 void TSkinControl::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* c)
 {
-    auto* control = qobject_cast<QWidget*>(parent());
+    QWidget* control = owner_;
     if (Attached || !control)
         return;
     UseSkinColor = useSkinColor;

@@ -819,8 +819,7 @@ void TSkinnedForm::Unskin()
     for (TSkinControl* c : controls) {
         c->Form = nullptr;
         c->Unskin();
-        if (c->parent() == this)
-            delete c;
+        delete c;
     }
     if (!window_)
         return;

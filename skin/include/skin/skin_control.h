@@ -35,8 +35,8 @@ class TSkinControl : public QObject
 {
     Q_OBJECT
 public:
-    // The owner is the control for a toolkit control, the window skinner for
-    // a foreign window.
+    // The owner is the control for a toolkit control (the skinner dies with
+    // it), the window skinner for a foreign window.
     explicit TSkinControl(QObject* owner = nullptr);
     ~TSkinControl() override;
 
@@ -98,6 +98,7 @@ private:
     void controlDestroyed();
     void setControlColor(const QColor& c);
     [[nodiscard]] QColor controlColor() const;
+    QPointer<QWidget> owner_; // the toolkit control that owns this skinner
     bool filtering_ = false;
 };
 
