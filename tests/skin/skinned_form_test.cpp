@@ -1,0 +1,283 @@
+#include "skin/skin_draw.h"
+#include "skin/skin_manager.h"
+#include "skin/skin_message.h"
+#include "skin/skin_set.h"
+#include "skin/skinned_form.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace skin;
+
+namespace
+{
+
+QIcon testIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(QColor(0, 160, 0));
+    return QIcon(pm);
+}
+
+// A small form with a label filling its client area.
+std::unique_ptr<QWidget> makeForm(const QString& title = QStringLiteral("Essai"))
+{
+    auto form = std::make_unique<QWidget>();
+    form->setWindowTitle(title);
+    form->setWindowIcon(testIcon());
+    auto* layout = new QVBoxLayout(form.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("client"));
+    label->setObjectName(QStringLiteral("client"));
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(10, 200, 30));
+    label->setPalette(pal);
+    layout->addWidget(label);
+    form->resize(400, 200);
+    return form;
+}
+
+class SkinnedFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        set_ = CreateSkinSet1(&owner_, StoredSkinFile());
+        ASSERT_FALSE(set_->NoSkin());
+        manager_ = SkinManager();
+        ASSERT_NE(manager_, nullptr);
+        manager_->setActive(true);
+        model_ = &set_->model();
+    }
+    void TearDown() override
+    {
+        manager_->UnskinAll();
+        manager_->setActive(false);
+    }
+
+    // Shows and activates the form; the manager skins it as it activates.
+    TSkinnedForm* show(QWidget& form)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(&form));
+    }
+
+    // A pixel of frame `frame` of an element's bitmap (frames side by side or stacked).
+    static QColor framePixel(const TSkinItemObject& e, int frame, int frames, QPoint p, bool stacked)
+    {
+        const Rect r = SkinFrameRect(e.Bitmap, frame, frames, stacked);
+        return e.Bitmap.pixelColor(r.left + p.x(), r.top + p.y());
+    }
+
+    QObject owner_;
+    TSkinSet* set_ = nullptr;
+    TSkinManager* manager_ = nullptr;
+    const TSkinModel* model_ = nullptr;
+};
+
+TEST_F(SkinnedFormTest, SkinnedFormGrabsWithTheSkinsFrameActiveAndInactive)
+{
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_EQ(skinner->state(), fsSkinned);
+    const TFrameBorders b = skinner->borders();
+    EXPECT_EQ(b, ReadBorderSizes(*model_, bkSizeable));
+    EXPECT_GT(b.top, 0);
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form->size(), QSize(400 + b.left + b.right, 200 + b.top + b.bottom))
+        << "the client keeps its size";
+    EXPECT_EQ(form->contentsRect(), QRect(b.left, b.top, 400, 200));
+
+    const TWinSysButton* close = nullptr;
+    const TWinSysButton* icon = nullptr;
+    for (const auto& button : skinner->captionButtons()) {
+        if (button->element->Action == caClose)
+            close = button.get();
+        if (button->isIcon())
+            icon = button.get();
+    }
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(icon, nullptr);
+
+    struct State {
+        bool active;
+        int borderFrame;
+        int buttonFrame;
+        int textColour;
+    };
+    for (const State s : {State{true, 1, 1, scTitleTextActive}, State{false, 2, 4, scTitleTextNoActive}}) {
+        skinner->NcActivate(s.active);
+        const QImage grab = form->grab().toImage();
+        const int h = grab.height();
+        const int w = grab.width();
+        EXPECT_EQ(grab.pixelColor(1, h / 2), framePixel(model_->Left, s.borderFrame, 2, {1, 50}, false))
+            << "left border, active " << s.active;
+        EXPECT_EQ(grab.pixelColor(w - 2, h / 2), framePixel(model_->Right, s.borderFrame, 2, {2, 50}, false));
+        EXPECT_EQ(grab.pixelColor(w / 2, h - 2), framePixel(model_->Bottom, s.borderFrame, 2, {60, 2}, true));
+        EXPECT_EQ(grab.pixelColor(w / 2, 3), framePixel(model_->Top, s.borderFrame, 2, {60, 3}, true))
+            << "caption, active " << s.active;
+        const QPoint inButton(close->rect.left + 4, close->rect.top + 10);
+        EXPECT_EQ(grab.pixelColor(inButton), framePixel(*close->element, s.buttonFrame, 4, {4, 10}, false))
+            << "close button, active " << s.active;
+        EXPECT_EQ(grab.pixelColor(icon->rect.left + 8, icon->rect.top + 8), QColor(0, 160, 0))
+            << "the window icon";
+        // The caption text shows in the title colour.
+        const QColor text = platform::gdi::toQColor(model_->Colors[s.textColour]);
+        const Rect t = skinner->captionTextRect();
+        bool found = false;
+        for (int y = t.top; y < t.bottom && !found; ++y)
+            for (int x = t.left; x < t.right && !found; ++x)
+                found = grab.pixelColor(x, y) == text;
+        EXPECT_TRUE(found) << "caption text, active " << s.active;
+        EXPECT_EQ(grab.pixelColor(b.left + 200, b.top + 100), QColor(10, 200, 30))
+            << "the client is left alone";
+    }
+}
+
+TEST_F(SkinnedFormTest, DoubleClickOnTheCaptionMaximisesAndRestores)
+{
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    const QPoint caption(form->width() / 2, skinner->borders().top / 2);
+    ASSERT_EQ(skinner->HitTest(caption), HTCAPTION);
+
+    QTest::mouseDClick(form.get(), Qt::LeftButton, Qt::NoModifier, caption);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(skinner->showState(), ssMaximized);
+    // Maximised, the restore button replaces the maximise button.
+    for (const auto& button : skinner->captionButtons()) {
+        if (button->element->Action == caMaximize)
+            EXPECT_EQ(button->visible, button->element->Visibility == 1)
+                << button->element->Name.toStdString();
+    }
+
+    QTest::mouseDClick(form.get(), Qt::LeftButton, Qt::NoModifier, caption);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(skinner->showState(), ssNormal);
+}
+
+TEST_F(SkinnedFormTest, CaptionButtonClickMaximises)
+{
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    form->grab(); // lays the buttons out
+    const TWinSysButton* max = nullptr;
+    for (const auto& button : skinner->captionButtons())
+        if (button->element->Action == caMaximize && button->visible)
+            max = button.get();
+    ASSERT_NE(max, nullptr);
+    const QPoint centre = max->rect.toQRect().center();
+    QTest::mousePress(form.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(skinner->hotObject(), max);
+    EXPECT_EQ(max->state, 2) << "pressed";
+    QTest::mouseRelease(form.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+}
+
+TEST_F(SkinnedFormTest, UnskinAllGivesTheFormItsOwnFrameBack)
+{
+    auto form = makeForm();
+    const Qt::WindowFlags flags = form->windowFlags();
+    const QMargins margins = form->contentsMargins();
+    const QColor window = form->palette().color(QPalette::Window);
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    QTest::mouseDClick(form.get(), Qt::LeftButton, Qt::NoModifier, QPoint(form->width() / 2, 10));
+    QApplication::processEvents();
+    ASSERT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+    skinner->SysCommand(SC_RESTORE);
+    QApplication::processEvents();
+
+    manager_->setPendingSkinData(set_);
+    manager_->PostCommand(scUnskinAll, 0);
+    manager_->RunCommand();
+    QApplication::processEvents();
+    EXPECT_EQ(manager_->FindSkinForm(form.get()), nullptr);
+    EXPECT_FALSE(manager_->active());
+    EXPECT_EQ(form->windowFlags(), flags);
+    EXPECT_EQ(form->contentsMargins(), margins);
+    EXPECT_EQ(form->palette().color(QPalette::Window), window);
+    EXPECT_EQ(form->size(), QSize(400, 200));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_ISSKINNED), 0);
+}
+
+TEST_F(SkinnedFormTest, FormTaggedNinetyNineIsLeftAlone)
+{
+    auto form = makeForm();
+    form->setProperty("Tag", kDefaultDisableTag);
+    const Qt::WindowFlags flags = form->windowFlags();
+    const QPalette palette = form->palette();
+    form->show();
+    QApplication::processEvents();
+    const QImage before = form->grab().toImage();
+    EXPECT_EQ(show(*form), nullptr);
+    EXPECT_FALSE(manager_->SkinWindow(form.get()));
+    QApplication::processEvents();
+    EXPECT_EQ(form->windowFlags(), flags);
+    EXPECT_EQ(form->palette(), palette);
+    EXPECT_EQ(form->size(), QSize(400, 200));
+    EXPECT_EQ(form->grab().toImage(), before);
+    EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_ISSKINNED), 0);
+}
+
+TEST_F(SkinnedFormTest, WindowWithoutCaptionKeepsItsFrame)
+{
+    auto form = makeForm();
+    form->setWindowFlag(Qt::FramelessWindowHint);
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    EXPECT_EQ(skinner->borderKind(), bkNone);
+    EXPECT_EQ(skinner->borders(), TFrameBorders{});
+    EXPECT_EQ(form->size(), QSize(400, 200));
+    EXPECT_EQ(form->contentsMargins(), QMargins());
+    EXPECT_FALSE(skinner->hasRegion());
+    EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_ISSKINNED), 1) << "still skinned: its colours and controls";
+}
+
+TEST_F(SkinnedFormTest, PrivateQueriesAndPaintingIntoAnImage)
+{
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_QUERY, 0, kSkinQueryAnswer), kSkinQueryAnswer);
+    EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_QUERY, 0, 7), 1);
+    QImage image(form->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_PAINTFRAMEDC, reinterpret_cast<qintptr>(&image),
+                              kSkinQueryAnswer),
+              kSkinQueryAnswer);
+    EXPECT_EQ(image.pixelColor(1, image.height() / 2), framePixel(model_->Left, 1, 2, {1, 50}, false));
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::black)) << "only the frame";
+}
+
+TEST_F(SkinnedFormTest, CaptionTextStopsBeforeTheRightButtons)
+{
+    auto form = makeForm(QString(200, QLatin1Char('W')));
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    form->grab();
+    int leftmost = form->width();
+    for (const auto& button : skinner->captionButtons())
+        if (button->visible && button->element->Align == 1)
+            leftmost = std::min(leftmost, button->rect.left);
+    EXPECT_LE(skinner->captionTextRect().right, leftmost);
+    EXPECT_EQ(skinner->captionTextRect().right, form->width() - model_->Title.RightWidth);
+}
+
+} // namespace
