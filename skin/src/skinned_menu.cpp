@@ -379,11 +379,14 @@ void skinMenus(QMenu* menu, TSkinSet* data, std::vector<std::unique_ptr<TSkinned
 
 bool TSkinnedMenu::OpenMenuItem(TMenuBtn* item)
 {
+    // The item asked for answers; the items the keys or the mouse move to
+    // after it open in turn.
+    const bool opens = item && item->submenu;
     while (item) {
         if (item->action)
             QMetaObject::invokeMethod(item->action.data(), &QAction::trigger, Qt::QueuedConnection);
         if (!item->submenu)
-            return false;
+            break;
         QWidget* w = form_->window();
         openIndex_ = item->index;
         openMenu_ = item->submenu;
@@ -416,7 +419,7 @@ bool TSkinnedMenu::OpenMenuItem(TMenuBtn* item)
         item = next >= 0 && next < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(next)].get()
                                                                    : nullptr;
     }
-    return true;
+    return opens;
 }
 
 void TSkinnedMenu::RestoreMenu()
