@@ -1,5 +1,6 @@
 #include "skin/skin_control.h"
 
+#include "skin/form_frame.h"
 #include "skin/skin_draw.h"
 #include "skin/skin_message.h"
 #include "skin/skin_set.h"
@@ -544,7 +545,7 @@ void DrawStretchedFrame(Canvas& c, const Rect& r, const QImage& bitmap, int coun
 {
     if (r.width() < 0 || r.height() < 0)
         return;
-    DrawSkinFrame(c, r, bitmap, index, count, true);
+    DrawSkinFrame(c, r, bitmap, ClampFrame(index, count), count, true);
 }
 
 void PaintMessage(TSkinControl* skinner)

@@ -149,11 +149,6 @@ bool TWinSysButton::isIcon() const
     return element->Action == caSysMenu || element->Action == caIcon;
 }
 
-void TWinSysButton::Paint()
-{
-    form_->updateFrame(rect);
-}
-
 // --- the form skinner ------------------------------------------------------
 
 TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), data_(data)
@@ -852,7 +847,9 @@ void TSkinnedForm::restoreWindow()
     w->setWindowFlags(savedFlags_);
     w->setContentsMargins(savedMargins_);
     w->setMouseTracking(savedTracking_);
-    w->unsetCursor();
+    if (cursorSet_)
+        w->unsetCursor();
+    cursorSet_ = false;
     if (state_ != fsClosing && !(states & Qt::WindowMaximized)) {
         w->resize(client);
         w->move(pos);
@@ -935,6 +932,18 @@ void TSkinnedForm::onTimer()
         data_->HideButtonHint();
 }
 
+void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
+{
+    // Only the resize edges change the cursor; the window's own comes back elsewhere.
+    if (shape != Qt::ArrowCursor) {
+        window_->setCursor(shape);
+        cursorSet_ = true;
+    } else if (cursorSet_) {
+        window_->unsetCursor();
+        cursorSet_ = false;
+    }
+}
+
 bool TSkinnedForm::mouseEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
@@ -955,9 +964,10 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
         if (!inFrame) {
             if (hot_)
                 hot_->MouseLeave();
+            setFrameCursor(Qt::ArrowCursor);
             return false;
         }
-        window_->setCursor(cursorOf(HitTest(p)));
+        setFrameCursor(cursorOf(HitTest(p)));
         NcMouseMove(p);
         return true;
     case QEvent::MouseButtonPress:

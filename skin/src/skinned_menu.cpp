@@ -142,18 +142,6 @@ QString StripAccelerator(const QString& caption)
     return out;
 }
 
-// --- bar items -------------------------------------------------------------
-
-void TMenuBtn::MouseDown()
-{
-    TNCObject::MouseDown();
-}
-
-void TMenuBtn::Paint()
-{
-    form_->updateFrame(rect);
-}
-
 // Carries the keys and the mouse between bar items while a drop-down is open.
 class TMenuTracker : public QObject
 {
@@ -463,7 +451,7 @@ namespace
 // item is lower than the bitmap, caps kept and the middle stretched.
 void drawSeparator(QPainter* p, const QRect& r, const TSkinItemObject& e)
 {
-    const Rect f = SkinFrameRect(e.Bitmap, 2, e.Frame, false);
+    const Rect f = SkinFrameRect(e.Bitmap, ClampFrame(2, e.Frame), e.Frame, false);
     const int rows = std::min(f.height(), r.height());
     const Rect source{f.left, f.bottom - rows, f.right, f.bottom};
     QImage image = gdi::makeBitmap(r.width(), r.height());
@@ -660,7 +648,8 @@ void TSkinnedPopMenu::ApplySkinChange()
 std::unique_ptr<TSkinner> CreatePopupSkinner(QWidget* menu, TSkinSet* data)
 {
     auto* m = qobject_cast<QMenu*>(menu);
-    if (!m)
+    const QVariant tag = menu ? menu->property("Tag") : QVariant();
+    if (!m || (tag.isValid() && tag.toInt() == data->DisableTag()))
         return nullptr;
     const TSkinManager* manager = SkinManager();
     return std::make_unique<TSkinnedPopMenu>(m, data, manager && manager->popupKind() == 1);

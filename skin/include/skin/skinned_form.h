@@ -71,6 +71,7 @@ public:
     virtual void MouseUp();
     virtual void MouseEnter();
     virtual void MouseLeave();
+    // Repaints the object's part of the frame.
     virtual void Paint();
 
     Rect rect;
@@ -88,7 +89,6 @@ public:
     TWinSysButton(TSkinnedForm* form, const TSkinItemSysButton* element) : TNCObject(form), element(element)
     {
     }
-    void Paint() override;
 
     const TSkinItemSysButton* element;
     QImage bitmap; // the element's, or the window icon for icon buttons
@@ -182,6 +182,7 @@ private:
     [[nodiscard]] int rightButtonsWidth() const;
     [[nodiscard]] int frameIndex(const TSkinItemObject& e) const;
     bool mouseEvent(QMouseEvent* e);
+    void setFrameCursor(Qt::CursorShape shape);
     void onTimer();
     void refreshShowState();
     void restoreWindow();
@@ -224,6 +225,7 @@ private:
     bool captionPressed_ = false;
     QPoint pressPoint_;
     bool painting_ = false;
+    bool cursorSet_ = false;
 };
 
 // Creates the form skinner the manager attaches (its default factory).

@@ -48,8 +48,6 @@ class TMenuBtn : public TNCObject
 {
 public:
     TMenuBtn(TSkinnedForm* form, TSkinnedMenu* bar, int index) : TNCObject(form), bar(bar), index(index) {}
-    void MouseDown() override;
-    void Paint() override;
 
     TSkinnedMenu* bar;
     int index;
