@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -157,10 +158,12 @@ TEST_F(SkinnedFormTest, DoubleClickOnTheCaptionMaximisesAndRestores)
     EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(skinner->showState(), ssMaximized);
     // Maximised, the restore button replaces the maximise button.
+    form->grab();
     for (const auto& button : skinner->captionButtons()) {
-        if (button->element->Action == caMaximize)
+        if (button->element->Action == caMaximize) {
             EXPECT_EQ(button->visible, button->element->Visibility == 1)
                 << button->element->Name.toStdString();
+        }
     }
 
     QTest::mouseDClick(form.get(), Qt::LeftButton, Qt::NoModifier, caption);
@@ -278,6 +281,36 @@ TEST_F(SkinnedFormTest, CaptionTextStopsBeforeTheRightButtons)
             leftmost = std::min(leftmost, button->rect.left);
     EXPECT_LE(skinner->captionTextRect().right, leftmost);
     EXPECT_EQ(skinner->captionTextRect().right, form->width() - model_->Title.RightWidth);
+}
+
+TEST_F(SkinnedFormTest, RightClickOnTheCaptionOpensOurSystemMenu)
+{
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    QTest::mousePress(form.get(), Qt::RightButton, Qt::NoModifier, QPoint(form->width() / 2, 10));
+    QMenu* menu = skinner->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->property("Tag").toInt(), kSystemMenuTag);
+    struct Item {
+        int command;
+        bool enabled;
+    };
+    // A normal, sizeable window with both boxes.
+    const Item expected[] = {{SC_RESTORE, false}, {SC_MOVE, true}, {SC_SIZE, true}, {SC_MINIMIZE, true},
+                             {SC_MAXIMIZE, true}, {0, true},       {SC_CLOSE, true}};
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i]->property("Tag").toInt(), expected[i].command) << i;
+        EXPECT_EQ(actions[i]->isEnabled(), expected[i].enabled) << actions[i]->text().toStdString();
+    }
+    EXPECT_EQ(actions.last()->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+    menu->hide();
+    actions.last()->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible()) << "Fermer closes the window";
 }
 
 } // namespace

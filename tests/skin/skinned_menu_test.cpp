@@ -248,3 +248,55 @@ TEST_F(SkinnedMenuTest, PopupIsDrawnFromTheMenuItemElement)
     EXPECT_FALSE(manager_->IsPopupListed(&menu));
     EXPECT_EQ(menu.style(), QApplication::style()) << "the menu's own style comes back";
 }
+
+TEST_F(SkinnedMenuTest, PopupTaggedWithTheDisableTagIsLeftAlone)
+{
+    QMenu menu;
+    menu.setProperty("Tag", set_->DisableTag());
+    menu.addAction(QStringLiteral("Un"));
+    manager_->setPopupKind(0);
+    menu.popup(window_->mapToGlobal(QPoint(50, 50)));
+    QApplication::processEvents();
+    EXPECT_FALSE(manager_->IsPopupListed(&menu));
+    EXPECT_EQ(menu.style(), QApplication::style());
+    menu.hide();
+}
+
+TEST_F(SkinnedMenuTest, RightToLeftBarSwapsTheArrowKeys)
+{
+    manager_->UnskinAll();
+    manager_->setActive(true);
+    window_->hide();
+    window_->menuBar()->show();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    form_ = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(window_.get()));
+    ASSERT_NE(form_, nullptr);
+    window_->grab();
+    TSkinnedMenu* bar = form_->menuBar();
+    ASSERT_NE(bar, nullptr);
+    const auto& items = bar->items();
+    EXPECT_GT(items[0]->rect.left, items[1]->rect.left) << "items run from the right end";
+    QList<int> opened;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QMenu* menu = bar->openMenu();
+        if (!menu || !menu->isVisible() || (!opened.isEmpty() && opened.last() == bar->openIndex()))
+            return;
+        opened.append(bar->openIndex());
+        // Left on a right-to-left bar is the next item.
+        QTest::keyClick(menu, opened.size() == 1 ? Qt::Key_Left : Qt::Key_Escape);
+    });
+    driver.start();
+    QTimer::singleShot(5000, [&] {
+        if (QMenu* menu = bar->openMenu())
+            menu->close();
+    });
+    bar->OpenMenuItem(items[0].get());
+    driver.stop();
+    EXPECT_EQ(opened, (QList<int>{0, 1}));
+}
