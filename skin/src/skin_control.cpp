@@ -96,7 +96,6 @@ void TSkinControl::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSki
     Form = form;
     canvas = c;
     Control = control;
-    control->winId();
     watch(control);
     if (Form)
         Form->AddSkinControl(this);
@@ -178,8 +177,9 @@ void TSkinControl::PaintWindow(QPaintDevice* dc)
     WindowRect = QRect(Handle->mapToGlobal(QPoint(0, 0)), Handle->size());
     const Rect r{0, 0, Handle->width(), Handle->height()};
     try {
-        QImage image = gdi::makeBitmap(r.width(), r.height());
-        image.fill(FaceColor());
+        // Drawn over what the control painted: what DrawSkin leaves stays.
+        QImage image(r.width(), r.height(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
         {
             Canvas c(image);
             DrawSkin(c, r);
