@@ -3,8 +3,10 @@
 #include "skin/skin_message.h"
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
+#include "skinpack/container_writer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -314,3 +316,71 @@ TEST_F(SkinnedFormTest, RightClickOnTheCaptionOpensOurSystemMenu)
 }
 
 } // namespace
+
+namespace
+{
+
+QByteArray bmp(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QImage filled(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(90, 100, 120));
+    return image;
+}
+
+// A skin whose caption strip has a magenta (transparent) 3 x 3 corner in each frame.
+QByteArray roundedSkin()
+{
+    QImage top = filled(40, 40);
+    for (int frame = 0; frame < 2; ++frame)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                top.setPixelColor(x, frame * 20 + y, QColor(255, 0, 255));
+    const QByteArray ini = "[Personality]\n"
+                           "Left=l.bmp\nLeftFrame=2\nLeftTrans=1\n"
+                           "Right=r.bmp\nRightFrame=2\nRightTrans=1\n"
+                           "Top=t.bmp\nTopFrame=2\nTopTrans=1\nTopTopHeight=8\nTopBotHeight=8\n"
+                           "Bottom=b.bmp\nBottomFrame=2\nBottomTrans=0\n";
+    const auto container = skinpack::WriteContainer({{QStringLiteral("r.ini"), ini},
+                                                     {QStringLiteral("l.bmp"), bmp(filled(8, 40))},
+                                                     {QStringLiteral("r.bmp"), bmp(filled(8, 40))},
+                                                     {QStringLiteral("t.bmp"), bmp(top)},
+                                                     {QStringLiteral("b.bmp"), bmp(filled(40, 8))}});
+    return skinpack::PackSkinFile(container.value());
+}
+
+} // namespace
+
+TEST_F(SkinnedFormTest, TransparentBorderPixelsShapeTheWindow)
+{
+    QObject owner;
+    TSkinSet* rounded = CreateSkinSet1(&owner, roundedSkin());
+    ASSERT_FALSE(rounded->NoSkin());
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_EQ(skinner->data(), rounded) << "the newest main skin data serves";
+    EXPECT_EQ(skinner->borders(), (TFrameBorders{4, 20, 4, 4}));
+    ASSERT_TRUE(skinner->hasRegion());
+    const QRegion mask = form->mask();
+    EXPECT_FALSE(mask.contains(QPoint(5, 1))) << "the caption's transparent corner";
+    EXPECT_TRUE(mask.contains(QPoint(5, 5)));
+    EXPECT_TRUE(mask.contains(QPoint(1, 1))) << "the left border covers it";
+    EXPECT_TRUE(mask.contains(QPoint(200, 100))) << "the client";
+    EXPECT_TRUE(mask.contains(QPoint(form->width() - 1, form->height() - 1)));
+
+    form->resize(form->width() + 30, form->height());
+    QApplication::processEvents();
+    EXPECT_TRUE(form->mask().contains(QPoint(form->width() - 1, form->height() - 1))) << "rebuilt on resize";
+
+    manager_->UnskinAll();
+    EXPECT_TRUE(form->mask().isEmpty()) << "the region goes at restore";
+}
