@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -73,6 +74,13 @@ const KindRule kKindRules[] = {
     {"pagecontrolex", xcTab, K::PageEx, 0, true},
     {"checkbox", xcCheckBox, K::CheckBox},
 };
+
+// The area a scroll area paints its contents in.
+bool isViewport(const QWidget* w)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
 
 bool oneOf(const QString& name, std::initializer_list<const char*> names)
 {
@@ -330,7 +338,7 @@ TControlInfo DescribeWidget(const QWidget* w)
     const QVariant tag = w->property("Tag");
     info.tag = tag.isValid() ? tag.toInt() : 0;
     quint32 cls = ccWindowed;
-    QString name = QStringLiteral("TWinControl");
+    QString name;
     if (qobject_cast<const QTabWidget*>(w)) {
         name = QStringLiteral("TPageControl");
         cls |= ccTabControl | ccPageControl;
@@ -390,9 +398,19 @@ TControlInfo DescribeWidget(const QWidget* w)
     } else if (w->isWindow()) {
         name = QStringLiteral("TForm");
         cls |= ccForm;
-    } else if (qobject_cast<const QFrame*>(w) || !w->children().isEmpty()) {
+    } else if (isViewport(w)) {
+        name = QStringLiteral("TWidget");
+        cls = 0;
+    } else if (w->metaObject() == &QFrame::staticMetaObject || qobject_cast<const QStackedWidget*>(w) ||
+               (w->metaObject() == &QWidget::staticMetaObject &&
+                !w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())) {
         name = QStringLiteral("TPanel");
         cls |= ccPanel;
+    } else {
+        // Any other widget by its own name: QLabel is "TLabel".
+        const QString own = QString::fromLatin1(w->metaObject()->className());
+        name = QLatin1Char('T') + (own.startsWith(QLatin1Char('Q')) ? own.mid(1) : own);
+        cls = 0;
     }
     info.className = name;
     info.classes = cls;
