@@ -384,3 +384,41 @@ TEST_F(SkinnedFormTest, TransparentBorderPixelsShapeTheWindow)
     manager_->UnskinAll();
     EXPECT_TRUE(form->mask().isEmpty()) << "the region goes at restore";
 }
+
+namespace
+{
+
+// Records the private messages a window receives.
+class MessageLog : public QObject
+{
+public:
+    QList<std::pair<int, qintptr>> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (const TSkinMessage* m = AsSkinMessage(e))
+            seen.append({m->Msg, m->WParam});
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(SkinnedFormTest, OtherCaptionButtonActionsArePostedToTheWindow)
+{
+    auto form = makeForm();
+    TSkinnedForm* skinner = show(*form);
+    ASSERT_NE(skinner, nullptr);
+    MessageLog log;
+    form->installEventFilter(&log);
+    skinner->DoAction(42, QPoint(10, 10));
+    EXPECT_TRUE(log.seen.isEmpty()) << "posted, not sent";
+    QApplication::processEvents();
+    ASSERT_EQ(log.seen.size(), 1);
+    EXPECT_EQ(log.seen[0], (std::pair<int, qintptr>(SKINMSG_CUSTOMBUTTON, 42)));
+    log.seen.clear();
+    EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_ISSKINNED), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(log.seen.contains(std::pair<int, qintptr>(SKINMSG_NOTIFY, 0))) << "is-skinned also notifies";
+}

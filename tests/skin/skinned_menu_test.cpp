@@ -144,6 +144,35 @@ protected:
     QAction* command_ = nullptr;
 };
 
+// Opens a bar item and, each time a new drop-down shows, presses the next
+// key in it; the indexes of the drop-downs that showed, in order.
+QList<int> pressInDropDowns(TSkinnedForm* form, int first, const QList<Qt::Key>& keys, bool* opened = nullptr)
+{
+    TSkinnedMenu* bar = form->menuBar();
+    QList<int> shown;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QMenu* menu = bar->openMenu();
+        if (!menu || !menu->isVisible() || (!shown.isEmpty() && shown.last() == bar->openIndex()))
+            return;
+        shown.append(bar->openIndex());
+        EXPECT_TRUE(form->menuTracking());
+        EXPECT_EQ(menu->style()->metaObject()->className(), QByteArray("skin::TSkinMenuStyle"));
+        const qsizetype step = shown.size() - 1;
+        QTest::keyClick(menu, step < keys.size() ? keys[step] : Qt::Key_Escape);
+    });
+    driver.start();
+    QTimer::singleShot(5000, [&] {
+        if (QMenu* menu = bar->openMenu())
+            menu->close();
+    });
+    const bool result = bar->OpenMenuItem(bar->items()[static_cast<size_t>(first)].get());
+    if (opened)
+        *opened = result;
+    return shown;
+}
+
 } // namespace
 
 TEST_F(SkinnedMenuTest, TheBarTakesTheMenuBarsPlace)
@@ -182,32 +211,13 @@ TEST_F(SkinnedMenuTest, ItemWithoutSubmenuOnlySendsItsCommand)
 
 TEST_F(SkinnedMenuTest, ArrowKeysMoveBetweenDropDownsAndWrapRound)
 {
-    TSkinnedMenu* bar = form_->menuBar();
-    QList<int> opened;
     // Left from the first goes round to the last, Right from there back to
     // the first.
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QMenu* menu = bar->openMenu();
-        if (!menu || !menu->isVisible() || (!opened.isEmpty() && opened.last() == bar->openIndex()))
-            return;
-        opened.append(bar->openIndex());
-        EXPECT_TRUE(form_->menuTracking());
-        EXPECT_EQ(menu->style()->metaObject()->className(), QByteArray("skin::TSkinMenuStyle"));
-        const int step = opened.size();
-        QTest::keyClick(menu, step == 1 ? Qt::Key_Left : step == 2 ? Qt::Key_Right : Qt::Key_Escape);
-    });
-    driver.start();
-    QTimer::singleShot(5000, [&] {
-        if (QMenu* menu = bar->openMenu())
-            menu->close();
-    });
-    EXPECT_TRUE(bar->OpenMenuItem(bar->items()[0].get()));
-    driver.stop();
-    EXPECT_EQ(opened, (QList<int>{0, 4, 0}));
+    bool opened = false;
+    EXPECT_EQ(pressInDropDowns(form_, 0, {Qt::Key_Left, Qt::Key_Right}, &opened), (QList<int>{0, 4, 0}));
+    EXPECT_TRUE(opened);
     EXPECT_FALSE(form_->menuTracking());
-    EXPECT_EQ(bar->openIndex(), -1);
+    EXPECT_EQ(form_->menuBar()->openIndex(), -1);
 }
 
 TEST_F(SkinnedMenuTest, PopupIsDrawnFromTheMenuItemElement)
@@ -276,27 +286,9 @@ TEST_F(SkinnedMenuTest, RightToLeftBarSwapsTheArrowKeys)
     form_ = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(window_.get()));
     ASSERT_NE(form_, nullptr);
     window_->grab();
-    TSkinnedMenu* bar = form_->menuBar();
-    ASSERT_NE(bar, nullptr);
-    const auto& items = bar->items();
+    ASSERT_NE(form_->menuBar(), nullptr);
+    const auto& items = form_->menuBar()->items();
     EXPECT_GT(items[0]->rect.left, items[1]->rect.left) << "items run from the right end";
-    QList<int> opened;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QMenu* menu = bar->openMenu();
-        if (!menu || !menu->isVisible() || (!opened.isEmpty() && opened.last() == bar->openIndex()))
-            return;
-        opened.append(bar->openIndex());
-        // Left on a right-to-left bar is the next item.
-        QTest::keyClick(menu, opened.size() == 1 ? Qt::Key_Left : Qt::Key_Escape);
-    });
-    driver.start();
-    QTimer::singleShot(5000, [&] {
-        if (QMenu* menu = bar->openMenu())
-            menu->close();
-    });
-    bar->OpenMenuItem(items[0].get());
-    driver.stop();
-    EXPECT_EQ(opened, (QList<int>{0, 1}));
+    // Left on a right-to-left bar is the next item.
+    EXPECT_EQ(pressInDropDowns(form_, 0, {Qt::Key_Left}), (QList<int>{0, 1}));
 }
