@@ -201,6 +201,12 @@ TEST(SkinSelection, QtWidgetsMapToToolkitClasses)
     // The Tag property is the control's Tag.
     button.setProperty("Tag", 99);
     EXPECT_EQ(SelectSkinner(DescribeWidget(&button), allOn()).kind, K::None);
+    // SkinThirdParty lines name our widgets by their toolkit class names.
+    TSelectionGates lines = allOn();
+    lines.thirdParty = {QStringLiteral("TEdit=nil"), QStringLiteral("TCheckBox=radiobutton")};
+    EXPECT_EQ(SelectSkinner(DescribeWidget(&edit), lines).kind, K::None);
+    EXPECT_EQ(SelectSkinner(DescribeWidget(&check), lines).kind, K::RadioButton);
+    EXPECT_EQ(SelectSkinner(DescribeWidget(&spin), lines).kind, K::Edit);
     // A window on its own has no parent: skipped.
     EXPECT_FALSE(DescribeWidget(&form).hasParent);
 }
