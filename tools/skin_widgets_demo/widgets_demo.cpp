@@ -49,6 +49,9 @@ QWidget* buttonsColumn()
     auto* twoLines = new QPushButton(QStringLiteral("Écrire||la carte"));
     twoLines->setMinimumHeight(40);
     v->addWidget(twoLines);
+    auto* pressed = new QPushButton(QStringLiteral("Enfoncé"));
+    pressed->setDown(true);
+    v->addWidget(pressed);
     auto* disabled = new QPushButton(QStringLiteral("Mise à jour"));
     disabled->setEnabled(false);
     v->addWidget(disabled);
