@@ -6,6 +6,7 @@
 #include "skin/skinned_form.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -907,6 +908,15 @@ void TSkinComBox::AfterMessage(QEvent* message)
         Repaint();
     else
         TSkinPainted::AfterMessage(message);
+}
+
+void TSkinComBox::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* c)
+{
+    TSkinPainted::AttachControl(form, data, useSkinColor, c);
+    auto* combo = qobject_cast<QComboBox*>(Control.data());
+    QScrollBar* list = combo && combo->view() ? combo->view()->verticalScrollBar() : nullptr;
+    if (list && !(Form && Form->FindSkinControl(list)))
+        (new TSkinScControl(list))->AttachControl(form, data, false, c);
 }
 
 bool TSkinComBox::PaintsItself() const

@@ -2,8 +2,10 @@
 #include "skin/skin_set.h"
 #include "skin/skin_widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -215,7 +217,11 @@ TEST_F(SkinWidgetsTest, DiscoveryHonoursDisableTagAndInnerWidgets)
     layout->addWidget(skinned);
     layout->addWidget(plain);
     layout->addWidget(spin);
-    EXPECT_EQ(SkinChildControls(&form, nullptr, set_), 2);
+    auto* combo = new QComboBox;
+    layout->addWidget(combo);
+    EXPECT_EQ(SkinChildControls(&form, nullptr, set_), 3);
+    EXPECT_EQ(SendSkinMessage(combo->view()->verticalScrollBar(), SKINMSG_ISSKINNED), 1)
+        << "the drop-down list's scroll bar";
     EXPECT_EQ(SendSkinMessage(skinned, SKINMSG_ISSKINNED), 1);
     EXPECT_EQ(SendSkinMessage(plain, SKINMSG_ISSKINNED), 0);
     EXPECT_EQ(SendSkinMessage(spin, SKINMSG_ISSKINNED), 1);

@@ -214,6 +214,8 @@ class TSkinComBox : public TSkinPainted
     Q_OBJECT
 public:
     using TSkinPainted::TSkinPainted;
+    // The drop-down list's scroll bar is skinned as well.
+    void AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* canvas) override;
     void AfterMessage(QEvent* message) override;
     void DrawSkin(Canvas& dc, const Rect& rect) override;
     [[nodiscard]] bool PaintsItself() const override;
