@@ -1,6 +1,7 @@
 #include "skin/skin_message.h"
 #include "skin/skin_set.h"
 #include "skin/skin_widgets.h"
+#include "skin/skinned_form.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -229,6 +230,26 @@ TEST_F(SkinWidgetsTest, DiscoveryHonoursDisableTagAndInnerWidgets)
         << "the spin box's own edit is drawn with it";
     // A second pass skins nothing again.
     EXPECT_EQ(SkinChildControls(&form, nullptr, set_), 0);
+}
+
+TEST_F(SkinWidgetsTest, SkinningStartSkinsTheChildrenAndRestoreFreesThem)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Version"));
+    layout->addWidget(button);
+    window.resize(200, 80);
+    window.show();
+    QApplication::processEvents();
+    {
+        TSkinnedForm form(&window, set_);
+        form.Start();
+        ASSERT_NE(form.FindSkinControl(button), nullptr);
+        EXPECT_EQ(SendSkinMessage(button, SKINMSG_ISSKINNED), 1);
+        form.Unskin();
+        EXPECT_EQ(form.FindSkinControl(button), nullptr);
+        EXPECT_EQ(SendSkinMessage(button, SKINMSG_ISSKINNED), 0);
+    }
 }
 
 } // namespace
