@@ -4,6 +4,7 @@
 #include "skin/skin_draw.h"
 #include "skin/skin_message.h"
 #include "skin/skin_set.h"
+#include "skin/skin_widgets.h"
 #include "skin/skinned_menu.h"
 
 #include <QApplication>
@@ -294,6 +295,7 @@ void TSkinnedForm::Start()
                 FrameChanged();
         }
     }
+    SkinChildControls(window_, this, data_);
     SendSkinMessage(window_, SKINMSG_NOTIFY, 0, kSkinQueryAnswer);
     if (data_->OnAfterSkinForm)
         data_->OnAfterSkinForm(data_, window_, TSkinManager::SkinClassName(window_));

@@ -427,7 +427,7 @@ QList<Entry> entries()
         {"progress.bmp",
          [] {
              return strip(2, 10, 18, [](QPainter& p, const QRect& r, int f) {
-                 bevel(p, r, f == 0 ? QColor(232, 234, 237) : QColor(220, 223, 227), true);
+                 bevel(p, r, f == 0 ? QColor(232, 234, 237) : kAccent.lighter(125), f == 0);
              });
          }},
         {"progresschunk.bmp",

@@ -1,0 +1,255 @@
+#include "skin/skin_message.h"
+#include "skin/skin_set.h"
+#include "skin/skin_widgets.h"
+#include "skin/skinned_form.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace skin;
+
+namespace
+{
+
+class SkinWidgetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        set_ = CreateSkinSet1(&owner_, StoredSkinFile());
+        ASSERT_FALSE(set_->NoSkin());
+    }
+
+    template <class S, class... A> S* attach(QWidget* w, A... args)
+    {
+        auto* s = new S(w, args...);
+        s->AttachControl(nullptr, set_, false, nullptr);
+        return s;
+    }
+
+    static void click(QWidget* w, QPoint p)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+
+    QObject owner_;
+    TSkinSet* set_ = nullptr;
+};
+
+TEST_F(SkinWidgetsTest, ButtonStatesAndTransparentTag)
+{
+    QWidget form;
+    form.setAutoFillBackground(true);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(200, 30, 40));
+    form.setPalette(pal);
+    auto* layout = new QVBoxLayout(&form);
+    auto* plain = new QPushButton(QStringLiteral("A||B"));
+    auto* overParent = new QPushButton(QStringLiteral("Sur le fond"));
+    overParent->setProperty("Tag", kTransparentButtonTag);
+    layout->addWidget(plain);
+    layout->addWidget(overParent);
+    form.resize(200, 120);
+    auto* a = attach<TSkinButton>(plain);
+    auto* b = attach<TSkinButton>(overParent);
+    EXPECT_FALSE(a->Transparent);
+    EXPECT_TRUE(b->Transparent);
+
+    // The Buttons frame leaves its corners to the background.
+    const QImage grab = form.grab().toImage();
+    const QPoint corner(0, 0);
+    EXPECT_EQ(grab.pixelColor(overParent->geometry().topLeft() + corner), QColor(200, 30, 40));
+    EXPECT_EQ(grab.pixelColor(plain->geometry().topLeft() + corner), set_->FaceColor());
+
+    plain->setDefault(true);
+    EXPECT_EQ(a->StateCode(), bsFocused);
+    plain->setDown(true);
+    EXPECT_EQ(a->StateCode(), bsPressed);
+    plain->setEnabled(false);
+    EXPECT_EQ(a->StateCode(), bsDisabled);
+}
+
+TEST_F(SkinWidgetsTest, CheckAndRadioFramesFromOurStrips)
+{
+    ASSERT_EQ(set_->model().Buttons.CheckButtonFrame, 12);
+    ASSERT_EQ(set_->model().Buttons.RadioButtonFrame, 8);
+    QWidget form;
+    auto* check = new QCheckBox(QStringLiteral("USB"), &form);
+    auto* radio = new QRadioButton(QStringLiteral("Mini"), &form);
+    auto* c = attach<TSkinCheckBox>(check, false);
+    auto* r = attach<TSkinCheckBox>(radio, true);
+    EXPECT_TRUE(c->PaintsItself());
+    check->setChecked(true);
+    EXPECT_EQ(c->FrameIndex(), 5);
+    check->setChecked(false);
+    check->setEnabled(false);
+    EXPECT_EQ(c->FrameIndex(), 4);
+    check->setTristate(true);
+    check->setCheckState(Qt::PartiallyChecked);
+    EXPECT_EQ(c->FrameIndex(), 12);
+    radio->setChecked(true);
+    radio->setEnabled(false);
+    EXPECT_EQ(r->FrameIndex(), 8);
+}
+
+TEST_F(SkinWidgetsTest, TabCloseCrossAsksTheWindow)
+{
+    for (const qintptr reply : {qintptr(0), qintptr(1)}) {
+        QWidget form;
+        auto* tabs = new QTabWidget(&form);
+        tabs->setProperty("Tag", kCloseCrossTag);
+        for (const char* name : {"Carte", "Journal", "Réseau"})
+            tabs->addTab(new QWidget, QString::fromUtf8(name));
+        form.resize(300, 200);
+        tabs->resize(300, 200);
+        auto* skinner = attach<TSkinTab>(tabs);
+        ASSERT_TRUE(skinner->CloseCrosses);
+        form.show();
+        QApplication::processEvents();
+        tabs->tabBar()->repaint(); // the crosses are placed as the bar paints
+
+        struct Asked : QObject {
+            qintptr reply = 0;
+            QList<qintptr> pages;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (TSkinMessage* m = AsSkinMessage(e); m && m->Msg == SKINMSG_TABCLOSE) {
+                    pages.append(m->LParam);
+                    m->Result = reply;
+                    return true;
+                }
+                return false;
+            }
+        } asked;
+        asked.reply = reply;
+        form.installEventFilter(&asked);
+        QPointer<QWidget> second = tabs->widget(1);
+        click(tabs->tabBar(), CloseCrossRect(tabs->tabBar()->tabRect(1)).center());
+        EXPECT_EQ(asked.pages, QList<qintptr>{1});
+        EXPECT_EQ(tabs->currentIndex(), 0) << "the click does not select the tab";
+        EXPECT_EQ(tabs->count(), reply == 0 ? 2 : 3);
+        EXPECT_EQ(second.isNull(), reply == 0);
+        // A click elsewhere on a tab selects it as usual, asking nothing.
+        click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center() - QPoint(10, 0));
+        EXPECT_EQ(asked.pages.size(), 1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+    }
+}
+
+TEST_F(SkinWidgetsTest, ScrollBarPartsDriveTheControl)
+{
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 100);
+    bar.setPageStep(20);
+    bar.resize(17, 200);
+    auto* s = attach<TSkinScControl>(&bar);
+    // At its minimum the thumb starts right after the first arrow.
+    EXPECT_EQ(s->Thumb().start, 17);
+    const TThumbSpan t = s->Thumb();
+    click(&bar, QPoint(8, t.end + 5));
+    EXPECT_EQ(s->HotPart, spPageAfter);
+    EXPECT_EQ(bar.value(), 20);
+    click(&bar, QPoint(8, 5));
+    EXPECT_EQ(s->HotPart, spFirstArrow);
+    EXPECT_EQ(bar.value(), 20 - bar.singleStep());
+    // Dragging the thumb to the far end reaches the maximum.
+    const TThumbSpan now = s->Thumb();
+    const QPoint on(8, (now.start + now.end) / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, on, bar.mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&bar, &press);
+    EXPECT_EQ(s->HotPart, spThumb);
+    const QPoint far(8, 400);
+    QMouseEvent move(QEvent::MouseMove, far, bar.mapToGlobal(far), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&bar, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, far, bar.mapToGlobal(far), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&bar, &release);
+    EXPECT_EQ(bar.value(), 100);
+}
+
+TEST_F(SkinWidgetsTest, ProgressFillFollowsTheClampedRange)
+{
+    QProgressBar bar;
+    bar.setTextVisible(false);
+    bar.resize(200, 20);
+    attach<TSkinProgress>(&bar);
+    const auto middle = [&bar] { return bar.grab().toImage().pixelColor(100, 10); };
+    bar.setRange(0, 100);
+    bar.setValue(0);
+    const QColor empty = middle();
+    bar.setValue(100);
+    const QColor full = middle();
+    EXPECT_NE(empty, full);
+    // An empty range fills nothing.
+    bar.setRange(5, 5);
+    bar.setValue(5);
+    EXPECT_EQ(middle(), empty);
+}
+
+TEST_F(SkinWidgetsTest, DiscoveryHonoursDisableTagAndInnerWidgets)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* skinned = new QPushButton(QStringLiteral("Oui"));
+    auto* plain = new QPushButton(QStringLiteral("Non"));
+    plain->setProperty("Tag", set_->DisableTag());
+    auto* spin = new QSpinBox;
+    layout->addWidget(skinned);
+    layout->addWidget(plain);
+    layout->addWidget(spin);
+    auto* combo = new QComboBox;
+    layout->addWidget(combo);
+    EXPECT_EQ(SkinChildControls(&form, nullptr, set_), 3);
+    EXPECT_EQ(SendSkinMessage(combo->view()->verticalScrollBar(), SKINMSG_ISSKINNED), 1)
+        << "the drop-down list's scroll bar";
+    EXPECT_EQ(SendSkinMessage(skinned, SKINMSG_ISSKINNED), 1);
+    EXPECT_EQ(SendSkinMessage(plain, SKINMSG_ISSKINNED), 0);
+    EXPECT_EQ(SendSkinMessage(spin, SKINMSG_ISSKINNED), 1);
+    EXPECT_EQ(SendSkinMessage(spin->findChild<QLineEdit*>(), SKINMSG_ISSKINNED), 0)
+        << "the spin box's own edit is drawn with it";
+    // A second pass skins nothing again.
+    EXPECT_EQ(SkinChildControls(&form, nullptr, set_), 0);
+}
+
+TEST_F(SkinWidgetsTest, SkinningStartSkinsTheChildrenAndRestoreFreesThem)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Version"));
+    layout->addWidget(button);
+    window.resize(200, 80);
+    window.show();
+    QApplication::processEvents();
+    {
+        TSkinnedForm form(&window, set_);
+        form.Start();
+        ASSERT_NE(form.FindSkinControl(button), nullptr);
+        EXPECT_EQ(SendSkinMessage(button, SKINMSG_ISSKINNED), 1);
+        form.Unskin();
+        EXPECT_EQ(form.FindSkinControl(button), nullptr);
+        EXPECT_EQ(SendSkinMessage(button, SKINMSG_ISSKINNED), 0);
+    }
+}
+
+} // namespace
