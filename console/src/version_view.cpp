@@ -50,10 +50,7 @@ void TfPrincipale::setupVersionPages()
         if (auto* r = findChild<QRadioButton*>(QStringLiteral("rgMifare_%1").arg(i)))
             connect(r, &QRadioButton::clicked, this, [this] { rgMifareClick(); });
     }
-    for (int i = 0; i < pages::kCardTypeItems; ++i) {
-        if (auto* b = findChild<QCheckBox*>(QStringLiteral("cbxgCCartes_%1").arg(i)))
-            connect(b, &QCheckBox::clicked, this, [this] { cbxgCCartesClick(); });
-    }
+    connect(ui->cbxgCCartes, &TCTLCheckGroup::clicked, this, [this] { cbxgCCartesClick(); });
 
     connect(ui->bWriteCfg, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
     connect(ui->bWriteCfg2, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
@@ -145,10 +142,8 @@ pages::ConfigView TfPrincipale::ConfigDisplay() const
             v.cfgEnabled[bit] = box->isEnabled();
         }
     }
-    for (int i = 0; i < pages::kCardTypeItems; ++i) {
-        if (const auto* b = findChild<QCheckBox*>(QStringLiteral("cbxgCCartes_%1").arg(i)))
-            v.cardTypes[i] = b->isChecked();
-    }
+    for (int i = 0; i < pages::kCardTypeItems; ++i)
+        v.cardTypes[i] = ui->cbxgCCartes->GetItemChecked(i);
     v.location = ui->cbLocation->isChecked();
     v.writeLeds = ui->cbCfgL->isChecked();
     v.writeStrikes = ui->cbCfgG->isChecked();
@@ -167,10 +162,10 @@ void TfPrincipale::ShowConfigDisplay(const pages::ConfigView& view)
         if (auto* box = findChild<QCheckBox*>(pages::ConfigBoxName(bit)))
             box->setChecked(view.cfgChecked[bit]);
     }
-    for (int i = 0; i < pages::kCardTypeItems; ++i) {
-        if (auto* b = findChild<QCheckBox*>(QStringLiteral("cbxgCCartes_%1").arg(i)))
-            b->setChecked(view.cardTypes[i]);
-    }
+    // Each item fires OnClick, which may check cbLocation: the card types go
+    // first so that the location read wins.
+    for (int i = 0; i < pages::kCardTypeItems; ++i)
+        ui->cbxgCCartes->SetItemChecked(i, view.cardTypes[i]);
     ui->cbLocation->setChecked(view.location);
     ui->cbCfgL->setChecked(view.writeLeds);
     ui->cbCfgG->setChecked(view.writeStrikes);

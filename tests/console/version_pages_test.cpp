@@ -154,8 +154,8 @@ TEST_F(VersionPages, VersionReadShowsEveryPage)
     EXPECT_TRUE(f.cbCfg13->isChecked()); // bit 11
     EXPECT_FALSE(f.cbCfg12->isChecked());
     EXPECT_FALSE(f.cbCfg2->isChecked());
-    EXPECT_TRUE(f.cbxgCCartes_7->isChecked());
-    EXPECT_FALSE(f.cbxgCCartes_0->isChecked());
+    EXPECT_TRUE(f.cbxgCCartes->GetItemChecked(7));
+    EXPECT_FALSE(f.cbxgCCartes->GetItemChecked(0));
     EXPECT_TRUE(f.cbLocation->isChecked());
     EXPECT_TRUE(mainMemo().contains("- BLUETOOTH -"));
     // pages 2 to 4
@@ -316,7 +316,7 @@ TEST_F(VersionPages, ConfigurationBoxClicks)
     EXPECT_EQ(f.cbCfg5->toolTip(), "bit 5 (2^4 = 0x0010)");
     // a card type of the Location family checks Location
     f.cbLocation->setChecked(false);
-    f.cbxgCCartes_2->click();
+    f.cbxgCCartes->SetItemChecked(2, true);
     EXPECT_TRUE(f.cbLocation->isChecked());
 }
 
@@ -354,13 +354,13 @@ TEST_F(VersionPages, ModuleResetsTheConfigurationDisplay)
     auto& f = w->form();
     f.cbCfg1->setChecked(true);
     f.cbCfgG->setChecked(false);
-    f.cbxgCCartes_4->setChecked(true);
+    f.cbxgCCartes->SetItemChecked(4, true);
     f.eGache1->setText("7");
     w->LastData = "x";
     static_cast<ConsolePort*>(w)->resetConfigView();
     EXPECT_FALSE(f.cbCfg1->isChecked());
     EXPECT_TRUE(f.cbCfgG->isChecked());
-    EXPECT_FALSE(f.cbxgCCartes_4->isChecked());
+    EXPECT_FALSE(f.cbxgCCartes->GetItemChecked(4));
     EXPECT_EQ(f.eGache1->text(), "0");
     EXPECT_EQ(f.eGache2->text(), "3");
     EXPECT_TRUE(w->LastData.isEmpty());
@@ -384,7 +384,7 @@ TEST_F(VersionPages, WriteConfigSendsEveryPageThenReadsBack)
     f.cbCfg1->setChecked(true);
     f.cbCfg5->setChecked(true);
     f.cbCfg13->setChecked(true);
-    f.cbxgCCartes_7->setChecked(true);
+    f.cbxgCCartes->SetItemChecked(7, true);
     f.cbLocation->setChecked(true);
     f.cbCfgL->setChecked(true);
     f.cbCfgG->setChecked(true);
@@ -421,6 +421,43 @@ TEST_F(VersionPages, WriteConfigSendsEveryPageThenReadsBack)
     EXPECT_FALSE(f.cbCfgL->isChecked());
     EXPECT_TRUE(f.bWriteCfg->isEnabled());
     EXPECT_EQ(f.JvSpecialProgress2->value(), 0);
+    EXPECT_EQ(prompter.count("confirm"), 0);
+}
+
+TEST_F(VersionPages, CardTypeGroupFollowsTheReadAndFeedsTheWrite)
+{
+    // SLE, NFC_TAG4, ICODE, HCE and HIDiClass without Location, on a reader
+    // whose box is captioned "Location": NFC_TAG4 would pull it in.
+    extraPages[1] = hex("0A250000");
+    start("Reader V 5.60");
+    auto& f = w->form();
+    f.bVersion->click();
+    ASSERT_EQ(f.cbLocation->text(), "Location");
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.cbxgCCartes->GetItemChecked(i), ((0x0A25 >> i) & 1) != 0);
+    }
+    EXPECT_EQ(f.cbxgCCartes->Value(), 0x0A25);
+    EXPECT_FALSE(f.cbLocation->isChecked());
+
+    // SLE off and MIFARE_1K on: the click checks Location, the write sends both.
+    f.cbxgCCartes->SetItemChecked(0, false);
+    f.cbxgCCartes->SetItemChecked(7, true);
+    EXPECT_TRUE(f.cbLocation->isChecked());
+    f.cbCfgG->setChecked(true);
+    f.eGache1->setText("0");
+    f.eGache2->setText("4");
+    f.mCentres->setPlainText("0A0B");
+    reader->engine().clearLog();
+    f.bWriteCfg->click();
+
+    const QList<QByteArray> frames = received();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames[0].mid(1, 11), hex("01A90000061AA400000000"));
+    EXPECT_EQ(reader->engine().page(1), hex("1AA40000"));
+    // the read that follows shows what the reader now holds
+    EXPECT_EQ(f.cbxgCCartes->Value(), 0x0AA4);
+    EXPECT_TRUE(f.cbLocation->isChecked());
     EXPECT_EQ(prompter.count("confirm"), 0);
 }
 
@@ -588,8 +625,8 @@ TEST_F(VersionPages, PresetsFillTheDisplayAndLamps)
     EXPECT_TRUE(f.cbCfg12->isChecked());
     EXPECT_FALSE(f.cbCfg3->isChecked());
     EXPECT_FALSE(f.cbCfg4->isChecked());
-    EXPECT_TRUE(f.cbxgCCartes_1->isChecked());
-    EXPECT_TRUE(f.cbxgCCartes_3->isChecked());
+    EXPECT_TRUE(f.cbxgCCartes->GetItemChecked(1));
+    EXPECT_TRUE(f.cbxgCCartes->GetItemChecked(3));
     EXPECT_FALSE(f.cbCfgL->isChecked());
     EXPECT_TRUE(f.cbCfgG->isChecked());
     EXPECT_EQ(f.mCentres->toPlainText(), "FFFF");

@@ -4,6 +4,7 @@
 // types and names the main window's layout gives them, for the controller.
 
 #include "cards/cards_controller.h"
+#include "controls/ctl_check_group.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -77,7 +78,11 @@ struct TabWidgets {
         w.eCCVerMapp = spin("eCCVerMapp", 0, 255, 1);
         w.rgCCType = group("rgCCType", 4, true, 0);
         w.eCCVerCard = spin("eCCVerCard", 0, 255, 1);
-        w.cbxgCCConfig = group("cbxgCCConfig", 4, false);
+        w.cbxgCCConfig = make<TCTLCheckGroup>("cbxgCCConfig");
+        w.cbxgCCConfig->SetItems({QStringLiteral("cfg1 multi-casier"), QStringLiteral("cfg1"),
+                                  QStringLiteral("cfg2"), QStringLiteral("cfg3")});
+        w.cbxgCCConfig->SetColumns(2);
+        w.cbxgCCConfig->setEnabled(false);
         w.eCCLibAuto = spin("eCCLibAuto", 0, 65535, 180);
         w.bCarteConfig = button("bCarteConfig", "Créer carte");
         w.bAffGrille = button("bAffGrille", "aff grille");

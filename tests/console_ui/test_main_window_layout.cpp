@@ -2,6 +2,8 @@
 // start states, defaults, pages and menus as the console's code expects them.
 #include "ui_tfprincipale.h"
 
+#include "controls/ctl_check_group.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -149,7 +151,7 @@ const ControlRow kControls[] = {
     {"cbCfg16", "QCheckBox", "avec log", "bit 16 (2^15 = 0x8000)"},
     {"cbCfgL", "QCheckBox", "LEDs", nullptr},
     {"cbCfgG", "QCheckBox", "Gache", nullptr},
-    {"cbxgCCartes", "QGroupBox", "Type de cartes acceptés", nullptr},
+    {"cbxgCCartes", "TCTLCheckGroup", "Type de cartes acceptés", nullptr},
     {"cbLocation", "QCheckBox", "Location", nullptr},
     {"rgMifare", "QGroupBox", nullptr, nullptr},
     {"rgMifare_0", "QRadioButton", "CB", nullptr},
@@ -196,7 +198,7 @@ const ControlRow kControls[] = {
     {"rgCCType_2", "QRadioButton", "O/F casier, ne libère pas  (Ménage)", nullptr},
     {"rgCCType_3", "QRadioButton", "Activ/Desactiv VIP", nullptr},
     {"eCCVerCard", "QSpinBox", nullptr, nullptr},
-    {"cbxgCCConfig", "QGroupBox", "Configuration", nullptr},
+    {"cbxgCCConfig", "TCTLCheckGroup", "Configuration", nullptr},
     {"eCCLibAuto", "QSpinBox", nullptr, nullptr},
     {"bCarteConfig", "QPushButton", "Créer carte", nullptr},
     {"bAffGrille", "QPushButton", "aff grille", nullptr},
@@ -335,6 +337,8 @@ QString captionOf(const QWidget* w)
 {
     if (auto* g = qobject_cast<const QGroupBox*>(w))
         return g->title();
+    if (auto* g = qobject_cast<const TCTLCheckGroup*>(w))
+        return g->Caption();
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         return b->text();
     if (auto* l = qobject_cast<const QLabel*>(w))
@@ -664,7 +668,39 @@ struct GroupRow {
     int checked; // radio groups: the checked item; check groups: -1 (none checked)
 };
 
-// Radio and check groups: items <group>_0, <group>_1, ... inside the group, in order.
+struct CheckGroupRow {
+    const char* name;
+    std::vector<const char*> items;
+    int columns;
+};
+
+// Check groups: their items in order, one button each, none checked.
+TEST_F(MainWindowLayout, CheckGroupsHoldTheirItemsInOrder)
+{
+    const CheckGroupRow rows[] = {
+        {"cbxgCCartes",
+         {"SLE", "PICOTAG *", "NFC_TAG4", "TAGIT *", "TAGEM", "ICODE", "MIFARE_UL", "MIFARE_1K", "MIFARE_4K",
+          "HCE", "DESFIRE", "HIDiClass"},
+         1},
+        {"cbxgCCConfig", {"cfg1 multi-casier", "cfg1", "cfg2", "cfg3"}, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* group = get<TCTLCheckGroup>(row.name);
+        ASSERT_NE(group, nullptr);
+        QStringList items;
+        for (const char* item : row.items)
+            items << QString::fromUtf8(item);
+        EXPECT_EQ(group->Items(), items);
+        EXPECT_EQ(group->ButtonCount(), items.size());
+        EXPECT_EQ(group->Columns(), row.columns);
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_FALSE(group->GetItemChecked(i)) << i;
+        EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("%1_0").arg(QLatin1String(row.name))), nullptr);
+    }
+}
+
+// Radio groups: items <group>_0, <group>_1, ... inside the group, in order.
 TEST_F(MainWindowLayout, GroupsHoldTheirItemsInOrder)
 {
     const GroupRow rows[] = {
@@ -681,12 +717,6 @@ TEST_F(MainWindowLayout, GroupsHoldTheirItemsInOrder)
          0},
         {"rgGache", "QRadioButton", {"aucune", "ok", "nok", "ok+aff", "nok+aff", "playlist"}, 1},
         {"rgGacheMul", "QRadioButton", {"Sec", "Mn"}, 0},
-        {"cbxgCCartes",
-         "QCheckBox",
-         {"SLE", "PICOTAG *", "NFC_TAG4", "TAGIT *", "TAGEM", "ICODE", "MIFARE_UL", "MIFARE_1K", "MIFARE_4K",
-          "HCE", "DESFIRE", "HIDiClass"},
-         -1},
-        {"cbxgCCConfig", "QCheckBox", {"cfg1 multi-casier", "cfg1", "cfg2", "cfg3"}, -1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

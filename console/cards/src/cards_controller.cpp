@@ -2,6 +2,8 @@
 
 #include "cards/card_grid_dialog.h"
 
+#include "controls/ctl_check_group.h"
+
 #include "link/frame_codec.h"
 #include "pages/config_writes.h"
 #include "platform/desktop_alert.h"
@@ -77,24 +79,13 @@ void setColour(QLabel* label, quint32 colour)
 
 bool CheckGroupAccess::itemChecked(int item) const
 {
-    const QCheckBox* b = box(item);
-    return b && b->isChecked();
+    return group_ && group_->GetItemChecked(item);
 }
 
 void CheckGroupAccess::setItemChecked(int item, bool checked)
 {
-    if (QCheckBox* b = box(item))
-        b->setChecked(checked);
-}
-
-QCheckBox* CheckGroupAccess::box(int item) const
-{
-    if (!group_)
-        return nullptr;
-    for (QCheckBox* b : group_->findChildren<QCheckBox*>())
-        if (itemOf(b) == item)
-            return b;
-    return nullptr;
+    if (group_)
+        group_->SetItemChecked(item, checked);
 }
 
 int RadioIndex(const QWidget* group)

@@ -31,6 +31,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+class TCTLCheckGroup;
 
 namespace platform
 {
@@ -42,18 +43,16 @@ namespace cards
 
 class TfrmCCGrid;
 
-// Item i of a check group, whatever control stands for the group. Today the
-// group is a box of check boxes named <group>_<i>.
+// Item i of a check group; a missing group reads every item unchecked.
 class CheckGroupAccess
 {
 public:
-    explicit CheckGroupAccess(QWidget* group = nullptr) : group_(group) {}
+    explicit CheckGroupAccess(TCTLCheckGroup* group = nullptr) : group_(group) {}
     [[nodiscard]] bool itemChecked(int item) const;
     void setItemChecked(int item, bool checked);
 
 private:
-    [[nodiscard]] QCheckBox* box(int item) const;
-    QWidget* group_;
+    TCTLCheckGroup* group_;
 };
 
 // Index of the checked radio button <group>_<i> of a box; -1 when none.
@@ -86,7 +85,7 @@ public:
         QSpinBox* eCCVerMapp = nullptr;
         QGroupBox* rgCCType = nullptr;
         QSpinBox* eCCVerCard = nullptr;
-        QWidget* cbxgCCConfig = nullptr;
+        TCTLCheckGroup* cbxgCCConfig = nullptr;
         QSpinBox* eCCLibAuto = nullptr;
         QPushButton* bCarteConfig = nullptr;
         QPushButton* bAffGrille = nullptr;
