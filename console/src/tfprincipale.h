@@ -44,6 +44,11 @@ class TSkinSet;
 class QTcpSocket;
 class Tdm01;
 
+namespace firmware
+{
+class PlayListController;
+}
+
 namespace platform
 {
 class NetworkInfo;
@@ -167,6 +172,8 @@ public:
     bool ConnectTcpReader(const QString& ip);
     // Where every command goes (exists once the module is set).
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
+    // The play-list page (exists once the module is set).
+    [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -331,6 +338,8 @@ private:
 
     QElapsedTimer tick_;
     std::unique_ptr<CommandRunner> runner_;
+    std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
+    std::unique_ptr<firmware::PlayListController> playList_;
     int operationDepth_ = 0;
     bool versionReading_ = false;
     int dispatchDepth_ = 0;

@@ -2,6 +2,9 @@
 // synchronisation and the dispatch of queued replies.
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
+#include "window_prompter.h"
+
+#include "firmware/play_list_controller.h"
 
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
@@ -39,6 +42,23 @@ void TfPrincipale::setupRunner()
     });
     connect(runner_.get(), &CommandRunner::commandTimed, this, &TfPrincipale::AddTimingRow);
     connect(runner_.get(), &CommandRunner::repliesWaiting, this, &TfPrincipale::DispatchReplies);
+
+    firmware::PlayListController::Controls pl;
+    pl.sgCommandes = ui->sgCommandes;
+    pl.btnLoadPL = ui->btnLoadPL;
+    pl.btnSavePL = ui->btnSavePL;
+    pl.btnCmdPlayList = ui->btnCmdPlayList;
+    pl.cbStopFail = ui->cbStopFail;
+    pl.eNumLect = ui->eNumLect;
+    pl.eData = ui->eData;
+    pl.cardEventOptions = {ui->cbVersionAuto, ui->cbBip,    ui->cbCardId,
+                           ui->cbChkInd,      ui->cbCasier, ui->cbCorrPts};
+    pl.alertOwner = this;
+    if (!playListPrompter_)
+        playListPrompter_ = std::make_unique<WindowPrompter>(Prompter);
+    playList_ = std::make_unique<firmware::PlayListController>(pl, *runner_, playListPrompter_.get());
+    connect(playList_.get(), &firmware::PlayListController::debugLine, this,
+            [this](const QString& text) { LogDebug(text); });
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,

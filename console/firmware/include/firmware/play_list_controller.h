@@ -9,7 +9,6 @@
 #include <QObject>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -31,8 +30,8 @@ class PlayListController final : public QObject, private PlayListOutput
 public:
     struct Controls {
         QTableWidget* sgCommandes = nullptr;
-        QLabel* btnLoadPL = nullptr; // "Read": a press loads, the right button asks for a file
-        QLabel* btnSavePL = nullptr; // "Write": a click saves
+        QWidget* btnLoadPL = nullptr; // "Read": a press loads, the right button asks for a file
+        QWidget* btnSavePL = nullptr; // "Write": a click saves
         QPushButton* btnCmdPlayList = nullptr;
         QCheckBox* cbStopFail = nullptr; // "Arret si erreur"
         QSpinBox* eNumLect = nullptr;

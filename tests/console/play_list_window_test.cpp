@@ -1,0 +1,114 @@
+// The window's play-list page: the "Read" and "Write" lamps load and save
+// "commandes.csv" through the window's prompter.
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "platform/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+QString cell(const QTableWidget* grid, int row, int col)
+{
+    const QTableWidgetItem* it = grid->item(row, col);
+    return it ? it->text() : QString();
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// A window whose play lists live in a folder of their own (the current one).
+class PlayListWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        // Set after the module: the page must ask whichever prompter is current.
+        w->Prompter = &prompter;
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        QDir::setCurrent(previous);
+    }
+
+    QTemporaryDir dir;
+    QString previous;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+};
+
+TEST_F(PlayListWindow, ReadLampLoadsTheDefaultOrTheChosenFile)
+{
+    Ui::TfPrincipale& ui = w->form();
+    writeFile(dir.filePath(QStringLiteral("commandes.csv")),
+              "Wait;Ins;P1;P2;P3;Data\r\n250;54;0;0;0;\r\n0;A1;0;0;3;\":01;:02\"\r\n");
+    const QString other = dir.filePath(QStringLiteral("autre.csv"));
+    writeFile(other, "Wait;Ins;P1;P2;P3;Data\r\n10;37;0;1;0;\r\n");
+
+    // Left button: the folder's "commandes.csv", after "OK".
+    prompter.answerOk();
+    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
+    ASSERT_EQ(prompter.asked().size(), 1u);
+    EXPECT_EQ(prompter.asked().back().kind, QStringLiteral("confirm"));
+    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("charger la playlist ?"));
+    ASSERT_EQ(ui.sgCommandes->columnCount(), 6);
+    EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 0), QStringLiteral("250"));
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
+    EXPECT_EQ(cell(ui.sgCommandes, 1, 5), QStringLiteral(":01;:02"));
+
+    // Right button: the file the dialog gives, without a question.
+    prompter.answerText(other);
+    QTest::mousePress(ui.btnLoadPL, Qt::RightButton);
+    ASSERT_EQ(prompter.asked().size(), 2u);
+    EXPECT_EQ(prompter.asked().back().kind, QStringLiteral("openFile"));
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 0), QStringLiteral("10"));
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
+    EXPECT_EQ(cell(ui.sgCommandes, 1, 1), QString());
+}
+
+TEST_F(PlayListWindow, WriteLampSavesTheGrid)
+{
+    Ui::TfPrincipale& ui = w->form();
+    const QString path = dir.filePath(QStringLiteral("commandes.csv"));
+    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton); // no file yet: an empty grid
+    ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QStringLiteral("54")));
+    ui.sgCommandes->setItem(0, 5, new QTableWidgetItem(QStringLiteral("a;b")));
+
+    // "Annuler" writes nothing.
+    prompter.answerNo();
+    QTest::mouseClick(ui.btnSavePL, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(path));
+
+    prompter.answerOk();
+    QTest::mouseClick(ui.btnSavePL, Qt::LeftButton);
+    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("sauvegarder la playlist ?"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QByteArray("Wait;Ins;P1;P2;P3;Data\r"));
+    EXPECT_EQ(lines[1], QByteArray(";54;;;;\"a;b\"\r"));
+}
+
+} // namespace
