@@ -6,6 +6,7 @@
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
 #include "skin/skinned_menu.h"
+#include "skinned_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,26 +101,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_form_demo.png");
     QObject owner;
-    skin::TSkinSet* set = skin::CreateSkinSet1(&owner, skin::StoredSkinFile());
-    if (set->NoSkin()) {
-        std::fprintf(stderr, "skin_form_demo: the skin does not load\n");
-        return 1;
-    }
-    skin::TSkinManager* manager = skin::SkinManager();
-    manager->setActive(true);
-
     std::unique_ptr<QMainWindow> window(makeWindow());
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    QApplication::processEvents(); // the manager skins the window as it activates
-    if (!manager->FindSkinForm(window.get()))
-        manager->SkinWindow(window.get());
-    QApplication::processEvents();
-    auto* form = dynamic_cast<skin::TSkinnedForm*>(manager->FindSkinForm(window.get()));
-    if (!form || form->state() != skin::fsSkinned) {
-        std::fprintf(stderr, "skin_form_demo: skinning did not start\n");
+    skin::TSkinSet* set = nullptr;
+    skin::TSkinnedForm* form = ShowSkinned(owner, *window, "skin_form_demo", &set);
+    if (!form)
         return 1;
-    }
     form->NcActivate(true);
     const QImage active = window->grab().toImage();
     form->NcActivate(false);

@@ -4,6 +4,7 @@
 // edit, combo box, date picker, scroll bar, status bar), skinned with the
 // stored skin and drawn to a PNG.
 //   skin_widgets_demo [out.png]
+#include "../skin_demo/skinned_window.h"
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
 #include "skin/skin_widgets.h"
@@ -200,25 +201,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_widgets_demo.png");
     QObject owner;
-    skin::TSkinSet* set = skin::CreateSkinSet1(&owner, skin::StoredSkinFile());
-    if (set->NoSkin()) {
-        std::fprintf(stderr, "skin_widgets_demo: the skin does not load\n");
-        return 1;
-    }
-    skin::TSkinManager* manager = skin::SkinManager();
-    manager->setActive(true);
     std::unique_ptr<QMainWindow> window(makeWindow());
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    QApplication::processEvents();
-    if (!manager->FindSkinForm(window.get()))
-        manager->SkinWindow(window.get());
-    QApplication::processEvents();
-    auto* form = dynamic_cast<skin::TSkinnedForm*>(manager->FindSkinForm(window.get()));
-    if (!form || form->state() != skin::fsSkinned) {
-        std::fprintf(stderr, "skin_widgets_demo: skinning did not start\n");
+    skin::TSkinnedForm* form = ShowSkinned(owner, *window, "skin_widgets_demo");
+    if (!form)
         return 1;
-    }
     form->NcActivate(true);
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
