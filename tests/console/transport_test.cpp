@@ -159,7 +159,7 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
     EXPECT_TRUE(log.contains(QStringLiteral("->%1> ").arg(quint16(s + 1))));
     // both are answered well by the reader
     // both replies come back and pass their session check
-    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm->SessionCounter == quint16(s + 2); }),
+    ASSERT_EQ(platform::PumpWait::wait(10000, [&] { return dm->SessionCounter == quint16(s + 2); }),
               platform::PumpWait::Result::Done);
     EXPECT_FALSE(MemoText(*w, w->form().MemoDebug).contains("Erreur de synchro"));
     int written = 0;

@@ -184,7 +184,9 @@ TEST_P(EndToEnd, PlayListRun)
             at << e.timeMs;
     ASSERT_EQ(at.size(), 5);
     EXPECT_LT(at[3] - at[1], 150);
-    EXPECT_GE(at[4] - at[3], 250);
+    // Seen from the reader: the 250 ms run from the write of row 3, whose
+    // arrival may come a few milliseconds after it.
+    EXPECT_GE(at[4] - at[3], 240);
     EXPECT_LT(at[4] - at[3], 1000);
 
     // Without "Arret si erreur" the run goes on after the refusal.

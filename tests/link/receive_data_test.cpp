@@ -10,6 +10,12 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLinearBudgetMs = 60000;
+#else
+constexpr qint64 kLinearBudgetMs = 15000;
+#endif
+
 namespace
 {
 
@@ -561,9 +567,10 @@ TEST(ReceiveData, FloodsKeepTheBufferBoundedAndTheWorkLinear)
                 m.dm->ReceiveData(f.bytes.mid(i, piece));
                 ASSERT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer) << "after " << i + piece;
             }
-            // Quadratic work took over a minute here; linear work takes well
-            // under a second, a few under the sanitizers.
-            EXPECT_LT(clock.elapsed(), 15000);
+            // Quadratic work took over a minute here (several under the
+            // sanitizers); linear work takes well under a second, a few
+            // seconds under the sanitizers on a busy machine.
+            EXPECT_LT(clock.elapsed(), kLinearBudgetMs);
             qsizetype longest = 0;
             for (const QString& line : std::as_const(m.console.log))
                 longest = std::max(longest, line.size());
