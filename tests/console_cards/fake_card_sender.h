@@ -5,6 +5,7 @@
 // and de-encode, beeps. Statuses can be forced for one instruction and
 // address. Every step sent is kept.
 
+#include "command_results.h"
 #include "pages/operation.h"
 
 #include <QByteArray>
@@ -54,11 +55,8 @@ public:
         pages::CommandResult r;
         r.status = 0x90;
         const auto it = forced.find({c.ins, c.p2});
-        if (it != forced.end()) {
-            r.status = it.value();
-            r.ok = r.status >= 0x90 && r.status <= 0x9F;
-            return r;
-        }
+        if (it != forced.end())
+            return Replied(it.value());
         const int address = c.p1 * 256 + c.p2;
         switch (c.ins) {
         case 0x64:
@@ -98,7 +96,6 @@ public:
         default:
             break;
         }
-        r.ok = r.status >= 0x90 && r.status <= 0x9F;
-        return r;
+        return Replied(r.status, r.data);
     }
 };

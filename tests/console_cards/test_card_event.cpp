@@ -1,6 +1,6 @@
 #include "cards/card_event.h"
 
-#include "../console_pages/print_helpers.h"
+#include "print_helpers.h"
 
 #include "link/frame_codec.h"
 

@@ -2,7 +2,7 @@
 
 #include "fake_card_sender.h"
 
-#include "../console_pages/print_helpers.h"
+#include "print_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "fake_card_sender.h"
 #include "tab_widgets.h"
 
-#include "../console_pages/print_helpers.h"
+#include "print_helpers.h"
 
 #include "platform/prompter.h"
 

@@ -6,8 +6,8 @@
 
 #include "tab_widgets.h"
 
-#include "../console_pages/print_helpers.h"
 #include "../readersim/console_side.h"
+#include "print_helpers.h"
 
 #include "readersim/control_channel.h"
 #include "readersim/pty_endpoint.h"

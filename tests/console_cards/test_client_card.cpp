@@ -1,6 +1,6 @@
 #include "cards/client_card.h"
 
-#include "../console_pages/print_helpers.h"
+#include "print_helpers.h"
 
 #include "link/card_text.h"
 

@@ -3,7 +3,8 @@
 // A command sender whose replies a test scripts, on a clock the sender moves
 // by each pause and each round trip; and an output that records every line.
 
-#include "../console_pages/print_helpers.h"
+#include "command_results.h"
+#include "print_helpers.h"
 
 #include "firmware/firmware_script.h"
 #include "firmware/play_list.h"
@@ -67,27 +68,6 @@ private:
     platform::ManualClock& clock_;
     Reply reply_;
 };
-
-inline pages::CommandResult Ok(const QByteArray& data = {})
-{
-    pages::CommandResult r;
-    r.ok = true;
-    r.status = 0x90;
-    r.data = data;
-    return r;
-}
-inline pages::CommandResult Refused(quint8 status)
-{
-    pages::CommandResult r;
-    r.status = status;
-    return r;
-}
-inline pages::CommandResult NoReply()
-{
-    pages::CommandResult r;
-    r.timedOut = true;
-    return r;
-}
 
 // Every line the script says, "debug ..." / "status ...", and its bars.
 class RecordingOutput final : public firmware::FirmwareScriptOutput

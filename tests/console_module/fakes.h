@@ -2,6 +2,7 @@
 
 // Scripted stand-ins for the command runner and the UDP tunnel.
 
+#include "command_results.h"
 #include "module/tunnel_sender.h"
 
 #include "pages/operation.h"
@@ -23,11 +24,8 @@ public:
 
     static pages::CommandResult next(std::deque<pages::CommandResult>& results)
     {
-        if (results.empty()) {
-            pages::CommandResult timeout;
-            timeout.timedOut = true;
-            return timeout;
-        }
+        if (results.empty())
+            return NoReply();
         pages::CommandResult r = results.front();
         results.pop_front();
         return r;
@@ -46,12 +44,3 @@ public:
         return ScriptedSender::next(results);
     }
 };
-
-inline pages::CommandResult Replied(quint8 status = 0x90, const QByteArray& data = {})
-{
-    pages::CommandResult r;
-    r.status = status;
-    r.ok = status >= 0x90 && status <= 0x9F;
-    r.data = data;
-    return r;
-}

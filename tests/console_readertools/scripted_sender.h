@@ -3,6 +3,7 @@
 // A command sender for the reader-tool tests: records every step and answers
 // it through a reply function (a good reply without data by default).
 
+#include "command_results.h"
 #include "pages/operation.h"
 
 #include <QByteArray>
@@ -35,26 +36,9 @@ public:
         return n;
     }
 
-    static pages::CommandResult Ok(const QByteArray& data = {})
-    {
-        pages::CommandResult r;
-        r.ok = true;
-        r.status = 0x90;
-        r.data = data;
-        return r;
-    }
-    static pages::CommandResult Status(qint32 status)
-    {
-        pages::CommandResult r;
-        r.status = status;
-        return r;
-    }
-    static pages::CommandResult TimedOut()
-    {
-        pages::CommandResult r;
-        r.timedOut = true;
-        return r;
-    }
+    static pages::CommandResult Ok(const QByteArray& data = {}) { return ::Ok(data); }
+    static pages::CommandResult Status(qint32 status) { return Refused(status); }
+    static pages::CommandResult TimedOut() { return NoReply(); }
 
     QList<pages::OperationStep> steps;
 
