@@ -2,7 +2,7 @@
 
 #include "dispatch_host.h"
 
-#include "console/command_body.h"
+#include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
 #include "pages/config_writes.h"

@@ -1,6 +1,6 @@
 #include "readertools/ble_passage.h"
 
-#include "scripted_sender.h"
+#include "recording_sender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "readertools/card_rw_test.h"
 
-#include "scripted_sender.h"
+#include "recording_sender.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 #include "readertools/passage_tab.h"
 
 #include "engine_sender.h"
-#include "scripted_sender.h"
+#include "recording_sender.h"
 
 #include "platform/prompter.h"
 #include "readersim/reader_engine.h"

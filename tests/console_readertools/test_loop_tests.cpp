@@ -1,6 +1,6 @@
 #include "readertools/loop_tests.h"
 
-#include "scripted_sender.h"
+#include "recording_sender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "readertools/screen_commands.h"
 
-#include "scripted_sender.h"
+#include "recording_sender.h"
 
 #include <QFile>
 #include <QTemporaryDir>

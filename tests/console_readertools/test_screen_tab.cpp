@@ -1,7 +1,7 @@
 #include "readertools/screen_tab.h"
 
 #include "engine_sender.h"
-#include "scripted_sender.h"
+#include "recording_sender.h"
 
 #include "platform/prompter.h"
 #include "readersim/reader_engine.h"

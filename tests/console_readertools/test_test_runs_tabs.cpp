@@ -1,7 +1,7 @@
 #include "readertools/card_test_group.h"
 #include "readertools/loop_tests_tab.h"
 
-#include "scripted_sender.h"
+#include "recording_sender.h"
 
 #include "platform/prompter.h"
 

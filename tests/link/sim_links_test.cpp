@@ -5,8 +5,8 @@
 
 #include "forwarding_hid.h"
 #include "readersim/control_channel.h"
-#include "readersim/fake_hid_backend.h"
 #include "readersim/pty_endpoint.h"
+#include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"

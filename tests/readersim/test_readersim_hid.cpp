@@ -1,7 +1,7 @@
 // The fake HID device: reports as the USB link writes and reads them.
 #include "console_side.h"
 
-#include "readersim/fake_hid_backend.h"
+#include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
 
 #include "link/frame_codec.h"

@@ -1,6 +1,6 @@
 #include "firmware/play_list.h"
 
-#include "console/command_body.h"
+#include "console/command_fields.h"
 
 namespace firmware
 {

@@ -1,6 +1,6 @@
 #include "readers/udp_datagrams.h"
 
-#include "console/command_body.h"
+#include "console/command_fields.h"
 
 #include "readers/ip_text.h"
 

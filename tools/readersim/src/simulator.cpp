@@ -1,8 +1,8 @@
 #include "readersim/simulator.h"
 
 #include "readersim/control_channel.h"
-#include "readersim/fake_hid_backend.h"
 #include "readersim/pty_endpoint.h"
+#include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/tcp_endpoint.h"
 #include "readersim/udp_endpoint.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/command_body.h"
+#include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
 #include "pages/operation.h"
 #include "platform/pump_wait.h"

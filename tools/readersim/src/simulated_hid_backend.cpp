@@ -1,4 +1,4 @@
-#include "readersim/fake_hid_backend.h"
+#include "readersim/simulated_hid_backend.h"
 
 #include "readersim/reader_link.h"
 #include "readersim/simulated_reader.h"

@@ -1,4 +1,4 @@
-#include "console/command_body.h"
+#include "console/command_fields.h"
 
 #include "link/frame_codec.h"
 
