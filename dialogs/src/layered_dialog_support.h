@@ -1,0 +1,30 @@
+#pragma once
+
+// Drawing helpers of the layered message dialog's files.
+
+#include <QImage>
+#include <QSize>
+
+#include <cmath>
+
+namespace dialogs::layered_support
+{
+
+inline constexpr int kDotsPerMeter96Dpi = 3780;
+
+// A surface at the screen resolution the point sizes are meant for.
+inline QImage surface(QSize size)
+{
+    QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    img.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+inline int roundToInt(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+} // namespace dialogs::layered_support

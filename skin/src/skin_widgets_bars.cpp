@@ -1,0 +1,460 @@
+// Skinned scroll bars, tabs, progress bars and sliders.
+
+#include "skin/skin_widgets.h"
+
+#include "skin_widget_paint.h"
+
+#include "skin/skin_draw.h"
+#include "skin/skin_message.h"
+#include "skin/skin_set.h"
+#include "skin/skinned_form.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSlider>
+#include <QStyleOptionSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+
+namespace skin
+{
+
+namespace gdi = platform::gdi;
+using namespace widget_paint;
+
+// --- scroll bars ------------------------------------------------------------
+
+QScrollBar* TSkinScControl::bar() const
+{
+    return qobject_cast<QScrollBar*>(Handle.data());
+}
+
+void TSkinScControl::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* c)
+{
+    TSkinControl::AttachControl(form, data, useSkinColor, c);
+    if (Control)
+        Control->setMouseTracking(true);
+}
+
+int TSkinScControl::BarLength() const
+{
+    const QScrollBar* b = bar();
+    return b ? (b->orientation() == Qt::Vertical ? b->height() : b->width()) : 0;
+}
+
+int TSkinScControl::ArrowSize() const
+{
+    const QScrollBar* b = bar();
+    return b ? (b->orientation() == Qt::Vertical ? b->width() : b->height()) : 0;
+}
+
+TThumbSpan TSkinScControl::Thumb() const
+{
+    const QScrollBar* b = bar();
+    if (!b)
+        return {};
+    // The control's range ends a page before the window's.
+    const int page = b->pageStep();
+    return ControlThumb(BarLength(), ArrowSize(), b->minimum(), b->maximum() + std::max(page - 1, 0), page,
+                        b->value());
+}
+
+int TSkinScControl::along(QPoint p) const
+{
+    const QScrollBar* b = bar();
+    return b && b->orientation() == Qt::Vertical ? p.y() : p.x();
+}
+
+int TSkinScControl::HitTest(QPoint p) const
+{
+    const TThumbSpan t = Thumb();
+    return ScrollHitPart(along(p), ScrollArrowLength(BarLength(), ArrowSize()), t.start, t.end, BarLength());
+}
+
+bool TSkinScControl::BeforeMessage(QEvent* message)
+{
+    QScrollBar* b = bar();
+    if (!b || !hasImage(Data->model().Scrollbar.get()))
+        return TSkinControl::BeforeMessage(message);
+    switch (message->type()) {
+    case QEvent::Paint:
+        PaintMessage(this);
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* m = static_cast<QMouseEvent*>(message);
+        if (m->button() != Qt::LeftButton)
+            return false;
+        HotPart = HitTest(m->position().toPoint());
+        pressed_ = true;
+        dragCursor_ = along(m->position().toPoint());
+        dragThumb_ = Thumb().start;
+        static constexpr QAbstractSlider::SliderAction kActions[] = {
+            QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd,
+            QAbstractSlider::SliderPageStepSub, QAbstractSlider::SliderPageStepAdd};
+        if (HotPart >= spFirstArrow && HotPart <= spPageAfter)
+            b->triggerAction(kActions[HotPart]);
+        else if (HotPart == spThumb)
+            b->setSliderDown(true);
+        Repaint();
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(message);
+        if (pressed_ && HotPart == spThumb) {
+            const TThumbSpan t = Thumb();
+            const int arrow = ScrollArrowLength(BarLength(), ArrowSize());
+            const int length = t.end - t.start;
+            const int start = DragThumbStart(dragThumb_, along(m->position().toPoint()) - dragCursor_, arrow,
+                                             BarLength(), length);
+            const int free = BarLength() - 2 * arrow - length;
+            const int value =
+                free > 0 ? b->minimum() + gdi::MulDiv(start - arrow, b->maximum() - b->minimum(), free)
+                         : b->minimum();
+            b->setSliderPosition(value);
+        } else if (!pressed_) {
+            const int hot = HitTest(m->position().toPoint());
+            if (hot != HotPart) {
+                HotPart = hot;
+                Repaint();
+            }
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (pressed_ && HotPart == spThumb)
+            b->setSliderDown(false);
+        pressed_ = false;
+        Repaint();
+        return false;
+    case QEvent::Leave:
+        if (!pressed_) {
+            HotPart = spNone;
+            Repaint();
+        }
+        return false;
+    default:
+        return TSkinControl::BeforeMessage(message);
+    }
+}
+
+void TSkinScControl::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    const QScrollBar* b = bar();
+    const TSkinModel& m = Data->model();
+    if (!b || !hasImage(m.Scrollbar.get()))
+        return;
+    const bool vertical = b->orientation() == Qt::Vertical;
+    const bool enabled = b->isEnabled() && b->maximum() > b->minimum();
+    const int length = BarLength();
+    const int arrow = ScrollArrowLength(length, ArrowSize());
+    const auto span = [&](int from, int to) {
+        return vertical ? Rect{rect.left, from, rect.right, to} : Rect{from, rect.top, to, rect.bottom};
+    };
+    fillFace(this, dc, rect);
+    drawFrame(dc, span(arrow, length - arrow), (vertical ? m.VertScroll : m.HorzScroll).get(),
+              enabled ? 1 : 3);
+    const TSkinItemObject& arrows = *m.Scrollbar;
+    for (int second = 0; second < 2; ++second) {
+        const bool hot = HotPart == second;
+        const Rect r = second ? span(length - arrow, length) : span(0, arrow);
+        DrawStretchedFrame(dc, r, arrows.Bitmap, framesOf(arrows),
+                           ScrollArrowFrame(vertical, second != 0, enabled, hot, hot && pressed_));
+    }
+    if (!enabled)
+        return;
+    const TThumbSpan t = Thumb();
+    if (t.start < arrow || t.end > length - arrow + 1)
+        return;
+    const bool onThumb = HotPart == spThumb;
+    const TSkinItemObject* thumb = (vertical ? m.VertScrollThumb : m.HorzScrollThumb).get();
+    const Rect tr = span(t.start, t.end);
+    drawFrame(dc, tr, thumb, onThumb ? (pressed_ ? 2 : 3) : 1);
+    const int gripSize = arrows.Bitmap.height();
+    if (t.end - t.start > gripSize - 2) {
+        const int gw = arrows.Bitmap.width() / framesOf(arrows);
+        const int mid = (t.start + t.end) / 2;
+        const Rect g = vertical ? Rect{rect.left, mid - gw / 2, rect.right, mid - gw / 2 + gw}
+                                : Rect{mid - gw / 2, rect.top, mid - gw / 2 + gw, rect.bottom};
+        DrawStretchedFrame(dc, g, arrows.Bitmap, framesOf(arrows),
+                           ScrollGripFrame(vertical, onThumb, onThumb && pressed_));
+    }
+}
+
+bool TSkinScrollbar::PaintsItself() const
+{
+    const auto* area = qobject_cast<const QFrame*>(Handle.data());
+    return HasBorder && area && area->frameShape() != QFrame::NoFrame;
+}
+
+void TSkinScrollbar::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    auto* area = qobject_cast<QFrame*>(Handle.data());
+    if (!area)
+        return;
+    const int fw = std::max(area->frameWidth(), 1);
+    QPainter& p = dc.painter();
+    p.save();
+    p.setClipRegion(QRegion(rect.toQRect()).subtracted(QRegion(rect.toQRect().adjusted(fw, fw, -fw, -fw))));
+    fillFace(this, dc, rect);
+    p.restore();
+    dc.frameRect(rect, colorOf(this, scButtonShadow));
+}
+
+// --- tabs -------------------------------------------------------------------
+
+void TSkinTab::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* c)
+{
+    TSkinControl::AttachControl(form, data, useSkinColor, c);
+    auto* tabs = qobject_cast<QTabWidget*>(Control.data());
+    if (!tabs)
+        return;
+    const QTabWidget::TabPosition pos = tabs->tabPosition();
+    Orientation = TabOrientation(pos == QTabWidget::South || pos == QTabWidget::East,
+                                 pos == QTabWidget::West || pos == QTabWidget::East);
+    CloseCrosses = tagOf(tabs) == kCloseCrossTag && pos == QTabWidget::North;
+    if (QTabBar* bar = tabs->tabBar(); bar && !(Form && Form->FindSkinControl(bar))) {
+        auto* s = new TSkinTabBar(bar);
+        s->CloseCrosses = CloseCrosses;
+        s->AttachControl(form, data, false, c);
+    }
+}
+
+bool TSkinTab::PaintsItself() const
+{
+    return hasImage(Data->model().Tabs.get());
+}
+
+void TSkinTab::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    auto* tabs = qobject_cast<QTabWidget*>(Handle.data());
+    const TSkinModel& m = Data->model();
+    if (!tabs || !m.Tabs)
+        return;
+    fillParentBackground(this, dc, rect);
+    QWidget* stack = tabs->currentWidget() ? tabs->currentWidget()->parentWidget() : nullptr;
+    QRect pane = stack ? stack->geometry() : rect.toQRect();
+    pane = pane.adjusted(-2, -2, 2, 2).intersected(rect.toQRect());
+    const bool usePane = m.Tabs->Style != 0 && m.TabPane;
+    const QImage& image = usePane ? m.TabPane->Bitmap : m.Tabs->ExtraBitmap;
+    if (image.isNull())
+        return;
+    const Rect margins = usePane ? m.TabPane->margins() : Rect{4, 5, 4, 4};
+    // The pane image is drawn for tabs on top, then turned to the tabs' side.
+    const bool turned = Orientation >= 2;
+    const Rect upright{0, 0, turned ? pane.height() : pane.width(), turned ? pane.width() : pane.height()};
+    QImage composed = ComposeSkinElement(upright, image, margins, 1, 1, false, false);
+    if (Orientation == 1)
+        composed = composed.mirrored(false, true);
+    else if (turned)
+        composed = composed.transformed(QTransform().rotate(Orientation == 2 ? -90 : 90));
+    dc.painter().drawImage(pane.topLeft(), composed);
+}
+
+bool TSkinTabBar::PaintsItself() const
+{
+    return hasImage(Data->model().Tabs.get());
+}
+
+bool TSkinTabBar::BeforeMessage(QEvent* message)
+{
+    auto* bar = qobject_cast<QTabBar*>(Handle.data());
+    if (bar && PaintsItself() && message->type() == QEvent::MouseButtonPress && CloseCrosses) {
+        const QPoint p = static_cast<QMouseEvent*>(message)->position().toPoint();
+        for (int i = 0; i < TabRects.size(); ++i) {
+            if (!TabRects[i].contains(p))
+                continue;
+            auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget());
+            QObject* window = Form ? static_cast<QObject*>(Form->window()) : bar->window();
+            if (SendSkinMessage(window, SKINMSG_TABCLOSE, reinterpret_cast<qintptr>(bar), i) == 0 && tabs) {
+                QWidget* page = tabs->widget(i);
+                tabs->removeTab(i);
+                delete page;
+            }
+            return false; // the tab is not selected
+        }
+    }
+    return TSkinPainted::BeforeMessage(message);
+}
+
+void TSkinTabBar::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    auto* bar = qobject_cast<QTabBar*>(Handle.data());
+    const TSkinItemBorder* e = Data->model().Tabs.get();
+    if (!bar || !hasImage(e))
+        return;
+    fillParentBackground(this, dc, rect);
+    const QTabBar::Shape shape = bar->shape();
+    const bool south = shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
+    const bool west = shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
+    const bool east = shape == QTabBar::RoundedEast || shape == QTabBar::TriangularEast;
+    TabRects.clear();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect r = bar->tabRect(i);
+        const bool current = i == bar->currentIndex();
+        const int frame = current ? 2 : 1;
+        const bool turned = west || east;
+        const Rect upright{0, 0, turned ? r.height() : r.width(), turned ? r.width() : r.height()};
+        QImage tab =
+            ComposeSkinElement(upright, e->Bitmap, e->margins(), frame, framesOf(*e), e->Tile != 0, false);
+        if (south)
+            tab = tab.mirrored(false, true);
+        else if (turned)
+            tab = tab.transformed(QTransform().rotate(west ? -90 : 90));
+        DrawTransparent(dc, Rect::fromQRect(r), tab, e->Trans == 1 ? kSkinTransparent : gdi::clNone);
+        const QColor colour = gdi::toQColor(current ? e->MouseOverColour2 : e->NormalColour2);
+        QPainter& p = dc.painter();
+        p.save();
+        p.translate(r.center());
+        if (turned)
+            p.rotate(west ? -90 : 90);
+        const QSize ts = turned ? r.size().transposed() : r.size();
+        const QRect local(-ts.width() / 2, -ts.height() / 2, ts.width(), ts.height());
+        QRect textRect = local.adjusted(4, south ? 0 : 1, CloseCrosses ? -10 : -4, 0);
+        if (!bar->tabIcon(i).isNull()) {
+            const QSize is = bar->iconSize();
+            p.drawPixmap(textRect.left(), -is.height() / 2, bar->tabIcon(i).pixmap(is));
+            textRect.setLeft(textRect.left() + is.width() + 4);
+        }
+        p.setFont(bar->font());
+        p.setPen(bar->isTabEnabled(i) ? colour : gdi::toQColor(gdi::ColorToRGB(gdi::clBtnShadow)));
+        p.drawText(textRect, Qt::AlignCenter, bar->tabText(i).remove(QLatin1Char('&')));
+        p.restore();
+        if (CloseCrosses) {
+            const QRect cross = CloseCrossRect(r);
+            p.save();
+            p.setPen(colour);
+            p.drawRect(cross.adjusted(0, 0, -1, -1));
+            p.drawLine(cross.topLeft(), cross.bottomRight());
+            p.drawLine(cross.topRight(), cross.bottomLeft());
+            p.restore();
+            TabRects.append(cross);
+        }
+    }
+}
+
+// --- progress bars and sliders ----------------------------------------------
+
+bool TSkinProgress::PaintsItself() const
+{
+    return hasImage(Data->model().Progress.get());
+}
+
+void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    const auto* bar = qobject_cast<const QProgressBar*>(Handle.data());
+    const TSkinModel& m = Data->model();
+    if (!bar || !hasImage(m.Progress.get()))
+        return;
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    // Composed lying down, turned for a vertical bar.
+    const int w = vertical ? rect.height() : rect.width();
+    const int h = vertical ? rect.width() : rect.height();
+    QImage work = gdi::makeBitmap(w, h, 24);
+    {
+        Canvas c(work);
+        c.painter().fillRect(0, 0, w, h, FaceColor());
+        const int fill = RangeFill(w, bar->minimum(), bar->maximum(), bar->value());
+        if (m.Progress->Style == 1 && hasImage(m.ProgressChunk.get())) {
+            drawFrame(c, {0, 0, w, h}, m.Progress.get(), 1);
+            if (fill > 0)
+                StretchSkinBar(c, {2, 2, std::min(2 + fill, w - 2), h - 2}, m.ProgressChunk->Bitmap,
+                               m.ProgressChunk->margins(), 1, 1, false);
+        } else {
+            DrawElementFrame(c, {0, 0, w, h}, 2, 1, *m.Progress);
+            if (fill > 0)
+                DrawElementFrame(c, {0, 0, fill, h}, 2, 2, *m.Progress);
+        }
+    }
+    if (vertical)
+        work = work.transformed(QTransform().rotate(-90));
+    dc.painter().drawImage(rect.left, rect.top, work);
+    if (bar->isTextVisible())
+        drawText(dc, rect.toQRect(), Qt::AlignCenter, bar->text(), gdi::toQColor(colorOf(this, scButtonText)),
+                 bar->font());
+}
+
+void TSkinTrackBar::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    auto* slider = qobject_cast<QSlider*>(Handle.data());
+    if (!slider)
+        return;
+    const TSkinModel& m = Data->model();
+    const bool vertical = slider->orientation() == Qt::Vertical;
+    fillParentBackground(this, dc, rect);
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    opt.tickPosition = slider->tickPosition();
+    opt.tickInterval = slider->tickInterval();
+    opt.upsideDown = vertical ? !slider->invertedAppearance() : slider->invertedAppearance();
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    QStyle* style = slider->style();
+    const QRect groove = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider);
+    const QRect handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    const TSkinItemObject* channel = (vertical ? m.TrackVert : m.Track).get();
+    if (hasImage(channel)) {
+        const QImage& img = channel->Bitmap;
+        Rect r;
+        if (vertical) {
+            const int w = img.width();
+            r = {groove.center().x() - w / 2, groove.top(), groove.center().x() - w / 2 + w,
+                 groove.bottom() + 1};
+        } else {
+            const int h = std::min(img.height(), groove.height());
+            r = {groove.left(), groove.center().y() - h / 2, groove.right() + 1,
+                 groove.center().y() - h / 2 + h};
+        }
+        StretchSkinBar(dc, r, img, channel->margins(), 1, 1, vertical);
+    } else {
+        // A sunken channel of two lines.
+        const QPoint c = groove.center();
+        QPainter& p = dc.painter();
+        p.save();
+        p.setPen(gdi::toQColor(colorOf(this, scButtonShadow)));
+        if (vertical)
+            p.drawLine(c.x() - 1, groove.top(), c.x() - 1, groove.bottom());
+        else
+            p.drawLine(groove.left(), c.y() - 1, groove.right(), c.y() - 1);
+        p.setPen(Qt::white);
+        if (vertical)
+            p.drawLine(c.x(), groove.top(), c.x(), groove.bottom());
+        else
+            p.drawLine(groove.left(), c.y(), groove.right(), c.y());
+        p.restore();
+    }
+    const TSkinItemObject* thumb = m.TrackThumbs[vertical ? 1 : 0].get();
+    if (hasImage(thumb)) {
+        DrawSkinFrame(dc, Rect::fromQRect(handle), thumb->Bitmap, 2, framesOf(*thumb), true);
+    } else {
+        dc.painter().fillRect(handle.adjusted(1, 1, -1, -1), FaceColor());
+        dc.frameRect(Rect::fromQRect(handle), colorOf(this, scButtonShadow));
+    }
+}
+
+} // namespace skin

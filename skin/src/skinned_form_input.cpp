@@ -1,0 +1,502 @@
+// The skinned form: hit tests, the mouse on the frame, caption actions, the
+// system menu and the window's events.
+
+#include "skin/skinned_form.h"
+
+#include "skin/skin_control.h"
+#include "skin/skin_draw.h"
+#include "skin/skin_message.h"
+#include "skin/skin_set.h"
+#include "skin/skin_widgets.h"
+#include "skin/skinned_menu.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QWhatsThis>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace skin
+{
+
+namespace gdi = platform::gdi;
+
+namespace
+{
+
+Qt::Edges edgesOf(int hit)
+{
+    switch (hit) {
+    case HTLEFT:
+        return Qt::LeftEdge;
+    case HTRIGHT:
+        return Qt::RightEdge;
+    case HTTOP:
+        return Qt::TopEdge;
+    case HTBOTTOM:
+        return Qt::BottomEdge;
+    case HTTOPLEFT:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT:
+        return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOMLEFT:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case HTBOTTOMRIGHT:
+        return Qt::BottomEdge | Qt::RightEdge;
+    default:
+        return {};
+    }
+}
+
+Qt::CursorShape cursorOf(int hit)
+{
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT:
+        return Qt::SizeHorCursor;
+    case HTTOP:
+    case HTBOTTOM:
+        return Qt::SizeVerCursor;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        return Qt::SizeFDiagCursor;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+        return Qt::SizeBDiagCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+int TSkinnedForm::HitTest(QPoint p) const
+{
+    if (!window_)
+        return HTNOWHERE;
+    const int previous = FrameHitTest(p, window_->size(), borders_, menuHeight_,
+                                      borderKind_ == bkSizeable && showState_ == ssNormal);
+    return SkinHitTest(previous, p, borders_, menuHeight_);
+}
+
+void TSkinnedForm::NcActivate(bool active)
+{
+    active_ = active;
+    if (active)
+        timer_.start();
+    else
+        timer_.stop();
+    if (window_)
+        window_->update();
+}
+
+TNCObject* TSkinnedForm::ObjectAt(QPoint p) const
+{
+    for (const auto& b : buttons_)
+        if (b->visible && b->element->Action >= 0 && b->rect.toQRect().contains(p))
+            return b.get();
+    return menu_ ? menu_->ItemAtPoint(p) : nullptr;
+}
+
+void TSkinnedForm::NcMouseMove(QPoint p)
+{
+    if (!active_)
+        return;
+    TNCObject* o = ObjectAt(p);
+    if (o) {
+        o->MouseEnter();
+        return;
+    }
+    if (hot_)
+        hot_->MouseLeave();
+}
+
+void TSkinnedForm::NcLButtonDown(QPoint p)
+{
+    data_->HideButtonHint();
+    if (TNCObject* o = ObjectAt(p)) {
+        if (!active_ && window_)
+            window_->activateWindow();
+        o->MouseDown();
+        if (auto* item = dynamic_cast<TMenuBtn*>(o)) {
+            menu_->OpenMenuItem(item);
+            if (hot_ == item)
+                item->MouseLeave();
+        }
+        return;
+    }
+    int hit = HitTest(p);
+    if (showState_ == ssMaximized && active_ && hit == HTCAPTION)
+        hit = HTMENU; // a maximized window does not move
+    if (hit == HTCAPTION) {
+        captionPressed_ = true;
+        pressPoint_ = p;
+    } else if (const Qt::Edges edges = edgesOf(hit); edges && window_ && window_->windowHandle()) {
+        window_->windowHandle()->startSystemResize(edges);
+    }
+}
+
+void TSkinnedForm::NcLButtonUp(QPoint p)
+{
+    data_->HideButtonHint();
+    captionPressed_ = false;
+    auto* button = dynamic_cast<TWinSysButton*>(hot_);
+    if (!button || button->state != 2)
+        return;
+    button->MouseUp();
+    if (button->rect.toQRect().contains(p))
+        DoAction(button->element->Action, p);
+}
+
+void TSkinnedForm::NcLButtonDblClk(QPoint p)
+{
+    captionPressed_ = false;
+    if (auto* b = dynamic_cast<TWinSysButton*>(ObjectAt(p)); b && b->isIcon()) {
+        timer_.stop();
+        SysCommand(SC_CLOSE);
+        return;
+    }
+    if (HitTest(p) != HTCAPTION)
+        return;
+    if (showState_ != ssNormal)
+        SysCommand(SC_RESTORE);
+    else if (captionFlags_ & cfMaximize)
+        SysCommand(SC_MAXIMIZE);
+}
+
+void TSkinnedForm::NcRButtonDown(QPoint p)
+{
+    data_->HideButtonHint();
+    if (HitTest(p) == HTCAPTION && window_)
+        ShowSystemMenu(window_->mapToGlobal(p));
+}
+
+void TSkinnedForm::DoAction(int action, QPoint p)
+{
+    QMdiArea* area = window_ ? window_->findChild<QMdiArea*>() : nullptr;
+    QMdiSubWindow* child = area ? area->activeSubWindow() : nullptr;
+    const bool enabled = [&] {
+        for (const auto& b : buttons_)
+            if (b->element->Action == action && b->visible)
+                return b->enabled;
+        return true;
+    }();
+    switch (action) {
+    case caClose:
+        timer_.stop();
+        SysCommand(SC_CLOSE);
+        break;
+    case caMaximize:
+    case caMaximize2:
+        if (enabled)
+            SysCommand(showState_ == ssMaximized ? SC_RESTORE : SC_MAXIMIZE);
+        break;
+    case caMinimize:
+    case caMinimize2:
+        if (enabled)
+            SysCommand(showState_ == ssMinimized ? SC_RESTORE : SC_MINIMIZE);
+        break;
+    case caSysMenu:
+    case caIcon:
+    case caIconMenu:
+        if (window_)
+            ShowSystemMenu(window_->mapToGlobal(p + QPoint(1, 1)));
+        break;
+    case caHelp:
+        SysCommand(SC_CONTEXTHELP);
+        break;
+    case caMdiMinimize:
+    case caMdiMinimize2:
+        if (child)
+            child->showMinimized();
+        break;
+    case caMdiRestore:
+    case caMdiRestore2:
+        if (child)
+            child->showNormal();
+        break;
+    case caMdiClose:
+    case caMdiClose2:
+        if (child)
+            child->close();
+        break;
+    default:
+        PostSkinMessage(window_, SKINMSG_CUSTOMBUTTON, action, 0);
+        break;
+    }
+}
+
+void TSkinnedForm::SysCommand(int command)
+{
+    QWidget* w = window_;
+    if (!w)
+        return;
+    switch (command) {
+    case SC_CLOSE:
+        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        break;
+    case SC_MAXIMIZE:
+        showState_ = ssMaximized;
+        w->showMaximized();
+        break;
+    case SC_MINIMIZE:
+        showState_ = ssMinimized;
+        w->showMinimized();
+        break;
+    case SC_RESTORE:
+        showState_ = ssNormal;
+        w->showNormal();
+        break;
+    case SC_MOVE:
+        if (w->windowHandle())
+            w->windowHandle()->startSystemMove();
+        break;
+    case SC_SIZE:
+        if (w->windowHandle())
+            w->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+        break;
+    case SC_CONTEXTHELP:
+        QWhatsThis::enterWhatsThisMode();
+        break;
+    default:
+        break;
+    }
+    refreshShowState();
+    w->update();
+}
+
+void TSkinnedForm::buildSystemMenu()
+{
+    if (!sysMenu_) {
+        sysMenu_ = new QMenu;
+        sysMenu_->setProperty("Tag", kSystemMenuTag);
+    }
+    sysMenu_->clear();
+    const QList<QImage>& images = data_->MenuImages();
+    struct Item {
+        const char* text;
+        int command;
+        bool enabled;
+        const char* shortcut;
+    };
+    const bool maximized = showState_ == ssMaximized;
+    const bool minimized = showState_ == ssMinimized;
+    const Item items[] = {
+        {"&Restaurer", SC_RESTORE, showState_ != ssNormal, nullptr},
+        {"&Déplacer", SC_MOVE, !maximized, nullptr},
+        {"&Taille", SC_SIZE, !maximized && borderKind_ == bkSizeable, nullptr},
+        {"Réd&uire", SC_MINIMIZE, !minimized && (captionFlags_ & cfMinimize), nullptr},
+        {"Agra&ndir", SC_MAXIMIZE, !maximized && (captionFlags_ & cfMaximize), nullptr},
+        {"-", 0, true, nullptr},
+        {"&Fermer", SC_CLOSE, true, "Alt+F4"},
+    };
+    for (const Item& i : items) {
+        if (i.command == 0) {
+            sysMenu_->addSeparator();
+            continue;
+        }
+        QAction* a = sysMenu_->addAction(QString::fromUtf8(i.text));
+        a->setProperty("Tag", i.command);
+        a->setEnabled(i.enabled);
+        if (i.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(i.shortcut)));
+        if (i.command == SC_CLOSE && images.size() > 3)
+            a->setIcon(QIcon(QPixmap::fromImage(images[3])));
+        const int command = i.command;
+        connect(a, &QAction::triggered, this, [this, command] {
+            QMetaObject::invokeMethod(
+                this, [this, command] { SysCommand(command); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void TSkinnedForm::ShowSystemMenu(QPoint screen)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (lastSysMenu_ >= 0 && now - lastSysMenu_ < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        hot_) {
+        lastSysMenu_ = -1;
+        SysCommand(SC_CLOSE);
+        return;
+    }
+    lastSysMenu_ = now;
+    if (TSkinManager* manager = SkinManager())
+        manager->setPopupKind(2);
+    buildSystemMenu();
+    sysMenu_->popup(screen);
+}
+
+void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
+{
+    // Only the resize edges change the cursor; the window's own comes back elsewhere.
+    if (shape != Qt::ArrowCursor) {
+        window_->setCursor(shape);
+        cursorSet_ = true;
+    } else if (cursorSet_) {
+        window_->unsetCursor();
+        cursorSet_ = false;
+    }
+}
+
+bool TSkinnedForm::mouseEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const bool inFrame =
+        !ClientRectFor({0, 0, window_->width(), window_->height()}, borders_, menuHeight_, false)
+             .toQRect()
+             .contains(p);
+    switch (e->type()) {
+    case QEvent::MouseMove:
+        if (captionPressed_ && (e->buttons() & Qt::LeftButton)) {
+            if ((p - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+                captionPressed_ = false;
+                if (window_->windowHandle())
+                    window_->windowHandle()->startSystemMove();
+            }
+            return true;
+        }
+        if (!inFrame) {
+            if (hot_)
+                hot_->MouseLeave();
+            setFrameCursor(Qt::ArrowCursor);
+            return false;
+        }
+        setFrameCursor(cursorOf(HitTest(p)));
+        NcMouseMove(p);
+        return true;
+    case QEvent::MouseButtonPress:
+        if (!inFrame)
+            return false;
+        if (e->button() == Qt::LeftButton)
+            NcLButtonDown(p);
+        else if (e->button() == Qt::RightButton)
+            NcRButtonDown(p);
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (e->button() == Qt::LeftButton && (inFrame || hot_ || captionPressed_)) {
+            NcLButtonUp(p);
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonDblClick:
+        if (!inFrame)
+            return false;
+        if (e->button() == Qt::LeftButton)
+            NcLButtonDblClk(p);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_ || painting_)
+        return false;
+    if (TSkinMessage* m = AsSkinMessage(event)) {
+        switch (m->Msg) {
+        case SKINMSG_START:
+            Start();
+            return true;
+        case SKINMSG_ISSKINNED:
+            m->Result = 1;
+            PostSkinMessage(window_, SKINMSG_NOTIFY, 0, kSkinQueryAnswer);
+            return true;
+        case SKINMSG_PAINTFRAME:
+            PaintFrame();
+            return true;
+        case SKINMSG_PAINTFRAMEDC:
+            if (m->LParam == kSkinQueryAnswer) {
+                PaintFrame(reinterpret_cast<QPaintDevice*>(m->WParam));
+                m->Result = kSkinQueryAnswer;
+            }
+            return true;
+        case SKINMSG_QUERY:
+            m->Result = m->LParam == kSkinQueryAnswer ? kSkinQueryAnswer : 1;
+            return true;
+        case SKINMSG_SKINCHANGED:
+            SkinChanged();
+            return true;
+        case SKINMSG_MENUHIT:
+            if (menu_) {
+                const QPoint screen(static_cast<int>(m->LParam & 0xFFFF),
+                                    static_cast<int>((m->LParam >> 16) & 0xFFFF));
+                if (TMenuBtn* item = menu_->ItemAtPoint(window_->mapFromGlobal(screen)))
+                    menu_->OpenMenuItem(item);
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (state_ == fsNew || state_ == fsDead || !frameSkinning_ || borderKind_ == bkNone)
+        return false;
+    switch (event->type()) {
+    case QEvent::Paint: {
+        // The window paints itself, then the frame goes over it.
+        painting_ = true;
+        static_cast<QObject*>(window_.data())->event(event);
+        painting_ = false;
+        PaintFrame(window_.data());
+        return true;
+    }
+    case QEvent::Resize:
+        refreshShowState();
+        if (showState_ != ssMinimized && (state_ == fsSkinned || state_ == fsChangingSkin))
+            SetFrameRegion();
+        return false;
+    case QEvent::WindowStateChange:
+        refreshShowState();
+        window_->update();
+        return false;
+    case QEvent::ActivationChange:
+        NcActivate(window_->isActiveWindow());
+        return false;
+    case QEvent::WindowTitleChange:
+        window_->update(0, 0, window_->width(), borders_.top);
+        return false;
+    case QEvent::WindowIconChange:
+        buildIcon();
+        window_->update(0, 0, window_->width(), borders_.top);
+        return false;
+    case QEvent::Leave:
+        if (hot_ && !menuTracking_)
+            hot_->MouseLeave();
+        return false;
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (menu_ && k->modifiers() == Qt::AltModifier && !k->text().isEmpty() && !menuTracking_) {
+            if (TMenuBtn* item = menu_->FindAccelItem(k->text().at(0))) {
+                menu_->OpenMenuItem(item);
+                return true;
+            }
+        }
+        if (k->modifiers() == Qt::AltModifier && k->key() == Qt::Key_Space) {
+            ShowSystemMenu(window_->mapToGlobal(window_->contentsRect().topLeft()));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return mouseEvent(static_cast<QMouseEvent*>(event));
+    default:
+        return false;
+    }
+}
+
+} // namespace skin
