@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 dir="${BUILD_DIR:-build}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# ORVAN_CMAKE_ARGS: more options (the CI build adds -DORVAN_WERROR=ON).
+# ORVAN_CMAKE_ARGS: more options (the CI build adds -DORVAN_WERROR=ON and the
+# sanitizers); JOBS: parallel jobs (default: every core).
 # shellcheck disable=SC2086
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" "${launcher[@]}" ${ORVAN_CMAKE_ARGS:-} >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"${JOBS:-$(nproc)}"

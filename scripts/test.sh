@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # What CI runs (.ci/run). Installs what is missing, then:
 #   1. the format check of every C++ file (scripts/check-format.sh);
-#   2. the Debug build in build/ with warnings as errors;
+#   2. one Debug build with warnings as errors, every target built with
+#      AddressSanitizer and UBSan, in build-asan/ (scripts/test-sanitize.sh
+#      uses the same tree);
 #   3. clang-tidy on the sources changed since main (scripts/tidy.sh);
-#   4. the whole suite under ctest (offscreen, no display needed);
-#   5. the suite again built with AddressSanitizer and UBSan in build-asan/
-#      (skipped with ORVAN_SANITIZE=0).
-# Each step prints its time; the whole run stays well under 30 minutes on
-# two cores (see docs/architecture.md).
+#   4. the whole suite under ctest (offscreen, no display needed), under the
+#      sanitizers; the benchmarks are built, not run.
+# ORVAN_SANITIZE=0 builds build/ without the sanitizers instead and runs the
+# suite there, benchmarks included, once each, briefly. JOBS sets the parallel
+# jobs (default: every core).
+# Each step prints its time; a cold run stays well under 30 minutes on two
+# cores (see docs/architecture.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step() {
@@ -20,12 +24,23 @@ step() {
 }
 bash scripts/deps.sh
 step format bash scripts/check-format.sh
-export ORVAN_CMAKE_ARGS="-DORVAN_WERROR=ON ${ORVAN_CMAKE_ARGS:-}"
+args="-DORVAN_WERROR=ON"
+skip=()
+timeout=600
+if [ "${ORVAN_SANITIZE:-1}" != 0 ]; then
+  # shellcheck source=sanitizer/env.sh
+  source scripts/sanitizer/env.sh
+  export BUILD_DIR=build-asan BUILD_TYPE=Debug
+  args="$args $ORVAN_SANITIZER_CMAKE_ARGS"
+  skip=(-LE bench)
+  timeout=900
+else
+  export BUILD_DIR=build
+  args="$args -DORVAN_SANITIZE=OFF"
+fi
+export ORVAN_CMAKE_ARGS="$args ${ORVAN_CMAKE_ARGS:-}"
 step build bash scripts/build.sh
 step clang-tidy bash scripts/tidy.sh
 export QT_QPA_PLATFORM=offscreen
-step tests ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
-if [ "${ORVAN_SANITIZE:-1}" != 0 ]; then
-  step sanitizers bash scripts/test-sanitize.sh
-fi
+step tests ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${JOBS:-$(nproc)}" --timeout "$timeout" "${skip[@]}"
 echo "== total: $SECONDS s"
