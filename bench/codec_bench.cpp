@@ -1,7 +1,7 @@
 // The frame codec on a 64-byte command: build (checksum and escaping),
 // unescape and check, plain and scrambled as the console sends it, beside a
-// plain copy of the same bytes. Figures: the time as a share of the frame's
-// wire time at 57600 baud.
+// plain copy of the same bytes. Figures: the CPU time as a share of the
+// frame's wire time at 57600 baud.
 #include "bench_figures.h"
 
 #include "link/frame_codec.h"
@@ -87,16 +87,18 @@ int main(int argc, char** argv)
     FigureCollector runs;
     if (!RunBenchmarks(argc, argv, runs))
         return 1;
-    const double copy = runs.real("BM_PlainCopy");
+    // CPU time: on a shared machine the wall clock mostly adds the waits for
+    // a CPU.
+    const double copy = runs.cpu("BM_PlainCopy");
     const std::string baseline = Format("copy %.0f ns", copy * 1e9);
-    const double plain = runs.real("BM_Codec") / kWireSeconds;
-    const double scrambled = runs.real("BM_CodecScrambled") / kWireSeconds;
+    const double plain = runs.cpu("BM_Codec") / kWireSeconds;
+    const double scrambled = runs.cpu("BM_CodecScrambled") / kWireSeconds;
     PrintFigure(
         "codec, 64-byte command: build + escape + unescape + checksum, share of its wire time at 57600 baud",
-        Format("%.2g", plain) + Format(" (%.0f ns)", runs.real("BM_Codec") * 1e9), baseline, "< 1e-4",
+        Format("%.2g", plain) + Format(" (%.0f ns CPU)", runs.cpu("BM_Codec") * 1e9), baseline, "< 1e-4",
         plain < 1e-4);
     PrintFigure("the same with scrambling, as the console sends it",
-                Format("%.2g", scrambled) + Format(" (%.0f ns)", runs.real("BM_CodecScrambled") * 1e9),
+                Format("%.2g", scrambled) + Format(" (%.0f ns CPU)", runs.cpu("BM_CodecScrambled") * 1e9),
                 baseline, "< 5e-5", scrambled < 5e-5);
     return 0;
 }

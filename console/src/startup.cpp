@@ -121,6 +121,9 @@ void TfPrincipale::FormCreate()
     setMinimumHeight(height());
     // 8.
     UpdateControlStates();
+    // Nothing is typed first: the focus starts on the pages, where no caret
+    // blinks (a blinking caret repaints twice a second).
+    ui->JvPageControl1->setFocus(Qt::OtherFocusReason);
 
     Timer1.start();
     TimerSRV.start();

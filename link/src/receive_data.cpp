@@ -69,10 +69,23 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
     }
     // Byte by byte (a serial line at low speed) the single-byte append is
     // the cheap one; room for a whole frame is kept between frames.
-    if (chunk.size() == 1)
-        rxBuffer_.append(chunk.front());
-    else
+    if (chunk.size() != 1) {
         rxBuffer_.append(chunk);
+        processBuffer();
+        return;
+    }
+    const auto b = static_cast<quint8>(chunk.front());
+    rxBuffer_.append(chunk.front());
+    // Inside a frame scanned so far whose length is known, a byte that is
+    // neither a start nor an escape and does not reach that length only
+    // extends it.
+    if (scanned_ > 0 && scanned_ + 1 == rxBuffer_.size() && b != kFrameStart && b != kFrameEscape &&
+        plainCount_ >= 4 && plainCount_ + 1 < qsizetype(byteAt(plain_, 3)) + 6) {
+        plain_.append(chunk.front());
+        ++plainCount_;
+        ++scanned_;
+        return;
+    }
     processBuffer();
 }
 

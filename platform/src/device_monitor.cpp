@@ -1,10 +1,15 @@
 #include "platform/device_monitor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <libudev.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace platform
 {
@@ -70,6 +75,51 @@ void UdevMonitor::readEvents()
         udev_device_unref(d);
         emit deviceEvent(a, s, n);
     }
+}
+
+std::unique_ptr<DeviceMonitor> FolderMonitor::create(const QString& folder, QObject* parent)
+{
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    constexpr uint32_t kEntries = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+    if (::inotify_add_watch(fd, QFile::encodeName(folder).constData(), kEntries | IN_ONLYDIR) < 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<DeviceMonitor>(new FolderMonitor(fd, parent));
+}
+
+FolderMonitor::FolderMonitor(int fd, QObject* parent)
+    : DeviceMonitor(parent), fd_(fd), notifier_(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
+{
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &FolderMonitor::readEvents);
+}
+
+FolderMonitor::~FolderMonitor()
+{
+    notifier_.reset();
+    ::close(fd_);
+}
+
+void FolderMonitor::readEvents()
+{
+    // Everything waiting is read now; what it says is only that the folder
+    // changed.
+    alignas(inotify_event) char buf[4096];
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    if (any)
+        emit deviceEvent(QStringLiteral("change"), QString(), QString());
 }
 
 qint64 DeviceNodesStamp()

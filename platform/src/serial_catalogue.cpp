@@ -186,8 +186,12 @@ void SerialCatalogue::setMonitor(std::unique_ptr<DeviceMonitor> monitor)
 
 void SerialCatalogue::startWatching(int pollIntervalMs)
 {
-    if (!monitor_ && systemLister_)
-        setMonitor(UdevMonitor::create({QStringLiteral("tty")}));
+    if (!monitor_ && systemLister_) {
+        std::unique_ptr<DeviceMonitor> m = UdevMonitor::create({QStringLiteral("tty")});
+        if (!m)
+            m = FolderMonitor::create(QStringLiteral("/dev"));
+        setMonitor(std::move(m));
+    }
     watching_ = true;
     if (monitor_) {
         poll_.stop();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -133,6 +134,45 @@ TEST(SerialCatalogue, WithoutAMonitorTheListIsCompared)
     cat.startWatching(1000);
     EXPECT_FALSE(cat.watchingEvents());
     EXPECT_TRUE(cat.polling());
+}
+
+// Without udev the folder's own notifications bring arrivals and removals:
+// nothing runs between them, and the catalogue follows each node.
+TEST(SerialCatalogue, ArrivalAndRemovalComeFromTheFolderNotifications)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(platform::FolderMonitor::create(dir.filePath("absent")), nullptr);
+    // The folder's entries stand for device nodes.
+    SerialCatalogue cat(nullptr, [&] {
+        QStringList nodes;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            nodes << "/dev/" + name;
+        return nodes;
+    });
+    auto monitor = platform::FolderMonitor::create(dir.path());
+    ASSERT_NE(monitor, nullptr);
+    cat.setMonitor(std::move(monitor));
+    cat.startWatching(5);
+    EXPECT_TRUE(cat.watchingEvents());
+    EXPECT_FALSE(cat.polling());
+    QSignalSpy spy(&cat, &SerialCatalogue::changed);
+    const SerialCatalogue::Port acm{201, "/dev/ttyACM0"};
+
+    ASSERT_TRUE(QFile(dir.filePath("ttyACM0")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(spy.wait(2000));
+    EXPECT_EQ(spy[0][0].value<QList<SerialCatalogue::Port>>(), QList<SerialCatalogue::Port>{acm});
+    EXPECT_EQ(cat.pathOf(201), "/dev/ttyACM0");
+
+    spy.clear();
+    ASSERT_TRUE(QFile::remove(dir.filePath("ttyACM0")));
+    ASSERT_TRUE(spy.wait(2000));
+    EXPECT_EQ(spy[0][1].value<QList<SerialCatalogue::Port>>(), QList<SerialCatalogue::Port>{acm});
+    EXPECT_TRUE(cat.ports().isEmpty());
+
+    // Nothing changes, nothing comes.
+    spy.clear();
+    EXPECT_FALSE(spy.wait(100));
 }
 
 TEST(SerialCatalogue, ExtraPathsWhileTheyExist)

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QSocketNotifier;
+
 namespace platform
 {
 
@@ -41,6 +43,28 @@ private:
     void readEvents();
 
     std::unique_ptr<Handles> h_;
+};
+
+// Where udev is absent: the entries of one folder (/dev) watched through the
+// kernel's file notifications (inotify) on a QSocketNotifier. Entries made,
+// removed or renamed there give one "change" event (no subsystem, no node)
+// per batch the kernel reports. create() gives none when the folder cannot be
+// watched.
+class FolderMonitor : public DeviceMonitor
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] static std::unique_ptr<DeviceMonitor> create(const QString& folder,
+                                                               QObject* parent = nullptr);
+    ~FolderMonitor() override;
+
+private:
+    FolderMonitor(int fd, QObject* parent);
+    void readEvents();
+
+    int fd_;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 // A cheap mark of /dev (its modification time): it moves whenever a node is

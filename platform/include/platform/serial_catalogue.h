@@ -25,9 +25,10 @@ class DeviceMonitor;
 // Any other device gets no number and is not listed. A number therefore stays
 // with its device node whatever else is plugged in.
 // Changes are found from udev's events on the "tty" subsystem (or the
-// monitor given); where udev is absent, by comparing the list with the
-// previous one every pollIntervalMs, the system's list being read again only
-// when /dev changed. refresh() always reads it.
+// monitor given); where udev is absent, from the kernel's notifications of
+// entries made or removed in /dev; failing both, by comparing the list with
+// the previous one every pollIntervalMs, the system's list being read again
+// only when /dev changed. refresh() always reads it.
 class SerialCatalogue : public QObject
 {
     Q_OBJECT
@@ -61,8 +62,8 @@ public:
 
     // Reads the list again; emits changed when it differs.
     void refresh();
-    // Watches through the monitor set, else udev's when the lister is the
-    // system's, else by comparison every pollIntervalMs.
+    // Watches through the monitor set, else udev's or the /dev folder's when
+    // the lister is the system's, else by comparison every pollIntervalMs.
     void startWatching(int pollIntervalMs = 1000);
     void stopWatching();
     // The source of arrival and removal events (tests give a fake one).
