@@ -216,13 +216,15 @@ TEST_F(VersionConfigFixture, VersionReadWritesEveryPageAndShowsWhatCame)
     EXPECT_TRUE(state.LastData.isEmpty());
 }
 
-TEST_F(VersionConfigFixture, RefusedPageIsNotDecodedFromAnEarlierReply)
+TEST_F(VersionConfigFixture, RefusedPageIsNotAnalysed)
 {
     refused = {{0x15, 3}};
     ui.eLeds->setText("old");
     c->bVersionClick();
     EXPECT_EQ(heads().mid(0, 7), kVersionRead); // the pages after it are still read
-    EXPECT_EQ(ui.eLeds->text(), "old");         // not page 2's bytes
+    EXPECT_EQ(ui.eLeds->text(), "old");
+    EXPECT_FALSE(window.log.contains("- analyse version P3 (config)"));
+    EXPECT_TRUE(window.log.contains("- analyse version P4 (centres)"));
     EXPECT_EQ(ui.mCentres->toPlainText(), "0102\n0304");
 }
 
@@ -239,9 +241,10 @@ TEST_F(VersionConfigFixture, VersionReadThatMustNotStart)
         // a second read asked for while the first one runs
         {"read in progress",
          [](VersionConfigFixture& f) {
-             f.window.onLog = [&f](const QString& line) {
-                 if (line != pages::VersionReadDebugLine(2, "1"))
+             f.window.onLog = [&f, asked = false](const QString& line) mutable {
+                 if (asked || line != pages::VersionReadDebugLine(2, "1"))
                      return;
+                 asked = true;
                  f.ui.bVersion->setEnabled(true); // as a reader list refresh would
                  f.c->bVersionClick();
              };
