@@ -6,6 +6,7 @@
 
 #include "link/script_state.h"
 #include "link/tdm01.h"
+#include "versionconfig/version_config_controller.h"
 
 #include <QRadioButton>
 
@@ -145,7 +146,11 @@ void DispatchHost::addReaderEntry(const QString& name, int link, int number, boo
 }
 void DispatchHost::readVersion(bool overUdp)
 {
-    feature(w_.Features.readVersion, overUdp);
+    VersionConfigController& version = w_.versionConfig();
+    if (overUdp)
+        version.ReadVersionUdp();
+    else
+        version.bVersionClick();
 }
 void DispatchHost::cardInserted(const QByteArray& r)
 {

@@ -2,6 +2,7 @@
 #include "tfprincipale.h"
 
 #include "ui_tfprincipale.h"
+#include "version_config_area.h"
 
 #include "dialogs/lamp_user_led.h"
 #include "firmware/play_list_controller.h"
@@ -33,7 +34,7 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
     LogFileName = NewLogFileName(QTime::currentTime());
     setIndicator(Indicator::IpLink, false, QString());
     setIndicator(Indicator::SerialLink, false, ui->JvLED5->toolTip());
-    setupVersionPages();
+    ReaderType = 0; // as the window is created
     setupTransport();
     setupReaders();
 
@@ -90,6 +91,11 @@ void TfPrincipale::setIndicator(Indicator indicator, bool on, const QString& hin
     led->setToolTip(hint);
 }
 
+void TfPrincipale::setLamp(QWidget* lamp, bool on)
+{
+    ShowLamp(lamp, on);
+}
+
 int TfPrincipale::readerNumber() const
 {
     return ui->eNumLect->value();
@@ -122,11 +128,6 @@ void TfPrincipale::selectUsbItem(int index)
     ui->UsbListBox1->setCurrentRow(index);
 }
 
-void TfPrincipale::resetConfigView()
-{
-    ResetConfigView();
-}
-
 void TfPrincipale::removeUsbReaders()
 {
     RemoveUsbReaders();
@@ -145,6 +146,7 @@ void TfPrincipale::setModule(Tdm01* module)
     if (module)
         connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
+    versionConfig_.reset();
     playList_.reset();
     runner_.reset();
     if (module)

@@ -43,6 +43,7 @@ class TSkinSet;
 }
 class QTcpSocket;
 class Tdm01;
+class VersionConfigController;
 
 namespace firmware
 {
@@ -134,27 +135,11 @@ public:
     int addUsbItem(const QString& text) override;
     void selectUsbItem(int index) override;
     void resetConfigView() override;
-    void setVersionText(const QString& text) override { SetReaderVersion(text, false); }
+    void setVersionText(const QString& text) override;
     void removeUsbReaders() override;
     void synchronise(int reader) override;
     void greetServerReader() override;
 
-    // ---- Operations ----
-    // A multi-command operation (version read, configuration write,
-    // renumbering) holds one of these for its whole length: discoveries, the
-    // rescan timer and reader changes wait until it is over, so that its
-    // commands all reach the same reader.
-    class Operation
-    {
-    public:
-        explicit Operation(TfPrincipale& w) : w_(w) { ++w_.operationDepth_; }
-        ~Operation() { --w_.operationDepth_; }
-        Operation(const Operation&) = delete;
-        Operation& operator=(const Operation&) = delete;
-
-    private:
-        TfPrincipale& w_;
-    };
     // A command, a discovery or an operation is in progress.
     [[nodiscard]] bool Busy() const;
 
@@ -232,40 +217,9 @@ public:
     [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
 
     // ---- Version, pages, configuration ----
-    QString P0Text;            // page 0 exactly as received
-    qint32 VersionNumber = 0;  // digits of the version text
-    qint32 AntennaVersion = 0; // version of a linked active antenna
-    // Version read (pages 0 to 6, the linked antenna, the closing beep).
-    void bVersionClick();
-    // Page 0 through the UDP tunnel.
-    void ReadVersionUdp();
-    // Decodes LastData as page n and shows it.
-    void AnalyseInfoPage(int page);
-    void SetReaderVersion(const QString& text, bool updateWindow);
+    // The version and configuration area (exists once the module is set).
+    [[nodiscard]] VersionConfigController& versionConfig();
     [[nodiscard]] bool IsBootLoaderVersion() const;
-    void ResetConfigView();
-    void cbCfg1Click();
-    void rgMifareClick();
-    void cbxgCCartesClick();
-    // Configuration writes.
-    void bWriteCfgClick();
-    void ConfigChecksToValue();
-    bool WriteCentreList(bool clear);
-    void bWriteCfg3Click();
-    void bRazCentresClick();
-    void btnLEDsClick();
-    void bNumClick();
-    void bGacheClick();
-    void bBipsClick();
-    void SendBips(int count);
-    void RebootClick();
-    void BootLoaderClick();
-    void bSynchroClick();
-    void PresetClick(pages::Preset preset);
-    // The configuration display as the pages core sees it, and back.
-    [[nodiscard]] pages::ConfigView ConfigDisplay() const;
-    void ShowConfigDisplay(const pages::ConfigView& view);
-    [[nodiscard]] pages::ReaderVersion CurrentVersion() const;
 
     // ---- Readers, discovery, UDP tunnel ----
     // The reader list: entry i belongs to item i of rgReader.
@@ -340,8 +294,10 @@ private:
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
     std::unique_ptr<firmware::PlayListController> playList_;
+    // Multi-command operations in progress (version read, configuration
+    // write, renumbering): discoveries, the rescan timer and reader changes
+    // wait until they are over, so that their commands reach the same reader.
     int operationDepth_ = 0;
-    bool versionReading_ = false;
     int dispatchDepth_ = 0;
     std::unique_ptr<platform::Prompter> ownPrompter_;
     std::unique_ptr<DispatchHost> dispatchHost_;
@@ -370,14 +326,10 @@ private:
     bool closed_ = false;
 
     // Version, pages, configuration.
-    void setupVersionPages();
-    void storeVersion(const pages::ReaderVersion& version);
-    void applyVersionView(const pages::VersionView& view);
-    void showLines(const pages::LogLines& lines);
-    void sendBody(const pages::CommandBody& command);
-    void renameSelectedReaderToMini();
+    class VersionConfigArea;
+    void setupVersionConfig();
+    std::unique_ptr<VersionConfigArea> versionConfig_;
     void setLamp(QWidget* lamp, bool on);
-    [[nodiscard]] bool readAntennaVersion();
 
     // ---- Readers, discovery, UDP tunnel ----
     void setupReaders();

@@ -10,6 +10,7 @@
 #include "tfrmreader.h"
 #include "ui_tfprincipale.h"
 #include "ui_tfrmreader.h"
+#include "versionconfig/version_config_controller.h"
 
 #include "link/frame_codec.h"
 #include "link/script_state.h"
@@ -394,11 +395,11 @@ TEST_F(Discovery, VersionReadThroughTheUdpTunnel)
     ui().cbSynchro->setChecked(false);
     w->setReaderNumber(1);
 
-    w->ReadVersionUdp();
+    w->versionConfig().ReadVersionUdp();
     ASSERT_TRUE(waitFor([&] { return !modules.sniffed().isEmpty(); }, 1000));
     EXPECT_EQ(modules.sniffed().first(), QByteArray::fromHex("000000f800204a010203fd0115000000ec"));
     EXPECT_EQ(w->ReaderType, 3);
-    EXPECT_EQ(w->AntennaVersion, 543);
+    EXPECT_EQ(w->versionConfig().AntennaVersion, 543);
     EXPECT_TRUE(debug().contains("-Lecture UDP configuration 1 lecteur 1"));
     EXPECT_EQ(ui().cbCfg3->text(), "Bluetooth");
 }

@@ -2,6 +2,7 @@
 // window against a simulated reader, with "Resynchro auto" on.
 #include "test_console.h"
 #include "ui_tfprincipale.h"
+#include "versionconfig/version_config_controller.h"
 
 #include "link/frame_codec.h"
 #include "platform/fake_hid_backend.h"
@@ -132,9 +133,9 @@ TEST_F(VersionPages, VersionReadShowsEveryPage)
                                           hex("0115060000"), hex("0137000100")}));
     EXPECT_TRUE(mainMemo().contains("Info lecteur, version : Reader V 5.70 encod"));
     EXPECT_EQ(w->VersionText, "Reader V 5.70 encod");
-    EXPECT_EQ(w->VersionNumber, 570);
+    EXPECT_EQ(w->versionConfig().VersionNumber, 570);
     EXPECT_EQ(w->ReaderType, 1);
-    EXPECT_EQ(w->P0Text, "Reader V 5.70 encod");
+    EXPECT_EQ(w->versionConfig().P0Text, "Reader V 5.70 encod");
 
     // captions and panels of a big reader 5.70 with encoding
     auto& f = w->form();
@@ -196,7 +197,7 @@ TEST_F(VersionPages, GoodMacIsShownAndSelected)
     EXPECT_TRUE(mainMemo().contains("Info lecteur, adresse MAC : :00:20:4A:00:01:94"));
     // a mini reader below 500: module controls shown, no screen preset
     EXPECT_EQ(w->ReaderType, 0);
-    EXPECT_EQ(w->VersionNumber, 400);
+    EXPECT_EQ(w->versionConfig().VersionNumber, 400);
     EXPECT_FALSE(f.bWTelnet->isHidden());
     EXPECT_FALSE(f.Label19->isHidden());
     EXPECT_TRUE(f.btnLectEcran->isHidden());
@@ -231,9 +232,9 @@ TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
     EXPECT_TRUE(mainMemo().contains("Info lecteur, version : mini A 5.63"));
     // the big reader stays itself; only the antenna's number is kept
     EXPECT_EQ(w->VersionText, "Reader A 5.90");
-    EXPECT_EQ(w->VersionNumber, 590);
+    EXPECT_EQ(w->versionConfig().VersionNumber, 590);
     EXPECT_EQ(w->ReaderType, 2);
-    EXPECT_EQ(w->AntennaVersion, 563);
+    EXPECT_EQ(w->versionConfig().AntennaVersion, 563);
     EXPECT_EQ(bluetoothReads, 1); // 590 > 580 and antenna 563 > 562
 }
 
@@ -243,7 +244,7 @@ TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
     start("Reader A 5.90");
     w->form().bVersion->click();
     EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
-    EXPECT_EQ(w->AntennaVersion, 0);
+    EXPECT_EQ(w->versionConfig().AntennaVersion, 0);
     EXPECT_EQ(bluetoothReads, 0);
     EXPECT_EQ(w->ReaderType, 2);
 }
@@ -298,7 +299,7 @@ TEST_F(VersionPages, ConfigurationBoxClicks)
 {
     start();
     auto& f = w->form();
-    w->VersionNumber = 570;
+    w->versionConfig().VersionNumber = 570;
     f.cbCfg5->click();
     EXPECT_TRUE(f.rgMifare_1->isChecked());
     f.rgMifare_0->click();
@@ -371,7 +372,7 @@ TEST_F(VersionPages, VersionAutoReadsAfterASynchronisation)
     start();
     w->form().cbVersionAuto->setChecked(true);
     w->Synchronise(1);
-    EXPECT_EQ(w->VersionNumber, 570);
+    EXPECT_EQ(w->versionConfig().VersionNumber, 570);
     EXPECT_EQ(w->form().eLeds->text(), "RVB");
     EXPECT_TRUE(w->form().cbVersionAuto->isChecked());
 }
@@ -392,7 +393,7 @@ TEST_F(VersionPages, WriteConfigSendsEveryPageThenReadsBack)
     f.eGache1->setText("0");
     f.eGache2->setText("4");
     f.mCentres->setPlainText("0A0B\n0C0D\n");
-    w->VersionNumber = 570;
+    w->versionConfig().VersionNumber = 570;
 
     f.bWriteCfg->click();
 
@@ -469,7 +470,7 @@ TEST_F(VersionPages, WriteConfigOffersToCorrectStrikeTimes)
     f.eGache2->setText("3");
     f.cbCfgG->setChecked(false);
     f.mCentres->clear();
-    w->VersionNumber = 570;
+    w->versionConfig().VersionNumber = 570;
     prompter.answerOk();
     f.bWriteCfg->click();
     ASSERT_EQ(prompter.count("confirm"), 1);
@@ -619,7 +620,7 @@ TEST_F(VersionPages, PresetsFillTheDisplayAndLamps)
 {
     start();
     auto& f = w->form();
-    w->VersionNumber = 570;
+    w->versionConfig().VersionNumber = 570;
     f.btnLectEcran->click();
     EXPECT_TRUE(f.cbCfg1->isChecked());
     EXPECT_TRUE(f.cbCfg12->isChecked());
@@ -649,7 +650,7 @@ TEST_F(VersionPages, NoDiscoveryOrSecondReadBreaksIntoAVersionRead)
     // Meanwhile: the listing button, a second version read, the rescan timer.
     QTimer::singleShot(20, [&] {
         w->bDetectClick();
-        w->bVersionClick();
+        w->versionConfig().bVersionClick();
         w->TimerScanTimer();
     });
     f.bVersion->click();
@@ -677,7 +678,7 @@ TEST_F(VersionPages, VersionReadOverThePty)
     w->form().bVersion->click();
     EXPECT_EQ(heads().size(), 8);
     EXPECT_EQ(w->ReaderType, 3);
-    EXPECT_EQ(w->AntennaVersion, 543);
+    EXPECT_EQ(w->versionConfig().AntennaVersion, 543);
     EXPECT_EQ(w->form().cbCfg3->text(), "Bluetooth");
     EXPECT_EQ(w->form().cbCfg14->text(), "Distributeur");
     EXPECT_EQ(w->form().eLeds->text(), "RVB");
