@@ -4,6 +4,9 @@
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
+
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "pages/centre_list.h"
@@ -193,7 +196,7 @@ void TfPrincipale::bNumClick()
     }
     ui->bNum->setEnabled(false);
     const auto closing = qScopeGuard([this] {
-        bDetectClick();
+        discovery_->bDetectClick();
         ui->bNum->setEnabled(true);
     });
     const Operation operation(*this); // ends before the closing discovery
@@ -265,7 +268,7 @@ void TfPrincipale::SendBips(int count)
         if (dm01_->CommandBusy)
             return;
     }
-    if (!OpenReaderLink(true))
+    if (!readerList_->OpenReaderLink(true))
         return;
     sendBody(pages::BeepCommand(static_cast<quint8>(count)));
 }
@@ -281,7 +284,7 @@ void TfPrincipale::bGacheClick()
 {
     if (!dm01_ || dm01_->CommandBusy)
         return;
-    if (!OpenReaderLink(true))
+    if (!readerList_->OpenReaderLink(true))
         return;
     ui->bGache->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->bGache->setEnabled(true); });

@@ -3,6 +3,9 @@
 
 #include "ui_tfprincipale.h"
 
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
+
 #include "dialogs/lamp_user_led.h"
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
@@ -129,7 +132,8 @@ void TfPrincipale::resetConfigView()
 
 void TfPrincipale::removeUsbReaders()
 {
-    RemoveUsbReaders();
+    if (readerList_)
+        readerList_->RemoveUsbReaders();
 }
 
 void TfPrincipale::synchronise(int reader)
@@ -142,13 +146,15 @@ void TfPrincipale::setModule(Tdm01* module)
     if (dm01_)
         disconnect(dm01_, nullptr, this, nullptr);
     dm01_ = module;
-    if (module)
-        connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
+    discovery_.reset();
+    readerList_.reset();
     playList_.reset();
     runner_.reset();
-    if (module)
+    if (module) {
         setupRunner();
+        setupReaderAreas();
+    }
 }
 
 void TfPrincipale::greetServerReader()

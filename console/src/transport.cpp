@@ -2,6 +2,7 @@
 // synchronisation and the dispatch of queued replies.
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
+#include "reader_discovery.h"
 #include "window_prompter.h"
 
 #include "firmware/play_list_controller.h"
@@ -119,7 +120,7 @@ void TfPrincipale::DispatchReplies()
 
 bool TfPrincipale::Busy() const
 {
-    return operationDepth_ > 0 || detecting_ || (dm01_ && dm01_->CommandBusy);
+    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (dm01_ && dm01_->CommandBusy);
 }
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)

@@ -3,6 +3,9 @@
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
+
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "pages/config_view.h"
@@ -250,7 +253,7 @@ void TfPrincipale::renameSelectedReaderToMini()
         return;
     CurrentReader = *Readers.selectedEntry();
     ui->cbMini->setChecked(true);
-    showReaderItems();
+    readerList_->showReaderItems();
 }
 
 void TfPrincipale::AnalyseInfoPage(int page)
@@ -350,18 +353,18 @@ void TfPrincipale::bVersionClick()
     const bool versionAuto = ui->cbVersionAuto->isChecked();
     const auto closing = qScopeGuard([this, versionAuto] {
         ui->cbVersionAuto->setChecked(versionAuto);
-        UpdateControlStates();
+        readerList_->UpdateControlStates();
         ui->JvSpecialProgress1->setValue(0);
         SendBips(1);
         ui->bVersion->setEnabled(true);
-        closeSplash();
+        discovery_->closeSplash();
         versionReading_ = false;
     });
     const Operation operation(*this); // ends before the closing steps
     SkinSet1->setActive(false);
     ResetConfigView();
     ui->JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
-    showSplash(QStringLiteral("Lecture informations..."));
+    discovery_->showSplash(QStringLiteral("Lecture informations..."));
 
     // Each page's debug line before it goes, its reply shown as it comes.
     class PageReads final : public pages::VersionReadJob
@@ -397,10 +400,10 @@ void TfPrincipale::ReadVersionUdp()
     if (!dm01_ || dm01_->CommandBusy)
         return;
     ResetConfigView();
-    showSplash(QStringLiteral("Lecture informations..."));
+    discovery_->showSplash(QStringLiteral("Lecture informations..."));
     const auto closing = qScopeGuard([this] {
         ui->JvSpecialProgress1->setValue(0);
-        closeSplash();
+        discovery_->closeSplash();
     });
     LogDebug(pages::UdpVersionReadDebugLine(QString::number(readerNumber())));
     SendUdpFrameText(BytesToColonHex(pages::PageReadCommand(0).bytes()));
