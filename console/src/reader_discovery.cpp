@@ -26,8 +26,8 @@
 #include <QSpinBox>
 
 ReaderDiscovery::ReaderDiscovery(const Controls& controls, const State& state, ReaderListController& list,
-                                 CommandRunner& runner, ConsolePort& console, Tdm01& module, ReaderAreaHost& host,
-                                 platform::Prompter* prompter, QObject* parent)
+                                 CommandRunner& runner, ConsolePort& console, Tdm01& module,
+                                 ReaderAreaHost& host, platform::Prompter* prompter, QObject* parent)
     : QObject(parent), c_(controls), s_(state), list_(list), runner_(runner), console_(console), dm_(module),
       host_(host), prompter_(prompter)
 {
@@ -163,8 +163,8 @@ int ReaderDiscovery::DetectionLecteurs()
             console_.showStatus(alert.statusLine);
         if (alert.showProgXport)
             c_.bProgXport->setVisible(true);
-        console_.showDesktopAlert(QString::fromUtf8(kDetectionHeader), alert.text, alert.colour, alert.seconds,
-                                  alert.position);
+        console_.showDesktopAlert(QString::fromUtf8(kDetectionHeader), alert.text, alert.colour,
+                                  alert.seconds, alert.position);
         list_.UpdateControlStates();
     }
     const int count = s_.readers.count();
@@ -217,7 +217,8 @@ void ReaderDiscovery::ScanSerialPorts()
         }
         const int number = *step.port;
         s_.current.Link = number;
-        console_.logDebug(QStringLiteral("-scan com") + QString::number(number) + QStringLiteral("..."), false);
+        console_.logDebug(QStringLiteral("-scan com") + QString::number(number) + QStringLiteral("..."),
+                          false);
         if (!dm_.OpenComPort(number)) {
             console_.logDebug(QStringLiteral(" # erreur"), false);
             continue;
@@ -262,16 +263,17 @@ int ReaderDiscovery::ScanUdpBroadcast(const QString& broadcast, QStringList& fou
     options.selectTimeoutMs = c_.jvUDPTimeOut->value() * 1000;
     c_.eMac->setText(QStringLiteral("MAC"));
     const qsizetype before = found.size();
-    const UdpDiscovery::Result result = UdpDiscovery(options).run(broadcast, [&](const UdpDiscovery::Hit& hit) {
-        c_.eAddrIpLect->setText(hit.address);
-        c_.eIPfixe->setText(hit.address);
-        const QString seen = hit.address + QStringLiteral(" (") + hit.mac + QStringLiteral(")");
-        console_.logDebug(QStringLiteral("-scan IP: ") + seen, false);
-        console_.showStatus(QStringLiteral("< IP: ") + seen);
-        c_.lbMacs->addItem(hit.mac);
-        c_.eMac->setText(hit.mac);
-        found << hit.address;
-    });
+    const UdpDiscovery::Result result =
+        UdpDiscovery(options).run(broadcast, [&](const UdpDiscovery::Hit& hit) {
+            c_.eAddrIpLect->setText(hit.address);
+            c_.eIPfixe->setText(hit.address);
+            const QString seen = hit.address + QStringLiteral(" (") + hit.mac + QStringLiteral(")");
+            console_.logDebug(QStringLiteral("-scan IP: ") + seen, false);
+            console_.showStatus(QStringLiteral("< IP: ") + seen);
+            c_.lbMacs->addItem(hit.mac);
+            c_.eMac->setText(hit.mac);
+            found << hit.address;
+        });
     if (result.failure == UdpDiscovery::Failure::Bind)
         console_.logDebug(QString::fromUtf8(kBindSocketError), false);
     else if (result.failure == UdpDiscovery::Failure::Send)
@@ -321,7 +323,8 @@ void ReaderDiscovery::TimerScanTimer()
             return;
         }
         const int link = s_.current.Link;
-        console_.logDebug(QStringLiteral("- listage (") + QString::number(link) + QStringLiteral(")..."), false);
+        console_.logDebug(QStringLiteral("- listage (") + QString::number(link) + QStringLiteral(")..."),
+                          false);
         bool replied = false;
         if (link == kLinkIp) {
             console_.logDebug(QStringLiteral("- listage IP..."), false);

@@ -62,9 +62,10 @@ private:
 
 } // namespace
 
-ReaderListController::ReaderListController(const Controls& controls, const State& state, CommandRunner& runner,
-                                           ConsolePort& console, Tdm01& module, ReaderAreaHost& host,
-                                           platform::Prompter* prompter, QObject* parent)
+ReaderListController::ReaderListController(const Controls& controls, const State& state,
+                                           CommandRunner& runner, ConsolePort& console, Tdm01& module,
+                                           ReaderAreaHost& host, platform::Prompter* prompter,
+                                           QObject* parent)
     : QObject(parent), c_(controls), s_(state), runner_(runner), console_(console), dm_(module), host_(host),
       prompter_(prompter)
 {
@@ -192,8 +193,8 @@ void ReaderListController::setReaderGroupHeight(int height)
     c_.rgReader->setFixedHeight(std::max(height, c_.rgReader->minimumSizeHint().height()));
 }
 
-void ReaderListController::AddReaderEntry(TReaderLink link, int number, const QString& ip, const QString& name,
-                                          const QString& mac, bool mini, bool fmi)
+void ReaderListController::AddReaderEntry(TReaderLink link, int number, const QString& ip,
+                                          const QString& name, const QString& mac, bool mini, bool fmi)
 {
     const ::Readers::AddResult r = s_.readers.AddReaderEntry(link, number, ip, name, mac, mini, fmi);
     switch (r.outcome) {
@@ -227,7 +228,8 @@ void ReaderListController::EditReaderEntry(int index)
 {
     if (!CanOpenReaderDialog(c_.cbIP->isChecked(), c_.cbUSB->isChecked(), c_.cbCom->isChecked())) {
         if (prompter_)
-            prompter_->message(title(), QString::fromUtf8(kNoLinkModeWarning), platform::Prompter::Icon::Warning);
+            prompter_->message(title(), QString::fromUtf8(kNoLinkModeWarning),
+                               platform::Prompter::Icon::Warning);
         return;
     }
     TfrmReader dialog(c_.owner, ResolveHostIP(QString(), host_.network()));
@@ -329,8 +331,8 @@ pages::CommandResult ReaderListController::SendListing(bool fmi)
         pages::CommandResult rejected;
         rejected.writeFailed = true;
         return runner_
-            .SendCommand(QStringLiteral("0"), ins, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                         true)
+            .SendCommand(QStringLiteral("0"), ins, QStringLiteral("0"), QStringLiteral("0"),
+                         QStringLiteral("0"), true)
             .value_or(rejected);
     };
     pages::CommandResult result = send();
@@ -378,7 +380,8 @@ void ReaderListController::QueryReaderInfo()
     }
     if (!replied)
         console_.showStatus(QStringLiteral(" ...pas de réponse."));
-    console_.logDebug(QStringLiteral("<test/version ") + (replied ? QStringLiteral("True") : QStringLiteral("False")),
+    console_.logDebug(QStringLiteral("<test/version ") +
+                          (replied ? QStringLiteral("True") : QStringLiteral("False")),
                       false);
 }
 
@@ -410,8 +413,8 @@ void ReaderListController::JvLED4Click()
         }
     }
     if (gate.replied())
-        AddReaderEntry(kLinkIp, console_.readerNumber(), address, QString::fromUtf8(kIpIndicatorName), QString(),
-                       false, false);
+        AddReaderEntry(kLinkIp, console_.readerNumber(), address, QString::fromUtf8(kIpIndicatorName),
+                       QString(), false, false);
 }
 
 void ReaderListController::JvLED5Click()
@@ -437,8 +440,8 @@ void ReaderListController::JvLED5Click()
         gate.ownCommandDone(runner_.replyOk());
     }
     if (gate.replied())
-        AddReaderEntry(port, console_.readerNumber(), QString(), QString::fromUtf8(kComIndicatorName), QString(),
-                       false, false);
+        AddReaderEntry(port, console_.readerNumber(), QString(), QString::fromUtf8(kComIndicatorName),
+                       QString(), false, false);
 }
 
 void ReaderListController::cbUSBClick()

@@ -81,7 +81,8 @@ public:
         // UpdateControlStates.
         QTabWidget* JvPageControl1 = nullptr;
         QLabel* lblAdvanced = nullptr;
-        QList<QWidget*> readerButtons; // bVersion, bVersion2, bSynchro, btnLEDs, bFirmware, bWriteCfg, bWriteCfg2
+        QList<QWidget*>
+            readerButtons; // bVersion, bVersion2, bSynchro, btnLEDs, bFirmware, bWriteCfg, bWriteCfg2
         QPushButton* btnSpecial = nullptr;
         QPushButton* bNum = nullptr;
     };

@@ -60,7 +60,7 @@ void TfPrincipale::setupReaderAreas()
     l.MainMemo = ui->MainMemo;
     l.JvPageControl1 = ui->JvPageControl1;
     l.lblAdvanced = ui->lblAdvanced;
-    l.readerButtons = {ui->bVersion, ui->bVersion2, ui->bSynchro, ui->btnLEDs,
+    l.readerButtons = {ui->bVersion,  ui->bVersion2, ui->bSynchro,  ui->btnLEDs,
                        ui->bFirmware, ui->bWriteCfg, ui->bWriteCfg2};
     l.btnSpecial = ui->btnSpecial;
     l.bNum = ui->bNum;

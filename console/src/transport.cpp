@@ -1,8 +1,8 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
+#include "reader_discovery.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
-#include "reader_discovery.h"
 #include "window_prompter.h"
 
 #include "firmware/play_list_controller.h"

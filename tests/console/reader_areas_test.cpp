@@ -74,9 +74,11 @@ struct ReaderAreas : ::testing::Test {
     QLabel *JvLED4 = new QLabel(&owner), *lblLectIP = new QLabel(&owner), *JvLED5 = new QLabel(&owner),
            *lblLectCOM = new QLabel(&owner), *JvLED6 = new QLabel(&owner), *lblAdvanced = new QLabel(&owner);
     QCheckBox *cbUSB = new QCheckBox(&owner), *cbCom = new QCheckBox(&owner), *cbIP = new QCheckBox(&owner),
-              *cbMini = new QCheckBox(&owner), *cbFMI = new QCheckBox(&owner), *cbSynchro = new QCheckBox(&owner),
-              *cbDetectFMI = new QCheckBox(&owner), *cbBroadcast = new QCheckBox(&owner);
-    QLineEdit *eAddrIpLect = new QLineEdit(&owner), *eIPfixe = new QLineEdit(&owner), *eMac = new QLineEdit(&owner);
+              *cbMini = new QCheckBox(&owner), *cbFMI = new QCheckBox(&owner),
+              *cbSynchro = new QCheckBox(&owner), *cbDetectFMI = new QCheckBox(&owner),
+              *cbBroadcast = new QCheckBox(&owner);
+    QLineEdit *eAddrIpLect = new QLineEdit(&owner), *eIPfixe = new QLineEdit(&owner),
+              *eMac = new QLineEdit(&owner);
     QSpinBox *jvComTimeOut = new QSpinBox(&owner), *jvUDPTimeOut = new QSpinBox(&owner);
     QPushButton *bDetect = new QPushButton(&owner), *bRefreshUSB = new QPushButton(&owner),
                 *bProgXport = new QPushButton(&owner), *btnSpecial = new QPushButton(&owner),
@@ -99,6 +101,9 @@ struct ReaderAreas : ::testing::Test {
     {
         console.state = &state;
         console.current = &current;
+        console.reader = 7;
+        // No session counter check: the fake reader keeps none.
+        console.options[ConsolePort::Option::ResynchroAuto] = false;
         Tdm01::Services s;
         s.clock = std::make_shared<platform::ManualClock>(1000);
         s.pinger = std::make_unique<platform::FakePinger>();
@@ -113,7 +118,10 @@ struct ReaderAreas : ::testing::Test {
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray&) {
             if (answer)
                 QMetaObject::invokeMethod(
-                    &link, [this, a = Reply(answeringReader, 0x54, Bytes({0x51, 0x36}), *answer)] { link.arrive(a); },
+                    &link,
+                    [this, a = Reply(answeringReader, 0x54, Bytes({0x51, 0x36}), *answer)] {
+                        link.arrive(a);
+                    },
                     Qt::QueuedConnection);
         });
 
@@ -158,8 +166,8 @@ struct ReaderAreas : ::testing::Test {
         l.btnSpecial = btnSpecial;
         l.bNum = bNum;
         list = std::make_unique<ReaderListController>(
-            l, ReaderListController::State{readers, current, serialPorts, state}, *runner, console, *dm,
-            host, nullptr);
+            l, ReaderListController::State{readers, current, serialPorts, state}, *runner, console, *dm, host,
+            nullptr);
 
         ReaderDiscovery::Controls d;
         d.owner = &owner;
@@ -179,11 +187,15 @@ struct ReaderAreas : ::testing::Test {
         d.eMac = eMac;
         d.lbMacs = lbMacs;
         d.jvUDPTimeOut = jvUDPTimeOut;
-        discovery = std::make_unique<ReaderDiscovery>(d, ReaderDiscovery::State{readers, current, serialPorts, adjust},
-                                                      *list, *runner, console, *dm, host, nullptr);
+        discovery = std::make_unique<ReaderDiscovery>(
+            d, ReaderDiscovery::State{readers, current, serialPorts, adjust}, *list, *runner, console, *dm,
+            host, nullptr);
     }
 
-    QRadioButton* item(int i) const { return rgReader->findChild<QRadioButton*>(QStringLiteral("rgReader_%1").arg(i)); }
+    QRadioButton* item(int i) const
+    {
+        return rgReader->findChild<QRadioButton*>(QStringLiteral("rgReader_%1").arg(i));
+    }
     int listingsWritten() const { return int(link.written.count(kListing)); }
 };
 
@@ -225,9 +237,9 @@ TEST_F(ReaderAreas, ChoosingAnItemOpensItsLinkAndListsIt)
         const char* name;
         std::optional<quint8> answer;
         bool busy;
-        int listings;  // listing frames written
-        bool replied;  // "<test/version True"
-        int selected;  // the item chosen afterwards
+        int listings; // listing frames written
+        bool replied; // "<test/version True"
+        int selected; // the item chosen afterwards
     } cases[] = {
         {"good reply", quint8(0x90), false, 1, true, 1},
         {"silent: a second try for USB", std::nullopt, false, 2, false, 1},
@@ -277,14 +289,15 @@ TEST_F(ReaderAreas, DiscoveryListsTheUsbReaderAndQueriesIt)
     list->AddReaderEntry(3, 3, {}, "Q6/7", {}, false, false); // gone after the discovery
     answer = 0x90;
     addOnReply = true;
-    bool detectingWhileListing = false;
-    QObject::connect(&link, &FakeLink::wrote, &link, [&] {
-        detectingWhileListing = discovery->detecting() && !bDetect->isEnabled();
-    });
+    // Seen at each write: a discovery in progress, its button off.
+    QList<bool> detectingAtWrite;
+    QObject::connect(&link, &FakeLink::wrote, &link,
+                     [&] { detectingAtWrite << (discovery->detecting() && !bDetect->isEnabled()); });
 
     bDetect->click();
 
-    EXPECT_TRUE(detectingWhileListing);
+    // The discovery's listing, then the query's of the reader chosen after it.
+    EXPECT_EQ(detectingAtWrite, (QList<bool>{true, false}));
     EXPECT_FALSE(discovery->detecting());
     EXPECT_TRUE(bDetect->isEnabled());
     ASSERT_EQ(readers.count(), 1);
@@ -292,7 +305,6 @@ TEST_F(ReaderAreas, DiscoveryListsTheUsbReaderAndQueriesIt)
     EXPECT_EQ(readers.entry(0).Number, 7);
     EXPECT_EQ(rgReader->findChildren<QRadioButton*>(QStringLiteral("rgReader_1")).size(), 0);
     EXPECT_EQ(readers.selectedIndex(), 0);
-    // The listing of the discovery, then the one of the query of the chosen reader.
     EXPECT_EQ(listingsWritten(), 2);
     EXPECT_TRUE(console.log.contains("<test/version True"));
     EXPECT_TRUE(console.log.contains("<DetectionLecteurs 1 lecteur(s)"));

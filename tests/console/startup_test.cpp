@@ -673,8 +673,8 @@ TEST(Startup, ReaderGroupFollowsTheMemo)
     TfPrincipale& w = *app->window;
     Ui::TfPrincipale& f = w.form();
     for (int i = 0; i < 3; ++i)
-        w.readerList().AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1), QStringLiteral("r%1").arg(i), {},
-                         false, false);
+        w.readerList().AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1),
+                                      QStringLiteral("r%1").arg(i), {}, false, false);
     for (const int height : {550, 700, 620}) {
         SCOPED_TRACE(height);
         w.resize(w.width(), height);
