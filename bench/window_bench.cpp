@@ -5,6 +5,7 @@
 #include "bench_figures.h"
 
 #include "bench_console.h"
+#include "reader_list_controller.h"
 #include "timing/timing_tab.h"
 #include "ui_tfprincipale.h"
 
@@ -56,11 +57,11 @@ void BM_AddReaders(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         w.Readers.clear();
-        w.AddReaderEntry(1, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+        w.readerList().AddReaderEntry(1, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         for (int n = 2; n <= count; ++n)
-            w.AddReaderEntry(n, n, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+            w.readerList().AddReaderEntry(n, n, QString(), QStringLiteral("Q6/7"), QString(), false, false);
     }
 }
 BENCHMARK(BM_AddReaders)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The reply dispatcher's view of the main window and the module.
 #include "dispatch_host.h"
 
+#include "reader_list_controller.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
@@ -142,7 +143,7 @@ template <typename F, typename... Args> void feature(const F& f, Args&&... args)
 void DispatchHost::addReaderEntry(const QString& name, int link, int number, bool fmi, bool mini,
                                   const QString& address)
 {
-    feature(w_.Features.addReaderEntry, name, link, number, fmi, mini, address);
+    w_.readerList().AddReaderEntry(link, number, address, name, QString(), mini, fmi);
 }
 void DispatchHost::readVersion(bool overUdp)
 {

@@ -17,8 +17,6 @@ class DispatchHost final : public DispatcherHost
 {
 public:
     struct Features {
-        std::function<void(const QString& name, int link, int number, bool fmi, bool mini, const QString& ip)>
-            addReaderEntry;
         std::function<void(const QByteArray& reply)> cardInserted;
         std::function<void(const QByteArray& reply)> cardRemoved;
         std::function<void(const QByteArray& reply)> barcodeRead;

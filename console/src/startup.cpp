@@ -3,6 +3,8 @@
 #include "tfprincipale.h"
 
 #include "ui_tfprincipale.h"
+
+#include "reader_list_controller.h"
 #include "window_prompter.h"
 
 #include "console/startup_rules.h"
@@ -120,7 +122,8 @@ void TfPrincipale::FormCreate()
     setMaximumWidth(width());
     setMinimumHeight(height());
     // 8.
-    UpdateControlStates();
+    if (readerList_)
+        readerList_->UpdateControlStates();
     // Nothing is typed first: the focus starts on the pages, where no caret
     // blinks (a blinking caret repaints twice a second).
     ui->JvPageControl1->setFocus(Qt::OtherFocusReason);
@@ -171,7 +174,7 @@ void TfPrincipale::StartApplication()
     ui->UsbListBox1->clear();
     Timing.open();
     timingTab_->FillTimingFilter();
-    SerialPorts = ListSerialPorts();
+    SerialPorts = readerList_->ListSerialPorts();
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     // 8. and 9.
     ShowStatus(QStringLiteral("Initialisation des paramètres"));
@@ -310,7 +313,8 @@ void TfPrincipale::FormResize()
         column->setSpacing(5);
     const int height = ui->MainMemo->geometry().top() - ui->rgReader->geometry().top() - 5;
     if (ui->rgReader->minimumHeight() == ui->rgReader->maximumHeight() && height > 0)
-        setReaderGroupHeight(height);
+        if (readerList_)
+            readerList_->setReaderGroupHeight(height);
 }
 
 void TfPrincipale::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,9 @@
 #include "ui_tfprincipale.h"
 #include "version_config_area.h"
 
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
+
 #include "dialogs/lamp_user_led.h"
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
@@ -130,7 +133,8 @@ void TfPrincipale::selectUsbItem(int index)
 
 void TfPrincipale::removeUsbReaders()
 {
-    RemoveUsbReaders();
+    if (readerList_)
+        readerList_->RemoveUsbReaders();
 }
 
 void TfPrincipale::synchronise(int reader)
@@ -143,14 +147,16 @@ void TfPrincipale::setModule(Tdm01* module)
     if (dm01_)
         disconnect(dm01_, nullptr, this, nullptr);
     dm01_ = module;
-    if (module)
-        connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     versionConfig_.reset();
+    discovery_.reset();
+    readerList_.reset();
     playList_.reset();
     runner_.reset();
-    if (module)
+    if (module) {
         setupRunner();
+        setupReaderAreas();
+    }
 }
 
 void TfPrincipale::greetServerReader()

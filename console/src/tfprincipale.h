@@ -42,6 +42,9 @@ namespace skin
 class TSkinSet;
 }
 class QTcpSocket;
+class ReaderAreaHost;
+class ReaderDiscovery;
+class ReaderListController;
 class Tdm01;
 class VersionConfigController;
 
@@ -224,41 +227,9 @@ public:
     // ---- Readers, discovery, UDP tunnel ----
     // The reader list: entry i belongs to item i of rgReader.
     ::Readers Readers;
-
-    void AddReaderEntry(TReaderLink link, int number, const QString& ip, const QString& name,
-                        const QString& mac, bool mini, bool fmi);
-    // The reader dialog; an index past the last entry adds a reader.
-    void EditReaderEntry(int index);
-    bool OpenReaderLink(bool open);
-    void QueryReaderInfo();
-    void UpdateControlStates();
-    void RemoveUsbReaders();
-    // Handlers.
-    void rgReaderClick();
-    void ModifierClick();
-    void AjouterClick();
-    void JvLED4Click(); // "Lect. IP"
-    void JvLED5Click(); // "Lect. COM"
-    void cbUSBClick();
-    void cbComClick();
-    void cbIPClick();
-    void cbMiniClick();
-    void eAddrIpLectChange();
-
-    // Discovery.
-    void SendListing(bool fmi);
-    void bDetectClick();
-    int DetectionLecteurs();
-    bool ListUsbReaders();
-    void ScanSerialPorts();
-    int ListIPReaders();
-    [[nodiscard]] QStringList ListBroadcastAddresses();
-    int ScanUdpBroadcast(const QString& broadcast, QStringList& found);
-    [[nodiscard]] QStringList ListSerialPorts() const;
-    void TimerScanTimer();
-    void RefreshUSBClick();
-    // "Listage" of the UDP client's command menu.
-    void Listage1Click();
+    // The reader list and connection, and the discovery (exist once the module is set).
+    [[nodiscard]] ReaderListController& readerList() { return *readerList_; }
+    [[nodiscard]] ReaderDiscovery& discovery() { return *discovery_; }
 
     // UDP tunnel and TCP-server sends.
     void SendUdpFrame(const QByteArray& macAndFrame);
@@ -333,16 +304,12 @@ private:
 
     // ---- Readers, discovery, UDP tunnel ----
     void setupReaders();
-    void showReaderItems();
-    void checkSelectedItem();
-    void setReaderGroupHeight(int height);
-    // One splash window for the long operations (text shown, or closed).
-    void showSplash(const QString& text);
-    void closeSplash();
+    void setupReaderAreas();
     void presetLampsOff();
     [[nodiscard]] bool tunnelMac(QByteArray& mac);
-    QButtonGroup* readerButtons_ = nullptr;
-    QLabel* splash_ = nullptr;
-    QStringList ipFound_; // addresses that answered the last UDP discovery pass
-    bool detecting_ = false;
+    struct ReaderSide; // the window as the reader areas see it
+    std::unique_ptr<ReaderAreaHost> readerSide_;
+    std::unique_ptr<platform::Prompter> readerPrompter_; // asks through Prompter
+    std::unique_ptr<ReaderListController> readerList_;
+    std::unique_ptr<ReaderDiscovery> discovery_;
 };

@@ -1,5 +1,6 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
+#include "reader_discovery.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -120,7 +121,7 @@ void TfPrincipale::DispatchReplies()
 
 bool TfPrincipale::Busy() const
 {
-    return operationDepth_ > 0 || detecting_ || (dm01_ && dm01_->CommandBusy);
+    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (dm01_ && dm01_->CommandBusy);
 }
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)

@@ -3,6 +3,9 @@
 #include "version_config_area.h"
 #include "ui_tfprincipale.h"
 
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
+
 #include "link/script_state.h"
 #include "link/tdm01.h"
 #include "skin/skin_set.h"
@@ -168,7 +171,7 @@ void TfPrincipale::VersionConfigArea::operationEnded()
 
 bool TfPrincipale::VersionConfigArea::openReaderLink()
 {
-    return w_.OpenReaderLink(true);
+    return w_.readerList_->OpenReaderLink(true);
 }
 
 void TfPrincipale::VersionConfigArea::synchronise(int reader)
@@ -188,17 +191,17 @@ void TfPrincipale::VersionConfigArea::renameSelectedReaderToMini()
         return;
     w_.CurrentReader = *w_.Readers.selectedEntry();
     w_.ui->cbMini->setChecked(true);
-    w_.showReaderItems();
+    w_.readerList_->showReaderItems();
 }
 
 void TfPrincipale::VersionConfigArea::updateControlStates()
 {
-    w_.UpdateControlStates();
+    w_.readerList_->UpdateControlStates();
 }
 
 void TfPrincipale::VersionConfigArea::detectReaders()
 {
-    w_.bDetectClick();
+    w_.discovery_->bDetectClick();
 }
 
 void TfPrincipale::VersionConfigArea::rescanAfterReboot(bool listingCheck)
@@ -210,12 +213,12 @@ void TfPrincipale::VersionConfigArea::rescanAfterReboot(bool listingCheck)
 
 void TfPrincipale::VersionConfigArea::showSplash(const QString& text)
 {
-    w_.showSplash(text);
+    w_.discovery_->showSplash(text);
 }
 
 void TfPrincipale::VersionConfigArea::closeSplash()
 {
-    w_.closeSplash();
+    w_.discovery_->closeSplash();
 }
 
 void TfPrincipale::VersionConfigArea::skinOff()

@@ -6,6 +6,8 @@
 // The console's UDP waits block the GUI thread, as the modules are other
 // machines: the modules' simulator therefore runs on a thread of its own.
 #include "forwarding_hid.h"
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
 #include "test_console.h"
 #include "tfrmreader.h"
 #include "ui_tfprincipale.h"
@@ -488,7 +490,7 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
     // command adds nothing.
     dm->ReplyOk = true;
     prompter.answerText(QString::number(com));
-    w->JvLED5Click();
+    w->readerList().JvLED5Click();
     EXPECT_TRUE(dm->ComPortOpen());
     EXPECT_EQ(w->CurrentReader.Link, com);
     EXPECT_TRUE(items().isEmpty());
@@ -497,7 +499,7 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
     ui().cbSynchro->setChecked(true);
     for (int i = 0; i < 2; ++i) {
         prompter.answerText(QString::number(com));
-        w->JvLED5Click();
+        w->readerList().JvLED5Click();
     }
     EXPECT_EQ(items(), QStringList{QStringLiteral("com %1 - lecteur 3").arg(com)});
     ASSERT_EQ(prompter.count("input"), 3);
@@ -505,20 +507,20 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
     EXPECT_EQ(prompter.asked().back().text, "com lecteur:");
 
     // Cancelled: nothing more.
-    w->JvLED5Click();
+    w->readerList().JvLED5Click();
     EXPECT_EQ(items().size(), 1);
 }
 
 TEST_F(Discovery, ReaderDialogAddsAndModifies)
 {
     // No link box checked: the dialog refuses.
-    w->AjouterClick();
+    w->readerList().AjouterClick();
     EXPECT_EQ(prompter.count("message"), 1);
     EXPECT_EQ(prompter.asked().back().text, "activer un mode de communication");
 
     // "modifier" without a chosen reader does nothing.
     checkQuietly({ui().cbCom});
-    w->ModifierClick();
+    w->readerList().ModifierClick();
     EXPECT_EQ(prompter.count("message"), 1);
 
     // "ajouter": a serial reader on COM 3, named with 24 characters.
@@ -536,7 +538,7 @@ TEST_F(Discovery, ReaderDialogAddsAndModifies)
         d->form().sePort->setValue(3);
         d->accept();
     });
-    w->AjouterClick();
+    w->readerList().AjouterClick();
     ASSERT_TRUE(shown);
     ASSERT_EQ(items(), QStringList{"com 3 - lecteur 4"});
     EXPECT_EQ(w->Readers.entry(0).Name, "abcdefghijklmno");
@@ -553,7 +555,7 @@ TEST_F(Discovery, ReaderDialogAddsAndModifies)
         d->form().rgCom_1->setChecked(true);
         d->accept();
     });
-    w->ModifierClick();
+    w->readerList().ModifierClick();
     ASSERT_TRUE(shown);
     EXPECT_EQ(w->Readers.entry(0).Link, 0);
     EXPECT_EQ(items(), QStringList{"usb - lecteur 4 (abcdefghijklmno)"});
@@ -572,7 +574,7 @@ TEST_F(Discovery, SilentUsbReaderIsAskedTwice)
     usb->engine().silenceNext(1);
     QElapsedTimer t;
     t.start();
-    w->SendListing(false);
+    w->readerList().SendListing(false);
     EXPECT_GE(t.elapsed(), 500);
     EXPECT_EQ(listingsTo(usb, false).size(), before + 2);
     EXPECT_TRUE(debug().contains("-2e essai"));
@@ -591,7 +593,7 @@ TEST_F(Discovery, RescanDuringAnUpdate)
 
     // The reader answers the listing on its port: the script goes on.
     w->CurrentReader.Link = com;
-    w->TimerScanTimer();
+    w->discovery().TimerScanTimer();
     EXPECT_EQ(dm->ScriptState, SCR_ACK);
     EXPECT_FALSE(dm->TimerScan.isActive());
     EXPECT_TRUE(debug().contains("- listage com..."));
@@ -601,7 +603,7 @@ TEST_F(Discovery, RescanDuringAnUpdate)
     dm->ScriptState = SCR_WAITING;
     dm->ReplyOk = true;
     w->CurrentReader.Link = 0;
-    w->TimerScanTimer();
+    w->discovery().TimerScanTimer();
     EXPECT_EQ(dm->ScriptState, SCR_WAITING);
     EXPECT_TRUE(dm->TimerScan.isActive());
     EXPECT_EQ(dm->TimerScan.interval(), 1000);
@@ -614,11 +616,11 @@ TEST_F(Discovery, NineReadersTakeTwoColumns)
 {
     QRadioButton* first = nullptr;
     for (int n = 1; n <= 9; ++n) {
-        w->AddReaderEntry(n, n, QString(), "Q6/7", QString(), false, false);
+        w->readerList().AddReaderEntry(n, n, QString(), "Q6/7", QString(), false, false);
         if (n == 1)
             first = ui().rgReader->findChild<QRadioButton*>("rgReader_0");
     }
-    w->AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false); // already listed
+    w->readerList().AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false); // already listed
     EXPECT_EQ(w->Readers.count(), 9);
     EXPECT_EQ(w->Readers.columns(), 2);
     auto* grid = qobject_cast<QGridLayout*>(ui().rgReader->layout());

@@ -1,6 +1,7 @@
 // Start-up, port arrival and removal, the maker's programs, keys, memo
 // commands, page handlers and the closing sequence of the main window.
 #include "console_app.h"
+#include "reader_list_controller.h"
 #include "ui_tfprincipale.h"
 
 #include "platform/desktop_alert.h"
@@ -672,8 +673,8 @@ TEST(Startup, ReaderGroupFollowsTheMemo)
     TfPrincipale& w = *app->window;
     Ui::TfPrincipale& f = w.form();
     for (int i = 0; i < 3; ++i)
-        w.AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1), QStringLiteral("r%1").arg(i), {},
-                         false, false);
+        w.readerList().AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1),
+                                      QStringLiteral("r%1").arg(i), {}, false, false);
     for (const int height : {550, 700, 620}) {
         SCOPED_TRACE(height);
         w.resize(w.width(), height);

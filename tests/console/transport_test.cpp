@@ -194,14 +194,15 @@ TEST_F(TransportOnce, ListingOverThePty)
     const int com = w->CurrentReader.Link;
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
-    QStringList added;
-    w->Features.addReaderEntry = [&](const QString& name, int link, int number, bool, bool, const QString&) {
-        added << QStringLiteral("%1|%2|%3").arg(name).arg(link).arg(number);
-    };
+    const int before = w->Readers.count();
     w->SendCommand("0", "FD", "54", "0", "0", "0", true);
     EXPECT_EQ(dm->LastStatus, 0x90);
     EXPECT_EQ(received().last(), BuildFrame(hex("0054000000")));
-    EXPECT_EQ(added, QStringList{QStringLiteral("Q6/7|%1|1").arg(com)});
+    // The reply lists the reader.
+    ASSERT_EQ(w->Readers.count(), before + 1);
+    const TLecteur added = w->Readers.entry(before);
+    EXPECT_EQ(QStringLiteral("%1|%2|%3").arg(added.Name).arg(added.Link).arg(added.Number),
+              QStringLiteral("Q6/7|%1|1").arg(com));
 }
 
 TEST_F(TransportOnce, FieldWithoutDigitsIsRefused)

@@ -1,5 +1,7 @@
 // The version read, the page display and the configuration writes of the main
 // window against a simulated reader, with "Resynchro auto" on.
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 #include "versionconfig/version_config_controller.h"
@@ -45,7 +47,7 @@ protected:
     void useReader(TReaderLink link, const QString& ip, const QString& name)
     {
         w->Readers.clear();
-        w->AddReaderEntry(link, number, ip, name, QString(), false, false);
+        w->readerList().AddReaderEntry(link, number, ip, name, QString(), false, false);
         w->Readers.select(0);
         w->CurrentReader = *w->Readers.selectedEntry();
     }
@@ -649,9 +651,9 @@ TEST_F(VersionPages, NoDiscoveryOrSecondReadBreaksIntoAVersionRead)
     auto& f = w->form();
     // Meanwhile: the listing button, a second version read, the rescan timer.
     QTimer::singleShot(20, [&] {
-        w->bDetectClick();
+        w->discovery().bDetectClick();
         w->versionConfig().bVersionClick();
-        w->TimerScanTimer();
+        w->discovery().TimerScanTimer();
     });
     f.bVersion->click();
     EXPECT_EQ(listings(), 0);
@@ -671,7 +673,7 @@ TEST_F(VersionPages, VersionReadOverThePty)
     ASSERT_NE(pty, nullptr);
     const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
     useReader(com, QString(), "Q6/7");
-    ASSERT_TRUE(w->OpenReaderLink(true));
+    ASSERT_TRUE(w->readerList().OpenReaderLink(true));
     ASSERT_EQ(w->CurrentReader.Link, com);
     w->Synchronise(1);
     reader->engine().clearLog();

@@ -47,6 +47,11 @@ bool CommandRunner::busy() const
     return dm_.CommandBusy;
 }
 
+bool CommandRunner::replyOk() const
+{
+    return dm_.ReplyOk;
+}
+
 void CommandRunner::log(const QString& text, bool raw)
 {
     console_.logDebug(text, raw);

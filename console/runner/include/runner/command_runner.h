@@ -73,6 +73,8 @@ public:
     // Once the window closes, nothing more is written.
     void setClosed() { closed_ = true; }
     [[nodiscard]] bool busy() const;
+    // The last reply was judged good (also one dispatched after its wait).
+    [[nodiscard]] bool replyOk() const;
     [[nodiscard]] qint64 tickMs() const { return tick_.elapsed(); }
     // A pause that keeps the window alive.
     void pause(int ms);

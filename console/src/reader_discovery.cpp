@@ -1,0 +1,371 @@
+// Reader discovery: the three passes, the whole discovery with its splash
+// and alert, and the rescan timer.
+#include "reader_discovery.h"
+
+#include "reader_list_controller.h"
+
+#include "link/console_port.h"
+#include "link/script_state.h"
+#include "link/tdm01.h"
+#include "readers/broadcast_addresses.h"
+#include "readers/detection.h"
+#include "readers/readers.h"
+#include "readers/serial_ports.h"
+#include "readers/udp_discovery.h"
+#include "runner/command_runner.h"
+
+#include "platform/network_info.h"
+#include "platform/prompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+
+ReaderDiscovery::ReaderDiscovery(const Controls& controls, const State& state, ReaderListController& list,
+                                 CommandRunner& runner, ConsolePort& console, Tdm01& module,
+                                 ReaderAreaHost& host, platform::Prompter* prompter, QObject* parent)
+    : QObject(parent), c_(controls), s_(state), list_(list), runner_(runner), console_(console), dm_(module),
+      host_(host), prompter_(prompter)
+{
+    bind();
+}
+
+ReaderDiscovery::~ReaderDiscovery()
+{
+    delete splash_;
+}
+
+void ReaderDiscovery::bind()
+{
+    connect(c_.bDetect, &QPushButton::clicked, this, &ReaderDiscovery::bDetectClick);
+    connect(c_.actListage, &QAction::triggered, this, &ReaderDiscovery::Listage1Click);
+    connect(c_.bRefreshUSB, &QPushButton::clicked, this, &ReaderDiscovery::RefreshUSBClick);
+    connect(&dm_, &Tdm01::rescanTick, this, &ReaderDiscovery::TimerScanTimer);
+}
+
+bool ReaderDiscovery::scriptRunning() const
+{
+    return dm_.ScriptState != SCR_OFF;
+}
+
+QString ReaderDiscovery::scriptPosition() const
+{
+    return ScriptStateName(dm_.ScriptState) + QLatin1Char('/') + ScriptStepName(dm_.ScriptStep);
+}
+
+void ReaderDiscovery::stopScript(bool alsoStep)
+{
+    dm_.ScriptState = SCR_OFF;
+    if (alsoStep)
+        dm_.ScriptStep = SCRP_ARRET;
+}
+
+void ReaderDiscovery::showSplash(const QString& text)
+{
+    if (!splash_) {
+        splash_ = new QLabel(c_.owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        splash_->setObjectName(QStringLiteral("splash"));
+        splash_->setAttribute(Qt::WA_ShowWithoutActivating);
+        splash_->setAlignment(Qt::AlignCenter);
+        splash_->setMinimumSize(320, 60);
+        splash_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    }
+    splash_->setText(text);
+    if (!splash_->isVisible()) {
+        splash_->adjustSize();
+        if (c_.owner)
+            splash_->move(c_.owner->geometry().center() - splash_->rect().center());
+        splash_->show();
+    }
+}
+
+void ReaderDiscovery::closeSplash()
+{
+    if (splash_)
+        splash_->hide();
+}
+
+void ReaderDiscovery::bDetectClick()
+{
+    console_.showStatus(QString());
+    console_.showStatus(QStringLiteral(" - Listage -"));
+    host_.presetLampsOff();
+    if (host_.busy())
+        return;
+    stopScript(true);
+    dm_.TimerScan.setInterval(100);
+    c_.bDetect->setEnabled(false);
+    try {
+        (void)DetectionLecteurs();
+    } catch (...) {
+    }
+    c_.bDetect->setEnabled(true);
+}
+
+int ReaderDiscovery::DetectionLecteurs()
+{
+    console_.logDebug(QStringLiteral(">DetectionLecteurs"), false);
+    const bool any = c_.cbUSB->isChecked() || c_.cbCom->isChecked() || c_.cbIP->isChecked();
+    if (any && !detecting_) {
+        detecting_ = true;
+        dm_.ListingCheck = false;
+        c_.eAddrIpLect->setText(QString());
+        showSplash(QStringLiteral("Recherche de lecteurs..."));
+        stopScript(false);
+        ipFound_.clear();
+
+        const bool hadItems = !s_.readers.isEmpty();
+        s_.readers.clear();
+        list_.showReaderItems();
+        if (hadItems) {
+            c_.cbMini->setChecked(false);
+            c_.cbFMI->setChecked(false);
+        }
+
+        try {
+            showSplash(QStringLiteral("Recherche de lecteurs 1/3..."));
+            if (c_.cbUSB->isChecked())
+                (void)ListUsbReaders();
+            showSplash(QStringLiteral("Recherche de lecteurs 2/3..."));
+            if (c_.cbCom->isChecked())
+                ScanSerialPorts();
+            showSplash(QStringLiteral("Recherche de lecteurs 3/3..."));
+            // The addresses that answered stay in ipFound_ for the alert below.
+            if (c_.cbIP->isChecked())
+                (void)ListIPReaders();
+        } catch (...) {
+            closeSplash();
+            detecting_ = false;
+            throw;
+        }
+        closeSplash();
+        detecting_ = false;
+        console_.delay(100);
+
+        const QList<TLecteur> listed = s_.readers.entries();
+        const int count = static_cast<int>(listed.size());
+        console_.logDebug(QStringLiteral("detection terminée - ") + QString::number(count) +
+                              QStringLiteral(" lecteur(s) trouvé(s)."),
+                          false);
+        if (!s_.readers.isEmpty()) {
+            s_.readers.select(0);
+            list_.showReaderItems();
+            list_.rgReaderClick();
+        }
+        // The IP readers confirmed by a listing are compared with the distinct
+        // addresses that answered the UDP discovery, not with every answer.
+        const DetectionAlert alert = DetectionOutcome(listed, ipFound_, c_.eAddrIpLect->text().isEmpty());
+        if (!alert.statusLine.isEmpty())
+            console_.showStatus(alert.statusLine);
+        if (alert.showProgXport)
+            c_.bProgXport->setVisible(true);
+        console_.showDesktopAlert(QString::fromUtf8(kDetectionHeader), alert.text, alert.colour,
+                                  alert.seconds, alert.position);
+        list_.UpdateControlStates();
+    }
+    const int count = s_.readers.count();
+    console_.logDebug(QStringLiteral("<DetectionLecteurs ") + QString::number(count) +
+                          QStringLiteral(" lecteur(s)"),
+                      false);
+    return count;
+}
+
+bool ReaderDiscovery::ListUsbReaders()
+{
+    showSplash(QStringLiteral("Recherche de lecteur USB..."));
+    s_.current.Link = kLinkUsb;
+    console_.logDebug(QStringLiteral("-listage usb - lecteurs..."), false);
+    s_.adjust.setMax(250);
+    const bool present = dm_.UsbReaderPresent;
+    if (present)
+        (void)list_.SendListing(false);
+    if (c_.cbDetectFMI->isChecked()) {
+        console_.delay(static_cast<int>(s_.adjust.max()));
+        console_.logDebug(QStringLiteral("-listage usb - fmi..."), false);
+        // A reply dispatched during the pause counts.
+        if (!runner_.replyOk() && dm_.UsbReaderPresent)
+            (void)list_.SendListing(true);
+    }
+    return present;
+}
+
+void ReaderDiscovery::listWithFmi()
+{
+    (void)list_.SendListing(false);
+    if (c_.cbDetectFMI->isChecked()) {
+        console_.delay(250);
+        if (!runner_.replyOk())
+            (void)list_.SendListing(true);
+    }
+}
+
+void ReaderDiscovery::ScanSerialPorts()
+{
+    s_.serialPorts = list_.ListSerialPorts();
+    if (s_.serialPorts.isEmpty())
+        return;
+    console_.logDebug(QStringLiteral("-listage com..."), false);
+    for (const SerialScanStep& step : SerialScanOrder(s_.serialPorts)) {
+        showSplash(SerialScanSplash(step));
+        if (!step.port) {
+            console_.logDebug(QStringLiteral(" # erreur"), false);
+            continue;
+        }
+        const int number = *step.port;
+        s_.current.Link = number;
+        console_.logDebug(QStringLiteral("-scan com") + QString::number(number) + QStringLiteral("..."),
+                          false);
+        if (!dm_.OpenComPort(number)) {
+            console_.logDebug(QStringLiteral(" # erreur"), false);
+            continue;
+        }
+        listWithFmi();
+        console_.delay(static_cast<int>(s_.adjust.max()));
+        if (!runner_.replyOk())
+            console_.delay(SilentPortExtraPauseMs(s_.adjust.max()));
+        dm_.CloseComPort();
+    }
+}
+
+QStringList ReaderDiscovery::ListBroadcastAddresses()
+{
+    std::function<QString(const QString&)> confirm;
+    if (c_.cbBroadcast->isChecked())
+        confirm = [this](const QString& b) {
+            const std::optional<QString> typed =
+                prompter_ ? prompter_->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), b)
+                          : std::nullopt;
+            return typed ? typed->trimmed() : b;
+        };
+    const BroadcastList list = ::ListBroadcastAddresses(host_.network(), confirm);
+    for (const ReaderLogLine& line : list.lines) {
+        if (line.kind == ReaderLogLine::Kind::Status)
+            console_.showStatus(line.text);
+        else
+            console_.logDebug(line.text, false);
+    }
+    return list.addresses;
+}
+
+int ReaderDiscovery::ScanUdpBroadcast(const QString& broadcast, QStringList& found)
+{
+    if (dm_.TcpConnected())
+        dm_.CloseTcp();
+    c_.eAddrIpLect->setText(QString());
+    s_.current.Link = kLinkIp;
+    console_.logDebug(QStringLiteral("recherche lecteur - broadcast ") + broadcast, false);
+
+    UdpOptions options;
+    options.selectTimeoutMs = c_.jvUDPTimeOut->value() * 1000;
+    c_.eMac->setText(QStringLiteral("MAC"));
+    const qsizetype before = found.size();
+    const UdpDiscovery::Result result =
+        UdpDiscovery(options).run(broadcast, [&](const UdpDiscovery::Hit& hit) {
+            c_.eAddrIpLect->setText(hit.address);
+            c_.eIPfixe->setText(hit.address);
+            const QString seen = hit.address + QStringLiteral(" (") + hit.mac + QStringLiteral(")");
+            console_.logDebug(QStringLiteral("-scan IP: ") + seen, false);
+            console_.showStatus(QStringLiteral("< IP: ") + seen);
+            c_.lbMacs->addItem(hit.mac);
+            c_.eMac->setText(hit.mac);
+            found << hit.address;
+        });
+    if (result.failure == UdpDiscovery::Failure::Bind)
+        console_.logDebug(QString::fromUtf8(kBindSocketError), false);
+    else if (result.failure == UdpDiscovery::Failure::Send)
+        console_.logDebug(QString::fromUtf8(kSendSocketError), false);
+    console_.delay(100);
+    return static_cast<int>(found.size() - before);
+}
+
+int ReaderDiscovery::ListIPReaders()
+{
+    const QStringList broadcasts = ListBroadcastAddresses();
+    showSplash(QStringLiteral("Recherche de lecteur IP..."));
+    QStringList found;
+    c_.lbMacs->clear();
+    for (const QString& b : broadcasts) {
+        const int k = ScanUdpBroadcast(b, found);
+        console_.showStatus(ScanStatusLine(b, k));
+    }
+    ipFound_ = found;
+    const int n = static_cast<int>(found.size());
+    for (int i = 0; i < n; ++i) {
+        const QString& a = found[i];
+        c_.eAddrIpLect->setText(a);
+        console_.logDebug(QStringLiteral("-listage IP - lecteur ") + a + QStringLiteral("..."), false);
+        showSplash(QStringLiteral("Vérification lecteur IP %1/%2...").arg(i + 1).arg(n));
+        if (!host_.closing() && runner_.ConnectTcpReader(a)) {
+            listWithFmi();
+            dm_.CloseTcp();
+        }
+    }
+    return n;
+}
+
+void ReaderDiscovery::TimerScanTimer()
+{
+    const bool script = scriptRunning();
+    const QString position = QStringLiteral(">TimerScanTimer ") + scriptPosition();
+    console_.logDebug(QStringLiteral(">>reader rescan..."), false);
+    if (script)
+        console_.logDebug(position, false);
+    dm_.TimerScan.stop();
+
+    if (script) {
+        // A command, a discovery or an operation in progress: try again at the next tick.
+        if (host_.busy()) {
+            dm_.TimerScan.start();
+            return;
+        }
+        const int link = s_.current.Link;
+        console_.logDebug(QStringLiteral("- listage (") + QString::number(link) + QStringLiteral(")..."),
+                          false);
+        bool replied = false;
+        if (link == kLinkIp) {
+            console_.logDebug(QStringLiteral("- listage IP..."), false);
+            replied = list_.SendListing(false).ok;
+        } else if (IsSerialLink(link)) {
+            console_.logDebug(QStringLiteral("- listage com..."), false);
+            replied = list_.SendListing(false).ok;
+        } else if (link == kLinkUsb) {
+            if (dm_.UsbReaderPresent) {
+                console_.logDebug(QStringLiteral("- hid rescan..."), false);
+                replied = list_.SendListing(false).ok;
+            } else {
+                console_.logDebug(QStringLiteral("- hid : pas de lecteur..."), false);
+            }
+        }
+        dm_.TimerScan.setInterval(1000);
+        if (replied)
+            dm_.ScriptState = SCR_ACK;
+        else
+            dm_.TimerScan.start();
+    } else if (!host_.busy()) {
+        (void)DetectionLecteurs();
+    } else {
+        dm_.TimerScan.start(); // the rescan waits for what is in progress
+    }
+
+    if (scriptRunning())
+        console_.logDebug(QStringLiteral(">TimerScanTimer ") + scriptPosition(), false);
+    console_.logDebug(QStringLiteral("<<reader rescan..."), false);
+}
+
+void ReaderDiscovery::Listage1Click()
+{
+    host_.frameTextToFields(QStringLiteral(":54:00:00:00"));
+    dm_.ListingCheck = true;
+}
+
+void ReaderDiscovery::RefreshUSBClick()
+{
+    if (!c_.cbUSB->isChecked())
+        return;
+    console_.logDebug(QStringLiteral("-Refreshing USB..."), false);
+    dm_.JvHidDeviceChange();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "readers/lecteur.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class AutoAdjust;
+class CommandRunner;
+class ConsolePort;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+class ReaderAreaHost;
+class ReaderListController;
+class Readers;
+class Tdm01;
+
+namespace platform
+{
+class Prompter;
+}
+
+// Reader discovery: the three passes (USB, serial ports, the local
+// network), the whole discovery with its splash and alert, the rescan timer
+// and the listing entries of the menus.
+class ReaderDiscovery final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Controls {
+        QWidget* owner = nullptr; // the splash is centred on it
+        QCheckBox* cbUSB = nullptr;
+        QCheckBox* cbCom = nullptr;
+        QCheckBox* cbIP = nullptr;
+        QCheckBox* cbDetectFMI = nullptr;
+        QCheckBox* cbBroadcast = nullptr;
+        QCheckBox* cbMini = nullptr;
+        QCheckBox* cbFMI = nullptr;
+        QPushButton* bDetect = nullptr;
+        QPushButton* bRefreshUSB = nullptr;
+        QPushButton* bProgXport = nullptr;
+        QAction* actListage = nullptr;
+        QLineEdit* eAddrIpLect = nullptr;
+        QLineEdit* eIPfixe = nullptr;
+        QLineEdit* eMac = nullptr;
+        QListWidget* lbMacs = nullptr;
+        QSpinBox* jvUDPTimeOut = nullptr;
+    };
+
+    struct State {
+        ::Readers& readers;
+        TLecteur& current;
+        QStringList& serialPorts;
+        AutoAdjust& adjust; // running maximum of the round trips
+    };
+
+    ReaderDiscovery(const Controls& controls, const State& state, ReaderListController& list,
+                    CommandRunner& runner, ConsolePort& console, Tdm01& module, ReaderAreaHost& host,
+                    platform::Prompter* prompter, QObject* parent = nullptr);
+    ~ReaderDiscovery() override;
+
+    void bDetectClick();
+    int DetectionLecteurs();
+    bool ListUsbReaders();
+    void ScanSerialPorts();
+    int ListIPReaders();
+    [[nodiscard]] QStringList ListBroadcastAddresses();
+    int ScanUdpBroadcast(const QString& broadcast, QStringList& found);
+    void TimerScanTimer();
+    void RefreshUSBClick();
+    // "Listage" of the UDP client's command menu.
+    void Listage1Click();
+
+    // A discovery is running.
+    [[nodiscard]] bool detecting() const { return detecting_; }
+    // One splash window for the long operations (text shown, or closed).
+    void showSplash(const QString& text);
+    void closeSplash();
+
+private:
+    void bind();
+    // The update script's state as the rescan sees it.
+    [[nodiscard]] bool scriptRunning() const;
+    [[nodiscard]] QString scriptPosition() const;
+    void stopScript(bool alsoStep);
+    // A listing, then the "fmi" one when asked for and no reply came meanwhile.
+    void listWithFmi();
+
+    Controls c_;
+    State s_;
+    ReaderListController& list_;
+    CommandRunner& runner_;
+    ConsolePort& console_;
+    Tdm01& dm_;
+    ReaderAreaHost& host_;
+    platform::Prompter* prompter_;
+    QLabel* splash_ = nullptr; // child of the owner
+    QStringList ipFound_;      // addresses that answered the last UDP discovery pass
+    bool detecting_ = false;
+};

@@ -1,0 +1,497 @@
+// The reader list and the connection to one reader.
+#include "reader_list_controller.h"
+
+#include "tfrmreader.h"
+
+#include "link/console_port.h"
+#include "link/network_functions.h"
+#include "link/script_state.h"
+#include "link/tdm01.h"
+#include "readers/reader_rules.h"
+#include "readers/readers.h"
+#include "readers/serial_ports.h"
+#include "runner/command_runner.h"
+
+#include "platform/network_info.h"
+#include "platform/prompter.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <functional>
+
+namespace
+{
+
+// Runs a handler when a label is clicked (the connection indicators are labels).
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick)
+        : QObject(parent), onClick_(std::move(onClick))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            onClick_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+ReaderListController::ReaderListController(const Controls& controls, const State& state,
+                                           CommandRunner& runner, ConsolePort& console, Tdm01& module,
+                                           ReaderAreaHost& host, platform::Prompter* prompter,
+                                           QObject* parent)
+    : QObject(parent), c_(controls), s_(state), runner_(runner), console_(console), dm_(module), host_(host),
+      prompter_(prompter)
+{
+    bind();
+}
+
+ReaderListController::~ReaderListController()
+{
+    // The items go with the group that numbers them.
+    qDeleteAll(readerButtons_->buttons());
+}
+
+void ReaderListController::bind()
+{
+    readerButtons_ = new QButtonGroup(this);
+    readerButtons_->setExclusive(true);
+    connect(readerButtons_, &QButtonGroup::idClicked, this, [this](int id) {
+        // A click on the item already chosen changes nothing; while a command
+        // or a discovery runs the choice stays as it is.
+        if (id == s_.readers.selectedIndex())
+            return;
+        if (host_.busy()) {
+            checkSelectedItem();
+            return;
+        }
+        s_.readers.select(id);
+        rgReaderClick();
+    });
+
+    c_.rgReader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c_.rgReader, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { c_.pmReader->popup(c_.rgReader->mapToGlobal(at)); });
+    connect(c_.actModifier, &QAction::triggered, this, &ReaderListController::ModifierClick);
+    connect(c_.actAjouter, &QAction::triggered, this, &ReaderListController::AjouterClick);
+
+    auto* ipClick = new ClickFilter(this, [this] { JvLED4Click(); });
+    c_.JvLED4->installEventFilter(ipClick);
+    c_.lblLectIP->installEventFilter(ipClick);
+    auto* comClick = new ClickFilter(this, [this] { JvLED5Click(); });
+    c_.JvLED5->installEventFilter(comClick);
+    c_.lblLectCOM->installEventFilter(comClick);
+
+    // The link boxes act on every change, also one made by the program.
+    connect(c_.cbUSB, &QCheckBox::toggled, this, [this] { cbUSBClick(); });
+    connect(c_.cbCom, &QCheckBox::toggled, this, [this] { cbComClick(); });
+    connect(c_.cbIP, &QCheckBox::toggled, this, [this] { cbIPClick(); });
+    connect(c_.cbMini, &QCheckBox::clicked, this, [this] { cbMiniClick(); });
+    connect(c_.eAddrIpLect, &QLineEdit::textChanged, this, [this] { eAddrIpLectChange(); });
+}
+
+bool ReaderListController::usbReaderPresent() const
+{
+    return dm_.UsbReaderPresent;
+}
+
+QString ReaderListController::title() const
+{
+    return c_.owner ? c_.owner->windowTitle() : QString();
+}
+
+void ReaderListController::showReaderItems()
+{
+    // The buttons there are keep their place when they can: a reader added
+    // costs one new button, not the whole list again.
+    auto* grid = qobject_cast<QGridLayout*>(c_.rgReader->layout());
+    const QStringList& items = s_.readers.items();
+    const int count = static_cast<int>(items.size());
+    const int columns = s_.readers.columns();
+    // Items run down the first column, then down the second.
+    const int perColumn = std::max(1, (count + columns - 1) / columns);
+    const QList<QAbstractButton*> buttons = readerButtons_->buttons();
+    // Items that went go later: one of them may be the sender of the click
+    // whose handler runs now.
+    for (QAbstractButton* b : buttons) {
+        if (readerButtons_->id(b) < count)
+            continue;
+        readerButtons_->removeButton(b);
+        b->hide();
+        b->setObjectName(QString());
+        if (grid)
+            grid->removeWidget(b);
+        b->deleteLater();
+    }
+    for (int i = 0; i < count; ++i) {
+        QAbstractButton* b = readerButtons_->button(i);
+        if (!b) {
+            b = new QRadioButton(items[i], c_.rgReader);
+            b->setObjectName(QStringLiteral("rgReader_%1").arg(i));
+            readerButtons_->addButton(b, i);
+        } else if (b->text() != items[i]) {
+            b->setText(items[i]);
+        }
+        if (!grid)
+            continue;
+        const int row = i % perColumn;
+        const int column = i / perColumn;
+        const int at = grid->indexOf(b);
+        int r = -1, c = -1, rs = 0, cs = 0;
+        if (at >= 0)
+            grid->getItemPosition(at, &r, &c, &rs, &cs);
+        if (r != row || c != column) {
+            if (at >= 0)
+                grid->removeWidget(b);
+            grid->addWidget(b, row, column);
+        }
+    }
+    checkSelectedItem();
+}
+
+void ReaderListController::checkSelectedItem()
+{
+    if (QAbstractButton* b = readerButtons_->button(s_.readers.selectedIndex())) {
+        b->setChecked(true);
+        return;
+    }
+    // No reader chosen: no item checked.
+    readerButtons_->setExclusive(false);
+    for (QAbstractButton* b : readerButtons_->buttons())
+        b->setChecked(false);
+    readerButtons_->setExclusive(true);
+}
+
+void ReaderListController::setReaderGroupHeight(int height)
+{
+    c_.rgReader->setFixedHeight(std::max(height, c_.rgReader->minimumSizeHint().height()));
+}
+
+void ReaderListController::AddReaderEntry(TReaderLink link, int number, const QString& ip,
+                                          const QString& name, const QString& mac, bool mini, bool fmi)
+{
+    const ::Readers::AddResult r = s_.readers.AddReaderEntry(link, number, ip, name, mac, mini, fmi);
+    switch (r.outcome) {
+    case ::Readers::AddOutcome::Added: {
+        showReaderItems();
+        // The memo below gives up its room down to its own minimum height.
+        const int memoTop = c_.MainMemo->geometry().bottom() + 1 - c_.MainMemo->minimumSizeHint().height();
+        const int groupTop = c_.rgReader->geometry().top();
+        const int count = s_.readers.count();
+        setReaderGroupHeight(memoTop > groupTop ? ::Readers::GroupHeight(count, memoTop, groupTop)
+                                                : ::Readers::ItemsHeight(count));
+        break;
+    }
+    case ::Readers::AddOutcome::Selected:
+        checkSelectedItem();
+        if (r.selectionChanged)
+            rgReaderClick();
+        break;
+    case ::Readers::AddOutcome::Refused:
+        break;
+    }
+}
+
+void ReaderListController::RemoveUsbReaders()
+{
+    s_.readers.removeUsbEntries();
+    showReaderItems();
+}
+
+void ReaderListController::EditReaderEntry(int index)
+{
+    if (!CanOpenReaderDialog(c_.cbIP->isChecked(), c_.cbUSB->isChecked(), c_.cbCom->isChecked())) {
+        if (prompter_)
+            prompter_->message(title(), QString::fromUtf8(kNoLinkModeWarning),
+                               platform::Prompter::Icon::Warning);
+        return;
+    }
+    TfrmReader dialog(c_.owner, ResolveHostIP(QString(), host_.network()));
+    const bool adding = index >= s_.readers.count();
+    if (!adding)
+        dialog.setData(ReaderDialogFromEntry(s_.readers.entry(index)));
+    const int countBefore = s_.readers.count();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The list may have been rebuilt while the dialog was open.
+    if (s_.readers.count() != countBefore)
+        return;
+    const int at = s_.readers.applyDialog(index, dialog.data());
+    if (at < 0)
+        return;
+    showReaderItems();
+    if (adding)
+        setReaderGroupHeight(::Readers::ItemsHeight(s_.readers.count()));
+}
+
+void ReaderListController::ModifierClick()
+{
+    if (host_.busy())
+        return;
+    const std::optional<int> index = s_.readers.modifyIndex();
+    if (!index)
+        return;
+    EditReaderEntry(*index);
+    QueryReaderInfo();
+}
+
+void ReaderListController::AjouterClick()
+{
+    if (host_.busy())
+        return;
+    const int before = s_.readers.count();
+    EditReaderEntry(s_.readers.addIndex());
+    // The new reader is chosen, which queries it.
+    if (s_.readers.count() > before)
+        rgReaderClick();
+}
+
+bool ReaderListController::OpenReaderLink(bool open)
+{
+    // Once the window is closing its links stay closed.
+    if (open && host_.closing())
+        return false;
+    const TLecteur* selected = s_.readers.selectedEntry();
+    if (!selected)
+        return false;
+    const TLecteur entry = *selected;
+    s_.current.Link = kLinkNone;
+
+    bool success = false;
+    if (entry.Link == kLinkIp) {
+        if (IpLinkAlreadyOpen(open, dm_.TcpConnected(), dm_.tcpLink().peerAddress(), entry.Ip)) {
+            success = true;
+        } else if (open) {
+            success = runner_.ConnectTcpReader(entry.Ip);
+        } else {
+            dm_.CloseTcp();
+            success = !dm_.TcpConnected();
+        }
+    } else if (IsSerialLink(entry.Link)) {
+        if (SerialLinkAlreadyInState(open, dm_.ComPortOpen(), dm_.ComPortNumber(), entry.Link)) {
+            success = true;
+        } else {
+            dm_.CloseComPort();
+            if (open) {
+                (void)dm_.OpenComPort(entry.Link);
+                console_.delay(50);
+                success = dm_.ComPortOpen();
+            }
+        }
+    } else if (entry.Link == kLinkUsb) {
+        success = usbReaderPresent();
+    }
+    if (!success)
+        return false;
+    s_.current.Link = entry.Link;
+
+    const LinkOpenedAdvice advice = AdviceAfterLinkOpened(s_.dispatch.VersionText, dm_.ScriptState != SCR_OFF,
+                                                          usbReaderPresent(), console_.readerNumber());
+    if (advice.compatibilityWarning) {
+        console_.showStatus(QString::fromUtf8(kCompatibilityWarning));
+        console_.logDebug(QString::fromUtf8(kCompatibilityWarning), false);
+    }
+    if (advice.renumberAdvice)
+        console_.showStatus(QString::fromUtf8(kRenumberAdvice));
+    return true;
+}
+
+pages::CommandResult ReaderListController::SendListing(bool fmi)
+{
+    host_.closeMessageServer();
+    dm_.TimerTimeOut.setInterval(c_.jvComTimeOut->value());
+    const QString ins = fmi ? QStringLiteral("55") : QStringLiteral("54");
+    const auto send = [&] {
+        pages::CommandResult rejected;
+        rejected.writeFailed = true;
+        return runner_
+            .SendCommand(QStringLiteral("0"), ins, QStringLiteral("0"), QStringLiteral("0"),
+                         QStringLiteral("0"), true)
+            .value_or(rejected);
+    };
+    pages::CommandResult result = send();
+    if (!result.ok && usbReaderPresent()) {
+        console_.delay(500);
+        console_.logDebug(QStringLiteral("-2e essai"), false);
+        result = send();
+    }
+    return result;
+}
+
+QStringList ReaderListController::ListSerialPorts() const
+{
+    QStringList names;
+    for (const auto& p : dm_.SerialPorts().ports())
+        names << QStringLiteral("COM%1").arg(p.number);
+    return ::ListSerialPorts(names);
+}
+
+void ReaderListController::rgReaderClick()
+{
+    console_.showStatus(QString());
+    QueryReaderInfo();
+}
+
+void ReaderListController::QueryReaderInfo()
+{
+    host_.presetLampsOff();
+    const int index = s_.readers.ensureSelection();
+    if (index < 0)
+        return;
+    checkSelectedItem();
+    const TLecteur entry = s_.readers.entry(index);
+    c_.cbMini->setChecked(entry.Mini);
+    c_.cbFMI->setChecked(entry.Fmi);
+    console_.logDebug(QStringLiteral(">test/version ") + entry.Name, false);
+    console_.showStatus(QStringLiteral("Récupération des informations de ") + s_.readers.items().at(index) +
+                        QStringLiteral("..."));
+    bool replied = false;
+    if (OpenReaderLink(true)) {
+        // With "Resynchro auto" the reply confirms this reader and a
+        // synchronisation follows, instead of a new entry.
+        dm_.ListingCheck = c_.cbSynchro->isChecked();
+        replied = SendListing(c_.cbFMI->isChecked()).ok;
+    }
+    if (!replied)
+        console_.showStatus(QStringLiteral(" ...pas de réponse."));
+    console_.logDebug(QStringLiteral("<test/version ") +
+                          (replied ? QStringLiteral("True") : QStringLiteral("False")),
+                      false);
+}
+
+void ReaderListController::JvLED4Click()
+{
+    if (runner_.busy())
+        return;
+    if (dm_.TcpConnected())
+        dm_.CloseTcp();
+    const QString proposal = IpIndicatorProposal(s_.readers.selectedEntry(), c_.eAddrIpLect->text());
+    console_.setReaderNumber(IndicatorReaderNumber(console_.readerNumber()));
+    const std::optional<QString> answer =
+        prompter_ ? prompter_->input(QStringLiteral("Connexion"), QStringLiteral("Ip lecteur:"), proposal)
+                  : std::nullopt;
+    if (!answer)
+        return;
+    const QString address = answer->trimmed();
+    s_.current.Link = kLinkIp;
+    IndicatorReplyGate gate;
+    if (!host_.closing() && runner_.ConnectTcpReader(address)) {
+        if (c_.cbSynchro->isChecked()) {
+            console_.synchronise(console_.readerNumber());
+            gate.ownCommandDone(runner_.replyOk());
+        }
+        if (!gate.replied()) {
+            gate.ownCommandDone(SendListing(false).ok);
+            if (gate.replied())
+                console_.synchronise(console_.readerNumber());
+        }
+    }
+    if (gate.replied())
+        AddReaderEntry(kLinkIp, console_.readerNumber(), address, QString::fromUtf8(kIpIndicatorName),
+                       QString(), false, false);
+}
+
+void ReaderListController::JvLED5Click()
+{
+    if (runner_.busy())
+        return;
+    if (dm_.ComPortOpen())
+        dm_.CloseComPort();
+    const int current = dm_.ComPortNumber();
+    console_.setReaderNumber(IndicatorReaderNumber(console_.readerNumber()));
+    const std::optional<QString> answer =
+        prompter_ ? prompter_->input(QStringLiteral("Connexion"), QStringLiteral("com lecteur:"),
+                                     QString::number(current))
+                  : std::nullopt;
+    if (!answer)
+        return;
+    const int port = ComIndicatorPort(*answer, current);
+    s_.current.Link = port;
+    (void)dm_.OpenComPort(port);
+    IndicatorReplyGate gate;
+    if (dm_.ComPortOpen() && c_.cbSynchro->isChecked()) {
+        console_.synchronise(console_.readerNumber());
+        gate.ownCommandDone(runner_.replyOk());
+    }
+    if (gate.replied())
+        AddReaderEntry(port, console_.readerNumber(), QString(), QString::fromUtf8(kComIndicatorName),
+                       QString(), false, false);
+}
+
+void ReaderListController::cbUSBClick()
+{
+    if (c_.JvLED6->property("active").toBool())
+        host_.closeMessageServer();
+    dm_.SetUsbActive(c_.cbUSB->isChecked());
+}
+
+void ReaderListController::cbComClick()
+{
+    if (c_.cbCom->isChecked()) {
+        console_.showStatus(QString());
+        s_.serialPorts = ListSerialPorts();
+        c_.bDetect->click();
+    } else if (dm_.ComPortOpen()) {
+        dm_.CloseComPort();
+    }
+}
+
+void ReaderListController::cbIPClick()
+{
+    if (c_.cbIP->isChecked()) {
+        console_.showStatus(QString());
+        c_.bDetect->click();
+    } else {
+        dm_.CloseTcp();
+    }
+}
+
+void ReaderListController::cbMiniClick()
+{
+    (void)s_.readers.setSelectedMini(c_.cbMini->isChecked());
+}
+
+void ReaderListController::eAddrIpLectChange()
+{
+    dm_.CloseTcp();
+}
+
+void ReaderListController::UpdateControlStates()
+{
+    for (int i = 0; i < c_.JvPageControl1->count(); ++i)
+        c_.JvPageControl1->setTabVisible(i, true);
+    c_.lblAdvanced->setVisible(false);
+    c_.bDetect->setEnabled(true);
+    const ReaderButtons states =
+        ReaderButtonStates(console_.readerNumber(), s_.readers.selectedEntry(), s_.dispatch.VersionText);
+    for (QWidget* b : c_.readerButtons)
+        b->setEnabled(states.readerButtons);
+    c_.btnSpecial->setVisible(states.readerButtons);
+    c_.bNum->setEnabled(states.numberButton);
+}

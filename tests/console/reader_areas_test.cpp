@@ -1,0 +1,354 @@
+// The reader list and the discovery as controllers, on their own widgets,
+// against a fake link: no window, no network.
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
+
+#include "test_module.h"
+
+#include "link/fake_link.h"
+#include "link/script_state.h"
+#include "readers/readers.h"
+#include "runner/command_runner.h"
+
+#include "platform/network_info.h"
+#include "platform/prompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The window as the areas see it: replies queue in the dispatch state and
+// the link in use is the current reader's.
+struct AreaConsole : FakeConsole {
+    DispatchState* state = nullptr;
+    TLecteur* current = nullptr;
+    void queueReply(const QByteArray& r) override { state->ReplyQueue.append(r); }
+    int currentLink() const override { return current->Link; }
+};
+
+struct AreaHost : ReaderAreaHost {
+    bool busyNow = false;
+    int serverCloses = 0;
+    platform::FakeNetworkInfo net;
+    bool busy() const override { return busyNow; }
+    bool closing() const override { return false; }
+    void closeMessageServer() override { ++serverCloses; }
+    void presetLampsOff() override {}
+    void frameTextToFields(const QString&) override {}
+    platform::NetworkInfo& network() override { return net; }
+};
+
+const QByteArray kListing = BuildFrame(Bytes({0, 0x54, 0, 0, 0}));
+
+struct ReaderAreas : ::testing::Test {
+    AreaConsole console;
+    std::unique_ptr<Tdm01> dm;
+    DispatchState state;
+    AutoAdjust adjust;
+    FakeLink link;
+    ::Readers readers;
+    TLecteur current;
+    QStringList serialPorts;
+    AreaHost host;
+    QWidget owner;
+    QGroupBox* rgReader = new QGroupBox(&owner);
+    QMenu* pmReader = new QMenu(&owner);
+    QAction* actModifier = new QAction(&owner);
+    QAction* actAjouter = new QAction(&owner);
+    QLabel *JvLED4 = new QLabel(&owner), *lblLectIP = new QLabel(&owner), *JvLED5 = new QLabel(&owner),
+           *lblLectCOM = new QLabel(&owner), *JvLED6 = new QLabel(&owner), *lblAdvanced = new QLabel(&owner);
+    QCheckBox *cbUSB = new QCheckBox(&owner), *cbCom = new QCheckBox(&owner), *cbIP = new QCheckBox(&owner),
+              *cbMini = new QCheckBox(&owner), *cbFMI = new QCheckBox(&owner),
+              *cbSynchro = new QCheckBox(&owner), *cbDetectFMI = new QCheckBox(&owner),
+              *cbBroadcast = new QCheckBox(&owner);
+    QLineEdit *eAddrIpLect = new QLineEdit(&owner), *eIPfixe = new QLineEdit(&owner),
+              *eMac = new QLineEdit(&owner);
+    QSpinBox *jvComTimeOut = new QSpinBox(&owner), *jvUDPTimeOut = new QSpinBox(&owner);
+    QPushButton *bDetect = new QPushButton(&owner), *bRefreshUSB = new QPushButton(&owner),
+                *bProgXport = new QPushButton(&owner), *btnSpecial = new QPushButton(&owner),
+                *bNum = new QPushButton(&owner), *bVersion = new QPushButton(&owner);
+    QAction* actListage = new QAction(&owner);
+    QPlainTextEdit* MainMemo = new QPlainTextEdit(&owner);
+    QTabWidget* JvPageControl1 = new QTabWidget(&owner);
+    QListWidget* lbMacs = new QListWidget(&owner);
+    QLineEdit eData, eWait1, eWait2, eWait3;
+    std::unique_ptr<CommandRunner> runner;
+    std::unique_ptr<ReaderListController> list;
+    std::unique_ptr<ReaderDiscovery> discovery;
+    // The status byte the fake reader answers each listing with (none: silent).
+    std::optional<quint8> answer;
+    quint8 answeringReader = 7;
+    // Each good listing reply adds its reader, as the dispatcher does.
+    bool addOnReply = false;
+
+    ReaderAreas()
+    {
+        console.state = &state;
+        console.current = &current;
+        console.reader = 7;
+        // No session counter check: the fake reader keeps none.
+        console.options[ConsolePort::Option::ResynchroAuto] = false;
+        Tdm01::Services s;
+        s.clock = std::make_shared<platform::ManualClock>(1000);
+        s.pinger = std::make_unique<platform::FakePinger>();
+        s.hid = std::make_unique<platform::FakeHidBackend>();
+        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+        dm = std::make_unique<Tdm01>(console, std::move(s));
+        dm->substituteLink(&link);
+        link.open();
+        new QGridLayout(rgReader);
+        jvComTimeOut->setRange(0, 5000);
+        jvComTimeOut->setValue(80);
+        QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray&) {
+            if (answer)
+                QMetaObject::invokeMethod(
+                    &link,
+                    [this, a = Reply(answeringReader, 0x54, Bytes({0x51, 0x36}), *answer)] {
+                        link.arrive(a);
+                    },
+                    Qt::QueuedConnection);
+        });
+
+        CommandRunner::Controls rc;
+        rc.eData = &eData;
+        rc.eWait1 = &eWait1;
+        rc.eWait2 = &eWait2;
+        rc.eWait3 = &eWait3;
+        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, rc);
+        QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
+            const QByteArray r = state.ReplyQueue.takeFirst();
+            const bool good = quint8(r.at(r.size() - 2)) == 0x90;
+            dm->ReplyOk = good;
+            if (good && addOnReply)
+                list->AddReaderEntry(kLinkUsb, quint8(r.at(1)), {}, "Q6/7", {}, false, false);
+        });
+
+        ReaderListController::Controls l;
+        l.owner = &owner;
+        l.rgReader = rgReader;
+        l.pmReader = pmReader;
+        l.actModifier = actModifier;
+        l.actAjouter = actAjouter;
+        l.JvLED4 = JvLED4;
+        l.lblLectIP = lblLectIP;
+        l.JvLED5 = JvLED5;
+        l.lblLectCOM = lblLectCOM;
+        l.JvLED6 = JvLED6;
+        l.cbUSB = cbUSB;
+        l.cbCom = cbCom;
+        l.cbIP = cbIP;
+        l.cbMini = cbMini;
+        l.cbFMI = cbFMI;
+        l.cbSynchro = cbSynchro;
+        l.eAddrIpLect = eAddrIpLect;
+        l.jvComTimeOut = jvComTimeOut;
+        l.bDetect = bDetect;
+        l.MainMemo = MainMemo;
+        l.JvPageControl1 = JvPageControl1;
+        l.lblAdvanced = lblAdvanced;
+        l.readerButtons = {bVersion};
+        l.btnSpecial = btnSpecial;
+        l.bNum = bNum;
+        list = std::make_unique<ReaderListController>(
+            l, ReaderListController::State{readers, current, serialPorts, state}, *runner, console, *dm, host,
+            nullptr);
+
+        ReaderDiscovery::Controls d;
+        d.owner = &owner;
+        d.cbUSB = cbUSB;
+        d.cbCom = cbCom;
+        d.cbIP = cbIP;
+        d.cbDetectFMI = cbDetectFMI;
+        d.cbBroadcast = cbBroadcast;
+        d.cbMini = cbMini;
+        d.cbFMI = cbFMI;
+        d.bDetect = bDetect;
+        d.bRefreshUSB = bRefreshUSB;
+        d.bProgXport = bProgXport;
+        d.actListage = actListage;
+        d.eAddrIpLect = eAddrIpLect;
+        d.eIPfixe = eIPfixe;
+        d.eMac = eMac;
+        d.lbMacs = lbMacs;
+        d.jvUDPTimeOut = jvUDPTimeOut;
+        discovery = std::make_unique<ReaderDiscovery>(
+            d, ReaderDiscovery::State{readers, current, serialPorts, adjust}, *list, *runner, console, *dm,
+            host, nullptr);
+    }
+
+    QRadioButton* item(int i) const
+    {
+        return rgReader->findChild<QRadioButton*>(QStringLiteral("rgReader_%1").arg(i));
+    }
+    int listingsWritten() const { return int(link.written.count(kListing)); }
+};
+
+} // namespace
+
+TEST_F(ReaderAreas, AddedReadersAreLaidOutDownTwoColumns)
+{
+    for (int n = 1; n <= 9; ++n)
+        list->AddReaderEntry(n, n, {}, "Q6/7", {}, false, false);
+    auto* grid = qobject_cast<QGridLayout*>(rgReader->layout());
+    ASSERT_EQ(readers.columns(), 2);
+    // Nine items in two columns: five down the first, four down the second.
+    for (int i = 0; i < 9; ++i) {
+        QRadioButton* b = item(i);
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_EQ(b->text(), readers.items().at(i));
+        int row = -1, column = -1, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(b), &row, &column, &rs, &cs);
+        EXPECT_EQ(row, i % 5) << i;
+        EXPECT_EQ(column, i / 5) << i;
+    }
+    EXPECT_EQ(rgReader->minimumHeight(), rgReader->maximumHeight()); // the group's height is set
+    EXPECT_TRUE(link.written.isEmpty());
+
+    // A reader listed again is chosen, not added: it is checked and queried.
+    list->AddReaderEntry(4, 4, {}, "Q6/7", {}, false, false);
+    EXPECT_EQ(rgReader->findChildren<QRadioButton*>().size(), 9);
+    EXPECT_EQ(readers.selectedIndex(), 3);
+    EXPECT_TRUE(item(3)->isChecked());
+    EXPECT_TRUE(console.log.contains(">test/version Q6/7"));
+    // Port COM4 does not exist: no link, no listing.
+    EXPECT_TRUE(console.status.contains(" ...pas de réponse."));
+    EXPECT_TRUE(console.log.contains("<test/version False"));
+}
+
+TEST_F(ReaderAreas, ChoosingAnItemOpensItsLinkAndListsIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<quint8> answer;
+        bool busy;
+        int listings; // listing frames written
+        bool replied; // "<test/version True"
+        int selected; // the item chosen afterwards
+    } cases[] = {
+        {"good reply", quint8(0x90), false, 1, true, 1},
+        {"silent: a second try for USB", std::nullopt, false, 2, false, 1},
+        {"bad status: a second try", quint8(0x6F), false, 2, false, 1},
+        {"busy: the choice stays", quint8(0x90), true, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        readers.clear();
+        list->showReaderItems();
+        list->AddReaderEntry(kLinkUsb, 7, {}, "mini", {}, false, false);
+        list->AddReaderEntry(kLinkUsb, 8, {}, "maxi", {}, false, false);
+        readers.select(0);
+        list->checkSelectedItem();
+        dm->UsbReaderPresent = true;
+        current.Link = kLinkNone;
+        link.written.clear();
+        console.log.clear();
+        console.status.clear();
+        answer = c.answer;
+        host.busyNow = c.busy;
+
+        item(1)->click();
+
+        EXPECT_EQ(listingsWritten(), c.listings);
+        EXPECT_EQ(readers.selectedIndex(), c.selected);
+        EXPECT_TRUE(item(c.selected)->isChecked());
+        if (c.listings == 0) {
+            EXPECT_TRUE(console.log.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(current.Link, kLinkUsb);
+        EXPECT_EQ(console.log.contains("-2e essai"), c.listings == 2);
+        EXPECT_TRUE(console.log.contains(c.replied ? "<test/version True" : "<test/version False"));
+        EXPECT_EQ(console.status.contains(" ...pas de réponse."), !c.replied);
+        EXPECT_GE(host.serverCloses, 1); // the message server is closed before each listing
+    }
+}
+
+TEST_F(ReaderAreas, DiscoveryListsTheUsbReaderAndQueriesIt)
+{
+    {
+        const QSignalBlocker quiet(cbUSB);
+        cbUSB->setChecked(true);
+    }
+    dm->UsbReaderPresent = true;
+    list->AddReaderEntry(3, 3, {}, "Q6/7", {}, false, false); // gone after the discovery
+    answer = 0x90;
+    addOnReply = true;
+    // Seen at each write: a discovery in progress, its button off.
+    QList<bool> detectingAtWrite;
+    QObject::connect(&link, &FakeLink::wrote, &link,
+                     [&] { detectingAtWrite << (discovery->detecting() && !bDetect->isEnabled()); });
+
+    bDetect->click();
+
+    // The discovery's listing, then the query's of the reader chosen after it.
+    EXPECT_EQ(detectingAtWrite, (QList<bool>{true, false}));
+    EXPECT_FALSE(discovery->detecting());
+    EXPECT_TRUE(bDetect->isEnabled());
+    ASSERT_EQ(readers.count(), 1);
+    EXPECT_EQ(readers.entry(0).Link, kLinkUsb);
+    EXPECT_EQ(readers.entry(0).Number, 7);
+    EXPECT_EQ(rgReader->findChildren<QRadioButton*>(QStringLiteral("rgReader_1")).size(), 0);
+    EXPECT_EQ(readers.selectedIndex(), 0);
+    EXPECT_EQ(listingsWritten(), 2);
+    EXPECT_TRUE(console.log.contains("<test/version True"));
+    EXPECT_TRUE(console.log.contains("<DetectionLecteurs 1 lecteur(s)"));
+    ASSERT_EQ(console.alerts.size(), 1);
+    auto* splash = owner.findChild<QLabel*>("splash");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_FALSE(splash->isVisible());
+}
+
+TEST_F(ReaderAreas, RescanDuringTheUpdateScript)
+{
+    struct Case {
+        const char* name;
+        bool usbPresent;
+        bool busy;
+        std::optional<quint8> answer;
+        int listings;
+        TScriptState after;
+        bool timerRuns;
+    } cases[] = {
+        {"reader answers", true, false, quint8(0x90), 1, SCR_ACK, false},
+        {"reader silent", true, false, std::nullopt, 2, SCR_WAITING, true},
+        {"no USB reader", false, false, quint8(0x90), 0, SCR_WAITING, true},
+        {"busy: next tick", true, true, quint8(0x90), 0, SCR_WAITING, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ScriptState = SCR_WAITING;
+        dm->ScriptStep = SCRP_LISTAGE;
+        dm->UsbReaderPresent = c.usbPresent;
+        dm->TimerScan.stop();
+        current.Link = kLinkUsb;
+        host.busyNow = c.busy;
+        answer = c.answer;
+        link.written.clear();
+        console.log.clear();
+
+        discovery->TimerScanTimer();
+
+        EXPECT_EQ(listingsWritten(), c.listings);
+        EXPECT_EQ(dm->ScriptState, c.after);
+        EXPECT_EQ(dm->TimerScan.isActive(), c.timerRuns);
+        EXPECT_EQ(console.log.contains("- hid : pas de lecteur..."), !c.usbPresent);
+        EXPECT_EQ(console.log.contains("<<reader rescan..."), !c.busy);
+        dm->TimerScan.stop();
+    }
+}
