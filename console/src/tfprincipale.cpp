@@ -142,8 +142,14 @@ void TfPrincipale::setModule(Tdm01* module)
     if (dm01_)
         disconnect(dm01_, nullptr, this, nullptr);
     dm01_ = module;
-    if (module)
+    if (module) {
         connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
+        // eNumLect follows the reader that replied, unless an update is prepared.
+        connect(module, &Tdm01::replyReaderNumber, this, [this](int number) {
+            if (readerNumber() != number && FirmwareFile.isEmpty())
+                setReaderNumber(number);
+        });
+    }
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     playList_.reset();
     runner_.reset();
