@@ -34,7 +34,6 @@ public:
     void setIndicator(Indicator, bool, const QString&) override {}
     int readerNumber() const override { return 1; }
     void setReaderNumber(int) override {}
-    bool firmwareFileChosen() const override { return false; }
     int currentLink() const override { return -1; }
     void queueReply(const QByteArray&) override { ++replies; }
     void clearUsbList() override {}

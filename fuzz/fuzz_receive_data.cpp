@@ -53,7 +53,6 @@ public:
     void setIndicator(Indicator, bool, const QString&) override {}
     int readerNumber() const override { return reader; }
     void setReaderNumber(int n) override { reader = n; }
-    bool firmwareFileChosen() const override { return false; }
     int currentLink() const override { return -2; }
     void queueReply(const QByteArray& r) override { queue.append(r); }
     void clearUsbList() override {}

@@ -45,10 +45,6 @@ public:
         if (target_)
             target_->setReaderNumber(number);
     }
-    [[nodiscard]] bool firmwareFileChosen() const override
-    {
-        return target_ && target_->firmwareFileChosen();
-    }
     [[nodiscard]] int currentLink() const override { return target_ ? target_->currentLink() : -2; }
     void queueReply(const QByteArray& reply) override
     {

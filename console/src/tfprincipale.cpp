@@ -147,6 +147,13 @@ void TfPrincipale::setModule(Tdm01* module)
     if (dm01_)
         disconnect(dm01_, nullptr, this, nullptr);
     dm01_ = module;
+    if (module) {
+        // eNumLect follows the reader that replied, unless an update is prepared.
+        connect(module, &Tdm01::replyReaderNumber, this, [this](int number) {
+            if (readerNumber() != number && FirmwareFile.isEmpty())
+                setReaderNumber(number);
+        });
+    }
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     versionConfig_.reset();
     discovery_.reset();

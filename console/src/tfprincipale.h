@@ -131,7 +131,6 @@ public:
     void setIndicator(Indicator indicator, bool on, const QString& hint) override;
     [[nodiscard]] int readerNumber() const override;
     void setReaderNumber(int number) override;
-    [[nodiscard]] bool firmwareFileChosen() const override { return !FirmwareFile.isEmpty(); }
     [[nodiscard]] int currentLink() const override { return CurrentReader.Link; }
     void queueReply(const QByteArray& reply) override;
     void clearUsbList() override;

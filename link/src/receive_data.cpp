@@ -260,9 +260,7 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
         return;
     }
 
-    const int reader = byteAt(data, 1);
-    if (console_.readerNumber() != reader && !console_.firmwareFileChosen())
-        console_.setReaderNumber(reader);
+    emit replyReaderNumber(byteAt(data, 1));
 
     ReplyDone = true;
     LastStatus = byteAt(data, n + 4);

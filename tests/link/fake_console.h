@@ -39,7 +39,6 @@ public:
                                    {Option::Pings, false},   {Option::Usbs, true}};
     std::map<Indicator, Led> leds;
     int reader = 0;
-    bool firmwareChosen = false;
     int link = -2;
     QStringList usbItems;
     int usbSelected = -1;
@@ -74,7 +73,6 @@ public:
     void setIndicator(Indicator i, bool on, const QString& hint) override { leds[i] = {on, hint}; }
     int readerNumber() const override { return reader; }
     void setReaderNumber(int n) override { reader = n; }
-    bool firmwareFileChosen() const override { return firmwareChosen; }
     int currentLink() const override { return link; }
     void queueReply(const QByteArray& r) override { queue.append(r); }
     void clearUsbList() override

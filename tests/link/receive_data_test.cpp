@@ -246,16 +246,18 @@ TEST(ReceiveData, OptionalLogLines)
     EXPECT_EQ(m.console.delays, QList<int>{10});
 }
 
-TEST(ReceiveData, ReaderNumberFollowsTheFrameUnlessAnUpdateIsPrepared)
+// Each good frame tells its reader's number; a frame with a bad checksum
+// tells nothing.
+TEST(ReceiveData, GoodFramesTellTheirReaderNumber)
 {
     TestModule m;
     m.console.options[Opt::ResynchroAuto] = false;
-    m.console.reader = 1;
-    m.dm->ReceiveData(Reply(5, 0x15, {}, 0x90));
-    EXPECT_EQ(m.console.reader, 5);
-    m.console.firmwareChosen = true;
-    m.dm->ReceiveData(Reply(7, 0x15, {}, 0x90));
-    EXPECT_EQ(m.console.reader, 5);
+    QList<int> told;
+    QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { told.append(n); });
+    QByteArray bad = Reply(9, 0x15, Bytes({0x01}), 0x90);
+    bad[bad.size() - 1] = static_cast<char>(quint8(bad.back()) ^ 0x01);
+    m.dm->ReceiveData(Reply(5, 0x15, {}, 0x90) + bad + Reply(7, 0x15, {}, 0x53));
+    EXPECT_EQ(told, (QList<int>{5, 7}));
 }
 
 TEST(ReceiveData, ScrambledReplyPassesAndZeroLengthAndSynchroRepliesPassUnchanged)

@@ -71,6 +71,8 @@ TEST(Tdm01, LostSessionStartsOneResynchronisationWithTheReaderNumber)
         TestModule m;
         m.console.options[Opt::ResynchroAuto] = resynchro;
         m.dm->TimerReSynch.setInterval(1);
+        // The window's eNumLect follows the reader that replied.
+        QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { m.console.reader = n; });
         m.dm->ReceiveData(Reply(4, 0x95, Bytes({0x01}), 0x53));
         EXPECT_EQ(m.console.reader, 4);
         EXPECT_TRUE(m.dm->TimerReSynch.isActive());

@@ -42,8 +42,6 @@ public:
     // Reader number field eNumLect.
     [[nodiscard]] virtual int readerNumber() const = 0;
     virtual void setReaderNumber(int number) = 0;
-    // A firmware file is chosen for an update: eNumLect is then left alone.
-    [[nodiscard]] virtual bool firmwareFileChosen() const = 0;
     // Link value of the current reader: -2 none, -1 IP, 0 USB, n > 0 COMn.
     [[nodiscard]] virtual int currentLink() const = 0;
 

@@ -204,6 +204,8 @@ signals:
     void newReaderAddressDue();
     // TimerXport: the module's reboot wait is over.
     void xportRebootWaited();
+    // A whole reply frame with a good checksum came from reader `number`.
+    void replyReaderNumber(int number);
 
 private:
     void processBuffer();
