@@ -7,6 +7,7 @@
 #include "cards_controller_util.h"
 
 #include "controls/ctl_check_group.h"
+#include "controls/ctl_led.h"
 
 #include "pages/config_writes.h"
 #include "platform/desktop_alert.h"
@@ -17,7 +18,6 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QGroupBox>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -126,7 +126,7 @@ CardsController::CardsController(const Widgets& widgets, pages::CommandSender& s
         for (QRadioButton* b : w_.rgCCType->findChildren<QRadioButton*>())
             connect(b, &QRadioButton::clicked, this, [this, b] { rgCCTypeClick(itemOf(b)); });
     if (w_.eCentre)
-        w_.eCentre->installEventFilter(this);
+        connect(w_.eCentre, &TCTLLEDCustomLabel::doubleClicked, this, &CardsController::eCentreDblClick);
     if (w_.Label16)
         w_.Label16->installEventFilter(this);
     setCentre(QStringLiteral("0000"));
@@ -139,10 +139,6 @@ CardsController::~CardsController()
 
 bool CardsController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == w_.eCentre && event->type() == QEvent::MouseButtonDblClick) {
-        eCentreDblClick();
-        return true;
-    }
     // The points spin is painted yellow while the mouse is over their label.
     if (watched == w_.Label16 && w_.ePoints &&
         (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
@@ -211,16 +207,14 @@ void CardsController::warnNoCard()
 
 void CardsController::setCentre(const QString& code)
 {
-    if (w_.eCentre) {
-        w_.eCentre->setProperty("code", code);
-        w_.eCentre->display(code);
-    }
+    if (w_.eCentre)
+        w_.eCentre->SetCaption(code);
     ShowCentreLed();
 }
 
 QString CardsController::centre() const
 {
-    return w_.eCentre ? w_.eCentre->property("code").toString() : QString();
+    return w_.eCentre ? w_.eCentre->Caption() : QString();
 }
 
 void CardsController::send(const pages::CommandBody& command, int pauseMs)
@@ -428,9 +422,7 @@ void CardsController::ShowCentreLed()
 {
     if (!w_.eCentre)
         return;
-    QPalette p = w_.eCentre->palette();
-    p.setColor(QPalette::WindowText, platform::ColourFromValue(CentreLedColour(centre())));
-    w_.eCentre->setPalette(p);
+    w_.eCentre->LED()->SetActiveColor(CentreLedColour(centre()));
 }
 
 void CardsController::RazCentres1Click()

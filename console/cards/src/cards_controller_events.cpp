@@ -5,12 +5,13 @@
 
 #include "cards_controller_util.h"
 
+#include "controls/ctl_led.h"
 #include "link/frame_codec.h"
+#include "platform/gdi_colour.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -65,19 +66,17 @@ void CardsController::cardInserted(const QByteArray& reply)
             emit debugLine(QStringLiteral("!playlist: pas de liste de commandes disponible"));
     }
     if (const auto preset = hooks_.launchPreset ? hooks_.launchPreset() : std::nullopt) {
-        auto paint = [](QWidget* w, bool differs) {
-            if (!w)
-                return;
-            QPalette p = w->palette();
-            p.setColor(QPalette::Base,
-                       differs ? QColor(Qt::red) : w->style()->standardPalette().color(QPalette::Base));
-            p.setColor(QPalette::Window,
-                       differs ? QColor(Qt::red) : w->style()->standardPalette().color(QPalette::Window));
-            w->setAutoFillBackground(true);
-            w->setPalette(p);
-        };
-        paint(w_.eIndice, w_.eIndice && w_.eIndice->value() != preset->index);
-        paint(w_.eCentre, centre() != preset->centre);
+        if (w_.eIndice) {
+            const bool differs = w_.eIndice->value() != preset->index;
+            QPalette p = w_.eIndice->palette();
+            p.setColor(QPalette::Base, differs
+                                           ? QColor(Qt::red)
+                                           : w_.eIndice->style()->standardPalette().color(QPalette::Base));
+            w_.eIndice->setPalette(p);
+        }
+        // The LED label's own background colour.
+        if (w_.eCentre)
+            w_.eCentre->SetColor(centre() != preset->centre ? platform::gdi::clRed : platform::gdi::clWindow);
     }
     if (!r.expectedIndexBytes.isEmpty()) {
         expectedIndexBytes_ = r.expectedIndexBytes;

@@ -43,6 +43,11 @@ void setColour(QLabel* label, quint32 colour)
 
 } // namespace
 
+SessionKey CardsController::signingKey() const
+{
+    return hooks_.sessionKey ? hooks_.sessionKey() : key_;
+}
+
 ConfigCardForm CardsController::configForm() const
 {
     ConfigCardForm f;
@@ -102,7 +107,7 @@ TfrmCCGrid* CardsController::bAffGrilleClick()
 
 bool CardsController::FormToConfigCard()
 {
-    ConfigCardJob job(configForm(), image_, key_, ConfigCardJob::Write::None, false);
+    ConfigCardJob job(configForm(), image_, signingKey(), ConfigCardJob::Write::None, false);
     run(job);
     if (job.noCard())
         warnNoCard();
@@ -230,7 +235,7 @@ void CardsController::bCarteConfigClick()
     ClearCardGrid();
     setGridButtonsEnabled(false);
     const auto enable = qScopeGuard([this] { setGridButtonsEnabled(true); });
-    ConfigCardJob job(configForm(), image_, key_, ConfigCardJob::Write::WholeCard, beep());
+    ConfigCardJob job(configForm(), image_, signingKey(), ConfigCardJob::Write::WholeCard, beep());
     run(job, w_.JvSpecialProgress2, kBlocks);
     if (job.noCard()) {
         warnNoCard();
@@ -248,7 +253,7 @@ void CardsController::quickConfigWrite()
         return;
     setGridButtonsEnabled(false);
     const auto enable = qScopeGuard([this] { setGridButtonsEnabled(true); });
-    ConfigCardJob job(configForm(), image_, key_, ConfigCardJob::Write::ConfigBlocks, beep());
+    ConfigCardJob job(configForm(), image_, signingKey(), ConfigCardJob::Write::ConfigBlocks, beep());
     run(job, w_.JvSpecialProgress2, 2);
     if (job.noCard()) {
         warnNoCard();
