@@ -20,14 +20,7 @@ public:
         std::function<void(const QString& name, int link, int number, bool fmi, bool mini, const QString& ip)>
             addReaderEntry;
         std::function<void(bool overUdp)> readVersion;
-        std::function<void(const QByteArray& reply)> cardInserted;
-        std::function<void(const QByteArray& reply)> cardRemoved;
-        std::function<void(const QByteArray& reply)> barcodeRead;
-        std::function<void(const QByteArray& data)> cardSerialRead;
-        std::function<void(const QByteArray& data)> lockerReadBack;
-        std::function<void(const QByteArray& reply)> indexVerification;
         std::function<void()> testsEnded;
-        std::function<void(int address, const QByteArray& data, bool ok)> clientCardReadBack;
         std::function<void(const QByteArray& data)> testCompare;
         std::function<void()> testWriteAcknowledged;
     };

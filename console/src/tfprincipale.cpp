@@ -3,6 +3,7 @@
 
 #include "ui_tfprincipale.h"
 
+#include "cards/cards_controller.h"
 #include "dialogs/lamp_user_led.h"
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
@@ -145,6 +146,7 @@ void TfPrincipale::setModule(Tdm01* module)
     if (module)
         connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
+    cards_.reset();
     playList_.reset();
     runner_.reset();
     if (module)

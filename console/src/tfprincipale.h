@@ -49,6 +49,11 @@ namespace firmware
 class PlayListController;
 }
 
+namespace cards
+{
+class CardsController;
+}
+
 namespace platform
 {
 class NetworkInfo;
@@ -174,6 +179,8 @@ public:
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
     // The play-list page (exists once the module is set).
     [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
+    // The cards area (exists once the module is set).
+    [[nodiscard]] cards::CardsController& cards() { return *cards_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -340,6 +347,9 @@ private:
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
     std::unique_ptr<firmware::PlayListController> playList_;
+    void setupCards();
+    std::unique_ptr<platform::Prompter> cardsPrompter_; // asks through Prompter
+    std::unique_ptr<cards::CardsController> cards_;
     int operationDepth_ = 0;
     bool versionReading_ = false;
     int dispatchDepth_ = 0;

@@ -6,6 +6,7 @@
 // happens through its signals.
 
 #include "cards/card_event.h"
+#include "cards/card_grid_dialog.h"
 #include "cards/card_jobs.h"
 #include "cards/card_memory.h"
 #include "cards/config_card.h"
@@ -40,8 +41,6 @@ class Prompter;
 
 namespace cards
 {
-
-class TfrmCCGrid;
 
 // Item i of a check group; a missing group reads every item unchecked.
 class CheckGroupAccess
