@@ -5,6 +5,7 @@
 #include "ui_tfprincipale.h"
 
 #include "cards/cards_controller.h"
+#include "controls/ctl_led.h"
 
 #include "link/card_text.h"
 #include "link/fake_link.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QTest>
 
 namespace
 {
@@ -173,6 +175,27 @@ TEST_F(CardsWindow, ReadButtonFillsTheFieldsFromTheReplies)
     EXPECT_EQ(sent, (QList<QByteArray>{hex("64000000"), hex("1100b010"), hex("1100a010"), hex("11004010"),
                                        hex("37000100")})); // the closing beep of "Bip"
     EXPECT_EQ(f.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+}
+
+TEST_F(CardsWindow, CentreDoubleClickTakesFourDigits)
+{
+    TCTLLEDLabel* led = w->form().eCentre;
+    struct Case {
+        const char* typed;
+        const char* shown;
+        quint32 colour;
+    } cases[] = {
+        {"0042", "0042", cards::kCentreBlue},
+        {"42", "0042", cards::kCentreBlue}, // refused, the code stays
+        {"0000", "0000", cards::kCentreRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompter.answerText(q(c.typed));
+        QTest::mouseDClick(led, Qt::LeftButton);
+        EXPECT_EQ(led->Caption(), q(c.shown));
+        EXPECT_EQ(led->LED()->ActiveColor(), c.colour);
+    }
 }
 
 // The window against the simulated reader in the test's own namespace.

@@ -326,3 +326,34 @@ TEST_F(ControllerTest, CentreCodeAndEncodingPanel)
 }
 
 } // namespace
+
+namespace
+{
+
+// The window's key is read from its settings after the controller is made:
+// the signature takes the key the hook gives when the card is signed.
+TEST(CardsControllerSigning, SignsWithTheKeyOfTheTime)
+{
+    TabWidgets tab;
+    FakeCardSender card;
+    SessionKey key;
+    CardsController::Hooks hooks;
+    hooks.sessionKey = [&key] { return key; };
+    CardsController controller(tab.w, card, nullptr, SessionKey(), hooks);
+    const auto other = SessionKey::fromHex(QStringLiteral("00112233445566778899aabbccddeeff"));
+    ASSERT_TRUE(other);
+    key = *other;
+    tab.w.bCarteConfig->click();
+
+    auto signature = [&card](const SessionKey& k) {
+        CardMemory image{};
+        for (int i = 0; i < 8; ++i)
+            image[std::size_t(i)] = card.memory[std::size_t(i)];
+        (void)FormToConfigCard(ConfigCardForm(), image, k); // the tab's defaults
+        return QByteArray(1, char(image[0x3E])) + char(image[0x3F]);
+    };
+    ASSERT_NE(signature(*other), signature(SessionKey())); // the keys sign apart
+    EXPECT_EQ(card.bytes(0x3E, 2), signature(*other));
+}
+
+} // namespace
