@@ -5,6 +5,7 @@
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
+#include "cards/cards_controller.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
 #include "versionconfig/version_config_controller.h"
@@ -155,27 +156,27 @@ void DispatchHost::readVersion(bool overUdp)
 }
 void DispatchHost::cardInserted(const QByteArray& r)
 {
-    feature(w_.Features.cardInserted, r);
+    w_.cards().cardInserted(r);
 }
 void DispatchHost::cardRemoved(const QByteArray& r)
 {
-    feature(w_.Features.cardRemoved, r);
+    w_.cards().cardRemoved(r);
 }
 void DispatchHost::barcodeRead(const QByteArray& r)
 {
-    feature(w_.Features.barcodeRead, r);
+    w_.cards().barcodeRead(r);
 }
 void DispatchHost::cardSerialRead(const QByteArray& d)
 {
-    feature(w_.Features.cardSerialRead, d);
+    w_.cards().cardSerialRead(d);
 }
 void DispatchHost::lockerReadBack(const QByteArray& d)
 {
-    feature(w_.Features.lockerReadBack, d);
+    w_.cards().lockerReadBack(d);
 }
 void DispatchHost::indexVerification(const QByteArray& r)
 {
-    feature(w_.Features.indexVerification, r);
+    w_.cards().indexVerification(r);
 }
 void DispatchHost::testsEnded()
 {
@@ -183,7 +184,7 @@ void DispatchHost::testsEnded()
 }
 void DispatchHost::clientCardReadBack(int a, const QByteArray& d, bool ok)
 {
-    feature(w_.Features.clientCardReadBack, a, d, ok);
+    w_.cards().clientCardReadBack(a, d, ok);
 }
 void DispatchHost::testCompare(const QByteArray& d)
 {

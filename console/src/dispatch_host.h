@@ -17,14 +17,7 @@ class DispatchHost final : public DispatcherHost
 {
 public:
     struct Features {
-        std::function<void(const QByteArray& reply)> cardInserted;
-        std::function<void(const QByteArray& reply)> cardRemoved;
-        std::function<void(const QByteArray& reply)> barcodeRead;
-        std::function<void(const QByteArray& data)> cardSerialRead;
-        std::function<void(const QByteArray& data)> lockerReadBack;
-        std::function<void(const QByteArray& reply)> indexVerification;
         std::function<void()> testsEnded;
-        std::function<void(int address, const QByteArray& data, bool ok)> clientCardReadBack;
         std::function<void(const QByteArray& data)> testCompare;
         std::function<void()> testWriteAcknowledged;
     };

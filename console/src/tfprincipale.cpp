@@ -7,6 +7,7 @@
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 
+#include "cards/cards_controller.h"
 #include "dialogs/lamp_user_led.h"
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
@@ -158,6 +159,7 @@ void TfPrincipale::setModule(Tdm01* module)
     versionConfig_.reset();
     discovery_.reset();
     readerList_.reset();
+    cards_.reset();
     playList_.reset();
     runner_.reset();
     if (module) {

@@ -53,6 +53,11 @@ namespace firmware
 class PlayListController;
 }
 
+namespace cards
+{
+class CardsController;
+}
+
 namespace platform
 {
 class NetworkInfo;
@@ -161,6 +166,8 @@ public:
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
     // The play-list page (exists once the module is set).
     [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
+    // The cards area (exists once the module is set).
+    [[nodiscard]] cards::CardsController& cards() { return *cards_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -264,6 +271,9 @@ private:
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
     std::unique_ptr<firmware::PlayListController> playList_;
+    void setupCards();
+    std::unique_ptr<platform::Prompter> cardsPrompter_; // asks through Prompter
+    std::unique_ptr<cards::CardsController> cards_;
     // Multi-command operations in progress (version read, configuration
     // write, renumbering): discoveries, the rescan timer and reader changes
     // wait until they are over, so that their commands reach the same reader.

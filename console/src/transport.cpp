@@ -61,6 +61,7 @@ void TfPrincipale::setupRunner()
     connect(playList_.get(), &firmware::PlayListController::debugLine, this,
             [this](const QString& text) { LogDebug(text); });
     setupVersionConfig();
+    setupCards();
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,

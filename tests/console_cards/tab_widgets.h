@@ -5,12 +5,12 @@
 
 #include "cards/cards_controller.h"
 #include "controls/ctl_check_group.h"
+#include "controls/ctl_led.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -59,7 +59,8 @@ struct TabWidgets {
 
     TabWidgets()
     {
-        w.eCentre = make<QLCDNumber>("eCentre");
+        w.eCentre = make<TCTLLEDLabel>("eCentre");
+        w.eCentre->SetDigits(4);
         w.eIndice = spin("eIndice", 1, 65535, 1);
         w.eAcces = make<QLineEdit>("eAcces");
         w.eDateAcces = make<QDateEdit>("eDateAcces");

@@ -102,7 +102,7 @@ TEST_F(ControllerTest, InsertionStrikeAndRemoval)
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
     EXPECT_EQ(tab.w.ePoints->value(), 300);
     EXPECT_EQ(tab.w.Label13->text(), q("cardID:  A1 B2 C3"));
-    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("1234"));
+    EXPECT_EQ(tab.w.eCentre->Caption(), q("1234"));
     EXPECT_EQ(card.frames(), QList<QByteArray>{hex("34000200")}); // "ok", 2 s
     EXPECT_EQ(card.sent[0].pauseBefore.count(), 100);
     EXPECT_EQ(alerts.last().header, q("insertion carte sht"));
@@ -138,7 +138,7 @@ TEST_F(ControllerTest, InsertionStrikeAndRemoval)
 
     controller.cardRemoved(eventFrame(0x17, {}, 0x90));
     EXPECT_EQ(tab.w.ePoints->value(), 0);
-    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("0000"));
+    EXPECT_EQ(tab.w.eCentre->Caption(), q("0000"));
     EXPECT_TRUE(tab.w.Label13->text().isEmpty());
     EXPECT_EQ(alerts.last().header, q("retrait carte"));
     EXPECT_EQ(status.last(), q("retrait carte"));
@@ -179,9 +179,9 @@ TEST(CardsControllerLaunchMode, InsertedCardComparedWithThePreset)
     const QByteArray block = hex("05000000000000000000ff0000000000");
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
     EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
-    EXPECT_NE(tab.w.eCentre->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_NE(tab.w.eCentre->Color(), platform::gdi::clRed);
     controller.cardInserted(eventFrame(0x16, hex("a1b2c30042") + block, 0x90));
-    EXPECT_EQ(tab.w.eCentre->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_EQ(tab.w.eCentre->Color(), platform::gdi::clRed);
     EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
 }
 
@@ -303,12 +303,12 @@ TEST_F(ControllerTest, CentreCodeAndEncodingPanel)
     prompter.answerText(q("12a4"));
     controller.eCentreDblClick();
     EXPECT_EQ(prompter.asked().back().text, q("code non valide (4 chiffres)"));
-    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("0000"));
-    EXPECT_EQ(tab.w.eCentre->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(tab.w.eCentre->Caption(), q("0000"));
+    EXPECT_EQ(tab.w.eCentre->LED()->ActiveColor(), kCentreRed);
     prompter.answerText(q("0042"));
     controller.eCentreDblClick();
-    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("0042"));
-    EXPECT_EQ(tab.w.eCentre->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(tab.w.eCentre->Caption(), q("0042"));
+    EXPECT_EQ(tab.w.eCentre->LED()->ActiveColor(), kCentreBlue);
 
     tab.w.btnEncoder->click();
     EXPECT_EQ(tab.w.Label31->text(), q("ok"));
@@ -323,6 +323,37 @@ TEST_F(ControllerTest, CentreCodeAndEncodingPanel)
     EXPECT_EQ(card.bytes(0xC0, 3), hex("000000"));
     EXPECT_EQ(status.last(), q(" casier #libre"));
     EXPECT_EQ(card.frames().last(), hex("37000100"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The window's key is read from its settings after the controller is made:
+// the signature takes the key the hook gives when the card is signed.
+TEST(CardsControllerSigning, SignsWithTheKeyOfTheTime)
+{
+    TabWidgets tab;
+    FakeCardSender card;
+    SessionKey key;
+    CardsController::Hooks hooks;
+    hooks.sessionKey = [&key] { return key; };
+    CardsController controller(tab.w, card, nullptr, SessionKey(), hooks);
+    const auto other = SessionKey::fromHex(QStringLiteral("00112233445566778899aabbccddeeff"));
+    ASSERT_TRUE(other);
+    key = *other;
+    tab.w.bCarteConfig->click();
+
+    auto signature = [&card](const SessionKey& k) {
+        CardMemory image{};
+        for (int i = 0; i < 8; ++i)
+            image[std::size_t(i)] = card.memory[std::size_t(i)];
+        (void)FormToConfigCard(ConfigCardForm(), image, k); // the tab's defaults
+        return QByteArray(1, char(image[0x3E])) + char(image[0x3F]);
+    };
+    ASSERT_NE(signature(*other), signature(SessionKey())); // the keys sign apart
+    EXPECT_EQ(card.bytes(0x3E, 2), signature(*other));
 }
 
 } // namespace

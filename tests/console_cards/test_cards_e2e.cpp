@@ -228,7 +228,7 @@ TEST_P(CardsEndToEnd, InsertedCardEventStrikeAndRemoval)
     sender->pump(300);
     EXPECT_EQ(tab.w.ePoints->value(), 300);
     EXPECT_EQ(tab.w.eIndice->value(), 5);
-    EXPECT_EQ(tab.w.eCentre->property("code").toString(), q("1234")); // card bytes 0x3B-0x3C
+    EXPECT_EQ(tab.w.eCentre->Caption(), q("1234")); // card bytes 0x3B-0x3C
     EXPECT_TRUE(status.contains(q("insertion carte (sht) - centre 1234 - indices 5 0 0 13312 4608 0")));
     EXPECT_TRUE(simNoted(QStringLiteral("door strike refused 2 s")));
 

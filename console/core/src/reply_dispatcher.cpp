@@ -144,11 +144,12 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     case Instruction::ListingFmi:
         return replyListing(item, ok);
     case Instruction::WriteCard:
-        if (s_.TestsRemaining < 1) {
-            host_.testsEnded();
-        } else {
+        // Outside a test, a card write is its sender's business alone.
+        if (s_.TestsRemaining >= 1) {
             --s_.TestsRemaining;
             host_.testWriteAcknowledged();
+            if (s_.TestsRemaining == 0)
+                host_.testsEnded();
         }
         return Next::Continue;
     case Instruction::ToAntenna:
@@ -182,6 +183,8 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
 ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
 {
     const QByteArray data = Data(item);
+    // The bytes read are the command's result for its sender.
+    s_.LastData = data;
     if (ok && s_.CardGridAddress >= 0 && s_.CardGridAddress <= 240) {
         for (int i = 0; i < 16 && i < data.size(); ++i)
             s_.CardImage[static_cast<std::size_t>(s_.CardGridAddress) + static_cast<std::size_t>(i)] =
@@ -199,7 +202,6 @@ ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
         return Next::Leave;
     }
     if (s_.TestsRemaining < 1) {
-        host_.testsEnded();
         const int address = s_.ReadAddress;
         const bool known = address == 0x40 || address == 0xA0 || address == 0xB0;
         if (known) {
@@ -212,6 +214,10 @@ ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
     }
     --s_.TestsRemaining;
     host_.testCompare(data);
+    // The end-of-tests routine restores the operator's settings once, when
+    // the test's last step is in; a card read outside a test leaves them.
+    if (s_.TestsRemaining == 0)
+        host_.testsEnded();
     return Next::Leave;
 }
 

@@ -6,6 +6,7 @@
 // happens through its signals.
 
 #include "cards/card_event.h"
+#include "cards/card_grid_dialog.h"
 #include "cards/card_jobs.h"
 #include "cards/card_memory.h"
 #include "cards/config_card.h"
@@ -25,13 +26,13 @@ class QCheckBox;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
-class QLCDNumber;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QWidget;
 class TCTLCheckGroup;
+class TCTLLEDLabel;
 
 namespace platform
 {
@@ -40,8 +41,6 @@ class Prompter;
 
 namespace cards
 {
-
-class TfrmCCGrid;
 
 // Item i of a check group; a missing group reads every item unchecked.
 class CheckGroupAccess
@@ -66,7 +65,7 @@ public:
     // Widgets of the main window (names as in its layout); any may be null.
     struct Widgets {
         // group "Client"
-        QLCDNumber* eCentre = nullptr;
+        TCTLLEDLabel* eCentre = nullptr; // double-click: eCentreDblClick
         QSpinBox* eIndice = nullptr;
         QLineEdit* eAcces = nullptr;
         QDateEdit* eDateAcces = nullptr;
@@ -132,6 +131,9 @@ public:
         std::function<QString()> desktopPath;
         // Set while a launch mode is active: the inserted card is compared with it.
         std::function<std::optional<LaunchPreset>()> launchPreset;
+        // The scrambling routine's key as it is when a card is signed (the
+        // key given to the constructor when unset).
+        std::function<SessionKey()> sessionKey;
     };
 
     CardsController(const Widgets& widgets, pages::CommandSender& sender, platform::Prompter* prompter,
@@ -216,6 +218,7 @@ private:
     bool applyInsertion(const CardInsertion& r);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void send(const pages::CommandBody& command, int pauseMs = 0);
+    [[nodiscard]] SessionKey signingKey() const;
 
     Widgets w_;
     pages::CommandSender& sender_;

@@ -1,0 +1,95 @@
+// The cards area of the window: the tab "Carte Client/Admin", the encoding
+// panel of "Config2", the card items of the reader menu and the card events
+// the dispatcher hands on, all run by the cards controller.
+#include "tfprincipale.h"
+#include "ui_tfprincipale.h"
+#include "window_prompter.h"
+
+#include "cards/cards_controller.h"
+#include "firmware/play_list_controller.h"
+
+#include "link/tdm01.h"
+
+void TfPrincipale::setupCards()
+{
+    cards::CardsController::Widgets c;
+    c.eCentre = ui->eCentre;
+    c.eIndice = ui->eIndice;
+    c.eAcces = ui->eAcces;
+    c.eDateAcces = ui->eDateAcces;
+    c.eSeances = ui->eSeances;
+    c.eNom = ui->eNom;
+    c.ePrenom = ui->ePrenom;
+    c.ePoints = ui->ePoints;
+    c.Label13 = ui->Label13;
+    c.Label16 = ui->Label16;
+    c.bReadCard = ui->bReadCard;
+    c.bWriteCard = ui->bWriteCard;
+    c.bCartePres = ui->bCartePres;
+    c.eCCNumLectr = ui->eCCNumLectr;
+    c.rgCCAppli = ui->rgCCAppli;
+    c.eCCVerMapp = ui->eCCVerMapp;
+    c.rgCCType = ui->rgCCType;
+    c.eCCVerCard = ui->eCCVerCard;
+    c.cbxgCCConfig = ui->cbxgCCConfig;
+    c.eCCLibAuto = ui->eCCLibAuto;
+    c.bCarteConfig = ui->bCarteConfig;
+    c.bAffGrille = ui->bAffGrille;
+    c.bDoucheAdm = ui->bDoucheAdm;
+    c.bPlacardAdm = ui->bPlacardAdm;
+    c.bArmoireAdm = ui->bArmoireAdm;
+    c.btnEncoder = ui->btnEncoder;
+    c.btnRestEncod = ui->btnRestEncod;
+    c.Label31 = ui->Label31;
+    c.Button10 = ui->Button10;
+    c.bRAZMF = ui->bRAZMF;
+    c.bRazCentres = ui->bRazCentres;
+    c.cbCorrPts = ui->cbCorrPts;
+    c.cbCardId = ui->cbCardId;
+    c.cbCasier = ui->cbCasier;
+    c.cbChkInd = ui->cbChkInd;
+    c.cbBip = ui->cbBip;
+    c.cbSynchro = ui->cbSynchro;
+    c.cbVersionAuto = ui->cbVersionAuto;
+    c.rgGache = ui->rgGache;
+    c.JvSpinGache = ui->JvSpinGache;
+    c.rgGacheMul = ui->rgGacheMul;
+    c.tsCarte = ui->tsCarte;
+    c.JvSpecialProgress1 = ui->JvSpecialProgress1;
+    c.JvSpecialProgress2 = ui->JvSpecialProgress2;
+    c.RAZCasier1 = ui->RAZCasier1;
+    c.RF1 = ui->RF1;
+    c.RazCentres1 = ui->RazCentres1;
+
+    cards::CardsController::Hooks hooks;
+    hooks.commandBusy = [this] { return runner_->busy(); };
+    hooks.openReaderLink = [this] { return OpenReaderLink(true); };
+    hooks.desktopPath = [this] { return DesktopFolder; };
+    hooks.launchPreset = [this]() -> std::optional<cards::CardsController::LaunchPreset> {
+        if (LaunchMode < 1)
+            return std::nullopt;
+        return cards::CardsController::LaunchPreset{CentreCode, CentreIndex};
+    };
+    // The module's key is read from the settings after the window is made.
+    hooks.sessionKey = [this] { return dm01_->Key; };
+
+    if (!cardsPrompter_)
+        cardsPrompter_ = std::make_unique<WindowPrompter>(Prompter);
+    cards_ = std::make_unique<cards::CardsController>(c, *runner_, cardsPrompter_.get(), SessionKey(), hooks);
+    connect(cards_.get(), &cards::CardsController::debugLine, this,
+            [this](const QString& t) { LogDebug(t); });
+    connect(cards_.get(), &cards::CardsController::statusLine, this, &TfPrincipale::ShowStatus);
+    connect(cards_.get(), &cards::CardsController::desktopAlert, this, [this](const pages::DesktopAlert& a) {
+        ShowDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position);
+    });
+    // "ok+aff" and "nok+aff": the text and background of the screen message;
+    // the message page sends it once it is there.
+    connect(cards_.get(), &cards::CardsController::screenMessageRequested, this,
+            [this](const QString& text, int backgroundItem) {
+                ui->cBgColor->setCurrentIndex(backgroundItem);
+                ui->Edit1->setText(text);
+                LogDebug(QStringLiteral("!affichage: envoi du message non disponible"));
+            });
+    connect(cards_.get(), &cards::CardsController::playListRequested, this,
+            [this] { playList_->btnCmdPlayListClick(); });
+}

@@ -1,0 +1,290 @@
+// The cards area as the window runs it: card events dispatched by the window
+// reach the tab and follow with their door strike; the tab's buttons send
+// their frames. First against a fake link, then against the simulated reader.
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "cards/cards_controller.h"
+#include "controls/ctl_led.h"
+
+#include "link/card_text.h"
+#include "link/fake_link.h"
+#include "link/frame_codec.h"
+#include "platform/network_info.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "readersim/control_channel.h"
+#include "readersim/pty_endpoint.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/simulator.h"
+#include "readersim/tcp_endpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <QTest>
+
+namespace
+{
+
+using platform::PumpWait;
+
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A reply or event frame as a reader sends it.
+QByteArray replyFrame(quint8 ins, const QByteArray& data, quint8 status)
+{
+    QByteArray body;
+    body.append(char(1)).append(char(ins)).append(char(data.size())).append(data).append(char(status));
+    return BuildFrame(body);
+}
+
+// The window on a fake link, the start-up routine not run: a reader that
+// answers each command by its instruction byte.
+class CardsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleOptions options;
+        options.network = std::make_shared<platform::FakeNetworkInfo>();
+        options.prompter = &prompter;
+        app = StartConsole(FakeServices(), options);
+        w = app->window.get();
+        w->Timer1.stop();
+        dm = app->dm01.get();
+        dm->TimerTimeOut.setInterval(300);
+        dm->substituteLink(&link);
+        ASSERT_TRUE(link.open());
+        w->CurrentReader.Link = 1;
+        w->setReaderNumber(1);
+        w->form().cbSynchro->setChecked(false);
+        QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& bytes) {
+            const QByteArray frame = UnescapeFrame(bytes);
+            sent << frame.mid(2, 4); // instruction, P1, P2, P3
+            const quint8 ins = quint8(frame.at(2));
+            const auto answer = answers.value(ins, {QByteArray(), quint8(0x90)});
+            QMetaObject::invokeMethod(
+                &link, [this, ins, answer] { link.arrive(replyFrame(ins, answer.first, answer.second)); },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void TearDown() override
+    {
+        dm->substituteLink(nullptr);
+        app.reset();
+    }
+
+    // Pumps until the condition holds (false after two seconds).
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return PumpWait::wait(2000, condition) == PumpWait::Result::Done;
+    }
+    QString mainMemo() { return MemoText(*w, w->form().MainMemo); }
+
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+    FakeLink link;
+    QList<QByteArray> sent;
+    // Reply data and status by instruction (default: no data, 0x90).
+    QMap<quint8, QPair<QByteArray, quint8>> answers;
+};
+
+TEST_F(CardsWindow, InsertedCardFillsTheTabStrikesAndRemovalClearsIt)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.eNom->setText(q("DUPONT"));
+    struct Case {
+        int option; // rgGache item
+        QByteArray strike;
+    } cases[] = {
+        {1, hex("34000200")}, // "ok": granted, 2 s
+        {2, hex("34010200")}, // "nok": refused
+        {0, {}},              // "aucune": no strike
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        sent.clear();
+        cards::SetRadioIndex(f.rgGache, c.option);
+        // Index word 1 = 5, 300 points with their check, centre 1234.
+        link.arrive(replyFrame(0x16,
+                               hex("a1b2c3"
+                                   "1234"
+                                   "0500000000000000012cd20000000000"),
+                               0x90));
+        ASSERT_TRUE(waitFor([&] { return f.ePoints->value() == 300; }));
+        if (!c.strike.isEmpty())
+            ASSERT_TRUE(waitFor([&] { return !sent.isEmpty(); }));
+        else
+            (void)PumpWait::wait(200, [] { return false; });
+        EXPECT_EQ(sent, c.strike.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{c.strike});
+        EXPECT_EQ(f.eCentre->Caption(), q("1234"));
+        EXPECT_EQ(f.eIndice->value(), 5);
+        EXPECT_TRUE(mainMemo().contains(q("insertion carte (sht) - centre 1234 - indices 5 ")));
+
+        link.arrive(replyFrame(0x17, {}, 0x90));
+        ASSERT_TRUE(waitFor([&] { return f.ePoints->value() == 0; }));
+        EXPECT_EQ(f.eCentre->Caption(), q("0000"));
+        EXPECT_EQ(f.eIndice->value(), 1);
+        EXPECT_TRUE(f.eNom->text().isEmpty());
+        EXPECT_TRUE(mainMemo().endsWith(q("retrait carte")));
+    }
+}
+
+TEST_F(CardsWindow, BarcodeStrikesForOneSecond)
+{
+    cards::SetRadioIndex(w->form().rgGache, 1);
+    link.arrive(replyFrame(0x1B, hex("313233"), 0x90));
+    ASSERT_TRUE(waitFor([&] { return !sent.isEmpty(); }));
+    EXPECT_EQ(sent, QList<QByteArray>{hex("34000100")});
+    EXPECT_TRUE(mainMemo().contains(q("-code Barre 1 2 3 ")));
+}
+
+TEST_F(CardsWindow, CardButtonSendsItsFrame)
+{
+    struct Case {
+        quint8 status;
+        const char* line;
+    } cases[] = {{0x90, "  carte présente"}, {0x71, "  pas carte présente"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        sent.clear();
+        answers[0x64] = {QByteArray(), c.status};
+        w->form().bCartePres->click();
+        EXPECT_EQ(sent, QList<QByteArray>{hex("64000000")});
+        EXPECT_TRUE(mainMemo().endsWith(q(c.line)));
+    }
+}
+
+TEST_F(CardsWindow, ReadButtonFillsTheFieldsFromTheReplies)
+{
+    Ui::TfPrincipale& f = w->form();
+    answers[0x11] = {PackText6(QByteArray("DUPONT") + QByteArray(15, ' ')), 0x90};
+    f.bReadCard->click();
+    EXPECT_EQ(sent, (QList<QByteArray>{hex("64000000"), hex("1100b010"), hex("1100a010"), hex("11004010"),
+                                       hex("37000100")})); // the closing beep of "Bip"
+    EXPECT_EQ(f.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+}
+
+TEST_F(CardsWindow, CentreDoubleClickTakesFourDigits)
+{
+    TCTLLEDLabel* led = w->form().eCentre;
+    struct Case {
+        const char* typed;
+        const char* shown;
+        quint32 colour;
+    } cases[] = {
+        {"0042", "0042", cards::kCentreBlue},
+        {"42", "0042", cards::kCentreBlue}, // refused, the code stays
+        {"0000", "0000", cards::kCentreRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompter.answerText(q(c.typed));
+        QTest::mouseDClick(led, Qt::LeftButton);
+        EXPECT_EQ(led->Caption(), q(c.shown));
+        EXPECT_EQ(led->LED()->ActiveColor(), c.colour);
+    }
+}
+
+// The window against the simulated reader in the test's own namespace.
+enum class LinkKind { Tcp, Pty };
+
+class CardsWindowEndToEnd : public ::testing::TestWithParam<LinkKind>
+{
+protected:
+    void SetUp() override
+    {
+        readersim::ReaderConfig cfg;
+        cfg.number = 1;
+        reader = sim.addReader(cfg);
+        channel.addReader(reader);
+        ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
+        app = StartConsole(FakeServices(&catalogue));
+        w = app->window.get();
+        w->Prompter = &prompter;
+        StartNow(*w);
+        app->dm01->TimerTimeOut.setInterval(600);
+        w->setReaderNumber(1);
+        if (GetParam() == LinkKind::Tcp) {
+            w->CurrentReader.Link = kLinkIp;
+            w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
+        } else {
+            auto* pty = sim.addPty(reader);
+            ASSERT_NE(pty, nullptr);
+            const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
+            ASSERT_GT(com, 0);
+            ASSERT_TRUE(app->dm01->OpenComPort(com));
+            w->CurrentReader.Link = com;
+        }
+        w->Synchronise(1);
+        ASSERT_TRUE(reader->engine().hasSession());
+        reader->engine().setCardPresent(true);
+    }
+
+    [[nodiscard]] QByteArray card(int from, int count) const
+    {
+        return reader->engine().card().bytes(from, count);
+    }
+
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+    readersim::ControlChannel channel;
+    platform::SerialCatalogue* catalogue = nullptr;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+};
+
+TEST_P(CardsWindowEndToEnd, PointsAndNameWrittenAndReadBack)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.ePoints->setValue(300);
+    f.eNom->setText(q("Dupont"));
+    f.eDateAcces->setDate(QDate(2024, 6, 30)); // within the card's dates
+    f.bWriteCard->click();
+    EXPECT_EQ(card(0x38, 3), hex("012cd2"));
+    EXPECT_EQ(card(0xB0, 16), PackText6(QByteArray("DUPONT") + QByteArray(15, ' ')));
+
+    f.ePoints->setValue(0);
+    f.eNom->clear();
+    f.bReadCard->click();
+    EXPECT_EQ(f.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+}
+
+TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
+{
+    Ui::TfPrincipale& f = w->form();
+    reader->engine().card().setBytes(0x30, hex("05000000000000 00 012cd2 1234000000"));
+    cards::SetRadioIndex(f.rgGache, 2); // "nok"
+    ASSERT_EQ(channel.execute(QStringLiteral("insert 1 90")).last(), QStringLiteral("ok"));
+    const auto struck = [this] {
+        for (const auto& e : reader->engine().log())
+            if (e.text.contains(QStringLiteral("door strike refused 2 s")))
+                return true;
+        return false;
+    };
+    ASSERT_EQ(PumpWait::wait(3000, struck), PumpWait::Result::Done);
+    EXPECT_EQ(f.ePoints->value(), 300);
+    EXPECT_EQ(f.eIndice->value(), 5);
+
+    ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
+    ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
+    EXPECT_EQ(f.eIndice->value(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CardsWindowEndToEnd, ::testing::Values(LinkKind::Tcp, LinkKind::Pty),
+                         [](const auto& info) { return info.param == LinkKind::Tcp ? "Tcp" : "Pty"; });
+
+} // namespace
