@@ -1,6 +1,7 @@
 // The cards area of the window: the tab "Carte Client/Admin", the encoding
 // panel of "Config2", the card items of the reader menu and the card events
 // the dispatcher hands on, all run by the cards controller.
+#include "reader_list_controller.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -63,7 +64,7 @@ void TfPrincipale::setupCards()
 
     cards::CardsController::Hooks hooks;
     hooks.commandBusy = [this] { return runner_->busy(); };
-    hooks.openReaderLink = [this] { return OpenReaderLink(true); };
+    hooks.openReaderLink = [this] { return readerList_->OpenReaderLink(true); };
     hooks.desktopPath = [this] { return DesktopFolder; };
     hooks.launchPreset = [this]() -> std::optional<cards::CardsController::LaunchPreset> {
         if (LaunchMode < 1)
