@@ -35,6 +35,8 @@ public:
     int readerNumber() const override { return 1; }
     void setReaderNumber(int) override {}
     bool firmwareFileChosen() const override { return false; }
+    bool scriptRunning() const override { return false; }
+    void usbReaderReturned() override {}
     int currentLink() const override { return -1; }
     void queueReply(const QByteArray&) override { ++replies; }
     void clearUsbList() override {}

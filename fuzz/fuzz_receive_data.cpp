@@ -54,6 +54,8 @@ public:
     int readerNumber() const override { return reader; }
     void setReaderNumber(int n) override { reader = n; }
     bool firmwareFileChosen() const override { return false; }
+    bool scriptRunning() const override { return false; }
+    void usbReaderReturned() override {}
     int currentLink() const override { return -2; }
     void queueReply(const QByteArray& r) override { queue.append(r); }
     void clearUsbList() override {}

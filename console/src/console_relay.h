@@ -49,6 +49,12 @@ public:
     {
         return target_ && target_->firmwareFileChosen();
     }
+    [[nodiscard]] bool scriptRunning() const override { return target_ && target_->scriptRunning(); }
+    void usbReaderReturned() override
+    {
+        if (target_)
+            target_->usbReaderReturned();
+    }
     [[nodiscard]] int currentLink() const override { return target_ ? target_->currentLink() : -2; }
     void queueReply(const QByteArray& reply) override
     {

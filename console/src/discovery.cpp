@@ -4,6 +4,7 @@
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
+#include "firmware/firmware_controller.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
 #include "readers/broadcast_addresses.h"
@@ -65,8 +66,7 @@ void TfPrincipale::bDetectClick()
     presetLampsOff();
     if (Busy())
         return;
-    dm.ScriptState = SCR_OFF;
-    dm.ScriptStep = SCRP_ARRET;
+    firmwareArea_->stopScript();
     dm.TimerScan.setInterval(100);
     ui->bDetect->setEnabled(false);
     try {
@@ -86,7 +86,7 @@ int TfPrincipale::DetectionLecteurs()
         dm.ListingCheck = false;
         ui->eAddrIpLect->setText(QString());
         showSplash(QStringLiteral("Recherche de lecteurs..."));
-        dm.ScriptState = SCR_OFF;
+        firmwareArea_->stopScript();
         ipFound_.clear();
 
         const bool hadItems = !Readers.isEmpty();
@@ -289,9 +289,9 @@ int TfPrincipale::ListIPReaders()
 void TfPrincipale::TimerScanTimer()
 {
     Tdm01& dm = *dm01_;
-    const bool script = dm.ScriptState != SCR_OFF;
-    const QString position = QStringLiteral(">TimerScanTimer ") + ScriptStateName(dm.ScriptState) +
-                             QLatin1Char('/') + ScriptStepName(dm.ScriptStep);
+    const bool script = ScriptState() != SCR_OFF;
+    const QString position = QStringLiteral(">TimerScanTimer ") + ScriptStateName(ScriptState()) +
+                             QLatin1Char('/') + ScriptStepName(ScriptStep());
     LogDebug(QStringLiteral(">>reader rescan..."));
     if (script)
         LogDebug(position);
@@ -321,9 +321,7 @@ void TfPrincipale::TimerScanTimer()
             }
         }
         dm.TimerScan.setInterval(1000);
-        if (dm.ReplyOk)
-            dm.ScriptState = SCR_ACK;
-        else
+        if (!dm.ReplyOk)
             dm.TimerScan.start();
     } else if (!Busy()) {
         (void)DetectionLecteurs();
@@ -331,9 +329,9 @@ void TfPrincipale::TimerScanTimer()
         dm.TimerScan.start(); // the rescan waits for what is in progress
     }
 
-    if (dm.ScriptState != SCR_OFF)
-        LogDebug(QStringLiteral(">TimerScanTimer ") + ScriptStateName(dm.ScriptState) + QLatin1Char('/') +
-                 ScriptStepName(dm.ScriptStep));
+    if (ScriptState() != SCR_OFF)
+        LogDebug(QStringLiteral(">TimerScanTimer ") + ScriptStateName(ScriptState()) + QLatin1Char('/') +
+                 ScriptStepName(ScriptStep()));
     LogDebug(QStringLiteral("<<reader rescan..."));
 }
 

@@ -292,7 +292,7 @@ bool TfPrincipale::OpenReaderLink(bool open)
     CurrentReader.Link = entry.Link;
 
     const LinkOpenedAdvice advice =
-        AdviceAfterLinkOpened(VersionText, dm.ScriptState != SCR_OFF, dm.UsbReaderPresent, readerNumber());
+        AdviceAfterLinkOpened(VersionText, ScriptState() != SCR_OFF, dm.UsbReaderPresent, readerNumber());
     if (advice.compatibilityWarning) {
         ShowStatus(QString::fromUtf8(kCompatibilityWarning));
         LogDebug(QString::fromUtf8(kCompatibilityWarning));

@@ -4,6 +4,7 @@
 #include "ui_tfprincipale.h"
 
 #include "dialogs/lamp_user_led.h"
+#include "firmware/firmware_controller.h"
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
 #include "platform/dialog_prompter.h"
@@ -145,6 +146,7 @@ void TfPrincipale::setModule(Tdm01* module)
     if (module)
         connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
+    firmwareArea_.reset();
     playList_.reset();
     runner_.reset();
     if (module)

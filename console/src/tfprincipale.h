@@ -5,6 +5,7 @@
 #include "console/command_body.h"
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
+#include "link/script_state.h"
 #include "pages/config_writes.h"
 #include "pages/info_pages.h"
 #include "platform/prompter.h"
@@ -44,10 +45,16 @@ class TSkinSet;
 class QTcpSocket;
 class Tdm01;
 
+namespace dialogs
+{
+class TLayeredMessageDialog;
+}
+
 namespace firmware
 {
+class FirmwareController;
 class PlayListController;
-}
+} // namespace firmware
 
 namespace platform
 {
@@ -110,8 +117,7 @@ public:
     QPointer<QPlainTextEdit> EchoMemo;
     QString TempFolder;
     QString LogFileName;
-    int TestRwState = 0;  // bTestRW tag: 1 while a read/write test runs
-    QString FirmwareFile; // chosen for an update
+    int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
 
@@ -127,7 +133,9 @@ public:
     void setIndicator(Indicator indicator, bool on, const QString& hint) override;
     [[nodiscard]] int readerNumber() const override;
     void setReaderNumber(int number) override;
-    [[nodiscard]] bool firmwareFileChosen() const override { return !FirmwareFile.isEmpty(); }
+    [[nodiscard]] bool firmwareFileChosen() const override;
+    [[nodiscard]] bool scriptRunning() const override { return ScriptState() != SCR_OFF; }
+    void usbReaderReturned() override;
     [[nodiscard]] int currentLink() const override { return CurrentReader.Link; }
     void queueReply(const QByteArray& reply) override;
     void clearUsbList() override;
@@ -174,6 +182,13 @@ public:
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
     // The play-list page (exists once the module is set).
     [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
+    // The firmware group (exists once the module is set).
+    [[nodiscard]] firmware::FirmwareController& firmwareArea() { return *firmwareArea_; }
+    // Where the firmware update script is (off when none runs).
+    [[nodiscard]] TScriptState ScriptState() const;
+    [[nodiscard]] TScriptStep ScriptStep() const;
+    // The message dialog of the firmware confirmation (a child).
+    dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -322,8 +337,6 @@ public:
 signals:
     // A round trip went into the timing table (instruction byte, ms).
     void commandTimed(int ins, qint64 ms);
-    // Timer1 after start-up: the firmware update chosen at launch may start.
-    void firmwareUpdateDue();
     // The version read calls for the BLE level read.
     void bluetoothLevelDue();
 
@@ -340,6 +353,8 @@ private:
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
     std::unique_ptr<firmware::PlayListController> playList_;
+    void setupFirmwareArea();
+    std::unique_ptr<firmware::FirmwareController> firmwareArea_;
     int operationDepth_ = 0;
     bool versionReading_ = false;
     int dispatchDepth_ = 0;

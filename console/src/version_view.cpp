@@ -259,7 +259,7 @@ void TfPrincipale::AnalyseInfoPage(int page)
     ctx.version = CurrentVersion();
     ctx.readerNumber = readerNumber();
     ctx.udpMode = dm01_ && dm01_->UdpMode;
-    ctx.scriptWaiting = dm01_ && dm01_->ScriptState == SCR_WAITING;
+    ctx.scriptWaiting = ScriptState() == SCR_WAITING;
     const bool ok = dm01_ && dm01_->ReplyOk;
     const pages::InfoPageResult r = pages::AnalyseInfoPage(page, ok, LastData, ctx);
     showLines(r.lines);

@@ -269,22 +269,19 @@ TEST_F(TransportOnce, UnreachableIpReaderIsLogged)
     EXPECT_TRUE(received().isEmpty());
 }
 
-// A USB reader whose reports are not all written: logged, and the operator
-// told unless the firmware update script runs.
+// A USB reader whose reports are not all written: logged, and the operator told.
 TEST(UsbTransport, WriteFailureIsReported)
 {
     const struct {
         const char* what;
         int writeResult;
-        TScriptState script;
         const char* debug;
         bool status;
     } cases[] = {
-        {"nothing written", 0, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=0", true},
-        {"a short write", 9, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=9", true},
-        {"device gone", -1, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=0", true},
-        {"during an update", 0, SCR_ACK, "-Hid: erreur ecriture usb - nbr write=0", false},
-        {"written whole", -2, SCR_OFF, nullptr, false},
+        {"nothing written", 0, "-Hid: erreur ecriture usb - nbr write=0", true},
+        {"a short write", 9, "-Hid: erreur ecriture usb - nbr write=9", true},
+        {"device gone", -1, "-Hid: erreur ecriture usb - nbr write=0", true},
+        {"written whole", -2, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,7 +307,6 @@ TEST(UsbTransport, WriteFailureIsReported)
         hid->writeResult = c.writeResult;
         if (c.writeResult == -1)
             hid->close();
-        dm.ScriptState = c.script;
         w.FlushMemos();
         w.form().MainMemo->clear();
         w.form().MemoDebug->clear();
@@ -323,7 +319,6 @@ TEST(UsbTransport, WriteFailureIsReported)
         EXPECT_EQ(logged, c.debug != nullptr);
         EXPECT_EQ(MemoText(w, w.form().MainMemo).split('\n').contains("Erreur ecriture usb"), c.status);
         EXPECT_FALSE(dm.CommandBusy);
-        dm.ScriptState = SCR_OFF;
     }
 }
 

@@ -40,6 +40,8 @@ public:
     std::map<Indicator, Led> leds;
     int reader = 0;
     bool firmwareChosen = false;
+    bool script = false; // an update script runs
+    int usbReturns = 0;
     int link = -2;
     QStringList usbItems;
     int usbSelected = -1;
@@ -75,6 +77,8 @@ public:
     int readerNumber() const override { return reader; }
     void setReaderNumber(int n) override { reader = n; }
     bool firmwareFileChosen() const override { return firmwareChosen; }
+    bool scriptRunning() const override { return script; }
+    void usbReaderReturned() override { ++usbReturns; }
     int currentLink() const override { return link; }
     void queueReply(const QByteArray& r) override { queue.append(r); }
     void clearUsbList() override
