@@ -9,6 +9,7 @@
 #include "firmware/play_list_controller.h"
 #include "link/fake_link.h"
 #include "link/frame_codec.h"
+#include "platform/fake_hid_backend.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "readersim/simulated_reader.h"
@@ -202,6 +203,56 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
         EXPECT_EQ(w->ScriptState(), SCR_OFF);
     }
     dm->substituteLink(nullptr);
+}
+
+// A USB write that fails while the script runs is logged, but the operator
+// is not told of it: the script reports on its own.
+TEST(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
+{
+    platform::ScriptedPrompter prompter;
+    UsbConsole usb = StartWithUsbReader(prompter);
+    ASSERT_TRUE(usb.app);
+    platform::FakeHidBackend* hid = usb.hid;
+    TfPrincipale& w = *usb.app->window;
+    Tdm01& dm = *usb.app->dm01;
+    dm.TimerScan.stop(); // no discovery of the bound reader meanwhile
+    w.form().cbSynchro->setChecked(false);
+    w.form().eNumLect->setValue(1);
+    w.form().bFirmware->setEnabled(true);
+    dm.TimerTimeOut.setInterval(100);
+    firmware::FirmwareScriptSettings s;
+    s.stepTimeout = milliseconds(300);
+    s.rescanInterval = milliseconds(100);
+    s.watchdogPauses = false;
+    w.firmwareArea().setTimings(s);
+    hid->writeResult = 0;
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("new.fvrn")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kFile);
+    f.close();
+    prompter.answerText(f.fileName());
+    Shown shown;
+    whenShown(*w.LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* form) {
+        press(form, Qt::Key_Right);
+        press(form, Qt::Key_Return);
+    });
+    QSignalSpy finished(&w.firmwareArea(), &firmware::FirmwareController::scriptFinished);
+    w.form().bFirmware->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_TRUE(
+        MemoText(w, w.form().MemoDebug).contains(QStringLiteral("-Hid: erreur ecriture usb - nbr write=0")));
+    const QStringList status = MemoText(w, w.form().MainMemo).split(QLatin1Char('\n'));
+    EXPECT_TRUE(status.contains(q("* plus de réponse du lecteur *")));
+    EXPECT_FALSE(status.contains(QStringLiteral("Erreur ecriture usb")));
+
+    // Once the script is over the operator is told again.
+    w.SendCommand("1", "FD", "15", "00", "00", "0", true);
+    EXPECT_TRUE(MemoText(w, w.form().MainMemo)
+                    .split(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Erreur ecriture usb")));
 }
 
 // The reader at 127.0.0.1:10001 inside the test's own namespace.

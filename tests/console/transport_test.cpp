@@ -285,23 +285,12 @@ TEST(UsbTransport, WriteFailureIsReported)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto owned = std::make_unique<platform::FakeHidBackend>();
-        platform::FakeHidBackend* hid = owned.get();
-        hid->devices = {{"hid-1", 0xC016, 0x0001, "Orvan", "Q6 USB", "1"}};
-        auto app = StartConsole(FakeServices(nullptr, std::move(owned)));
-        TfPrincipale& w = *app->window;
-        Tdm01& dm = *app->dm01;
         platform::ScriptedPrompter prompter;
-        w.Prompter = &prompter;
-        StartNow(w);
-        {
-            const QSignalBlocker quiet(w.form().cbUSB);
-            w.form().cbUSB->setChecked(true);
-        }
-        dm.SetUsbActive(true);
-        ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm.UsbReaderBound(); }),
-                  platform::PumpWait::Result::Done);
-        w.CurrentReader.Link = kLinkUsb;
+        UsbConsole usb = StartWithUsbReader(prompter);
+        ASSERT_TRUE(usb.app);
+        platform::FakeHidBackend* hid = usb.hid;
+        TfPrincipale& w = *usb.app->window;
+        Tdm01& dm = *usb.app->dm01;
         w.form().cbSynchro->setChecked(false);
         dm.TimerTimeOut.setInterval(100);
         hid->writeResult = c.writeResult;
