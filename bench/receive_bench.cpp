@@ -34,6 +34,8 @@ public:
     void setIndicator(Indicator, bool, const QString&) override {}
     int readerNumber() const override { return 1; }
     void setReaderNumber(int) override {}
+    bool scriptRunning() const override { return false; }
+    void usbReaderReturned() override {}
     int currentLink() const override { return -1; }
     void queueReply(const QByteArray&) override { ++replies; }
     void clearUsbList() override {}

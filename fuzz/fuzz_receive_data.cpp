@@ -53,6 +53,8 @@ public:
     void setIndicator(Indicator, bool, const QString&) override {}
     int readerNumber() const override { return reader; }
     void setReaderNumber(int n) override { reader = n; }
+    bool scriptRunning() const override { return false; }
+    void usbReaderReturned() override {}
     int currentLink() const override { return -2; }
     void queueReply(const QByteArray& r) override { queue.append(r); }
     void clearUsbList() override {}

@@ -45,6 +45,12 @@ public:
         if (target_)
             target_->setReaderNumber(number);
     }
+    [[nodiscard]] bool scriptRunning() const override { return target_ && target_->scriptRunning(); }
+    void usbReaderReturned() override
+    {
+        if (target_)
+            target_->usbReaderReturned();
+    }
     [[nodiscard]] int currentLink() const override { return target_ ? target_->currentLink() : -2; }
     void queueReply(const QByteArray& reply) override
     {

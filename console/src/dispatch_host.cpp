@@ -52,20 +52,20 @@ bool DispatchHost::udpMode() const
 }
 int DispatchHost::scriptState() const
 {
-    return dm_.ScriptState;
+    return w_.ScriptState();
 }
-void DispatchHost::setScriptState(int state)
+void DispatchHost::setScriptState(int)
 {
-    dm_.ScriptState = static_cast<TScriptState>(state);
+    // The running script judges each of its commands by the runner's result.
 }
 int DispatchHost::scriptStep() const
 {
-    return dm_.ScriptStep;
+    return w_.ScriptStep();
 }
 
 QString DispatchHost::scriptPosition() const
 {
-    return ScriptStateName(dm_.ScriptState) + QLatin1Char('/') + ScriptStepName(dm_.ScriptStep);
+    return ScriptStateName(w_.ScriptState()) + QLatin1Char('/') + ScriptStepName(w_.ScriptStep());
 }
 
 void DispatchHost::startTimerReSynch()
@@ -74,7 +74,9 @@ void DispatchHost::startTimerReSynch()
 }
 void DispatchHost::startTimerScan()
 {
-    dm_.TimerScan.start();
+    // The running script lists the reader itself.
+    if (w_.ScriptState() == SCR_OFF)
+        dm_.TimerScan.start();
 }
 void DispatchHost::stopTimerScan()
 {

@@ -49,19 +49,17 @@ void ReaderDiscovery::bind()
 
 bool ReaderDiscovery::scriptRunning() const
 {
-    return dm_.ScriptState != SCR_OFF;
+    return host_.scriptState() != SCR_OFF;
 }
 
 QString ReaderDiscovery::scriptPosition() const
 {
-    return ScriptStateName(dm_.ScriptState) + QLatin1Char('/') + ScriptStepName(dm_.ScriptStep);
+    return ScriptStateName(host_.scriptState()) + QLatin1Char('/') + ScriptStepName(host_.scriptStep());
 }
 
-void ReaderDiscovery::stopScript(bool alsoStep)
+void ReaderDiscovery::stopScript()
 {
-    dm_.ScriptState = SCR_OFF;
-    if (alsoStep)
-        dm_.ScriptStep = SCRP_ARRET;
+    host_.stopScript();
 }
 
 void ReaderDiscovery::showSplash(const QString& text)
@@ -96,7 +94,7 @@ void ReaderDiscovery::bDetectClick()
     host_.presetLampsOff();
     if (host_.busy())
         return;
-    stopScript(true);
+    stopScript();
     dm_.TimerScan.setInterval(100);
     c_.bDetect->setEnabled(false);
     try {
@@ -115,7 +113,7 @@ int ReaderDiscovery::DetectionLecteurs()
         dm_.ListingCheck = false;
         c_.eAddrIpLect->setText(QString());
         showSplash(QStringLiteral("Recherche de lecteurs..."));
-        stopScript(false);
+        stopScript();
         ipFound_.clear();
 
         const bool hadItems = !s_.readers.isEmpty();
@@ -341,9 +339,7 @@ void ReaderDiscovery::TimerScanTimer()
             }
         }
         dm_.TimerScan.setInterval(1000);
-        if (replied)
-            dm_.ScriptState = SCR_ACK;
-        else
+        if (!replied)
             dm_.TimerScan.start();
     } else if (!host_.busy()) {
         (void)DetectionLecteurs();

@@ -89,7 +89,7 @@ private:
     // The update script's state as the rescan sees it.
     [[nodiscard]] bool scriptRunning() const;
     [[nodiscard]] QString scriptPosition() const;
-    void stopScript(bool alsoStep);
+    void stopScript();
     // A listing, then the "fmi" one when asked for and no reply came meanwhile.
     void listWithFmi();
 

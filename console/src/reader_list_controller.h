@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/script_state.h"
+
 #include "pages/operation.h"
 #include "readers/lecteur.h"
 
@@ -48,6 +50,10 @@ public:
     // A frame text such as ":54:00:00:00" into the UDP client's fields.
     virtual void frameTextToFields(const QString& text) = 0;
     [[nodiscard]] virtual platform::NetworkInfo& network() = 0;
+    // Position of the firmware update script, and its end.
+    [[nodiscard]] virtual TScriptState scriptState() const = 0;
+    [[nodiscard]] virtual TScriptStep scriptStep() const = 0;
+    virtual void stopScript() = 0;
 };
 
 // The reader list and the connection to one reader: the items of rgReader,

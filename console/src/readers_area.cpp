@@ -3,6 +3,8 @@
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 #include "tfprincipale.h"
+
+#include "firmware/firmware_controller.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
 
@@ -18,6 +20,9 @@ struct TfPrincipale::ReaderSide final : ReaderAreaHost {
     void presetLampsOff() override { w.presetLampsOff(); }
     void frameTextToFields(const QString& text) override { w.FrameTextToFields(text); }
     [[nodiscard]] platform::NetworkInfo& network() override { return *w.Network; }
+    [[nodiscard]] TScriptState scriptState() const override { return w.ScriptState(); }
+    [[nodiscard]] TScriptStep scriptStep() const override { return w.ScriptStep(); }
+    void stopScript() override { w.firmwareArea().stopScript(); }
 
     TfPrincipale& w;
 };

@@ -9,6 +9,7 @@
 
 #include "console/startup_rules.h"
 #include "controls/ctl_ini_ctrl.h"
+#include "firmware/firmware_controller.h"
 #include "link/network_functions.h"
 #include "link/tdm01.h"
 #include "readers/serial_ports.h"
@@ -137,8 +138,8 @@ void TfPrincipale::Timer1Timer()
     Timer1.stop();
     if (!StartupDone)
         StartApplication();
-    else
-        emit firmwareUpdateDue();
+    else if (firmwareArea_)
+        firmwareArea_->Timer1Timer();
 }
 
 void TfPrincipale::StartApplication()
@@ -152,8 +153,6 @@ void TfPrincipale::StartApplication()
         dm01_->CommandBusy = false;
         dm01_->ReplyOk = false;
         dm01_->ReplyDone = false;
-        dm01_->ScriptState = SCR_INIT;
-        dm01_->ScriptStep = SCRP_ARRET;
     }
     SynchroFailures = 0;
     // 2.
@@ -223,8 +222,6 @@ void TfPrincipale::StartApplication()
         }
     }
     // 14.
-    if (dm01_)
-        dm01_->ScriptState = SCR_OFF;
     LogDebug(QStringLiteral("-init done."));
     ui->cbUSB->setEnabled(true);
     ui->cbCom->setEnabled(true);

@@ -9,6 +9,7 @@
 
 #include "cards/cards_controller.h"
 #include "dialogs/lamp_user_led.h"
+#include "firmware/firmware_controller.h"
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
 #include "platform/dialog_prompter.h"
@@ -151,7 +152,7 @@ void TfPrincipale::setModule(Tdm01* module)
     if (module) {
         // eNumLect follows the reader that replied, unless an update is prepared.
         connect(module, &Tdm01::replyReaderNumber, this, [this](int number) {
-            if (readerNumber() != number && FirmwareFile.isEmpty())
+            if (readerNumber() != number && !firmwareFileChosen())
                 setReaderNumber(number);
         });
     }
@@ -160,6 +161,7 @@ void TfPrincipale::setModule(Tdm01* module)
     discovery_.reset();
     readerList_.reset();
     cards_.reset();
+    firmwareArea_.reset();
     playList_.reset();
     runner_.reset();
     if (module) {

@@ -5,6 +5,7 @@
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
 #include "link/console_port.h"
+#include "link/script_state.h"
 #include "pages/config_writes.h"
 #include "pages/info_pages.h"
 #include "platform/prompter.h"
@@ -48,10 +49,16 @@ class ReaderListController;
 class Tdm01;
 class VersionConfigController;
 
+namespace dialogs
+{
+class TLayeredMessageDialog;
+}
+
 namespace firmware
 {
+class FirmwareController;
 class PlayListController;
-}
+} // namespace firmware
 
 namespace cards
 {
@@ -119,8 +126,7 @@ public:
     QPointer<QPlainTextEdit> EchoMemo;
     QString TempFolder;
     QString LogFileName;
-    int TestRwState = 0;  // bTestRW tag: 1 while a read/write test runs
-    QString FirmwareFile; // chosen for an update
+    int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
 
@@ -136,6 +142,10 @@ public:
     void setIndicator(Indicator indicator, bool on, const QString& hint) override;
     [[nodiscard]] int readerNumber() const override;
     void setReaderNumber(int number) override;
+    // A firmware file is chosen for an update: eNumLect is then left alone.
+    [[nodiscard]] bool firmwareFileChosen() const;
+    [[nodiscard]] bool scriptRunning() const override { return ScriptState() != SCR_OFF; }
+    void usbReaderReturned() override;
     [[nodiscard]] int currentLink() const override { return CurrentReader.Link; }
     void queueReply(const QByteArray& reply) override;
     void clearUsbList() override;
@@ -168,6 +178,13 @@ public:
     [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
     // The cards area (exists once the module is set).
     [[nodiscard]] cards::CardsController& cards() { return *cards_; }
+    // The firmware group (exists once the module is set).
+    [[nodiscard]] firmware::FirmwareController& firmwareArea() { return *firmwareArea_; }
+    // Where the firmware update script is (off when none runs).
+    [[nodiscard]] TScriptState ScriptState() const;
+    [[nodiscard]] TScriptStep ScriptStep() const;
+    // The message dialog of the firmware confirmation (a child).
+    dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -253,8 +270,6 @@ public:
 signals:
     // A round trip went into the timing table (instruction byte, ms).
     void commandTimed(int ins, qint64 ms);
-    // Timer1 after start-up: the firmware update chosen at launch may start.
-    void firmwareUpdateDue();
     // The version read calls for the BLE level read.
     void bluetoothLevelDue();
 
@@ -274,6 +289,8 @@ private:
     void setupCards();
     std::unique_ptr<platform::Prompter> cardsPrompter_; // asks through Prompter
     std::unique_ptr<cards::CardsController> cards_;
+    void setupFirmwareArea();
+    std::unique_ptr<firmware::FirmwareController> firmwareArea_;
     // Multi-command operations in progress (version read, configuration
     // write, renumbering): discoveries, the rescan timer and reader changes
     // wait until they are over, so that their commands reach the same reader.

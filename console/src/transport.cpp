@@ -62,6 +62,7 @@ void TfPrincipale::setupRunner()
             [this](const QString& text) { LogDebug(text); });
     setupVersionConfig();
     setupCards();
+    setupFirmwareArea();
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,

@@ -151,7 +151,7 @@ bool TfPrincipale::VersionConfigArea::udpMode() const
 
 bool TfPrincipale::VersionConfigArea::scriptWaiting() const
 {
-    return w_.dm01_ && w_.dm01_->ScriptState == SCR_WAITING;
+    return w_.ScriptState() == SCR_WAITING;
 }
 
 bool TfPrincipale::VersionConfigArea::operationRunning() const

@@ -1,6 +1,7 @@
 // Communication module: construction, serial and TCP links, ping, timers and
 // the maker's other programs.
 #include "link/tdm01.h"
+#include "link/script_state.h"
 
 #include "link/frame_codec.h"
 
@@ -60,7 +61,6 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     TimerPing.setInterval(2000);
     TimerXport.setInterval(4000);
     TimerXport.setSingleShot(true);
-    TimerCmd.setInterval(1000);
     TimerScan.setInterval(3000);
     TimerHidChange.setInterval(250);
     TimerHidChange.setSingleShot(true);
@@ -68,14 +68,13 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     connect(&TimerReSynch, &QTimer::timeout, this, &Tdm01::TimerReSynchTimer);
     connect(&TimerPing, &QTimer::timeout, this, &Tdm01::TimerPingTimer);
     connect(&TimerXport, &QTimer::timeout, this, &Tdm01::TimerXportTimer);
-    connect(&TimerCmd, &QTimer::timeout, this, &Tdm01::commandWatchTick);
     connect(&TimerScan, &QTimer::timeout, this, &Tdm01::rescanTick);
     connect(&TimerHidChange, &QTimer::timeout, this, &Tdm01::TimerHidChangeTimer);
     partialTimer_.setSingleShot(true);
     connect(&partialTimer_, &QTimer::timeout, this, &Tdm01::dropStalePartialFrame);
     // Time-outs end no earlier than they say.
-    for (QTimer* t : {&TimerTimeOut, &TimerReSynch, &TimerPing, &TimerXport, &TimerCmd, &TimerScan,
-                      &TimerHidChange, &partialTimer_})
+    for (QTimer* t :
+         {&TimerTimeOut, &TimerReSynch, &TimerPing, &TimerXport, &TimerScan, &TimerHidChange, &partialTimer_})
         t->setTimerType(Qt::PreciseTimer);
 
     connect(&ACom1, &Link::bytesArrived, this, &Tdm01::ReceiveData);

@@ -128,7 +128,7 @@ void Tdm01::TimerHidChangeTimer()
     // A fresh pass: the reader is bound again from what is found now.
     releaseReader();
     UsbReaderPresent = false;
-    if (ScriptState == SCR_OFF)
+    if (!console_.scriptRunning())
         console_.setReaderNumber(0);
 
     int found = -1;
@@ -162,13 +162,12 @@ void Tdm01::TimerHidChangeTimer()
             if (usbLink_.open()) {
                 ClearRxBuffer();
                 console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));
-                if (ScriptState != SCR_OFF && ScriptStep == SCRP_SYNCHRO)
-                    ScriptStep = SCRP_LISTAGE;
+                console_.usbReaderReturned();
             } else {
                 console_.logDebug(QStringLiteral(" # usb error #") + QStringLiteral("ouverture impossible ") +
                                   reader->path);
             }
-        } else if (ScriptState != SCR_OFF) {
+        } else if (console_.scriptRunning()) {
             console_.logDebug(QStringLiteral("pas de lecteur Orvan"));
         } else {
             console_.removeUsbReaders();
@@ -178,6 +177,6 @@ void Tdm01::TimerHidChangeTimer()
 
     HidChangeBusy = false;
     console_.logDebug(QStringLiteral("<<<HidChange  tick:") + QString::number(tick()));
-    if (ScriptState != SCR_OFF || (console_.option(ConsolePort::Option::Usbs) && reader))
+    if (console_.scriptRunning() || (console_.option(ConsolePort::Option::Usbs) && reader))
         TimerScan.start();
 }

@@ -581,37 +581,6 @@ TEST_F(Discovery, SilentUsbReaderIsAskedTwice)
     EXPECT_TRUE(dm->ReplyOk);
 }
 
-TEST_F(Discovery, RescanDuringAnUpdate)
-{
-    readersim::SimulatedReader* serial = local.addReader(config(3));
-    readersim::PtyEndpoint* pty = local.addPty(serial);
-    ASSERT_NE(pty, nullptr);
-    const int com = registerPort(pty->slavePath());
-    ASSERT_TRUE(dm->OpenComPort(com));
-    dm->ScriptState = SCR_WAITING;
-    dm->ScriptStep = SCRP_ARRET;
-
-    // The reader answers the listing on its port: the script goes on.
-    w->CurrentReader.Link = com;
-    w->discovery().TimerScanTimer();
-    EXPECT_EQ(dm->ScriptState, SCR_ACK);
-    EXPECT_FALSE(dm->TimerScan.isActive());
-    EXPECT_TRUE(debug().contains("- listage com..."));
-
-    // No USB reader: nothing is sent, an earlier outcome counts for nothing,
-    // and the timer tries again a second later.
-    dm->ScriptState = SCR_WAITING;
-    dm->ReplyOk = true;
-    w->CurrentReader.Link = 0;
-    w->discovery().TimerScanTimer();
-    EXPECT_EQ(dm->ScriptState, SCR_WAITING);
-    EXPECT_TRUE(dm->TimerScan.isActive());
-    EXPECT_EQ(dm->TimerScan.interval(), 1000);
-    EXPECT_TRUE(debug().contains("- hid : pas de lecteur..."));
-    dm->TimerScan.stop();
-    EXPECT_TRUE(items().isEmpty()); // no discovery while a script runs
-}
-
 TEST_F(Discovery, NineReadersTakeTwoColumns)
 {
     QRadioButton* first = nullptr;

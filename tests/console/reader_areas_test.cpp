@@ -52,6 +52,12 @@ struct AreaHost : ReaderAreaHost {
     void presetLampsOff() override {}
     void frameTextToFields(const QString&) override {}
     platform::NetworkInfo& network() override { return net; }
+    TScriptState state = SCR_OFF;
+    TScriptStep step = SCRP_ARRET;
+    int scriptStops = 0;
+    TScriptState scriptState() const override { return state; }
+    TScriptStep scriptStep() const override { return step; }
+    void stopScript() override { ++scriptStops; }
 };
 
 const QByteArray kListing = BuildFrame(Bytes({0, 0x54, 0, 0, 0}));
@@ -322,18 +328,17 @@ TEST_F(ReaderAreas, RescanDuringTheUpdateScript)
         bool busy;
         std::optional<quint8> answer;
         int listings;
-        TScriptState after;
         bool timerRuns;
     } cases[] = {
-        {"reader answers", true, false, quint8(0x90), 1, SCR_ACK, false},
-        {"reader silent", true, false, std::nullopt, 2, SCR_WAITING, true},
-        {"no USB reader", false, false, quint8(0x90), 0, SCR_WAITING, true},
-        {"busy: next tick", true, true, quint8(0x90), 0, SCR_WAITING, true},
+        {"reader answers", true, false, quint8(0x90), 1, false},
+        {"reader silent", true, false, std::nullopt, 2, true},
+        {"no USB reader", false, false, quint8(0x90), 0, true},
+        {"busy: next tick", true, true, quint8(0x90), 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dm->ScriptState = SCR_WAITING;
-        dm->ScriptStep = SCRP_LISTAGE;
+        host.state = SCR_WAITING;
+        host.step = SCRP_LISTAGE;
         dm->UsbReaderPresent = c.usbPresent;
         dm->TimerScan.stop();
         current.Link = kLinkUsb;
@@ -345,7 +350,7 @@ TEST_F(ReaderAreas, RescanDuringTheUpdateScript)
         discovery->TimerScanTimer();
 
         EXPECT_EQ(listingsWritten(), c.listings);
-        EXPECT_EQ(dm->ScriptState, c.after);
+        EXPECT_TRUE(console.log.contains(">TimerScanTimer SCR_WAITING/SCRP_LISTAGE"));
         EXPECT_EQ(dm->TimerScan.isActive(), c.timerRuns);
         EXPECT_EQ(console.log.contains("- hid : pas de lecteur..."), !c.usbPresent);
         EXPECT_EQ(console.log.contains("<<reader rescan..."), !c.busy);

@@ -9,6 +9,10 @@
 #include "platform/pinger.h"
 #include "platform/serial_catalogue.h"
 
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
@@ -48,4 +52,32 @@ inline void StartNow(TfPrincipale& w)
 {
     w.Timer1.stop();
     w.StartApplication();
+}
+
+// A console started with one USB reader ("Q6 USB") bound and in use; hid is
+// its fake backend. No app when the reader was not bound in time.
+struct UsbConsole {
+    std::unique_ptr<ConsoleApp> app;
+    platform::FakeHidBackend* hid = nullptr;
+};
+inline UsbConsole StartWithUsbReader(platform::Prompter& prompter)
+{
+    auto owned = std::make_unique<platform::FakeHidBackend>();
+    platform::FakeHidBackend* hid = owned.get();
+    hid->devices = {{"hid-1", 0xC016, 0x0001, "Orvan", "Q6 USB", "1"}};
+    auto app = StartConsole(FakeServices(nullptr, std::move(owned)));
+    TfPrincipale& w = *app->window;
+    Tdm01& dm = *app->dm01;
+    w.Prompter = &prompter;
+    StartNow(w);
+    if (auto* usb = w.findChild<QCheckBox*>(QStringLiteral("cbUSB"))) {
+        const QSignalBlocker quiet(usb);
+        usb->setChecked(true);
+    }
+    dm.SetUsbActive(true);
+    if (platform::PumpWait::wait(3000, [&] { return dm.UsbReaderBound(); }) !=
+        platform::PumpWait::Result::Done)
+        return {};
+    w.CurrentReader.Link = kLinkUsb;
+    return {std::move(app), hid};
 }

@@ -90,15 +90,13 @@ TEST_F(Console, OptionsAndFieldsReachTheModule)
     app->dm01->ReceiveData(BuildFrame(body));
     ASSERT_EQ(w.ReplyQueue.size(), 1);
     EXPECT_EQ(f.eNumLect->value(), 6);
-    // While a firmware update is prepared the field stays.
-    w.FirmwareFile = QStringLiteral("lecteur.bin");
+    // The module tells the reader number; the window follows it.
     body[0] = char(7);
     QList<int> told;
     QObject::connect(app->dm01.get(), &Tdm01::replyReaderNumber, &w, [&](int n) { told.append(n); });
     app->dm01->ReceiveData(BuildFrame(body));
     EXPECT_EQ(told, QList<int>{7});
-    EXPECT_EQ(f.eNumLect->value(), 6);
-    w.FirmwareFile.clear();
+    EXPECT_EQ(f.eNumLect->value(), 7);
 
     port.setIndicator(ConsolePort::Indicator::SerialLink, true, "ComPort3 ouvert");
     EXPECT_TRUE(f.JvLED5->property("active").toBool());

@@ -270,48 +270,33 @@ TEST_F(TransportOnce, UnreachableIpReaderIsLogged)
     EXPECT_TRUE(received().isEmpty());
 }
 
-// A USB reader whose reports are not all written: logged, and the operator
-// told unless the firmware update script runs.
+// A USB reader whose reports are not all written: logged, and the operator told.
 TEST(UsbTransport, WriteFailureIsReported)
 {
     const struct {
         const char* what;
         int writeResult;
-        TScriptState script;
         const char* debug;
         bool status;
     } cases[] = {
-        {"nothing written", 0, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=0", true},
-        {"a short write", 9, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=9", true},
-        {"device gone", -1, SCR_OFF, "-Hid: erreur ecriture usb - nbr write=0", true},
-        {"during an update", 0, SCR_ACK, "-Hid: erreur ecriture usb - nbr write=0", false},
-        {"written whole", -2, SCR_OFF, nullptr, false},
+        {"nothing written", 0, "-Hid: erreur ecriture usb - nbr write=0", true},
+        {"a short write", 9, "-Hid: erreur ecriture usb - nbr write=9", true},
+        {"device gone", -1, "-Hid: erreur ecriture usb - nbr write=0", true},
+        {"written whole", -2, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto owned = std::make_unique<platform::FakeHidBackend>();
-        platform::FakeHidBackend* hid = owned.get();
-        hid->devices = {{"hid-1", 0xC016, 0x0001, "Orvan", "Q6 USB", "1"}};
-        auto app = StartConsole(FakeServices(nullptr, std::move(owned)));
-        TfPrincipale& w = *app->window;
-        Tdm01& dm = *app->dm01;
         platform::ScriptedPrompter prompter;
-        w.Prompter = &prompter;
-        StartNow(w);
-        {
-            const QSignalBlocker quiet(w.form().cbUSB);
-            w.form().cbUSB->setChecked(true);
-        }
-        dm.SetUsbActive(true);
-        ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm.UsbReaderBound(); }),
-                  platform::PumpWait::Result::Done);
-        w.CurrentReader.Link = kLinkUsb;
+        UsbConsole usb = StartWithUsbReader(prompter);
+        ASSERT_TRUE(usb.app);
+        platform::FakeHidBackend* hid = usb.hid;
+        TfPrincipale& w = *usb.app->window;
+        Tdm01& dm = *usb.app->dm01;
         w.form().cbSynchro->setChecked(false);
         dm.TimerTimeOut.setInterval(100);
         hid->writeResult = c.writeResult;
         if (c.writeResult == -1)
             hid->close();
-        dm.ScriptState = c.script;
         w.FlushMemos();
         w.form().MainMemo->clear();
         w.form().MemoDebug->clear();
@@ -324,7 +309,6 @@ TEST(UsbTransport, WriteFailureIsReported)
         EXPECT_EQ(logged, c.debug != nullptr);
         EXPECT_EQ(MemoText(w, w.form().MainMemo).split('\n').contains("Erreur ecriture usb"), c.status);
         EXPECT_FALSE(dm.CommandBusy);
-        dm.ScriptState = SCR_OFF;
     }
 }
 

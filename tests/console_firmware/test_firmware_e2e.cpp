@@ -78,20 +78,7 @@ protected:
     }
 
     // What the reader answered, in order: "35", "54", "D0 11 22"...
-    QStringList answered() const
-    {
-        QStringList out;
-        for (const FrameLogEntry& e : reader->engine().log()) {
-            if (e.kind != FrameLogEntry::Kind::In || e.text.contains(QLatin1String("ignored")))
-                continue;
-            const QByteArray f = e.frame;
-            QString t = BytesToHex(f.mid(2, 1));
-            if (f.size() > 7)
-                t += QLatin1Char(' ') + QString::fromLatin1(f.mid(6, f.size() - 7).toHex(' ').toUpper());
-            out << t;
-        }
-        return out;
-    }
+    QStringList answered() const { return TakenCommands(reader->engine().log()); }
 
     Simulator sim;
     SimulatedReader* reader = nullptr;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace firmware;
 using std::chrono::milliseconds;
 
@@ -21,6 +24,8 @@ struct ModelReader {
     quint8 bootLoaderStatus = 0x90;
     bool bootLoaderSilent = false;
     bool synchroRefused = false;
+    // Called as the first synchronisation fails: the reader's USB device came back.
+    std::function<void()> usbBack{};
     int records = 0;
 
     pages::CommandResult operator()(const pages::OperationStep& s)
@@ -39,6 +44,10 @@ struct ModelReader {
             bootLoader = true;
             return Ok();
         case 0xE0:
+            if (usbBack) {
+                std::exchange(usbBack, nullptr)();
+                return NoReply();
+            }
             return synchroRefused ? Refused(0x53) : Ok();
         case 0xD0:
         case 0xD1:
@@ -271,6 +280,15 @@ TEST_F(FirmwareScriptTest, StepsThreeAndFourMustSucceedAtOnce)
     EXPECT_TRUE(out.has(q("debug -Erreur pendant le script")));
     EXPECT_TRUE(out.has(q("debug -Script terminé, updated:False/ack:False")));
     EXPECT_EQ(script->state(), pages::Operation::State::Failed);
+}
+
+TEST_F(FirmwareScriptTest, AReaderBackOnUsbDuringTheSynchronisationIsListedAgain)
+{
+    reader.usbBack = [this] { script->usbReaderReturned(); };
+    run();
+    EXPECT_EQ(trace.mid(0, 6), (QStringList{"35", "54@0", "E0", "54@0", "E0", "D0 11 22"}));
+    EXPECT_FALSE(out.has(q("debug -Erreur pendant le script")));
+    EXPECT_EQ(script->state(), pages::Operation::State::Done);
 }
 
 TEST_F(FirmwareScriptTest, ABootLoaderRefusalStopsBeforeAnyRecord)

@@ -39,6 +39,8 @@ public:
                                    {Option::Pings, false},   {Option::Usbs, true}};
     std::map<Indicator, Led> leds;
     int reader = 0;
+    bool script = false; // an update script runs
+    int usbReturns = 0;
     int link = -2;
     QStringList usbItems;
     int usbSelected = -1;
@@ -73,6 +75,8 @@ public:
     void setIndicator(Indicator i, bool on, const QString& hint) override { leds[i] = {on, hint}; }
     int readerNumber() const override { return reader; }
     void setReaderNumber(int n) override { reader = n; }
+    bool scriptRunning() const override { return script; }
+    void usbReaderReturned() override { ++usbReturns; }
     int currentLink() const override { return link; }
     void queueReply(const QByteArray& r) override { queue.append(r); }
     void clearUsbList() override

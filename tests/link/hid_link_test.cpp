@@ -193,9 +193,9 @@ TEST_F(UsbReaders, NoReaderRemovesTheUsbEntries)
     EXPECT_FALSE(m.dm->TimerScan.isActive());
 }
 
-TEST_F(UsbReaders, DuringAnUpdateScriptTheReaderListStaysAndTheStepMoves)
+TEST_F(UsbReaders, DuringAnUpdateScriptTheReaderListStaysAndTheScriptIsTold)
 {
-    m.dm->ScriptState = SCR_WAITING;
+    m.console.script = true;
     m.console.reader = 7;
     m.dm->SetUsbActive(true);
     waitPasses(1);
@@ -204,11 +204,11 @@ TEST_F(UsbReaders, DuringAnUpdateScriptTheReaderListStaysAndTheStepMoves)
     EXPECT_EQ(m.console.reader, 7);
     EXPECT_TRUE(m.dm->TimerScan.isActive());
 
-    m.dm->ScriptStep = SCRP_SYNCHRO;
+    EXPECT_EQ(m.console.usbReturns, 0);
     m.hid->devices = {device("/dev/hidraw5", 0xC016, 1, "R")};
     m.hid->change();
     waitPasses(2);
-    EXPECT_EQ(m.dm->ScriptStep, SCRP_LISTAGE);
+    EXPECT_EQ(m.console.usbReturns, 1);
 }
 
 TEST_F(UsbReaders, SwitchingOffOrUnplugReleasesTheReader)

@@ -26,11 +26,10 @@ TEST(Tdm01, TimerIntervalsAsStored)
     EXPECT_EQ(d.TimerPing.interval(), 2000);
     EXPECT_EQ(d.TimerXport.interval(), 4000);
     EXPECT_TRUE(d.TimerXport.isSingleShot());
-    EXPECT_EQ(d.TimerCmd.interval(), 1000);
     EXPECT_EQ(d.TimerScan.interval(), 3000);
     EXPECT_EQ(d.TimerHidChange.interval(), 250);
-    for (const QTimer* t : {&d.TimerTimeOut, &d.TimerReSynch, &d.TimerPing, &d.TimerXport, &d.TimerCmd,
-                            &d.TimerScan, &d.TimerHidChange}) {
+    for (const QTimer* t :
+         {&d.TimerTimeOut, &d.TimerReSynch, &d.TimerPing, &d.TimerXport, &d.TimerScan, &d.TimerHidChange}) {
         EXPECT_FALSE(t->isActive());
         // A coarse timer may end a time-out up to 5 % early.
         EXPECT_EQ(t->timerType(), Qt::PreciseTimer);
@@ -85,15 +84,14 @@ TEST(Tdm01, LostSessionStartsOneResynchronisationWithTheReaderNumber)
 TEST(Tdm01, TimersAreReportedBySignals)
 {
     TestModule m;
-    int cmd = 0, scan = 0, xportWaits = 0;
-    QObject::connect(m.dm.get(), &Tdm01::commandWatchTick, [&] { ++cmd; });
+    int scan = 0, xportWaits = 0;
     QObject::connect(m.dm.get(), &Tdm01::rescanTick, [&] { ++scan; });
     QObject::connect(m.dm.get(), &Tdm01::xportRebootWaited, [&] { ++xportWaits; });
-    for (QTimer* t : {&m.dm->TimerCmd, &m.dm->TimerScan, &m.dm->TimerXport}) {
+    for (QTimer* t : {&m.dm->TimerScan, &m.dm->TimerXport}) {
         t->setInterval(1);
         t->start();
     }
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return cmd > 0 && scan > 0 && xportWaits > 0; }),
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return scan > 0 && xportWaits > 0; }),
               platform::PumpWait::Result::Done);
     EXPECT_FALSE(m.dm->TimerXport.isActive()); // one-shot
     EXPECT_EQ(xportWaits, 1);

@@ -1,5 +1,6 @@
 #include "firmware/firmware_controller.h"
 
+#include "dialogs/firmware_confirmation.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 
@@ -34,9 +35,12 @@ FirmwareController::FirmwareController(const Controls& controls, pages::CommandS
                                        const FirmwareContextSource& context, QObject* parent)
     : QObject(parent), c_(controls), sender_(sender), prompter_(prompter), clock_(clock), context_(context)
 {
-    timer1_.setSingleShot(true);
-    timer1_.setInterval(kScriptStartMs);
-    connect(&timer1_, &QTimer::timeout, this, &FirmwareController::startScript);
+    timer1_ = c_.Timer1 ? c_.Timer1 : &ownTimer1_;
+    if (!c_.Timer1) {
+        ownTimer1_.setSingleShot(true);
+        ownTimer1_.setInterval(kScriptStartMs);
+        connect(&ownTimer1_, &QTimer::timeout, this, &FirmwareController::Timer1Timer);
+    }
     if (c_.bFirmware) {
         connect(c_.bFirmware, &QToolButton::clicked, this, &FirmwareController::bFirmwareClick);
         if (!c_.bFirmware->menu() && (c_.actFirmwareLecteur || c_.actFirmwareAntenne)) {
@@ -68,6 +72,8 @@ void FirmwareController::paintBoucle(bool checked)
 
 bool FirmwareController::ConfirmFirmwareUpdate(const QString& fileName, const QString& versionText)
 {
+    if (c_.LayeredMessageDialog1)
+        return dialogs::ConfirmFirmwareUpdate(*c_.LayeredMessageDialog1, fileName, versionText);
     if (!prompter_)
         return false;
     return prompter_->confirm(QStringLiteral("*** Mise à jour du firmware ***"),
@@ -76,7 +82,7 @@ bool FirmwareController::ConfirmFirmwareUpdate(const QString& fileName, const QS
 
 void FirmwareController::FirmwareMenuClick(FirmwareTarget target)
 {
-    if (script_ || timer1_.isActive())
+    if (script_ || timer1_->isActive())
         return;
     if (c_.eNumLect && c_.eNumLect->value() > 0) {
         c_.eNumLect->setValue(FirmwareReaderNumber(c_.eNumLect->value(), target));
@@ -88,7 +94,7 @@ void FirmwareController::FirmwareMenuClick(FirmwareTarget target)
 
 void FirmwareController::bFirmwareClick()
 {
-    if (script_ || timer1_.isActive())
+    if (script_ || timer1_->isActive())
         return; // one update at a time
     firmwareFile_.clear();
     emit dispatchSuspended(true);
@@ -122,7 +128,7 @@ void FirmwareController::bFirmwareClick()
     setButtons(false);
     if (c_.eNumLect)
         emit readerChosen(c_.eNumLect->value());
-    timer1_.start();
+    timer1_->start();
 }
 
 void FirmwareController::setButtons(bool enabled)
@@ -131,6 +137,25 @@ void FirmwareController::setButtons(bool enabled)
                        static_cast<QWidget*>(c_.btnLEDs), static_cast<QWidget*>(c_.bDetect)})
         if (w)
             w->setEnabled(enabled);
+}
+
+void FirmwareController::Timer1Timer()
+{
+    timer1_->stop();
+    if (!script_ && !firmwareFile_.isEmpty())
+        startScript();
+}
+
+void FirmwareController::stopScript()
+{
+    if (script_)
+        script_->cancel();
+}
+
+void FirmwareController::usbReaderReturned()
+{
+    if (script_)
+        script_->usbReaderReturned();
 }
 
 void FirmwareController::startScript()

@@ -338,10 +338,15 @@ void FirmwareScript::onResult(const pages::CommandResult& result)
     case Phase::Synchro:
         closeGoScript();
         replyOk_ = result.ok;
-        if (result.ok)
+        if (result.ok) {
             acknowledged();
-        else
+        } else if (readerReturned_) {
+            readerReturned_ = false;
+            step_ = SCRP_LISTAGE;
+            startListing(s_.rescanInterval);
+        } else {
             stepFailed();
+        }
         break;
     case Phase::Sending:
         recordSent(result);
@@ -405,6 +410,12 @@ void FirmwareScript::closeScript(bool success)
     else
         fail(lastError_.isEmpty() ? QStringLiteral("-Script terminé, updated:") + boolText(firmwareSent_)
                                   : lastError_);
+}
+
+void FirmwareScript::usbReaderReturned()
+{
+    if (phase_ == Phase::Synchro)
+        readerReturned_ = true;
 }
 
 void FirmwareScript::cancel()

@@ -156,7 +156,7 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
                 written = false;
                 log(QStringLiteral("-Hid: erreur ecriture usb - nbr write=") +
                     QString::number(std::max<qint64>(n, 0)));
-                if (dm_.ScriptState == SCR_OFF)
+                if (!console_.scriptRunning())
                     console_.showStatus(QStringLiteral("Erreur ecriture usb"));
             }
             if (pauseAfter && waitField(2) >= 1)

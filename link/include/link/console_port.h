@@ -42,6 +42,10 @@ public:
     // Reader number field eNumLect.
     [[nodiscard]] virtual int readerNumber() const = 0;
     virtual void setReaderNumber(int number) = 0;
+    // The firmware update script runs: the reader list and number stay.
+    [[nodiscard]] virtual bool scriptRunning() const = 0;
+    // The reader's USB device was bound again (the script may be waiting for it).
+    virtual void usbReaderReturned() = 0;
     // Link value of the current reader: -2 none, -1 IP, 0 USB, n > 0 COMn.
     [[nodiscard]] virtual int currentLink() const = 0;
 

@@ -4,7 +4,6 @@
 #include "link/hid_link.h"
 #include "link/line_server.h"
 #include "link/scrambling.h"
-#include "link/script_state.h"
 #include "link/serial_link.h"
 #include "link/server_connection_link.h"
 #include "link/tcp_link.h"
@@ -74,17 +73,12 @@ public:
     bool UsbReaderPresent = false;
     bool HidChangeBusy = false;
     bool ListingCheck = false;
-    // Firmware update script.
-    TScriptState ScriptState = SCR_OFF;
-    TScriptStep ScriptStep = SCRP_ARRET;
-    int ScriptTimeout = 0;
 
     // ---- Timers (intervals as stored; tests may shorten them) ----
     QTimer TimerTimeOut;   // 1000 ms: reply time-out
     QTimer TimerReSynch;   // 200 ms, one-shot: resynchronisation
     QTimer TimerPing;      // 2000 ms: ping watch of the IP reader
     QTimer TimerXport;     // 4000 ms, one-shot: module reboot wait
-    QTimer TimerCmd;       // 1000 ms: update-script watchdog
     QTimer TimerScan;      // 3000 ms: reader rescan
     QTimer TimerHidChange; // 250 ms, one-shot: USB re-enumeration
 
@@ -192,8 +186,7 @@ public:
     QUdpSocket IdUDPServer1;
 
 signals:
-    // TimerCmd and TimerScan ticked (update-script watchdog, reader rescan).
-    void commandWatchTick();
+    // TimerScan ticked (reader rescan).
     void rescanTick();
     // Text from the serial-to-Ethernet module's Telnet session.
     void telnetDataArrived(const QByteArray& data);

@@ -59,6 +59,21 @@ QByteArray DefaultMac(quint8 number)
     return mac;
 }
 
+QStringList TakenCommands(const QList<FrameLogEntry>& log)
+{
+    QStringList out;
+    for (const FrameLogEntry& e : log) {
+        if (e.kind != FrameLogEntry::Kind::In || e.text.contains(QLatin1String("ignored")))
+            continue;
+        QString t = BytesToHex(e.frame.mid(2, 1));
+        if (e.frame.size() > 7)
+            t += QLatin1Char(' ') +
+                 QString::fromLatin1(e.frame.mid(6, e.frame.size() - 7).toHex(' ').toUpper());
+        out << t;
+    }
+    return out;
+}
+
 QString FrameLogEntry::toLine() const
 {
     QString line = QString::number(timeMs);

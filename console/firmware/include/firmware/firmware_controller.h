@@ -17,7 +17,13 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class QToolButton;
+
+namespace dialogs
+{
+class TLayeredMessageDialog;
+}
 
 namespace platform
 {
@@ -65,6 +71,12 @@ public:
         QPushButton* btnLEDs = nullptr; // "LEDs"
         QPushButton* bDetect = nullptr; // "Listage"
         QPushButton* bSynchro = nullptr;
+        // The window's message dialog: asks the confirmation (the plain
+        // question of the prompter without it).
+        dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
+        // The window's Timer1: started after the confirmation; its tick calls
+        // Timer1Timer. Without it the controller keeps a timer of its own.
+        QTimer* Timer1 = nullptr;
     };
 
     FirmwareController(const Controls& controls, pages::CommandSender& sender, platform::Prompter* prompter,
@@ -80,14 +92,25 @@ public:
     // Its menu entries: the reader number follows the entry's rule first, and
     // the antenna is synchronised with before the file is asked for.
     void FirmwareMenuClick(FirmwareTarget target);
-    // The plain question until the layered message dialog takes over: every
-    // answer but "Annuler" confirms.
+    // On the layered message dialog only "Ok" confirms; on the prompter's
+    // plain question every answer but "Annuler" does.
     [[nodiscard]] bool ConfirmFirmwareUpdate(const QString& fileName, const QString& versionText);
+    // A Timer1 tick: the confirmed update starts.
+    void Timer1Timer();
+    // Ends the script under way as failed (a new listing was asked for).
+    void stopScript();
+    // The reader's USB device was bound again while the script runs.
+    void usbReaderReturned();
 
     [[nodiscard]] const QString& FirmwareFile() const { return firmwareFile_; }
     // The script under way (null when none): its state and step name the
     // dispatcher's log lines.
     [[nodiscard]] const FirmwareScript* script() const { return script_.get(); }
+    [[nodiscard]] TScriptState scriptState() const { return script_ ? script_->scriptState() : SCR_OFF; }
+    [[nodiscard]] TScriptStep scriptStep() const
+    {
+        return script_ ? static_cast<TScriptStep>(script_->scriptStep()) : SCRP_ARRET;
+    }
 
 signals:
     void debugLine(const QString& text);
@@ -124,7 +147,8 @@ private:
     FirmwareScriptSettings timings_;
     QString firmwareFile_;
     FirmwareImage image_;
-    QTimer timer1_; // the script starts 333 ms after the confirmation
+    QTimer ownTimer1_; // the script starts 333 ms after the confirmation
+    QTimer* timer1_ = nullptr;
     std::unique_ptr<FirmwareScript> script_;
 };
 

@@ -67,6 +67,9 @@ public:
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;
     void cancel() override;
+    // The reader's USB device was bound again: a synchronisation under way
+    // that fails gives way to a listing, as the reader may have restarted.
+    void usbReaderReturned();
 
     // Where the script is, for the dispatcher's log lines ("SCR_WAITING/SCRP_BTL").
     [[nodiscard]] TScriptState scriptState() const { return state_; }
@@ -120,6 +123,7 @@ private:
     bool replyOk_ = false;
     bool firmwareSent_ = false;
     bool goScriptOpen_ = false;
+    bool readerReturned_ = false; // during the synchronisation
     bool timerScan_ = false;
     QString lastError_;
     int progress_ = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace readersim
 {
@@ -19,5 +21,9 @@ struct FrameLogEntry {
     // "<ms> in :FD:..", "<ms> out :FD:.. [text]", "<ms> note text"
     [[nodiscard]] QString toLine() const;
 };
+
+// The commands a reader took, oldest first, as instruction and data in hex:
+// "35", "D0 11 22". Frames it ignored are left out.
+[[nodiscard]] QStringList TakenCommands(const QList<FrameLogEntry>& log);
 
 } // namespace readersim

@@ -1,0 +1,131 @@
+// The firmware group of the window: its controller, the message dialog that
+// asks for the confirmation, and what the script tells the window.
+#include "tfprincipale.h"
+
+#include "versionconfig/version_config_controller.h"
+#include "ui_tfprincipale.h"
+#include "window_prompter.h"
+
+#include "dialogs/firmware_confirmation.h"
+#include "firmware/firmware_controller.h"
+#include "link/tdm01.h"
+#include "platform/clock.h"
+
+namespace
+{
+
+// What the script needs of the window when it starts; owned by the controller.
+class WindowFirmwareContext final : public QObject, public firmware::FirmwareContextSource
+{
+public:
+    WindowFirmwareContext(TfPrincipale& window, const Tdm01& module) : w_(window), dm_(module) {}
+
+    [[nodiscard]] firmware::FirmwareContext firmwareContext() const override
+    {
+        Ui::TfPrincipale& ui = w_.form();
+        firmware::FirmwareContext c;
+        c.versionText = w_.VersionText;
+        c.versionNumber = w_.versionConfig().VersionNumber;
+        c.mini = ui.cbMini->isChecked();
+        c.beeps = ui.cbBip->isChecked();
+        c.usbLink = w_.CurrentReader.Link == kLinkUsb;
+        c.scanInterval = std::chrono::milliseconds(dm_.TimerScan.interval());
+        c.wait1 = ui.eWait1->text().toInt();
+        c.wait2 = ui.eWait2->text().toInt();
+        c.wait3 = ui.eWait3->text().toInt();
+        return c;
+    }
+
+    [[nodiscard]] const platform::Clock& clock() const { return clock_; }
+
+private:
+    TfPrincipale& w_;
+    const Tdm01& dm_;
+    platform::SteadyClock clock_;
+};
+
+} // namespace
+
+void TfPrincipale::setupFirmwareArea()
+{
+    if (!LayeredMessageDialog1) {
+        LayeredMessageDialog1 = new dialogs::TLayeredMessageDialog(this);
+        LayeredMessageDialog1->setObjectName(QStringLiteral("LayeredMessageDialog1"));
+        dialogs::SetUpFirmwareConfirmation(*LayeredMessageDialog1);
+    }
+    if (!ui->bFirmware->menu())
+        ui->bFirmware->setMenu(ui->pmFirmware);
+
+    firmware::FirmwareController::Controls c;
+    c.bFirmware = ui->bFirmware;
+    c.actFirmwareLecteur = ui->actFirmwareLecteur;
+    c.actFirmwareAntenne = ui->actFirmwareAntenne;
+    c.cbBoucle = ui->cbBoucle;
+    c.JvSpecialProgress1 = ui->JvSpecialProgress1;
+    c.JvSpecialProgress2 = ui->JvSpecialProgress2;
+    c.eNumLect = ui->eNumLect;
+    c.eData = ui->eData;
+    c.bNum = ui->bNum;
+    c.btnLEDs = ui->btnLEDs;
+    c.bDetect = ui->bDetect;
+    c.bSynchro = ui->bSynchro;
+    c.LayeredMessageDialog1 = LayeredMessageDialog1;
+    c.Timer1 = &Timer1;
+    // The file is asked through Prompter, whichever it is at the time.
+    if (!playListPrompter_)
+        playListPrompter_ = std::make_unique<WindowPrompter>(Prompter);
+    auto* context = new WindowFirmwareContext(*this, *dm01_);
+    firmwareArea_ = std::make_unique<firmware::FirmwareController>(c, *runner_, playListPrompter_.get(),
+                                                                   context->clock(), *context);
+    context->setParent(firmwareArea_.get());
+
+    firmware::FirmwareController* fw = firmwareArea_.get();
+    connect(fw, &firmware::FirmwareController::debugLine, this, [this](const QString& t) { LogDebug(t); });
+    connect(fw, &firmware::FirmwareController::statusLine, this, [this](const QString& t) { ShowStatus(t); });
+    connect(fw, &firmware::FirmwareController::dispatchSuspended, this,
+            [this](bool suspended) { DispatchSuspended = suspended; });
+    connect(fw, &firmware::FirmwareController::idleRequested, this, [this] { IdleWork(); });
+    connect(fw, &firmware::FirmwareController::readerChosen, this, [this](int number) {
+        CurrentReader.Number = number;
+        const TLecteur* selected = Readers.selectedEntry();
+        if (!selected)
+            return;
+        CurrentReader.Link = IsSerialLink(selected->Link) ? dm01_->ComPortNumber() : selected->Link;
+    });
+    connect(fw, &firmware::FirmwareController::freshFirmwareDefaults, this, [this] {
+        pages::ConfigView v = versionConfig().ConfigDisplay();
+        v.cfgChecked[pages::cfg::Coupleur] = true;
+        if (!ui->cbMini->isChecked()) {
+            if (versionConfig().VersionNumber < 535)
+                v.cfgChecked[pages::cfg::BtnManuel] = true;
+            v.writeStrikes = true;
+            v.strike1 = 0;
+            v.strike2 = 3;
+        }
+        v.cfgChecked[pages::cfg::Lcd] = true;
+        versionConfig().ShowConfigDisplay(v);
+        ui->eLeds->setText(QStringLiteral("VBR"));
+    });
+    connect(fw, &firmware::FirmwareController::scriptFinished, this, [this] { dm01_->TimerReSynch.start(); });
+}
+
+bool TfPrincipale::firmwareFileChosen() const
+{
+    return firmwareArea_ && !firmwareArea_->FirmwareFile().isEmpty();
+}
+
+void TfPrincipale::usbReaderReturned()
+{
+    if (firmwareArea_)
+        firmwareArea_->usbReaderReturned();
+}
+
+TScriptState TfPrincipale::ScriptState() const
+{
+    return firmwareArea_ ? firmwareArea_->scriptState() : SCR_OFF;
+}
+
+TScriptStep TfPrincipale::ScriptStep() const
+{
+    return firmwareArea_ ? firmwareArea_->scriptStep() : SCRP_ARRET;
+}

@@ -1,0 +1,346 @@
+// The window's firmware group: the confirmation on the window's message
+// dialog, then the update and a play list run through the window against the
+// simulated reader over TCP.
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "dialogs/layered_message_dialog.h"
+#include "firmware/firmware_controller.h"
+#include "firmware/play_list_controller.h"
+#include "link/fake_link.h"
+#include "link/frame_codec.h"
+#include "platform/fake_hid_backend.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/simulator.h"
+#include "readersim/tcp_endpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace
+{
+
+using dialogs::TLayeredMessageDialog;
+using dialogs::TLayeredMessageDialogForm;
+using platform::PumpWait;
+using std::chrono::milliseconds;
+
+const QByteArray kFile = QByteArray::fromHex("4c021122410201025200ff");
+
+QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// What the dialog showed when it came up.
+struct Shown {
+    bool visible = false;
+    QString caption;
+    QStringList buttons;
+    QList<int> results;
+    QString plain;
+};
+
+// Runs `act` on the pop-up once it is shown (the dialog's own loop runs meanwhile).
+void whenShown(TLayeredMessageDialog& d, Shown& shown, std::function<void(TLayeredMessageDialogForm*)> act)
+{
+    auto* poll = new QTimer(&d);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [&d, &shown, act, poll] {
+        TLayeredMessageDialogForm* form = d.Form();
+        if (!form || !form->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        shown.visible = true;
+        shown.caption = d.Caption();
+        for (int i = 0; i < d.Buttons().Count(); ++i) {
+            shown.buttons << d.Buttons().Items(i).Caption();
+            shown.results << d.Buttons().Items(i).ButtonResult();
+        }
+        shown.plain = d.GetPlainText();
+        act(form);
+    });
+    poll->start();
+}
+
+void press(QWidget* form, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(form, &down);
+    QApplication::sendEvent(form, &up);
+}
+
+class FirmwareWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Prompter = &prompter;
+        StartNow(*w);
+        dm->TimerTimeOut.setInterval(150);
+        w->VersionText = QStringLiteral("Reader V 5.70");
+        // As with a reader selected.
+        w->form().bFirmware->setEnabled(true);
+    }
+
+    // Short steps, so that a reader that never answers ends the script soon.
+    void quickScript(milliseconds stepTimeout)
+    {
+        firmware::FirmwareScriptSettings s;
+        s.stepTimeout = stepTimeout;
+        s.rescanInterval = milliseconds(100);
+        s.rebootRescan = milliseconds(400);
+        s.watchdogPauses = false;
+        w->firmwareArea().setTimings(s);
+        dm->TimerScan.setInterval(50);
+    }
+
+    QString fvrn(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    // Waits for the end of the script Timer1 starts; false when none ended.
+    bool scriptEnded(bool& success, int ms = 10000)
+    {
+        QSignalSpy finished(&w->firmwareArea(), &firmware::FirmwareController::scriptFinished);
+        if (!finished.wait(ms))
+            return false;
+        success = finished.first().first().toBool();
+        return true;
+    }
+
+    QStringList mainLines() { return MemoText(*w, w->form().MainMemo).split(QLatin1Char('\n')); }
+
+    QTemporaryDir dir;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+};
+
+TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
+{
+    FakeLink link;
+    ASSERT_TRUE(link.open());
+    dm->substituteLink(&link);
+    w->CurrentReader.Link = 3;
+    w->form().eNumLect->setValue(1);
+    quickScript(milliseconds(300));
+    TLayeredMessageDialog& d = *w->LayeredMessageDialog1;
+
+    const struct {
+        const char* name;
+        std::function<void(TLayeredMessageDialog&, TLayeredMessageDialogForm*)> answer;
+        bool starts;
+    } cases[] = {
+        {"Esc", [](auto&, auto* f) { press(f, Qt::Key_Escape); }, false},
+        {"window closed", [](auto&, auto* f) { f->close(); }, false},
+        {"Annuler", [](auto& dlg, auto*) { dlg.CloseDialog(dialogs::mrCancel); }, false},
+        {"time-out", [](auto& dlg, auto*) { dlg.SetTimeOut(20); }, false},
+        {"Enter on the default button", [](auto&, auto* f) { press(f, Qt::Key_Return); }, false},
+        {"Right then Enter",
+         [](auto&, auto* f) {
+             press(f, Qt::Key_Right);
+             press(f, Qt::Key_Return);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.written.clear();
+        prompter.clear();
+        prompter.answerText(fvrn(QStringLiteral("a&b<c.fvrn"), kFile));
+        Shown shown;
+        whenShown(d, shown, [&](TLayeredMessageDialogForm* f) { c.answer(d, f); });
+        w->form().bFirmware->click();
+        d.SetTimeOut(0);
+
+        EXPECT_TRUE(shown.visible);
+        EXPECT_EQ(shown.caption, q("*** Mise à jour du firmware ***"));
+        EXPECT_EQ(shown.buttons, (QStringList{"Annuler", "Ok"}));
+        EXPECT_EQ(shown.results, (QList<int>{dialogs::mrCancel, dialogs::mrOk}));
+        EXPECT_EQ(shown.plain, q("Mettre à jour le firmware ?\rde: Reader V 5.70\rvers: a&b<c.fvrn\r"
+                                 "vérifiez la compatibilité"));
+        EXPECT_EQ(prompter.count(QStringLiteral("confirm")), 0); // no plain question besides
+        EXPECT_FALSE(w->DispatchSuspended);
+        if (!c.starts) {
+            EXPECT_FALSE(w->firmwareFileChosen());
+            EXPECT_TRUE(w->form().bFirmware->isEnabled());
+            QTest::qWait(500); // Timer1 would have started the script by now
+            EXPECT_TRUE(link.written.isEmpty());
+            EXPECT_EQ(w->ScriptState(), SCR_OFF);
+            continue;
+        }
+        EXPECT_TRUE(w->firmwareFileChosen());
+        EXPECT_FALSE(w->form().bFirmware->isEnabled());
+        bool success = true;
+        ASSERT_TRUE(scriptEnded(success));
+        EXPECT_FALSE(success); // nobody answers on the fake link
+        ASSERT_FALSE(link.written.isEmpty());
+        EXPECT_EQ(link.written.first().mid(1, 2), QByteArray::fromHex("0135")); // reader 1, boot loader
+        EXPECT_TRUE(mainLines().contains(q("* plus de réponse du lecteur *")));
+        EXPECT_EQ(w->ScriptState(), SCR_OFF);
+    }
+    dm->substituteLink(nullptr);
+}
+
+// A USB write that fails while the script runs is logged, but the operator
+// is not told of it: the script reports on its own.
+TEST(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
+{
+    platform::ScriptedPrompter prompter;
+    UsbConsole usb = StartWithUsbReader(prompter);
+    ASSERT_TRUE(usb.app);
+    platform::FakeHidBackend* hid = usb.hid;
+    TfPrincipale& w = *usb.app->window;
+    Tdm01& dm = *usb.app->dm01;
+    dm.TimerScan.stop(); // no discovery of the bound reader meanwhile
+    w.form().cbSynchro->setChecked(false);
+    w.form().eNumLect->setValue(1);
+    w.form().bFirmware->setEnabled(true);
+    dm.TimerTimeOut.setInterval(100);
+    firmware::FirmwareScriptSettings s;
+    s.stepTimeout = milliseconds(300);
+    s.rescanInterval = milliseconds(100);
+    s.watchdogPauses = false;
+    w.firmwareArea().setTimings(s);
+    hid->writeResult = 0;
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("new.fvrn")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kFile);
+    f.close();
+    prompter.answerText(f.fileName());
+    Shown shown;
+    whenShown(*w.LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* form) {
+        press(form, Qt::Key_Right);
+        press(form, Qt::Key_Return);
+    });
+    QSignalSpy finished(&w.firmwareArea(), &firmware::FirmwareController::scriptFinished);
+    w.form().bFirmware->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_TRUE(
+        MemoText(w, w.form().MemoDebug).contains(QStringLiteral("-Hid: erreur ecriture usb - nbr write=0")));
+    const QStringList status = MemoText(w, w.form().MainMemo).split(QLatin1Char('\n'));
+    EXPECT_TRUE(status.contains(q("* plus de réponse du lecteur *")));
+    EXPECT_FALSE(status.contains(QStringLiteral("Erreur ecriture usb")));
+
+    // Once the script is over the operator is told again.
+    w.SendCommand("1", "FD", "15", "00", "00", "0", true);
+    EXPECT_TRUE(MemoText(w, w.form().MainMemo)
+                    .split(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Erreur ecriture usb")));
+}
+
+// The reader at 127.0.0.1:10001 inside the test's own namespace.
+class FirmwareWindowOverTcp : public FirmwareWindow
+{
+protected:
+    void SetUp() override
+    {
+        readersim::ReaderConfig cfg;
+        cfg.number = 1;
+        cfg.rebootMs = 300;
+        reader = sim.addReader(cfg);
+        ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
+        FirmwareWindow::SetUp();
+        w->CurrentReader.Link = kLinkIp;
+        w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
+        w->form().eNumLect->setValue(1);
+        w->VersionText = QString::fromLatin1(reader->engine().versionText());
+    }
+
+    // Instructions the reader took, with their data: "35", "D0 11 22"...
+    QStringList answered() const { return readersim::TakenCommands(reader->engine().log()); }
+
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+};
+
+TEST_F(FirmwareWindowOverTcp, FirmwareUpdatedThroughTheWindow)
+{
+    quickScript(milliseconds(3000));
+    prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
+    Shown shown;
+    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+        press(f, Qt::Key_Right);
+        press(f, Qt::Key_Return);
+    });
+    w->form().bFirmware->click();
+    ASSERT_TRUE(shown.visible);
+    bool success = false;
+    ASSERT_TRUE(scriptEnded(success, 20000));
+    EXPECT_TRUE(success);
+
+    const QStringList sent = answered();
+    const QStringList expected{"35", "54", "E0", "D0 11 22", "D1 01 02", "01", "54"};
+    // The reader's log may hold earlier listings while it rebooted.
+    qsizetype at = 0;
+    for (const QString& step : expected) {
+        at = sent.indexOf(step, at);
+        ASSERT_GE(at, 0) << step.toStdString() << " in " << sent.join(QLatin1Char(',')).toStdString();
+        ++at;
+    }
+    EXPECT_EQ(sent.first(), QStringLiteral("35"));
+    EXPECT_EQ(reader->engine().versionText(), QByteArray("Reader V 5.71"));
+    EXPECT_TRUE(mainLines().contains(q("-Firmware lecteur mis à jour avec succès.")));
+    EXPECT_EQ(w->form().eData->text(), QStringLiteral(":01:02"));
+    EXPECT_EQ(w->form().JvSpecialProgress1->value(), 0);
+    EXPECT_EQ(w->form().JvSpecialProgress2->value(), 0);
+    EXPECT_TRUE(w->form().bFirmware->isEnabled());
+    EXPECT_FALSE(w->firmwareFileChosen());
+    EXPECT_EQ(w->ScriptState(), SCR_OFF);
+    // The dispatcher saw the script's replies: no reader entry came from its listings.
+    EXPECT_TRUE(w->Readers.isEmpty());
+    EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(QStringLiteral("$35 SCR_WAITING/SCRP_BTL")));
+    // A fresh firmware: the configuration display goes to its defaults.
+    EXPECT_EQ(w->form().eLeds->text(), QStringLiteral("VBR"));
+}
+
+TEST_F(FirmwareWindowOverTcp, PlayListRunThroughTheWindow)
+{
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    w->form().cbStopFail->setChecked(true);
+    QTableWidget* grid = w->form().sgCommandes;
+    const QStringList rows[] = {
+        {"", "54", "0", "0", "0", ""},
+        {"250", "37", "0", "1", "0", ""},
+        {"", "64", "0", "0", "0", ""}, // no card: refused, the run stops
+        {"", "37", "0", "4", "0", ""},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c)
+            grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    QElapsedTimer t;
+    t.start();
+    w->form().btnCmdPlayList->click();
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_EQ(answered(), (QStringList{"54", "37", "64"}));
+    EXPECT_TRUE(w->form().btnCmdPlayList->isEnabled());
+}
+
+} // namespace
