@@ -49,6 +49,13 @@ namespace firmware
 class PlayListController;
 }
 
+namespace module
+{
+class ModuleController;
+}
+struct ModuleArea;
+class ModuleTunnel;
+
 namespace platform
 {
 class NetworkInfo;
@@ -306,8 +313,10 @@ public:
     // "Listage" of the UDP client's command menu.
     void Listage1Click();
 
-    // UDP tunnel and TCP-server sends.
-    void SendUdpFrame(const QByteArray& macAndFrame);
+    // The module set-up and the UDP client (exist once the module is set).
+    [[nodiscard]] module::ModuleController& moduleArea();
+    // The UDP tunnel and TCP-server sends.
+    [[nodiscard]] ModuleTunnel& tunnel();
     bool SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
                         const QString& p2, const QString& p3);
     // A frame text such as ":E0:00:00:00" through the tunnel, to the reader of eNumLect.
@@ -340,6 +349,8 @@ private:
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
     std::unique_ptr<firmware::PlayListController> playList_;
+    void setupModuleArea();
+    std::unique_ptr<ModuleArea> moduleArea_;
     int operationDepth_ = 0;
     bool versionReading_ = false;
     int dispatchDepth_ = 0;
@@ -388,7 +399,6 @@ private:
     void showSplash(const QString& text);
     void closeSplash();
     void presetLampsOff();
-    [[nodiscard]] bool tunnelMac(QByteArray& mac);
     QButtonGroup* readerButtons_ = nullptr;
     QLabel* splash_ = nullptr;
     QStringList ipFound_; // addresses that answered the last UDP discovery pass
