@@ -14,10 +14,13 @@
 #include "platform/desktop_alert.h"
 #include "platform/network_info.h"
 #include "platform/prompter.h"
+#include "platform/pump_wait.h"
 #include "readers/udp_datagrams.h"
 #include "readersim/reader_config.h"
 #include "readersim/reader_engine.h"
 #include "readersim/simulated_reader.h"
+#include "readersim/tcp_endpoint.h"
+#include "readersim/telnet_setup.h"
 #include "readersim/udp_endpoint.h"
 
 #include <QAction>
@@ -25,6 +28,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +168,59 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
     EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [terminé.]"));
     EXPECT_TRUE(alerts().contains(QStringLiteral("Configuration xport: Terminé .")));
     EXPECT_TRUE(ui().bWTelnet->isEnabled());
+}
+
+TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddress)
+{
+    readersim::TelnetSetupEndpoint* menu = nullptr;
+    SimThread sim([&](readersim::Simulator& s) {
+        readersim::ReaderConfig c;
+        c.number = 1;
+        c.scrambling = false;
+        c.rebootMs = 50;
+        readersim::SimulatedReader* r = s.addReader(c);
+        readersim::TcpEndpoint* tcp = s.addTcp(r, QHostAddress(kPresent), Tdm01::kReaderTcpPort);
+        ASSERT_NE(tcp, nullptr);
+        menu = new readersim::TelnetSetupEndpoint(r, tcp, &s);
+        ASSERT_TRUE(menu->listen(QHostAddress(kPresent), 9999));
+        menu->setRebootMs(300);
+    });
+    w->AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
+    w->Readers.select(0);
+    dm->TimerXport.setInterval(200);
+    // Nothing on the new address yet; then the module, back from its reboot.
+    pinger->answers = {0, 1};
+    QStringList captions;
+    QObject::connect(dm, &Tdm01::telnetSessionChanged, w, [&] { captions << ui().gbLectIP->title(); });
+
+    ui().eAddrIpLect->setText(kPresent);
+    ui().cClass->setCurrentIndex(0); // class A
+    ui().eAddrIPNew->setText(kNew);
+    ASSERT_TRUE(ui().rgIP_1->isChecked()); // "Fixe"
+    ASSERT_TRUE(ui().bWTelnet->isEnabled());
+    ui().bWTelnet->click();
+    ASSERT_EQ(platform::PumpWait::wait(
+                  20000, [&] { return alerts().contains(QStringLiteral("Configuration xport: Terminé .")); }),
+              platform::PumpWait::Result::Done)
+        << alerts().join('|').toStdString();
+
+    readersim::ModuleSetup saved;
+    sim.call([&](readersim::Simulator*&) { saved = menu->setup(); });
+    EXPECT_EQ(saved.address, (std::array<quint8, 4>{10, 77, 6, 2}));
+    EXPECT_EQ(saved.hostBits, 24);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Lecteur IP [connecté...]"),
+                                     QStringLiteral("Lecteur IP [terminé.]")}));
+    EXPECT_TRUE(ui().eTelNet->isHidden());
+    EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
+    EXPECT_EQ(ui().eIPfixe->text(), kNew);
+    EXPECT_EQ(ui().eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(w->Readers.entry(0).Ip, kNew);
+    // The console's link is to the module on its new address.
+    EXPECT_TRUE(dm->TcpConnected());
+    EXPECT_EQ(dm->TcpAddress(), kNew);
+    QTcpSocket old;
+    old.connectToHost(kPresent, Tdm01::kReaderTcpPort);
+    EXPECT_FALSE(old.waitForConnected(500));
 }
 
 class ModuleWindowTunnel : public ModuleWindow
