@@ -25,8 +25,11 @@
 
 #include <QAction>
 #include <QHostAddress>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -287,3 +290,17 @@ TEST_F(ModuleWindowTunnel, SilentModuleIsAnErrorNotASuccess)
 }
 
 } // namespace
+
+TEST_F(ModuleWindowTunnel, StepSixScansForTheModules)
+{
+    ui().JvPageControl1->setCurrentIndex(1);
+    ui().eMac->setText(QStringLiteral("MAC"));
+    ui().Button8->click(); // "6. Scan"
+    EXPECT_EQ(ui().JvPageControl1->currentIndex(), 0);
+    ASSERT_EQ(ui().lbMacs->count(), 1);
+    EXPECT_EQ(ui().lbMacs->item(0)->text(), MacDashText(readersim::DefaultMac(1)));
+    EXPECT_TRUE(module::IsValidMacText(ui().eMac->text()));
+    EXPECT_EQ(ui().eAddrIpLect->text(), kPresent);
+    w->FlushMemos();
+    EXPECT_TRUE(ui().MainMemo->toPlainText().contains(QStringLiteral("scan \"10.77.6.255\" : 1")));
+}
