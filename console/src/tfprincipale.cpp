@@ -1,6 +1,7 @@
 // Main window: construction and the communication module's view of it.
 #include "tfprincipale.h"
 
+#include "module_area.h"
 #include "ui_tfprincipale.h"
 #include "version_config_area.h"
 
@@ -163,6 +164,7 @@ void TfPrincipale::setModule(Tdm01* module)
     cards_.reset();
     firmwareArea_.reset();
     playList_.reset();
+    moduleArea_.reset();
     runner_.reset();
     if (module) {
         setupRunner();

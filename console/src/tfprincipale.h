@@ -65,6 +65,13 @@ namespace cards
 class CardsController;
 }
 
+namespace module
+{
+class ModuleController;
+}
+struct ModuleArea;
+class ModuleTunnel;
+
 namespace platform
 {
 class NetworkInfo;
@@ -254,8 +261,10 @@ public:
     [[nodiscard]] ReaderListController& readerList() { return *readerList_; }
     [[nodiscard]] ReaderDiscovery& discovery() { return *discovery_; }
 
-    // UDP tunnel and TCP-server sends.
-    void SendUdpFrame(const QByteArray& macAndFrame);
+    // The module set-up and the UDP client (exist once the module is set).
+    [[nodiscard]] module::ModuleController& moduleArea();
+    // The UDP tunnel and TCP-server sends.
+    [[nodiscard]] ModuleTunnel& tunnel();
     bool SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
                         const QString& p2, const QString& p3);
     // A frame text such as ":E0:00:00:00" through the tunnel, to the reader of eNumLect.
@@ -291,6 +300,8 @@ private:
     std::unique_ptr<cards::CardsController> cards_;
     void setupFirmwareArea();
     std::unique_ptr<firmware::FirmwareController> firmwareArea_;
+    void setupModuleArea();
+    std::unique_ptr<ModuleArea> moduleArea_;
     // Multi-command operations in progress (version read, configuration
     // write, renumbering): discoveries, the rescan timer and reader changes
     // wait until they are over, so that their commands reach the same reader.
@@ -332,7 +343,6 @@ private:
     void setupReaders();
     void setupReaderAreas();
     void presetLampsOff();
-    [[nodiscard]] bool tunnelMac(QByteArray& mac);
     struct ReaderSide; // the window as the reader areas see it
     std::unique_ptr<ReaderAreaHost> readerSide_;
     std::unique_ptr<platform::Prompter> readerPrompter_; // asks through Prompter

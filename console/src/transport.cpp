@@ -1,6 +1,7 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
 #include "reader_discovery.h"
+#include "module_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -63,6 +64,7 @@ void TfPrincipale::setupRunner()
     setupVersionConfig();
     setupCards();
     setupFirmwareArea();
+    setupModuleArea();
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,
@@ -134,14 +136,6 @@ void TfPrincipale::AddTimingRow(int ins, qint64 ms)
 
 void TfPrincipale::FrameTextToFields(const QString& text)
 {
-    const QByteArray bytes = ColonHexToBytes(text);
-    const auto field = [&bytes](int i) {
-        const quint8 b = i < bytes.size() ? static_cast<quint8>(bytes.at(i)) : 0;
-        return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    };
-    ui->eIns->setText(field(0));
-    ui->eP1->setText(field(1));
-    ui->eP2->setText(field(2));
-    ui->eP3->setText(field(3));
-    ui->eData2->setText(BytesToColonHex(bytes.mid(4)));
+    if (moduleArea_)
+        moduleArea().frameTextToFields(text);
 }

@@ -306,3 +306,21 @@ TEST_F(ReaderListTest, UsbRemovalKeepsItemsAndEntriesTogether)
 }
 
 } // namespace
+
+TEST_F(ReaderListTest, ModuleMovedToANewAddress)
+{
+    list.AddReaderEntry(kLinkIp, 5, "10.1.2.7", {}, {}, false, false);
+    list.AddReaderEntry(kLinkIp, 6, "10.1.2.70", {}, {}, false, false);
+    list.AddReaderEntry(kLinkIp, 7, "10.1.2.7", {}, {}, false, true);
+
+    list.replaceAddress("10.1.2.7", "10.1.9.9"); // no reader chosen: nothing moves
+    EXPECT_EQ(list.entry(0).Ip, "10.1.2.7");
+
+    list.select(0);
+    list.replaceAddress("10.1.2.7", "10.1.9.9");
+    EXPECT_EQ(list.items(), (QStringList{"IP - lecteur 5 (10.1.9.9)", "IP - lecteur 6 (10.1.2.70)",
+                                         "IP - lecteur 7 (10.1.2.7) (fmi)"}));
+    EXPECT_EQ(list.entry(0).Ip, "10.1.9.9");
+    EXPECT_EQ(list.entry(1).Ip, "10.1.2.70"); // only the same address
+    EXPECT_EQ(list.entry(2).Ip, "10.1.9.9");
+}

@@ -101,6 +101,19 @@ int Readers::applyDialog(int index, const ReaderDialogData& data)
     return index;
 }
 
+void Readers::replaceAddress(const QString& from, const QString& to)
+{
+    if (selected_ < 0 || selected_ >= count() || from.isEmpty())
+        return;
+    QString& item = items_[selected_];
+    const qsizetype at = item.indexOf(from, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        item.replace(at, from.size(), to);
+    for (TLecteur& entry : entries_)
+        if (entry.Ip == from)
+            entry.Ip = to;
+}
+
 void Readers::removeUsbEntries()
 {
     int newSelected = -1;

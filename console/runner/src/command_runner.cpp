@@ -7,6 +7,7 @@
 #include "link/scrambling.h"
 #include "link/tdm01.h"
 #include "readers/lecteur.h"
+#include "readers/udp_datagrams.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -395,4 +396,32 @@ bool CommandRunner::ConnectTcpReader(const QString& ip)
     log(QStringLiteral("*error connect socket / ") + ip + QStringLiteral(" (") +
         QString::number(tcp.lastError()) + QStringLiteral(")"));
     return false;
+}
+
+QByteArray CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
+{
+    dm_.UdpMode = true;
+    dm_.ReplyOk = false;
+    dm_.LastStatus = 0;
+    dm_.ReplyDone = false;
+    return SecureTunnelFrame(clearFrame, checked(c_.cbSynchro), dm_.SessionCounter, SystemRandomByte(),
+                             dm_.Key);
+}
+
+bool CommandRunner::tunnelReplied() const
+{
+    return dm_.ReplyDone;
+}
+
+pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs) const
+{
+    pages::CommandResult result;
+    result.writeFailed = !sent;
+    result.timedOut = sent && !dm_.ReplyDone;
+    result.ok = sent && dm_.ReplyOk;
+    result.status = dm_.LastStatus;
+    result.elapsedMs = elapsedMs;
+    if (result.replied())
+        result.data = state_.LastData;
+    return result;
 }

@@ -116,6 +116,8 @@ public:
 
     // ---- Ping ----
     bool PingReader(const QString& address);
+    // The echo itself, without the log lines and the alert of PingReader.
+    [[nodiscard]] platform::Pinger& PingService() { return *pinger_; }
 
     // ---- USB HID ----
     void SetUsbActive(bool on);

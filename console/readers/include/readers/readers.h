@@ -73,6 +73,11 @@ public:
     // the entry's index, -1 for a negative index (nothing changes).
     int applyDialog(int index, const ReaderDialogData& data);
 
+    // A module moved to another address: the selected item's text gets `to`
+    // in place of the first `from` (case ignored), and every entry at `from`
+    // gets `to`. Nothing changes without a selection.
+    void replaceAddress(const QString& from, const QString& to);
+
     // USB reader removed: drops every USB entry with its item. The selection
     // follows its entry, or is cleared when that entry went.
     void removeUsbEntries();

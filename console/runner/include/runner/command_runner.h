@@ -70,6 +70,15 @@ public:
     // Connects the module's TCP client to port 10001 of ip; true when connected.
     bool ConnectTcpReader(const QString& ip);
 
+    // ---- An exchange through the modules' UDP tunnel ----
+    // Starts one: its replies come by UDP and no earlier outcome stands for
+    // it. Gives the clear frame back scrambled as a secured command is.
+    [[nodiscard]] QByteArray beginTunnelExchange(const QByteArray& clearFrame);
+    // The receive routine took a reply since the start.
+    [[nodiscard]] bool tunnelReplied() const;
+    // The exchange's outcome once its replies are dispatched.
+    [[nodiscard]] pages::CommandResult tunnelResult(bool sent, qint64 elapsedMs) const;
+
     // Once the window closes, nothing more is written.
     void setClosed() { closed_ = true; }
     [[nodiscard]] bool busy() const;

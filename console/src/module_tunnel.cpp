@@ -1,0 +1,149 @@
+#include "module_tunnel.h"
+
+#include "link/frame_codec.h"
+#include "link/tdm01.h"
+#include "platform/clock.h"
+#include "platform/network_info.h"
+#include "platform/prompter.h"
+#include "readers/broadcast_addresses.h"
+#include "readers/udp_datagrams.h"
+#include "readers/udp_discovery.h"
+#include "readers/udp_tunnel.h"
+#include "runner/command_runner.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSpinBox>
+
+ModuleTunnel::ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls, Services services)
+    : dm_(module), runner_(runner), c_(controls), s_(std::move(services))
+{
+}
+
+void ModuleTunnel::log(const QString& text) const
+{
+    if (s_.log)
+        s_.log(text);
+}
+
+std::optional<QByteArray> ModuleTunnel::mac() const
+{
+    const QString text = c_.eMac ? c_.eMac->text() : QString();
+    const std::optional<QByteArray> bytes = MacFromColonText(text);
+    if (!bytes)
+        log(QStringLiteral("udp> : adresse MAC invalide (") + text + QLatin1Char(')'));
+    return bytes;
+}
+
+pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
+{
+    pages::CommandResult failed;
+    failed.writeFailed = true;
+    if (macAndFrame.size() < kMacSize)
+        return failed;
+    const platform::NetworkInfo* network = s_.network ? s_.network() : nullptr;
+    const std::optional<QString> computed = network ? TunnelBroadcastAddress(*network) : std::nullopt;
+    if (!computed) {
+        log(QString::fromUtf8(kBroadcastError));
+        return failed;
+    }
+    QString broadcast = *computed;
+    if (c_.cbBroadcast && c_.cbBroadcast->isChecked()) {
+        platform::Prompter* prompter = s_.prompter ? s_.prompter() : nullptr;
+        const std::optional<QString> typed =
+            prompter ? prompter->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), broadcast)
+                     : std::nullopt;
+        if (!typed)
+            return failed;
+        broadcast = typed->trimmed();
+    }
+    if (s_.leaveReaderLink)
+        s_.leaveReaderLink();
+    const QByteArray sent =
+        macAndFrame.left(kMacSize) + runner_.beginTunnelExchange(macAndFrame.mid(kMacSize));
+
+    UdpOptions options;
+    options.selectTimeoutMs = c_.jvUDPTimeOut ? c_.jvUDPTimeOut->value() * 1000 : options.selectTimeoutMs;
+    const platform::SteadyClock clock;
+    UdpTunnel tunnel(clock, options);
+    if (!tunnel.bind()) {
+        log(QString::fromUtf8(kBindSocketError));
+        return runner_.tunnelResult(false, 0);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    UdpTunnel::Callbacks callbacks;
+    callbacks.onSent = [&] { log(TunnelSentLogLine(sent)); };
+    callbacks.onReply = [&](const TunnelReply& reply, const QString& sender, qint64 elapsedMs) {
+        const QByteArray datagram = QByteArray(4, '\0') + reply.mac + reply.frame; // from byte 4 on
+        log(TunnelReplyLogLine(sender, datagram));
+        if (s_.status)
+            s_.status(TunnelReplyStatusLine(sender));
+        dm_.ReceiveData(reply.frame);
+        const QByteArray clear = UnescapeFrame(reply.frame);
+        if (clear.size() > 2 && s_.timed)
+            s_.timed(static_cast<quint8>(clear.at(2)), elapsedMs);
+        return runner_.tunnelReplied();
+    };
+    if (c_.cbLogUdpAll && c_.cbLogUdpAll->isChecked())
+        callbacks.onDatagram = [this](const UdpTunnel::Datagram& d) {
+            log(TunnelAnyDatagramLogLine(d.sender, d.bytes));
+        };
+    const UdpTunnel::Result result = tunnel.exchange(broadcast, sent, callbacks);
+    if (!result.sent) {
+        log(TunnelSendFailedLogLine(result.sendResult));
+        return runner_.tunnelResult(false, elapsed.elapsed());
+    }
+    if (s_.dispatch)
+        s_.dispatch();
+    return runner_.tunnelResult(true, elapsed.elapsed());
+}
+
+bool ModuleTunnel::SendCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
+                               const QString& p2, const QString& p3)
+{
+    UdpCommandTexts texts;
+    texts.reader = reader;
+    texts.ins = ins;
+    texts.p1 = p1;
+    texts.p2 = p2;
+    texts.p3 = p3;
+    texts.noData = noData;
+    texts.data = c_.eData ? c_.eData->text() : QString();
+    const std::optional<QByteArray> frame = UdpCommandFrame(texts);
+    if (!frame)
+        return false;
+    const std::optional<QByteArray> to = mac();
+    if (!to)
+        return false;
+    return SendFrame(*to + *frame).ok;
+}
+
+pages::CommandResult ModuleTunnel::SendFrameText(const QString& text)
+{
+    pages::CommandResult failed;
+    failed.writeFailed = true;
+    const QByteArray fields = ColonHexToBytes(text);
+    if (fields.isEmpty())
+        return failed;
+    const quint8 ins = static_cast<quint8>(fields.at(0));
+    const int number = s_.readerNumber ? s_.readerNumber() : 1;
+    const int reader = ins == 0x54 || ins == 0x55 ? 0 : (number >= 1 ? number : 1);
+    const std::optional<QByteArray> to = mac();
+    if (!to)
+        return failed;
+    const QByteArray body = QByteArray(1, static_cast<char>(reader)) + fields;
+    QByteArray frame(1, static_cast<char>(kFrameStart));
+    frame += body;
+    frame += static_cast<char>(FrameChecksum(body));
+    return SendFrame(*to + frame);
+}
+
+bool ModuleTunnel::SendServerCommand(const QString& reader, const QString& ins, const QString& p1,
+                                     const QString& p2, const QString& p3, bool noData,
+                                     QTcpSocket* connection)
+{
+    const int timeoutMs = c_.jvComTimeOut ? c_.jvComTimeOut->value() : 1000;
+    return runner_.SendServerCommand(reader, ins, p1, p2, p3, noData, connection, timeoutMs).ok;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The window's sends that do not go over the current reader's link: through
+// the UDP tunnel of the serial-to-Ethernet modules (port 30718), scrambled as
+// secured commands are, their replies given to the receive routine and then
+// dispatched; and to a reader connected to the console's TCP server.
+
+#include "module/tunnel_sender.h"
+#include "pages/operation.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CommandRunner;
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+class QTcpSocket;
+class Tdm01;
+
+namespace platform
+{
+class NetworkInfo;
+class Prompter;
+} // namespace platform
+
+class ModuleTunnel final : public module::TunnelSender
+{
+public:
+    struct Controls {
+        QLineEdit* eMac = nullptr;        // the module's MAC, colon form
+        QLineEdit* eData = nullptr;       // data of SendCommand
+        QCheckBox* cbBroadcast = nullptr; // ask for the broadcast address
+        QCheckBox* cbLogUdpAll = nullptr; // log every datagram received
+        QSpinBox* jvUDPTimeOut = nullptr; // s
+        QSpinBox* jvComTimeOut = nullptr; // ms, TCP-server replies
+    };
+    struct Services {
+        std::function<void(const QString&)> log;
+        std::function<void(const QString&)> status;
+        std::function<void(int ins, qint64 ms)> timed;
+        std::function<void()> leaveReaderLink; // the tunnel is no reader link
+        std::function<void()> dispatch;        // the replies queued meanwhile
+        std::function<int()> readerNumber;
+        std::function<platform::Prompter*()> prompter;
+        std::function<const platform::NetworkInfo*()> network;
+    };
+
+    ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls, Services services);
+
+    // The 6 MAC bytes then a clear frame (FD reader Ins P1 P2 P3 ... checksum).
+    pages::CommandResult SendFrame(const QByteArray& macAndFrame);
+    [[nodiscard]] pages::CommandResult sendThroughTunnel(const QByteArray& mac,
+                                                         const QByteArray& frame) override
+    {
+        return SendFrame(mac + frame);
+    }
+    // A command from the command fields' texts to the module of eMac; true
+    // when its reply was judged good.
+    bool SendCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
+                     const QString& p2, const QString& p3);
+    // A frame text such as ":E0:00:00:00" to the reader of eNumLect (0 for a listing).
+    pages::CommandResult SendFrameText(const QString& text);
+    // connection null: the server's last connection.
+    bool SendServerCommand(const QString& reader, const QString& ins, const QString& p1, const QString& p2,
+                           const QString& p3, bool noData, QTcpSocket* connection = nullptr);
+
+private:
+    [[nodiscard]] std::optional<QByteArray> mac() const;
+    void log(const QString& text) const;
+
+    Tdm01& dm_;
+    CommandRunner& runner_;
+    Controls c_;
+    Services s_;
+};

@@ -1,0 +1,307 @@
+// The window's module area: the UDP client's "Commandes" menu, the Telnet
+// session as the communication module reports it, and the IP configuration
+// through the modules' UDP tunnel against a simulated module. Runs in a
+// network namespace of its own holding 10.77.6.1/24 (the console and the
+// module's present address) and 10.77.6.2/24 (the module's new one).
+#include "sim_thread.h"
+#include "reader_list_controller.h"
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "module/ip_config.h"
+#include "module/module_controller.h"
+
+#include "link/tdm01.h"
+#include "platform/desktop_alert.h"
+#include "platform/network_info.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "readers/udp_datagrams.h"
+#include "readersim/reader_config.h"
+#include "readersim/reader_engine.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/tcp_endpoint.h"
+#include "readersim/telnet_setup.h"
+#include "readersim/udp_endpoint.h"
+
+#include <QAction>
+#include <QHostAddress>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+const QString kPresent = QStringLiteral("10.77.6.1");
+const QString kNew = QStringLiteral("10.77.6.2");
+
+class ModuleWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Tdm01::Services services = FakeServices();
+        pinger = static_cast<platform::FakePinger*>(services.pinger.get());
+        app = StartConsole(std::move(services));
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Prompter = &prompter;
+        auto net = std::make_shared<platform::FakeNetworkInfo>();
+        net->host = QStringLiteral("console");
+        net->resolved = {kPresent};
+        net->list = {{QStringLiteral("lo"), kPresent, QStringLiteral("255.255.255.0"),
+                      QStringLiteral("10.77.6.255"), true, true, false}};
+        w->Network = net;
+        StartNow(*w);
+        ui().cbSynchro->setChecked(false);
+        // "Listage" after the module's reboot lists nothing here.
+        for (QCheckBox* b : {ui().cbUSB, ui().cbCom, ui().cbIP})
+            b->setChecked(false);
+    }
+
+    Ui::TfPrincipale& ui() { return w->form(); }
+
+    QAction* menuItem(const QString& name)
+    {
+        for (QAction* a : ui().pmCommandes->actions())
+            if (a->objectName() == name)
+                return a;
+        return nullptr;
+    }
+
+    QStringList alerts()
+    {
+        QStringList out;
+        for (platform::DesktopAlert* a : w->findChildren<platform::DesktopAlert*>())
+            out << a->header() + QStringLiteral(": ") + a->text();
+        return out;
+    }
+
+    QStringList fields()
+    {
+        return {ui().eIns->text(), ui().eP1->text(), ui().eP2->text(), ui().eP3->text(), ui().eData2->text()};
+    }
+
+    platform::FakePinger* pinger = nullptr;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+};
+
+TEST_F(ModuleWindow, EveryCommandMenuItemFillsTheFrameFields)
+{
+    struct Case {
+        const char* action;
+        QStringList fields;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {"actBip", {"37", "00", "02", "00", ""}, ":37:00:02:00"},
+        {"actGache1sOk", {"34", "00", "01", "00", ""}, ":34:00:01:00"},
+        {"actGache0sNok", {"34", "01", "00", "00", ""}, ":34:01:00:00"},
+        {"Synchro1", {"E0", "00", "00", "00", ""}, ":E0:00:00:00"},
+        {"actListage", {"54", "00", "00", "00", ""}, ":54:00:00:00"},
+        {"actCartePres", {"64", "00", "00", "00", ""}, ":64:00:00:00"},
+        {"actRead8", {"11", "00", "00", "08", ""}, ":11:00:00:08"},
+        {"actReboot2", {"01", "00", "00", "00", ""}, ":01:00:00:00"},
+        // "Version" leaves the fields as they are.
+        {"actVersion", {"A9", "03", "00", "20", ":0A:FF"}, ":A9:03:00:20:0A:FF"},
+    };
+    ASSERT_EQ(ui().pmCommandes->actions().size(), int(std::size(cases)));
+    for (const Case& c : cases) {
+        w->FrameTextToFields(QStringLiteral(":A9:03:00:20:0a:ff"));
+        QAction* a = menuItem(QString::fromLatin1(c.action));
+        ASSERT_NE(a, nullptr) << c.action;
+        a->trigger();
+        EXPECT_EQ(fields(), c.fields) << c.action;
+        EXPECT_EQ(ui().Edit5->text(), QString::fromLatin1(c.frame)) << c.action;
+    }
+    EXPECT_TRUE(alerts().isEmpty()); // nothing was sent
+}
+
+TEST_F(ModuleWindow, TelnetSessionShowsTheTypedLineWhileItLasts)
+{
+    emit dm->telnetSessionChanged(true);
+    EXPECT_FALSE(ui().eTelNet->isHidden());
+    EXPECT_FALSE(ui().bSendTelNet->isHidden());
+    EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [connecté...]"));
+
+    emit dm->telnetSessionChanged(false);
+    EXPECT_TRUE(ui().eTelNet->isHidden());
+    EXPECT_TRUE(ui().bSendTelNet->isHidden());
+    EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [terminé.]"));
+}
+
+TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
+{
+    QTcpServer moduleAfterReboot;
+    ASSERT_TRUE(moduleAfterReboot.listen(QHostAddress(kNew), Tdm01::kReaderTcpPort));
+    w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
+    w->Readers.select(0);
+    ui().eAddrIpLect->setText(kPresent);
+    ui().eAddrIPNew->setText(kNew);
+
+    emit dm->newReaderAddressDue();
+    EXPECT_EQ(ui().eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(ui().eAddrIpLect->text(), kPresent); // not before the module answers there
+
+    pinger->asked.clear();
+    pinger->answers = {1};
+    emit dm->xportRebootWaited();
+    EXPECT_EQ(pinger->asked, std::deque<QString>{kNew});
+    EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
+    EXPECT_EQ(ui().eIPfixe->text(), kNew);
+    ASSERT_EQ(w->Readers.count(), 1);
+    EXPECT_EQ(w->Readers.entry(0).Ip, kNew);
+    const auto items = ui().rgReader->findChildren<QRadioButton*>(QStringLiteral("rgReader_0"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->text(), QStringLiteral("IP - lecteur 1 (10.77.6.2)"));
+    EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [terminé.]"));
+    EXPECT_TRUE(alerts().contains(QStringLiteral("Configuration xport: Terminé .")));
+    EXPECT_TRUE(ui().bWTelnet->isEnabled());
+}
+
+TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddress)
+{
+    readersim::TelnetSetupEndpoint* menu = nullptr;
+    SimThread sim([&](readersim::Simulator& s) {
+        readersim::ReaderConfig c;
+        c.number = 1;
+        c.scrambling = false;
+        c.rebootMs = 50;
+        readersim::SimulatedReader* r = s.addReader(c);
+        readersim::TcpEndpoint* tcp = s.addTcp(r, QHostAddress(kPresent), Tdm01::kReaderTcpPort);
+        ASSERT_NE(tcp, nullptr);
+        menu = new readersim::TelnetSetupEndpoint(r, tcp, &s);
+        ASSERT_TRUE(menu->listen(QHostAddress(kPresent), 9999));
+        menu->setRebootMs(300);
+    });
+    w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
+    w->Readers.select(0);
+    dm->TimerXport.setInterval(200);
+    // Nothing on the new address yet; then the module, back from its reboot.
+    pinger->answers = {0, 1};
+    QStringList captions;
+    QObject::connect(dm, &Tdm01::telnetSessionChanged, w, [&] { captions << ui().gbLectIP->title(); });
+
+    ui().eAddrIpLect->setText(kPresent);
+    ui().cClass->setCurrentIndex(0); // class A
+    ui().eAddrIPNew->setText(kNew);
+    ASSERT_TRUE(ui().rgIP_1->isChecked()); // "Fixe"
+    ASSERT_TRUE(ui().bWTelnet->isEnabled());
+    ui().bWTelnet->click();
+    ASSERT_EQ(platform::PumpWait::wait(
+                  20000, [&] { return alerts().contains(QStringLiteral("Configuration xport: Terminé .")); }),
+              platform::PumpWait::Result::Done)
+        << alerts().join('|').toStdString();
+
+    readersim::ModuleSetup saved;
+    sim.call([&](readersim::Simulator*&) { saved = menu->setup(); });
+    EXPECT_EQ(saved.address, (std::array<quint8, 4>{10, 77, 6, 2}));
+    EXPECT_EQ(saved.hostBits, 24);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Lecteur IP [connecté...]"),
+                                     QStringLiteral("Lecteur IP [terminé.]")}));
+    EXPECT_TRUE(ui().eTelNet->isHidden());
+    EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
+    EXPECT_EQ(ui().eIPfixe->text(), kNew);
+    EXPECT_EQ(ui().eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(w->Readers.entry(0).Ip, kNew);
+    // The console's link is to the module on its new address.
+    EXPECT_TRUE(dm->TcpConnected());
+    EXPECT_EQ(dm->TcpAddress(), kNew);
+    QTcpSocket old;
+    old.connectToHost(kPresent, Tdm01::kReaderTcpPort);
+    EXPECT_FALSE(old.waitForConnected(500));
+}
+
+class ModuleWindowTunnel : public ModuleWindow
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindow::SetUp();
+        sim = std::make_unique<SimThread>([this](readersim::Simulator& s) {
+            readersim::ReaderConfig c;
+            c.number = 1;
+            c.scrambling = false;
+            c.rebootMs = 50;
+            reader = s.addReader(c);
+            readersim::UdpEndpoint* udp = s.udp(QHostAddress(QHostAddress::AnyIPv4), kModuleUdpPort);
+            ASSERT_NE(udp, nullptr);
+            ASSERT_TRUE(udp->addModule(reader, {}, QHostAddress(kPresent)));
+        });
+        ui().jvUDPTimeOut->setValue(1);
+        ui().eMac->setText(MacDashText(readersim::DefaultMac(1)));
+    }
+
+    QByteArray page(int n)
+    {
+        QByteArray p;
+        sim->call([&](readersim::Simulator*&) { p = reader->engine().page(n); });
+        return p;
+    }
+
+    std::unique_ptr<SimThread> sim;
+    readersim::SimulatedReader* reader = nullptr;
+};
+
+TEST_F(ModuleWindowTunnel, IpConfigurationThroughTheTunnelRewritesPageSix)
+{
+    ui().cbIpFix->setChecked(false); // DHCP: no ping wait after the reboot
+    ui().eIPfixe->setText(QStringLiteral("10.77.6.9"));
+    ui().eMask->setText(QStringLiteral("255.255.255.0"));
+    ui().eGateway->setText(QStringLiteral("10.77.6.254"));
+    ASSERT_FALSE(ui().cbIpFix->isChecked());
+    ASSERT_EQ(ui().lCnt->text(), QStringLiteral("20"));
+    ui().bSendUDP->click();
+
+    EXPECT_EQ(page(6), QByteArray(1, '\1') + readersim::DefaultMac(1) +
+                           QByteArray::fromHex("0A4D0609FFFFFF000A4D06FE"));
+    EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: configuration IP ok, reboot en cours...")));
+    EXPECT_EQ(ui().Edit5->text(), QString::fromLatin1(module::kRebootFrameText));
+    EXPECT_TRUE(ui().bSendUDP->isEnabled());
+}
+
+TEST_F(ModuleWindowTunnel, SilentModuleIsAnErrorNotASuccess)
+{
+    sim->call([&](readersim::Simulator*&) { reader->engine().silenceNext(10); });
+    ui().eIPfixe->setText(QStringLiteral("10.77.6.77"));
+    ui().bSendUDP->click();
+    EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: erreur ($00)")));
+    EXPECT_FALSE(alerts().contains(QStringLiteral("UDP: configuration IP ok, reboot en cours...")));
+    EXPECT_TRUE(module::IsConfigFrame(ui().Edit5->text())); // no reboot sent after it
+    // A command of the menu through the same tunnel once the module answers again.
+    sim->call([&](readersim::Simulator*&) { reader->engine().silenceNext(0); });
+    menuItem(QStringLiteral("actBip"))->trigger();
+    ui().bSendUDP->click();
+    EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: OK  (37->90)"))) << alerts().join('|').toStdString();
+}
+
+} // namespace
+
+TEST_F(ModuleWindowTunnel, StepSixScansForTheModules)
+{
+    ui().JvPageControl1->setCurrentIndex(1);
+    ui().eMac->setText(QStringLiteral("MAC"));
+    ui().Button8->click(); // "6. Scan"
+    EXPECT_EQ(ui().JvPageControl1->currentIndex(), 0);
+    ASSERT_EQ(ui().lbMacs->count(), 1);
+    EXPECT_EQ(ui().lbMacs->item(0)->text(), MacDashText(readersim::DefaultMac(1)));
+    EXPECT_TRUE(module::IsValidMacText(ui().eMac->text()));
+    EXPECT_EQ(ui().eAddrIpLect->text(), kPresent);
+    w->FlushMemos();
+    EXPECT_TRUE(ui().MainMemo->toPlainText().contains(QStringLiteral("scan \"10.77.6.255\" : 1")));
+}
