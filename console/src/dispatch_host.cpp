@@ -1,6 +1,7 @@
 // The reply dispatcher's view of the main window and the module.
 #include "dispatch_host.h"
 
+#include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
@@ -173,7 +174,7 @@ void DispatchHost::indexVerification(const QByteArray& r)
 }
 void DispatchHost::testsEnded()
 {
-    feature(w_.Features.testsEnded);
+    w_.readerTools().cardTests->testsEnded();
 }
 void DispatchHost::clientCardReadBack(int a, const QByteArray& d, bool ok)
 {
@@ -181,9 +182,9 @@ void DispatchHost::clientCardReadBack(int a, const QByteArray& d, bool ok)
 }
 void DispatchHost::testCompare(const QByteArray& d)
 {
-    feature(w_.Features.testCompare, d);
+    w_.readerTools().cardTests->testCompare(d);
 }
 void DispatchHost::testWriteAcknowledged()
 {
-    feature(w_.Features.testWriteAcknowledged);
+    // The run counts a write from its command's result, which holds all of it.
 }

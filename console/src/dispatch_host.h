@@ -26,10 +26,7 @@ public:
         std::function<void(const QByteArray& data)> cardSerialRead;
         std::function<void(const QByteArray& data)> lockerReadBack;
         std::function<void(const QByteArray& reply)> indexVerification;
-        std::function<void()> testsEnded;
         std::function<void(int address, const QByteArray& data, bool ok)> clientCardReadBack;
-        std::function<void(const QByteArray& data)> testCompare;
-        std::function<void()> testWriteAcknowledged;
     };
 
     DispatchHost(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}

@@ -1,6 +1,7 @@
 // Main window: construction and the communication module's view of it.
 #include "tfprincipale.h"
 
+#include "readertools_area.h"
 #include "ui_tfprincipale.h"
 
 #include "dialogs/lamp_user_led.h"
@@ -146,6 +147,7 @@ void TfPrincipale::setModule(Tdm01* module)
         connect(module, &Tdm01::rescanTick, this, &TfPrincipale::TimerScanTimer);
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     playList_.reset();
+    readerTools_.reset();
     runner_.reset();
     if (module)
         setupRunner();

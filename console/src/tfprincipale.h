@@ -43,6 +43,7 @@ class TSkinSet;
 }
 class QTcpSocket;
 class Tdm01;
+class ReaderToolsArea;
 
 namespace firmware
 {
@@ -174,6 +175,8 @@ public:
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
     // The play-list page (exists once the module is set).
     [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
+    // The reader tools (exist once the module is set).
+    [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -340,6 +343,8 @@ private:
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
     std::unique_ptr<firmware::PlayListController> playList_;
+    void setupReaderTools();
+    std::unique_ptr<ReaderToolsArea> readerTools_;
     int operationDepth_ = 0;
     bool versionReading_ = false;
     int dispatchDepth_ = 0;

@@ -59,6 +59,7 @@ void TfPrincipale::setupRunner()
     playList_ = std::make_unique<firmware::PlayListController>(pl, *runner_, playListPrompter_.get());
     connect(playList_.get(), &firmware::PlayListController::debugLine, this,
             [this](const QString& text) { LogDebug(text); });
+    setupReaderTools();
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,
