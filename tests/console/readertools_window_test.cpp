@@ -138,6 +138,27 @@ TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
     }
 }
 
+TEST_F(ReaderToolsWindow, BluetoothLevelReadAfterTheVersionTakesTheWindowsVersion)
+{
+    struct Case {
+        const char* name;
+        int readerType;
+        QByteArray frame; // reader, Ins, P1, P2, P3, data
+    };
+    const Case cases[] = {
+        {"big reader", 1, QByteArray::fromHex("0115080000")},
+        {"linked antenna", 2, QByteArray::fromHex("01A600000415080000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ReaderType = c.readerType;
+        link.written.clear();
+        emit w->bluetoothLevelDue();
+        ASSERT_FALSE(link.written.isEmpty());
+        EXPECT_EQ(Decoded(link.written.first()), c.frame);
+    }
+}
+
 TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
 {
     struct Case {
