@@ -2,6 +2,7 @@
 // panel of "Config2", the card items of the reader menu and the card events
 // the dispatcher hands on, all run by the cards controller.
 #include "reader_list_controller.h"
+#include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -83,13 +84,10 @@ void TfPrincipale::setupCards()
     connect(cards_.get(), &cards::CardsController::desktopAlert, this, [this](const pages::DesktopAlert& a) {
         ShowDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position);
     });
-    // "ok+aff" and "nok+aff": the text and background of the screen message;
-    // the message page sends it once it is there.
+    // "ok+aff" and "nok+aff": the screen message with its text and background.
     connect(cards_.get(), &cards::CardsController::screenMessageRequested, this,
             [this](const QString& text, int backgroundItem) {
-                ui->cBgColor->setCurrentIndex(backgroundItem);
-                ui->Edit1->setText(text);
-                LogDebug(QStringLiteral("!affichage: envoi du message non disponible"));
+                readerTools_->screen->showCardMessage(text, backgroundItem);
             });
     connect(cards_.get(), &cards::CardsController::playListRequested, this,
             [this] { playList_->btnCmdPlayListClick(); });

@@ -2,6 +2,7 @@
 #include "dispatch_host.h"
 
 #include "reader_list_controller.h"
+#include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
@@ -131,18 +132,6 @@ void DispatchHost::sendCommand(int reader, const QString& ins, const QString& p1
     w_.SendCommand(QString::number(reader), QStringLiteral("FD"), ins, p1, p2, p3, true);
 }
 
-namespace
-{
-
-// Later features plug in here; until one is there its replies are only judged.
-template <typename F, typename... Args> void feature(const F& f, Args&&... args)
-{
-    if (f)
-        f(std::forward<Args>(args)...);
-}
-
-} // namespace
-
 void DispatchHost::addReaderEntry(const QString& name, int link, int number, bool fmi, bool mini,
                                   const QString& address)
 {
@@ -182,7 +171,7 @@ void DispatchHost::indexVerification(const QByteArray& r)
 }
 void DispatchHost::testsEnded()
 {
-    feature(w_.Features.testsEnded);
+    w_.readerTools().cardTests->testsEnded();
 }
 void DispatchHost::clientCardReadBack(int a, const QByteArray& d, bool ok)
 {
@@ -190,9 +179,9 @@ void DispatchHost::clientCardReadBack(int a, const QByteArray& d, bool ok)
 }
 void DispatchHost::testCompare(const QByteArray& d)
 {
-    feature(w_.Features.testCompare, d);
+    w_.readerTools().cardTests->testCompare(d);
 }
 void DispatchHost::testWriteAcknowledged()
 {
-    feature(w_.Features.testWriteAcknowledged);
+    // The run counts a write from its command's result, which holds all of it.
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 // The main window and the communication module as the reply dispatcher sees
-// them. Replies that belong to later features go to Features callbacks.
+// them. Replies that belong to an area go straight to its controller.
 
 #include "console/reply_dispatcher.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <functional>
 
 class TfPrincipale;
 class Tdm01;
@@ -16,12 +14,6 @@ class Tdm01;
 class DispatchHost final : public DispatcherHost
 {
 public:
-    struct Features {
-        std::function<void()> testsEnded;
-        std::function<void(const QByteArray& data)> testCompare;
-        std::function<void()> testWriteAcknowledged;
-    };
-
     DispatchHost(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
 
     void logDebug(const QString& text) override;

@@ -2,8 +2,8 @@
 // asks for the confirmation, and what the script tells the window.
 #include "tfprincipale.h"
 
-#include "versionconfig/version_config_controller.h"
 #include "ui_tfprincipale.h"
+#include "versionconfig/version_config_controller.h"
 #include "window_prompter.h"
 
 #include "dialogs/firmware_confirmation.h"

@@ -311,8 +311,8 @@ bool ReaderListController::OpenReaderLink(bool open)
         return false;
     s_.current.Link = entry.Link;
 
-    const LinkOpenedAdvice advice = AdviceAfterLinkOpened(s_.dispatch.VersionText, host_.scriptState() != SCR_OFF,
-                                                          usbReaderPresent(), console_.readerNumber());
+    const LinkOpenedAdvice advice = AdviceAfterLinkOpened(
+        s_.dispatch.VersionText, host_.scriptState() != SCR_OFF, usbReaderPresent(), console_.readerNumber());
     if (advice.compatibilityWarning) {
         console_.showStatus(QString::fromUtf8(kCompatibilityWarning));
         console_.logDebug(QString::fromUtf8(kCompatibilityWarning), false);

@@ -2,6 +2,7 @@
 #include "tfprincipale.h"
 
 #include "module_area.h"
+#include "readertools_area.h"
 #include "ui_tfprincipale.h"
 #include "version_config_area.h"
 
@@ -165,6 +166,7 @@ void TfPrincipale::setModule(Tdm01* module)
     firmwareArea_.reset();
     playList_.reset();
     moduleArea_.reset();
+    readerTools_.reset();
     runner_.reset();
     if (module) {
         setupRunner();

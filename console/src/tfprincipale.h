@@ -53,6 +53,7 @@ namespace dialogs
 {
 class TLayeredMessageDialog;
 }
+class ReaderToolsArea;
 
 namespace firmware
 {
@@ -192,6 +193,8 @@ public:
     [[nodiscard]] TScriptStep ScriptStep() const;
     // The message dialog of the firmware confirmation (a child).
     dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
+    // The reader tools (exist once the module is set).
+    [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -206,8 +209,6 @@ public:
     TLecteur CurrentReader;
     // Running maximum of the round trips (AutoAdjust).
     AutoAdjust Adjust;
-    // Replies handed to later features (reader list, pages, cards, tests).
-    DispatchHost::Features Features;
     // Questions and messages to the user.
     platform::Prompter* Prompter = nullptr;
 
@@ -302,6 +303,8 @@ private:
     std::unique_ptr<firmware::FirmwareController> firmwareArea_;
     void setupModuleArea();
     std::unique_ptr<ModuleArea> moduleArea_;
+    void setupReaderTools();
+    std::unique_ptr<ReaderToolsArea> readerTools_;
     // Multi-command operations in progress (version read, configuration
     // write, renumbering): discoveries, the rescan timer and reader changes
     // wait until they are over, so that their commands reach the same reader.

@@ -1,7 +1,7 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
-#include "reader_discovery.h"
 #include "module_area.h"
+#include "reader_discovery.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -65,6 +65,7 @@ void TfPrincipale::setupRunner()
     setupCards();
     setupFirmwareArea();
     setupModuleArea();
+    setupReaderTools();
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,

@@ -3,8 +3,8 @@
 // through the modules' UDP tunnel against a simulated module. Runs in a
 // network namespace of its own holding 10.77.6.1/24 (the console and the
 // module's present address) and 10.77.6.2/24 (the module's new one).
-#include "sim_thread.h"
 #include "reader_list_controller.h"
+#include "sim_thread.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 

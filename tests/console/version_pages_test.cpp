@@ -226,9 +226,11 @@ TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
     start("Reader A 5.90", true, "mini A 5.63");
     w->form().bVersion->click();
     const QList<QByteArray> frames = received();
-    ASSERT_EQ(frames.size(), 9);
+    ASSERT_EQ(frames.size(), 10);
     EXPECT_EQ(frames[7].mid(1, 9), hex("01A600000415000000"));
-    EXPECT_EQ(frames[8].mid(1, 5), hex("0137000100"));
+    // the BLE levels, read from the antenna, then the closing beep
+    EXPECT_EQ(frames[8].mid(1, 9), hex("01A600000415080000"));
+    EXPECT_EQ(frames[9].mid(1, 5), hex("0137000100"));
     EXPECT_TRUE(mainMemo().contains(" Antenne Active liée : recherche version...."));
     EXPECT_TRUE(mainMemo().contains(" ! ANTENNE ACTIVE LIEE -> Configuration indépendante "));
     EXPECT_TRUE(mainMemo().contains("Info lecteur, version : mini A 5.63"));

@@ -122,6 +122,28 @@ TEST_F(ScreenTabTest, TextGoesOutThenOneBeep)
     EXPECT_EQ(sender.steps[0].command.ins, 0xC1);
 }
 
+TEST_F(ScreenTabTest, CardReactionsShowTheirTextOnTheirBackground)
+{
+    struct Case {
+        const char* text;
+        int item;
+        char letter;
+        int p3; // the text padded to an odd length
+    };
+    for (const Case& c : {Case{"Passage autorisé", 0, 'V', 17}, Case{"Passage refusé", 1, 'R', 15}}) {
+        SCOPED_TRACE(c.text);
+        ScriptedSender sender;
+        tab(sender).showCardMessage(QString::fromUtf8(c.text), c.item);
+        ASSERT_FALSE(sender.steps.isEmpty());
+        const pages::CommandBody& sent = sender.steps[0].command;
+        EXPECT_EQ(sent.ins, 0xC1);
+        EXPECT_EQ(sent.p2, c.letter);
+        EXPECT_EQ(sent.p3, c.p3);
+        EXPECT_EQ(w.c.cBgColor->currentIndex(), c.item);
+        EXPECT_TRUE(w.c.Edit1->text().startsWith(QString::fromUtf8(c.text)));
+    }
+}
+
 TEST_F(ScreenTabTest, AFileReachesTheSimulatedReaderInChunksUnderItsName)
 {
     QTemporaryDir dir;

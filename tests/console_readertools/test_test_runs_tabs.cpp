@@ -5,10 +5,10 @@
 
 #include "platform/prompter.h"
 
+#include "controls/ctl_led.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,10 +33,10 @@ struct CardWidgets {
         c.eNBRW = new QSpinBox(&page);
         c.cbStopFail = new QCheckBox(&page);
         c.cbStopFail->setChecked(true);
-        c.cWOk = new QLCDNumber(&page);
-        c.cWErr = new QLCDNumber(&page);
-        c.cROk = new QLCDNumber(&page);
-        c.cRErr = new QLCDNumber(&page);
+        c.cWOk = new TCTLLEDLabel(&page);
+        c.cWErr = new TCTLLEDLabel(&page);
+        c.cROk = new TCTLLEDLabel(&page);
+        c.cRErr = new TCTLLEDLabel(&page);
         c.rwGrid = new QTableWidget(&page);
         c.GroupBox7 = new QGroupBox(&page);
         c.GroupBox7->setProperty("tag", 255);
@@ -72,10 +72,10 @@ TEST(CardTestGroupTab, FivePairsLeaveTheCountersAtFiveZeroFiveZero)
     EXPECT_EQ(sender.count(0x64), 1);
     EXPECT_EQ(sender.count(0xA1), 5);
     EXPECT_EQ(sender.count(0x11), 5);
-    EXPECT_EQ(w.c.cWOk->intValue(), 5);
-    EXPECT_EQ(w.c.cWErr->intValue(), 0);
-    EXPECT_EQ(w.c.cROk->intValue(), 5);
-    EXPECT_EQ(w.c.cRErr->intValue(), 0);
+    EXPECT_EQ(w.c.cWOk->Value(), 5);
+    EXPECT_EQ(w.c.cWErr->Value(), 0);
+    EXPECT_EQ(w.c.cROk->Value(), 5);
+    EXPECT_EQ(w.c.cRErr->Value(), 0);
     EXPECT_TRUE(gridShownDuringRun);
     EXPECT_FALSE(versionAutoDuringRun);
     // The end restores the operator's options and hides the grid.
@@ -127,6 +127,83 @@ TEST(CardTestGroupTab, ASecondClickStopsTheRun)
     EXPECT_EQ(sender.count(0x11), 2);
     EXPECT_EQ(sender.count(0xA1), 2);
     EXPECT_FALSE(group.running());
+}
+
+// In the window a card read's data reaches the group through the dispatcher,
+// not in the command's result; the steps left tell the dispatcher which
+// replies are the run's.
+TEST(CardTestGroupTab, ReadDataHandedOverByTheDispatcherIsCompared)
+{
+    struct Case {
+        const char* name;
+        bool handOver; // the dispatcher gives the read's data
+        bool corrupt;  // ... with one byte changed
+        int readsOk, readsErr;
+    };
+    const Case cases[] = {
+        {"handed over", true, false, 3, 0},
+        {"different", true, true, 0, 3},
+        {"never handed over", false, false, 0, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CardWidgets w;
+        w.c.eNBRW->setValue(3);
+        platform::ScriptedPrompter prompter;
+        MemoryCard card;
+        ScriptedSender sender;
+        CardTestGroup group(w.c, sender, prompter);
+        group.setPause([](int) {});
+        QList<int> steps;
+        QObject::connect(&group, &CardTestGroup::stepsLeft, [&](int n) { steps << n; });
+        sender.setReply([&](const pages::OperationStep& s) {
+            pages::CommandResult r = card(s);
+            if (s.command.ins == 0x11) {
+                QByteArray data = r.data;
+                if (k.corrupt)
+                    data[0] = static_cast<char>(data[0] ^ 0x55);
+                if (k.handOver)
+                    group.testCompare(data);
+                r.data = QByteArray(8, '\x77'); // what a stale LastData would give
+            }
+            return r;
+        });
+        w.c.bTestRW->click();
+        EXPECT_EQ(w.c.cWOk->Value(), 3);
+        EXPECT_EQ(w.c.cROk->Value(), k.readsOk);
+        EXPECT_EQ(w.c.cRErr->Value(), k.readsErr);
+        EXPECT_EQ(steps, (QList<int>{6, 5, 4, 3, 2, 1, -1}));
+    }
+}
+
+TEST(CardTestGroupTab, RepliesWithNoStepLeftEndOnlyARunningTest)
+{
+    CardWidgets w;
+    platform::ScriptedPrompter prompter;
+    MemoryCard card;
+    ScriptedSender sender(std::ref(card));
+    CardTestGroup group(w.c, sender, prompter);
+    group.setPause([](int) {});
+    // Outside a run: the operator's options stay as they are.
+    w.c.cbVersionAuto->setChecked(false);
+    w.c.rgGacheNone->setChecked(true);
+    group.testsEnded();
+    EXPECT_FALSE(w.c.cbVersionAuto->isChecked());
+    EXPECT_TRUE(w.c.rgGacheNone->isChecked());
+
+    // During a run: it ends before its next step.
+    w.c.eNBRW->setValue(5);
+    sender.setReply([&](const pages::OperationStep& s) {
+        if (s.command.ins == 0xA1 && sender.count(0xA1) == 2)
+            group.testsEnded();
+        return card(s);
+    });
+    w.c.bTestRW->click();
+    EXPECT_EQ(sender.count(0xA1), 2);
+    EXPECT_EQ(sender.count(0x11), 1);
+    EXPECT_FALSE(group.running());
+    EXPECT_TRUE(w.c.cbVersionAuto->isChecked());
+    EXPECT_TRUE(w.c.rgGacheOk->isChecked());
 }
 
 namespace

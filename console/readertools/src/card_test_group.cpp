@@ -1,5 +1,6 @@
 #include "readertools/card_test_group.h"
 
+#include "controls/ctl_led.h"
 #include "pages/config_writes.h"
 #include "platform/prompter.h"
 
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLCDNumber>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -31,6 +31,51 @@ QColor FromBgr(quint32 bgr)
 
 } // namespace
 
+// The run as the sender sees it: tells the steps left before each step, and
+// gives a read the data the dispatcher handed over for it, if any.
+class CardTestGroup::Run final : public pages::Operation
+{
+public:
+    Run(CardRwTest& job, CardTestGroup& group) : job_(job), group_(group) {}
+
+    std::optional<pages::OperationStep> next() override
+    {
+        readBack_.reset();
+        std::optional<pages::OperationStep> step = job_.next();
+        if (!step) {
+            if (job_.state() == State::Failed)
+                fail(job_.errorText());
+            else
+                finish();
+            return std::nullopt;
+        }
+        start();
+        emit group_.stepsLeft(job_.remaining());
+        return step;
+    }
+    void onResult(const pages::CommandResult& result) override
+    {
+        if (!readBack_ || !result.ok) {
+            job_.onResult(result);
+            return;
+        }
+        pages::CommandResult read = result;
+        read.data = *readBack_;
+        job_.onResult(read);
+    }
+    void cancel() override
+    {
+        job_.cancel();
+        fail(QString());
+    }
+    void setReadBack(const QByteArray& data) { readBack_ = data; }
+
+private:
+    CardRwTest& job_;
+    CardTestGroup& group_;
+    std::optional<QByteArray> readBack_;
+};
+
 CardTestGroup::CardTestGroup(const Controls& controls, pages::CommandSender& sender,
                              platform::Prompter& prompter, QObject* parent)
     : ToolController(sender, prompter, parent), c_(controls)
@@ -38,8 +83,10 @@ CardTestGroup::CardTestGroup(const Controls& controls, pages::CommandSender& sen
     c_.eNBRW->setRange(1, 65535);
     c_.rwGrid->setRowCount(kGridSize);
     c_.rwGrid->setColumnCount(kGridSize);
-    for (auto* lcd : {c_.cWOk, c_.cWErr, c_.cROk, c_.cRErr})
-        lcd->setDigitCount(3);
+    for (TCTLLEDLabel* counter : {c_.cWOk, c_.cWErr, c_.cROk, c_.cRErr}) {
+        counter->SetStyle(TCTLLEDCustomLabel::lsInteger);
+        counter->SetDigits(3);
+    }
     connect(c_.bTestRW, &QPushButton::clicked, this, &CardTestGroup::bTestRWClick);
     RepaintTestCounters();
 }
@@ -61,6 +108,7 @@ void CardTestGroup::bTestRWClick()
         if (!prompter_.confirm(QStringLiteral("Confirmation"),
                                QStringLiteral("Lancer %1 tests ?").arg(pairs)))
             return;
+        emit longRunConfirmed();
         QCoreApplication::processEvents();
     }
     c_.cbVersionAuto->setChecked(false);
@@ -71,16 +119,31 @@ void CardTestGroup::bTestRWClick()
         seed_ ? QRandomGenerator(*seed_) : QRandomGenerator(QRandomGenerator::global()->generate());
     CardRwTest job(pairs, highest, c_.cbStopFail->isChecked(), rng,
                    [this](const CardTestEvent& event) { onEvent(event); });
-    job_ = &job;
+    Run run(job, *this);
+    job_ = &run;
     c_.bTestRW->setProperty("tag", 1);
     counters_ = {};
     ShowTestGrid();
     RepaintTestCounters();
-    sender_.run(job);
+    sender_.run(run);
     if (job.stoppedOnFailedWrite())
         pause(kFailedWritePauseMs);
     job_ = nullptr;
+    emit stepsLeft(-1);
     StopCardTests();
+}
+
+void CardTestGroup::testCompare(const QByteArray& data)
+{
+    if (job_)
+        job_->setReadBack(data);
+}
+
+void CardTestGroup::testsEnded()
+{
+    // Card replies outside a run leave the operator's options alone.
+    if (job_)
+        StopCardTests();
 }
 
 void CardTestGroup::StopCardTests()
@@ -132,10 +195,10 @@ void CardTestGroup::PaintTestBlock(quint8 address, quint32 colour)
 
 void CardTestGroup::RepaintTestCounters()
 {
-    c_.cWOk->display(counters_.writesOk);
-    c_.cWErr->display(counters_.writesErr);
-    c_.cROk->display(counters_.readsOk);
-    c_.cRErr->display(counters_.readsErr);
+    c_.cWOk->SetValue(counters_.writesOk);
+    c_.cWErr->SetValue(counters_.writesErr);
+    c_.cROk->SetValue(counters_.readsOk);
+    c_.cRErr->SetValue(counters_.readsErr);
 }
 
 void CardTestGroup::onEvent(const CardTestEvent& event)

@@ -114,6 +114,13 @@ void ScreenTab::bSendMsgClick()
     closingBeep();
 }
 
+void ScreenTab::showCardMessage(const QString& text, int backgroundItem)
+{
+    c_.cBgColor->setCurrentIndex(backgroundItem);
+    c_.Edit1->setText(text);
+    bSendMsgClick();
+}
+
 void ScreenTab::bSendFileClick()
 {
     const QString path = c_.JvFilenameEdit1->text();

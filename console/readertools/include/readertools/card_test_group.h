@@ -5,11 +5,11 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLCDNumber;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class TCTLLEDLabel;
 
 namespace readertools
 {
@@ -24,10 +24,10 @@ public:
         QPushButton* bTestRW = nullptr;
         QSpinBox* eNBRW = nullptr;
         QCheckBox* cbStopFail = nullptr;
-        QLCDNumber* cWOk = nullptr;
-        QLCDNumber* cWErr = nullptr;
-        QLCDNumber* cROk = nullptr;
-        QLCDNumber* cRErr = nullptr;
+        TCTLLEDLabel* cWOk = nullptr;
+        TCTLLEDLabel* cWErr = nullptr;
+        TCTLLEDLabel* cROk = nullptr;
+        TCTLLEDLabel* cRErr = nullptr;
         QTableWidget* rwGrid = nullptr;
         QGroupBox* GroupBox7 = nullptr; // its "tag" property: the highest block (255 or 63)
         QCheckBox* cbVersionAuto = nullptr;
@@ -43,10 +43,23 @@ public:
     // Seed of the run's random blocks and data (tests); each run draws a new one otherwise.
     void setSeed(quint32 seed) { seed_ = seed; }
 
+    // What the reply dispatcher hands over while a run goes: the data a test
+    // read brought back (a command's result does not carry a card read's
+    // data), and a card reply that came with no step left, which ends the run.
+    void testCompare(const QByteArray& data);
+    void testsEnded();
+
 public slots:
     void bTestRWClick();
     // Ends a run: also a second click on "Tests R/W".
     void StopCardTests();
+
+signals:
+    // Before each step: the steps still to run, that step included; -1 once
+    // the run is over (the dispatcher's TestsRemaining).
+    void stepsLeft(int steps);
+    // A run of more than 20 pairs was confirmed and is about to start.
+    void longRunConfirmed();
 
 private:
     void ShowTestGrid();
@@ -55,8 +68,10 @@ private:
     void RepaintTestCounters();
     void onEvent(const CardTestEvent& event);
 
+    class Run;
+
     Controls c_;
-    CardRwTest* job_ = nullptr;
+    Run* job_ = nullptr;
     CardTestCounters counters_;
     std::optional<quint32> seed_;
 };

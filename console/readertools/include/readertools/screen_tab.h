@@ -47,6 +47,9 @@ public slots:
     void JvFilenameEdit1Change();
     // Also the card reactions "ok+aff" and "nok+aff".
     void bSendMsgClick();
+    // Those reactions: the background item and the text into their fields,
+    // then sent as by "Envoyer".
+    void showCardMessage(const QString& text, int backgroundItem);
     void bSendFileClick();
     void bShowPictClick();
     void bDelFileClick();

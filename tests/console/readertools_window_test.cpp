@@ -1,0 +1,247 @@
+// The reader tools inside the main window, on a fake serial link that
+// answers like a reader with a card: the reader actions menu, the read/write
+// test through the reply dispatcher, and the server boxes (loopback only).
+#include "reader_list_controller.h"
+#include "readertools_area.h"
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "link/fake_link.h"
+#include "link/frame_codec.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "readersim/server_client.h"
+#include "readersim/simulated_reader.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace
+{
+
+// A frame as the reader decodes it: reader, Ins, P1, P2, P3, data.
+QByteArray Decoded(const QByteArray& wire)
+{
+    const QByteArray clear = UnescapeFrame(wire);
+    return clear.size() > 2 ? clear.mid(1, clear.size() - 2) : QByteArray();
+}
+
+class ReaderToolsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        dm = app->dm01.get();
+        // No start-up: nothing here may look at the machine's network.
+        w->Timer1.stop();
+        w->TimerSRV.stop();
+        w->Prompter = &prompter;
+        Ui::TfPrincipale& f = w->form();
+        f.cbSynchro->setChecked(false); // plain frames
+        for (QLineEdit* wait : {f.eWait1, f.eWait2, f.eWait3})
+            wait->setText(QStringLiteral("0"));
+        dm->TimerTimeOut.setInterval(300);
+
+        dm->substituteLink(&link);
+        link.open();
+        QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& bytes) { answer(bytes); });
+        w->readerList().AddReaderEntry(1, 1, QString(), QStringLiteral("COM1"), QString(), false, false);
+        w->Readers.select(0);
+        reader = *w->Readers.selectedEntry();
+        w->CurrentReader = reader;
+        f.eNumLect->setValue(1);
+        f.bVersion->setEnabled(true);
+    }
+
+    void TearDown() override
+    {
+        dm->TimerScan.stop();
+        app.reset();
+    }
+
+    // Good replies; A1 writes the card, 11 reads it back (altered when asked).
+    void answer(const QByteArray& wire)
+    {
+        const QByteArray cmd = Decoded(wire);
+        if (cmd.size() < 5)
+            return;
+        const quint8 ins = static_cast<quint8>(cmd[1]);
+        const int address = static_cast<quint8>(cmd[3]);
+        const int length = static_cast<quint8>(cmd[4]);
+        QByteArray data;
+        if (ins == 0xA1) {
+            for (int i = 0; i < length && address + i < 256 && 5 + i < cmd.size(); ++i)
+                card[static_cast<std::size_t>(address + i)] = static_cast<quint8>(cmd[5 + i]);
+        } else if (ins == 0x11) {
+            for (int i = 0; i < length && address + i < 256; ++i)
+                data.append(static_cast<char>(card[static_cast<std::size_t>(address + i)] ^ readMask));
+        }
+        QByteArray body;
+        body.append(cmd[0]).append(static_cast<char>(ins)).append(static_cast<char>(data.size()));
+        body.append(data).append('\x90');
+        QMetaObject::invokeMethod(
+            &link, [this, reply = BuildFrame(body)] { link.arrive(reply); }, Qt::QueuedConnection);
+    }
+
+    [[nodiscard]] int sent(quint8 ins) const
+    {
+        int n = 0;
+        for (const QByteArray& wire : link.written) {
+            const QByteArray cmd = Decoded(wire);
+            n += cmd.size() > 1 && static_cast<quint8>(cmd[1]) == ins;
+        }
+        return n;
+    }
+
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+    FakeLink link;
+    TLecteur reader; // on COM1, number 1
+    std::array<quint8, 256> card{};
+    quint8 readMask = 0;
+};
+
+TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
+{
+    Ui::TfPrincipale& f = w->form();
+    ASSERT_EQ(f.btnSpecial->menu(), f.pmReaderActions);
+    struct Case {
+        const char* item;
+        QByteArray frame; // reader, Ins, P1, P2, P3
+    };
+    const Case cases[] = {
+        {"Version", QByteArray::fromHex("0115000000")},
+        {"reboot", QByteArray::fromHex("0101000000")},
+        {"bootloader", QByteArray::fromHex("0135000000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        QAction* item = nullptr;
+        for (QAction* a : f.pmReaderActions->actions())
+            if (a->text() == QLatin1String(c.item))
+                item = a;
+        ASSERT_NE(item, nullptr);
+        link.written.clear();
+        w->CurrentReader = reader; // the version read's closing steps may let it go
+        item->trigger();
+        dm->TimerScan.stop(); // the reboot's rescan is not wanted here
+        ASSERT_FALSE(link.written.isEmpty());
+        EXPECT_EQ(Decoded(link.written.first()), c.frame);
+    }
+}
+
+TEST_F(ReaderToolsWindow, BluetoothLevelReadAfterTheVersionTakesTheWindowsVersion)
+{
+    struct Case {
+        const char* name;
+        int readerType;
+        QByteArray frame; // reader, Ins, P1, P2, P3, data
+    };
+    const Case cases[] = {
+        {"big reader", 1, QByteArray::fromHex("0115080000")},
+        {"linked antenna", 2, QByteArray::fromHex("01A600000415080000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ReaderType = c.readerType;
+        link.written.clear();
+        emit w->bluetoothLevelDue();
+        ASSERT_FALSE(link.written.isEmpty());
+        EXPECT_EQ(Decoded(link.written.first()), c.frame);
+    }
+}
+
+TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
+{
+    struct Case {
+        const char* name;
+        quint8 readMask; // the reader alters what it reads back
+        int wOk, wErr, rOk, rErr;
+    };
+    const Case cases[] = {
+        {"faithful card", 0x00, 3, 0, 3, 0},
+        {"altered read-back", 0x5A, 3, 0, 0, 3},
+    };
+    Ui::TfPrincipale& f = w->form();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        readMask = c.readMask;
+        link.written.clear();
+        f.eNBRW->setValue(3);
+        f.bTestRW->click();
+        EXPECT_EQ(sent(0xA1), 3);
+        EXPECT_EQ(sent(0x11), 3);
+        EXPECT_EQ(f.cWOk->Value(), c.wOk);
+        EXPECT_EQ(f.cWErr->Value(), c.wErr);
+        EXPECT_EQ(f.cROk->Value(), c.rOk);
+        EXPECT_EQ(f.cRErr->Value(), c.rErr);
+        const readertools::CardTestCounters counters = w->readerTools().cardTests->counters();
+        EXPECT_EQ(counters.readsOk, c.rOk);
+        EXPECT_EQ(w->TestsRemaining, -1);
+        EXPECT_TRUE(f.cbVersionAuto->isChecked());
+    }
+}
+
+TEST_F(ReaderToolsWindow, CardReadOutsideARunLeavesTheOptionsAlone)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.cbVersionAuto->setChecked(false);
+    f.rgGache_0->setChecked(true);
+    const pages::CommandResult r =
+        w->SendCommand(QStringLiteral("1"), QStringLiteral("FD"), QStringLiteral("11"), QStringLiteral("00"),
+                       QStringLiteral("30"), QStringLiteral("8"), true);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(f.cbVersionAuto->isChecked());
+    EXPECT_TRUE(f.rgGache_0->isChecked());
+}
+
+TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
+{
+    Ui::TfPrincipale& f = w->form();
+    dm->SetServerAddress(QHostAddress::LocalHost);
+    w->readerTools().servers.port = 0; // any free port of the loopback
+    f.jvComTimeOut->setValue(1000);
+
+    f.cbTCPSrv->click();
+    ASSERT_TRUE(dm->TcpServerActive());
+    EXPECT_TRUE(f.cbLogDev2->isChecked());
+    const quint16 port = dm->IdTCPServer1.port();
+
+    // A reader connecting is greeted; "Bips" reaches it as a line.
+    readersim::ReaderConfig config;
+    config.number = 1;
+    config.scrambling = false;
+    readersim::SimulatedReader peer(config);
+    readersim::ServerClient client(&peer);
+    client.connectTo(QHostAddress::LocalHost, port);
+    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return client.lines().size() >= 1; }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(Decoded(client.lines().first()), QByteArray::fromHex("01E0000000"));
+    (void)platform::PumpWait::wait(300, [&] { return dm->TcpServerConnectionCount() > 0; });
+    f.btnTCPBip->click();
+    ASSERT_GE(client.lines().size(), 2);
+    EXPECT_EQ(Decoded(client.lines().last()), QByteArray::fromHex("0137000200"));
+
+    f.cbTCPSrv->click();
+    EXPECT_FALSE(dm->TcpServerActive());
+    EXPECT_FALSE(f.cbLogDev2->isChecked());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(probe.waitForConnected(500));
+
+    f.cbUDPSrv->click();
+    EXPECT_TRUE(dm->UdpServerActive());
+    f.cbUDPSrv->click();
+    EXPECT_FALSE(dm->UdpServerActive());
+}
+
+} // namespace
