@@ -144,12 +144,11 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     case Instruction::ListingFmi:
         return replyListing(item, ok);
     case Instruction::WriteCard:
-        // Outside a test, a card write is its sender's business alone.
-        if (s_.TestsRemaining >= 1) {
+        if (s_.TestsRemaining < 1) {
+            host_.testsEnded();
+        } else {
             --s_.TestsRemaining;
             host_.testWriteAcknowledged();
-            if (s_.TestsRemaining == 0)
-                host_.testsEnded();
         }
         return Next::Continue;
     case Instruction::ToAntenna:
@@ -202,6 +201,7 @@ ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
         return Next::Leave;
     }
     if (s_.TestsRemaining < 1) {
+        host_.testsEnded();
         const int address = s_.ReadAddress;
         const bool known = address == 0x40 || address == 0xA0 || address == 0xB0;
         if (known) {
@@ -214,10 +214,6 @@ ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
     }
     --s_.TestsRemaining;
     host_.testCompare(data);
-    // The end-of-tests routine restores the operator's settings once, when
-    // the test's last step is in; a card read outside a test leaves them.
-    if (s_.TestsRemaining == 0)
-        host_.testsEnded();
     return Next::Leave;
 }
 
