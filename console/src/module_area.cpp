@@ -10,6 +10,8 @@
 #include "reader_list_controller.h"
 #include "versionconfig/version_config_controller.h"
 
+#include "module/ip_wizard.h"
+
 #include "link/tdm01.h"
 #include "platform/network_info.h"
 
@@ -128,6 +130,7 @@ void TfPrincipale::setupModuleArea()
     s.closeTcp = [this] { dm01_->CloseTcp(); };
     s.stopPingTimer = [this] { dm01_->TimerPing.stop(); };
     s.broadcasts = [this] { return discovery_->ListBroadcastAddresses(); };
+    s.runWizard = [](module::IpWizard& wizard) { return wizard.exec(); };
     s.udp.selectTimeoutMs = ui->jvUDPTimeOut->value() * 1000;
     area.controller = std::make_unique<module::ModuleController>(w, std::move(s));
     module::ModuleController* c = area.controller.get();

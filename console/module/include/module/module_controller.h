@@ -124,7 +124,8 @@ struct ModuleServices {
     std::function<QStringList()> broadcasts;
     UdpOptions udp;
 
-    // Shows the wizard; its result (QDialog::Accepted or not). Tests drive it.
+    // Shows the wizard; its result (QDialog::Accepted or not): the window runs it
+    // modally, tests drive it.
     std::function<int(IpWizard&)> runWizard;
 };
 
