@@ -30,7 +30,7 @@ void ModuleTunnel::log(const QString& text) const
 std::optional<QByteArray> ModuleTunnel::mac() const
 {
     const QString text = c_.eMac ? c_.eMac->text() : QString();
-    const std::optional<QByteArray> bytes = MacFromColonText(text);
+    std::optional<QByteArray> bytes = MacFromColonText(text);
     if (!bytes)
         log(QStringLiteral("udp> : adresse MAC invalide (") + text + QLatin1Char(')'));
     return bytes;

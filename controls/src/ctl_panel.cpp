@@ -377,7 +377,8 @@ void TCTLCustomParentPanel::Paint(Canvas& c)
 {
     if (IsLoading())
         return;
-    TCTLCustomControl::Paint(c);
+    // The bevel panel's own face is left out: the face bevel is drawn below.
+    TCTLCustomControl::Paint(c); // NOLINT(bugprone-parent-virtual-call)
     if (!ShowDesignFrame())
         FaceBevel()->Paint(c, ClientRect(), true);
 }

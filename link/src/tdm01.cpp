@@ -34,7 +34,8 @@ QString peerText(const QTcpSocket* s)
 QString ScriptStateName(TScriptState state)
 {
     static const char* const names[] = {"SCR_OFF", "SCR_WAITING", "SCR_ACK", "SCR_INIT"};
-    return (state >= 0 && state < 4) ? QString::fromLatin1(names[state]) : QString();
+    const int i = static_cast<int>(state);
+    return (i >= 0 && i < 4) ? QString::fromLatin1(names[i]) : QString();
 }
 
 QString ScriptStepName(TScriptStep step)

@@ -419,7 +419,8 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         case SKINMSG_PAINTFRAMEDC:
             if (m->LParam == kSkinQueryAnswer) {
-                PaintFrame(reinterpret_cast<QPaintDevice*>(m->WParam));
+                // The message carries the device to paint on.
+                PaintFrame(reinterpret_cast<QPaintDevice*>(m->WParam)); // NOLINT(performance-no-int-to-ptr)
                 m->Result = kSkinQueryAnswer;
             }
             return true;

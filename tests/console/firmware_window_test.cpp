@@ -53,7 +53,8 @@ struct Shown {
 };
 
 // Runs `act` on the pop-up once it is shown (the dialog's own loop runs meanwhile).
-void whenShown(TLayeredMessageDialog& d, Shown& shown, std::function<void(TLayeredMessageDialogForm*)> act)
+void whenShown(TLayeredMessageDialog& d, Shown& shown,
+               const std::function<void(TLayeredMessageDialogForm*)>& act)
 {
     auto* poll = new QTimer(&d);
     poll->setInterval(5);

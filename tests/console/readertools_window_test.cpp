@@ -78,10 +78,12 @@ protected:
         QByteArray data;
         if (ins == 0xA1) {
             for (int i = 0; i < length && address + i < 256 && 5 + i < cmd.size(); ++i)
-                card[static_cast<std::size_t>(address + i)] = static_cast<quint8>(cmd[5 + i]);
+                card[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] =
+                    static_cast<quint8>(cmd[5 + i]);
         } else if (ins == 0x11) {
             for (int i = 0; i < length && address + i < 256; ++i)
-                data.append(static_cast<char>(card[static_cast<std::size_t>(address + i)] ^ readMask));
+                data.append(static_cast<char>(
+                    card[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] ^ readMask));
         }
         QByteArray body;
         body.append(cmd[0]).append(static_cast<char>(ins)).append(static_cast<char>(data.size()));

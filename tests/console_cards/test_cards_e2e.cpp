@@ -100,7 +100,7 @@ private:
 
     std::optional<ConsoleSide::Reply> take()
     {
-        const auto r = side_.receive(raw_);
+        auto r = side_.receive(raw_);
         raw_.clear();
         return r;
     }

@@ -15,7 +15,7 @@ QByteArray bytes(const CardMemory& m, int from, int count)
 {
     QByteArray b;
     for (int i = 0; i < count; ++i)
-        b.append(char(m[std::size_t(from + i)]));
+        b.append(char(m[std::size_t(from) + std::size_t(i)]));
     return b;
 }
 

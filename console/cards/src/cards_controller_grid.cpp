@@ -358,7 +358,7 @@ void CardsController::bDoucheAdmClick(QPushButton* button)
                 prompter_->input(QStringLiteral("carte admin"), QStringLiteral("code pin:"), proposal);
             if (!answer)
                 return std::nullopt;
-            if (const auto pin = ParseAdminPin(*answer))
+            if (auto pin = ParseAdminPin(*answer))
                 return pin;
         }
     };

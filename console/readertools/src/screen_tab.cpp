@@ -160,7 +160,7 @@ void ScreenTab::bSendFileClick()
 std::optional<QByteArray> ScreenTab::readyForStoredFile()
 {
     QString error;
-    const auto name = StoredName(c_.Edit2->text(), &error);
+    auto name = StoredName(c_.Edit2->text(), &error);
     if (!name) {
         errorDialog(error);
         return std::nullopt;

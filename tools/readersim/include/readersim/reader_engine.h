@@ -149,7 +149,6 @@ private:
 
     bool downForever_ = false;
     qint64 rebootEndsAt_ = 0;
-    bool pendingActivation_ = false;
     int records_ = 0; // D0/D1 received since the boot loader started
     int faultyRecord_ = 0;
     quint8 faultyRecordStatus_ = 0;
