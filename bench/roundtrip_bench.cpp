@@ -62,7 +62,7 @@ void BM_ConsoleRoundTrip(benchmark::State& state)
     w.SendCommand("1", "FD", "15", "00", "00", "0", true);
     for (auto _ : state) {
         w.SendCommand("1", "FD", "15", "00", "00", "0", true);
-        if (dm.LastStatus != 0x90) {
+        if (dm.lastStatus() != 0x90) {
             state.SkipWithError("no reply");
             break;
         }

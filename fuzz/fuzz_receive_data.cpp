@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             console.onPause = [&dm, next] { dm.ReceiveData(next); };
         }
         const bool nestedUsed = (console.opts & 16) && p + 1 < pieces.size();
-        const quint16 before = dm.SessionCounter;
+        const quint16 before = dm.sessionCounter();
         dm.ReceiveData(pieces[p]);
         if (nestedUsed && !console.onPause) {
             total += pieces[p + 1].size();

@@ -73,7 +73,7 @@ void TfPrincipale::setupCards()
         return cards::CardsController::LaunchPreset{CentreCode, CentreIndex};
     };
     // The module's key is read from the settings after the window is made.
-    hooks.sessionKey = [this] { return dm01_->Key; };
+    hooks.sessionKey = [this] { return dm01_->sessionKey(); };
 
     if (!cardsPrompter_)
         cardsPrompter_ = std::make_unique<WindowPrompter>(Prompter);

@@ -27,7 +27,7 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     const QSettings settings;
     app->dm01->SetServerAddress(Tdm01::ServerAddressFromSettings(settings));
     bool badKey = false;
-    app->dm01->Key = SessionKey::fromSettings(settings, &badKey);
+    app->dm01->setSessionKey(SessionKey::fromSettings(settings, &badKey));
     if (badKey)
         w.LogDebug(QStringLiteral(
             "!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));

@@ -33,23 +33,23 @@ void DispatchHost::delay(int ms)
 }
 void DispatchHost::setReplyOk(bool ok)
 {
-    dm_.ReplyOk = ok;
+    dm_.endReplyWait(ok);
 }
 bool DispatchHost::listingCheck() const
 {
-    return dm_.ListingCheck;
+    return dm_.listingCheck();
 }
 bool DispatchHost::usbReaderPresent() const
 {
-    return dm_.UsbReaderPresent;
+    return dm_.usbReaderPresent();
 }
 void DispatchHost::setUsbReaderPresent(bool present)
 {
-    dm_.UsbReaderPresent = present;
+    dm_.setUsbReaderPresent(present);
 }
 bool DispatchHost::udpMode() const
 {
-    return dm_.UdpMode;
+    return dm_.udpMode();
 }
 int DispatchHost::scriptState() const
 {
@@ -71,17 +71,17 @@ QString DispatchHost::scriptPosition() const
 
 void DispatchHost::startTimerReSynch()
 {
-    dm_.TimerReSynch.start();
+    dm_.startResynchronisation();
 }
 void DispatchHost::startTimerScan()
 {
     // The running script lists the reader itself.
     if (w_.ScriptState() == SCR_OFF)
-        dm_.TimerScan.start();
+        dm_.startRescan();
 }
 void DispatchHost::stopTimerScan()
 {
-    dm_.TimerScan.stop();
+    dm_.stopRescan();
 }
 int DispatchHost::readerNumberField() const
 {

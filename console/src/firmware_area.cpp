@@ -29,7 +29,7 @@ public:
         c.mini = ui.cbMini->isChecked();
         c.beeps = ui.cbBip->isChecked();
         c.usbLink = w_.CurrentReader.Link == kLinkUsb;
-        c.scanInterval = std::chrono::milliseconds(dm_.TimerScan.interval());
+        c.scanInterval = std::chrono::milliseconds(dm_.rescanIntervalMs());
         c.wait1 = ui.eWait1->text().toInt();
         c.wait2 = ui.eWait2->text().toInt();
         c.wait3 = ui.eWait3->text().toInt();
@@ -106,7 +106,8 @@ void TfPrincipale::setupFirmwareArea()
         versionConfig().ShowConfigDisplay(v);
         ui->eLeds->setText(QStringLiteral("VBR"));
     });
-    connect(fw, &firmware::FirmwareController::scriptFinished, this, [this] { dm01_->TimerReSynch.start(); });
+    connect(fw, &firmware::FirmwareController::scriptFinished, this,
+            [this] { dm01_->startResynchronisation(); });
 }
 
 bool TfPrincipale::firmwareFileChosen() const

@@ -135,7 +135,7 @@ void TfPrincipale::IdleWork()
     // that what a reply starts (the version read after a synchronisation) does
     // not find the command still in progress.
     // Nor while a dispatch that paused is still running: replies stay in order.
-    const bool commandWaiting = dm01_ && dm01_->CommandBusy;
+    const bool commandWaiting = dm01_ && dm01_->commandBusy();
     if (!DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 && !ReplyQueue.isEmpty())
         DispatchReplies();
 

@@ -128,7 +128,7 @@ void TfPrincipale::setupModuleArea()
     s.connectTcp = [this](const QString& address) { return ConnectTcpReader(address); };
     s.tcpConnected = [this] { return dm01_->TcpConnected(); };
     s.closeTcp = [this] { dm01_->CloseTcp(); };
-    s.stopPingTimer = [this] { dm01_->TimerPing.stop(); };
+    s.stopPingTimer = [this] { dm01_->stopPingWatch(); };
     s.broadcasts = [this] { return discovery_->ListBroadcastAddresses(); };
     s.runWizard = [](module::IpWizard& wizard) { return wizard.exec(); };
     s.udp.selectTimeoutMs = ui->jvUDPTimeOut->value() * 1000;

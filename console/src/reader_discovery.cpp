@@ -95,7 +95,7 @@ void ReaderDiscovery::bDetectClick()
     if (host_.busy())
         return;
     stopScript();
-    dm_.TimerScan.setInterval(100);
+    dm_.setRescanInterval(100);
     c_.bDetect->setEnabled(false);
     try {
         (void)DetectionLecteurs();
@@ -110,7 +110,7 @@ int ReaderDiscovery::DetectionLecteurs()
     const bool any = c_.cbUSB->isChecked() || c_.cbCom->isChecked() || c_.cbIP->isChecked();
     if (any && !detecting_) {
         detecting_ = true;
-        dm_.ListingCheck = false;
+        dm_.setListingCheck(false);
         c_.eAddrIpLect->setText(QString());
         showSplash(QStringLiteral("Recherche de lecteurs..."));
         stopScript();
@@ -178,14 +178,14 @@ bool ReaderDiscovery::ListUsbReaders()
     s_.current.Link = kLinkUsb;
     console_.logDebug(QStringLiteral("-listage usb - lecteurs..."), false);
     s_.adjust.setMax(250);
-    const bool present = dm_.UsbReaderPresent;
+    const bool present = dm_.usbReaderPresent();
     if (present)
         (void)list_.SendListing(false);
     if (c_.cbDetectFMI->isChecked()) {
         console_.delay(static_cast<int>(s_.adjust.max()));
         console_.logDebug(QStringLiteral("-listage usb - fmi..."), false);
         // A reply dispatched during the pause counts.
-        if (!runner_.replyOk() && dm_.UsbReaderPresent)
+        if (!runner_.replyOk() && dm_.usbReaderPresent())
             (void)list_.SendListing(true);
     }
     return present;
@@ -312,12 +312,12 @@ void ReaderDiscovery::TimerScanTimer()
     console_.logDebug(QStringLiteral(">>reader rescan..."), false);
     if (script)
         console_.logDebug(position, false);
-    dm_.TimerScan.stop();
+    dm_.stopRescan();
 
     if (script) {
         // A command, a discovery or an operation in progress: try again at the next tick.
         if (host_.busy()) {
-            dm_.TimerScan.start();
+            dm_.startRescan();
             return;
         }
         const int link = s_.current.Link;
@@ -331,20 +331,20 @@ void ReaderDiscovery::TimerScanTimer()
             console_.logDebug(QStringLiteral("- listage com..."), false);
             replied = list_.SendListing(false).ok;
         } else if (link == kLinkUsb) {
-            if (dm_.UsbReaderPresent) {
+            if (dm_.usbReaderPresent()) {
                 console_.logDebug(QStringLiteral("- hid rescan..."), false);
                 replied = list_.SendListing(false).ok;
             } else {
                 console_.logDebug(QStringLiteral("- hid : pas de lecteur..."), false);
             }
         }
-        dm_.TimerScan.setInterval(1000);
+        dm_.setRescanInterval(1000);
         if (!replied)
-            dm_.TimerScan.start();
+            dm_.startRescan();
     } else if (!host_.busy()) {
         (void)DetectionLecteurs();
     } else {
-        dm_.TimerScan.start(); // the rescan waits for what is in progress
+        dm_.startRescan(); // the rescan waits for what is in progress
     }
 
     if (scriptRunning())
@@ -355,7 +355,7 @@ void ReaderDiscovery::TimerScanTimer()
 void ReaderDiscovery::Listage1Click()
 {
     host_.frameTextToFields(QStringLiteral(":54:00:00:00"));
-    dm_.ListingCheck = true;
+    dm_.setListingCheck(true);
 }
 
 void ReaderDiscovery::RefreshUSBClick()

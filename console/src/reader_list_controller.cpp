@@ -118,7 +118,7 @@ void ReaderListController::bind()
 
 bool ReaderListController::usbReaderPresent() const
 {
-    return dm_.UsbReaderPresent;
+    return dm_.usbReaderPresent();
 }
 
 QString ReaderListController::title() const
@@ -325,7 +325,7 @@ bool ReaderListController::OpenReaderLink(bool open)
 pages::CommandResult ReaderListController::SendListing(bool fmi)
 {
     host_.closeMessageServer();
-    dm_.TimerTimeOut.setInterval(c_.jvComTimeOut->value());
+    dm_.setReplyTimeout(c_.jvComTimeOut->value());
     const QString ins = fmi ? QStringLiteral("55") : QStringLiteral("54");
     const auto send = [&] {
         pages::CommandResult rejected;
@@ -375,7 +375,7 @@ void ReaderListController::QueryReaderInfo()
     if (OpenReaderLink(true)) {
         // With "Resynchro auto" the reply confirms this reader and a
         // synchronisation follows, instead of a new entry.
-        dm_.ListingCheck = c_.cbSynchro->isChecked();
+        dm_.setListingCheck(c_.cbSynchro->isChecked());
         replied = SendListing(c_.cbFMI->isChecked()).ok;
     }
     if (!replied)

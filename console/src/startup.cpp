@@ -150,9 +150,8 @@ void TfPrincipale::StartApplication()
     CentreIndex = 0;
     ReadAddress = 0;
     if (dm01_) {
-        dm01_->CommandBusy = false;
-        dm01_->ReplyOk = false;
-        dm01_->ReplyDone = false;
+        dm01_->setCommandBusy(false);
+        dm01_->forgetReply();
     }
     SynchroFailures = 0;
     // 2.

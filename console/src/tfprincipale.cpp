@@ -67,7 +67,7 @@ TfPrincipale::~TfPrincipale()
 {
     // The module outlives the window: nothing of it may call back in here.
     if (dm01_) {
-        dm01_->TimerScan.stop();
+        dm01_->stopRescan();
         disconnect(dm01_, nullptr, this, nullptr);
     }
 }

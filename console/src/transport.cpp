@@ -89,9 +89,9 @@ void TfPrincipale::SendCommandNoWait(const QString& reader, const QString&, cons
 void TfPrincipale::Synchronise(int reader)
 {
     CloseMessageServer();
-    if (dm01_->CommandBusy)
+    if (dm01_->commandBusy())
         return;
-    if (dm01_->UdpMode) {
+    if (dm01_->udpMode()) {
         SendUdpFrameText(QStringLiteral(":E0:00:00:00"));
         return;
     }
@@ -126,7 +126,7 @@ void TfPrincipale::DispatchReplies()
 
 bool TfPrincipale::Busy() const
 {
-    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (dm01_ && dm01_->CommandBusy);
+    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (dm01_ && dm01_->commandBusy());
 }
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)

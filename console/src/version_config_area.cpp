@@ -85,7 +85,7 @@ void TfPrincipale::setupVersionConfig()
     connect(&c, &VersionConfigController::bluetoothLevelDue, this, &TfPrincipale::bluetoothLevelDue);
     connect(ui->cbSynchro, &QCheckBox::toggled, &c, [this] {
         if (dm01_)
-            dm01_->TimerReSynch.stop();
+            dm01_->stopResynchronisation();
     });
 }
 
@@ -146,7 +146,7 @@ bool TfPrincipale::VersionConfigArea::hasReaders() const
 
 bool TfPrincipale::VersionConfigArea::udpMode() const
 {
-    return w_.dm01_ && w_.dm01_->UdpMode;
+    return w_.dm01_ && w_.dm01_->udpMode();
 }
 
 bool TfPrincipale::VersionConfigArea::scriptWaiting() const
@@ -182,7 +182,7 @@ void TfPrincipale::VersionConfigArea::synchronise(int reader)
 bool TfPrincipale::VersionConfigArea::sendUdpFrameText(const QString& text)
 {
     w_.SendUdpFrameText(text);
-    return w_.dm01_ && w_.dm01_->ReplyOk;
+    return w_.dm01_ && w_.dm01_->replyOk();
 }
 
 void TfPrincipale::VersionConfigArea::renameSelectedReaderToMini()
@@ -206,9 +206,9 @@ void TfPrincipale::VersionConfigArea::detectReaders()
 
 void TfPrincipale::VersionConfigArea::rescanAfterReboot(bool listingCheck)
 {
-    w_.dm01_->ListingCheck = listingCheck;
-    w_.dm01_->TimerScan.setInterval(4000);
-    w_.dm01_->TimerScan.start();
+    w_.dm01_->setListingCheck(listingCheck);
+    w_.dm01_->setRescanInterval(4000);
+    w_.dm01_->startRescan();
 }
 
 void TfPrincipale::VersionConfigArea::showSplash(const QString& text)

@@ -66,6 +66,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     TimerHidChange.setInterval(250);
     TimerHidChange.setSingleShot(true);
     connect(&TimerTimeOut, &QTimer::timeout, this, &Tdm01::TimerTimeOutTimer);
+    connect(&TimerTimeOut, &QTimer::timeout, this, &Tdm01::replyTimedOut);
     connect(&TimerReSynch, &QTimer::timeout, this, &Tdm01::TimerReSynchTimer);
     connect(&TimerPing, &QTimer::timeout, this, &Tdm01::TimerPingTimer);
     connect(&TimerXport, &QTimer::timeout, this, &Tdm01::TimerXportTimer);
@@ -281,6 +282,30 @@ void Tdm01::TimerPingTimer()
 }
 
 // ---- Timers ----
+
+const QTimer& Tdm01::linkTimer(LinkTimer which) const
+{
+    switch (which) {
+    case LinkTimer::ReplyTimeout:
+        return TimerTimeOut;
+    case LinkTimer::Resynch:
+        return TimerReSynch;
+    case LinkTimer::PingWatch:
+        return TimerPing;
+    case LinkTimer::XportWait:
+        return TimerXport;
+    case LinkTimer::Rescan:
+        return TimerScan;
+    case LinkTimer::HidChange:
+        break;
+    }
+    return TimerHidChange;
+}
+
+void Tdm01::setLinkTimerInterval(LinkTimer which, int ms)
+{
+    const_cast<QTimer&>(linkTimer(which)).setInterval(ms);
+}
 
 void Tdm01::TimerTimeOutTimer()
 {

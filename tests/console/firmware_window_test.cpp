@@ -95,7 +95,7 @@ protected:
         dm = app->dm01.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        dm->TimerTimeOut.setInterval(150);
+        dm->setReplyTimeout(150);
         w->VersionText = QStringLiteral("Reader V 5.70");
         // As with a reader selected.
         w->form().bFirmware->setEnabled(true);
@@ -110,7 +110,7 @@ protected:
         s.rebootRescan = milliseconds(400);
         s.watchdogPauses = false;
         w->firmwareArea().setTimings(s);
-        dm->TimerScan.setInterval(50);
+        dm->setRescanInterval(50);
     }
 
     QString fvrn(const QString& name, const QByteArray& bytes)
@@ -216,11 +216,11 @@ TEST(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
     platform::FakeHidBackend* hid = usb.hid;
     TfPrincipale& w = *usb.app->window;
     Tdm01& dm = *usb.app->dm01;
-    dm.TimerScan.stop(); // no discovery of the bound reader meanwhile
+    dm.stopRescan(); // no discovery of the bound reader meanwhile
     w.form().cbSynchro->setChecked(false);
     w.form().eNumLect->setValue(1);
     w.form().bFirmware->setEnabled(true);
-    dm.TimerTimeOut.setInterval(100);
+    dm.setReplyTimeout(100);
     firmware::FirmwareScriptSettings s;
     s.stepTimeout = milliseconds(300);
     s.rescanInterval = milliseconds(100);

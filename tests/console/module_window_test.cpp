@@ -191,7 +191,7 @@ TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddr
     });
     w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
     w->Readers.select(0);
-    dm->TimerXport.setInterval(200);
+    dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 200);
     // Nothing on the new address yet; then the module, back from its reboot.
     pinger->answers = {0, 1};
     QStringList captions;

@@ -140,7 +140,7 @@ struct ReaderAreas : ::testing::Test {
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             const QByteArray r = state.ReplyQueue.takeFirst();
             const bool good = quint8(r.at(r.size() - 2)) == 0x90;
-            dm->ReplyOk = good;
+            dm->endReplyWait(good);
             if (good && addOnReply)
                 list->AddReaderEntry(kLinkUsb, quint8(r.at(1)), {}, "Q6/7", {}, false, false);
         });
@@ -260,7 +260,7 @@ TEST_F(ReaderAreas, ChoosingAnItemOpensItsLinkAndListsIt)
         list->AddReaderEntry(kLinkUsb, 8, {}, "maxi", {}, false, false);
         readers.select(0);
         list->checkSelectedItem();
-        dm->UsbReaderPresent = true;
+        dm->setUsbReaderPresent(true);
         current.Link = kLinkNone;
         link.written.clear();
         console.log.clear();
@@ -291,7 +291,7 @@ TEST_F(ReaderAreas, DiscoveryListsTheUsbReaderAndQueriesIt)
         const QSignalBlocker quiet(cbUSB);
         cbUSB->setChecked(true);
     }
-    dm->UsbReaderPresent = true;
+    dm->setUsbReaderPresent(true);
     list->AddReaderEntry(3, 3, {}, "Q6/7", {}, false, false); // gone after the discovery
     answer = 0x90;
     addOnReply = true;
@@ -339,8 +339,8 @@ TEST_F(ReaderAreas, RescanDuringTheUpdateScript)
         SCOPED_TRACE(c.name);
         host.state = SCR_WAITING;
         host.step = SCRP_LISTAGE;
-        dm->UsbReaderPresent = c.usbPresent;
-        dm->TimerScan.stop();
+        dm->setUsbReaderPresent(c.usbPresent);
+        dm->stopRescan();
         current.Link = kLinkUsb;
         host.busyNow = c.busy;
         answer = c.answer;
@@ -351,9 +351,9 @@ TEST_F(ReaderAreas, RescanDuringTheUpdateScript)
 
         EXPECT_EQ(listingsWritten(), c.listings);
         EXPECT_TRUE(console.log.contains(">TimerScanTimer SCR_WAITING/SCRP_LISTAGE"));
-        EXPECT_EQ(dm->TimerScan.isActive(), c.timerRuns);
+        EXPECT_EQ(dm->rescanActive(), c.timerRuns);
         EXPECT_EQ(console.log.contains("- hid : pas de lecteur..."), !c.usbPresent);
         EXPECT_EQ(console.log.contains("<<reader rescan..."), !c.busy);
-        dm->TimerScan.stop();
+        dm->stopRescan();
     }
 }

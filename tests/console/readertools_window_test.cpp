@@ -47,7 +47,7 @@ protected:
         f.cbSynchro->setChecked(false); // plain frames
         for (QLineEdit* wait : {f.eWait1, f.eWait2, f.eWait3})
             wait->setText(QStringLiteral("0"));
-        dm->TimerTimeOut.setInterval(300);
+        dm->setReplyTimeout(300);
 
         dm->substituteLink(&link);
         link.open();
@@ -62,7 +62,7 @@ protected:
 
     void TearDown() override
     {
-        dm->TimerScan.stop();
+        dm->stopRescan();
         app.reset();
     }
 
@@ -135,7 +135,7 @@ TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
         link.written.clear();
         w->CurrentReader = reader; // the version read's closing steps may let it go
         item->trigger();
-        dm->TimerScan.stop(); // the reboot's rescan is not wanted here
+        dm->stopRescan(); // the reboot's rescan is not wanted here
         ASSERT_FALSE(link.written.isEmpty());
         EXPECT_EQ(Decoded(link.written.first()), c.frame);
     }
@@ -216,7 +216,7 @@ TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
     f.cbTCPSrv->click();
     ASSERT_TRUE(dm->TcpServerActive());
     EXPECT_TRUE(f.cbLogDev2->isChecked());
-    const quint16 port = dm->IdTCPServer1.port();
+    const quint16 port = dm->tcpServer().port();
 
     // A reader connecting is greeted; "Bips" reaches it as a line.
     readersim::ReaderConfig config;

@@ -83,7 +83,7 @@ protected:
         dm = app->dm01.get();
         w->Prompter = &prompter;
         QObject::connect(w, &TfPrincipale::bluetoothLevelDue, [this] { ++bluetoothReads; });
-        dm->TimerTimeOut.setInterval(400);
+        dm->setReplyTimeout(400);
         w->form().eWait3->setText("0");
 
         // The start-up at once, then one reader in the list, selected, reached over TCP.
@@ -333,7 +333,7 @@ TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
     f.mCentres->setPlainText("0A0B");
     prompter.answerText("12");
     prompter.answerText("RGB");
-    dm->CommandBusy = true;
+    dm->setCommandBusy(true);
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
              f.bVersion, f.bWriteCfg, f.bWriteCfg3, f.bRazCentres, f.btnLEDs, f.bNum, f.bGache, f.bBips}) {
         SCOPED_TRACE(b->objectName().toStdString());
@@ -342,7 +342,7 @@ TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
     }
     f.actReboot->trigger();
     f.actBootloader->trigger();
-    dm->CommandBusy = false;
+    dm->setCommandBusy(false);
     EXPECT_TRUE(received().isEmpty());
     EXPECT_EQ(prompter.count("input"), 0);
     EXPECT_EQ(f.mCentres->toPlainText(), "0A0B");
@@ -599,13 +599,13 @@ TEST_F(VersionPages, OneShotCommands)
 TEST_F(VersionPages, RebootStartsARescan)
 {
     start();
-    dm->ListingCheck = false;
+    dm->setListingCheck(false);
     w->form().actReboot->trigger();
     EXPECT_EQ(heads(), QList<QByteArray>{hex("0101000000")});
-    EXPECT_TRUE(dm->ListingCheck); // "Resynchro auto" is on
-    EXPECT_TRUE(dm->TimerScan.isActive());
-    EXPECT_EQ(dm->TimerScan.interval(), 4000);
-    dm->TimerScan.stop();
+    EXPECT_TRUE(dm->listingCheck()); // "Resynchro auto" is on
+    EXPECT_TRUE(dm->rescanActive());
+    EXPECT_EQ(dm->rescanIntervalMs(), 4000);
+    dm->stopRescan();
 }
 
 TEST_F(VersionPages, LedButtonWritesTheAnswer)
@@ -664,8 +664,8 @@ TEST_F(VersionPages, NoDiscoveryOrSecondReadBreaksIntoAVersionRead)
     for (const QByteArray& h : heads())
         EXPECT_EQ(quint8(h[0]), number);
     // the rescan waits for its turn
-    EXPECT_TRUE(dm->TimerScan.isActive());
-    dm->TimerScan.stop();
+    EXPECT_TRUE(dm->rescanActive());
+    dm->stopRescan();
 }
 
 TEST_F(VersionPages, VersionReadOverThePty)

@@ -49,7 +49,7 @@ struct RunnerFixture : ::testing::Test {
         s.hid = std::make_unique<platform::FakeHidBackend>();
         s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
         dm = std::make_unique<Tdm01>(console, std::move(s));
-        dm->TimerTimeOut.setInterval(80);
+        dm->setReplyTimeout(80);
         dm->substituteLink(&link);
         link.open();
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray&) {
@@ -74,7 +74,7 @@ struct RunnerFixture : ::testing::Test {
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             const QByteArray r = state.ReplyQueue.takeFirst();
             state.LastData = r.mid(4, static_cast<quint8>(r.at(3)));
-            dm->ReplyOk = static_cast<quint8>(r.at(r.size() - 2)) == 0x90;
+            dm->endReplyWait(static_cast<quint8>(r.at(r.size() - 2)) == 0x90);
         });
     }
 
@@ -158,7 +158,7 @@ TEST_F(RunnerFixture, SerialPauseSplitsTheFrameAfterItsFirstByte)
 TEST_F(RunnerFixture, UsbFramesGoOutInPacketsWithAPauseEach)
 {
     console.link = 0;
-    dm->UsbReaderPresent = true;
+    dm->setUsbReaderPresent(true);
     link.packetSize = 4;
     eWait2.setText("10");
     answer = Reply(3, 0x15, {}, 0x90);
@@ -178,7 +178,7 @@ TEST_F(RunnerFixture, SecuredCommandsAreScrambledUnderTheSession)
 {
     cbSynchro.setChecked(true);
     cbLogInOut.setChecked(true);
-    dm->SessionCounter = 7;
+    dm->setSessionCounter(7);
     answer = Reply(3, 0xA9, {}, 0x90);
     (void)send(0xA9, 2, Bytes({0x01, 0x02}));
     ASSERT_EQ(link.written.size(), 1);
@@ -214,8 +214,8 @@ TEST_F(RunnerFixture, BadFieldsAreRejectedBeforeAnyWrite)
 TEST_F(RunnerFixture, StepsSentWithoutWaitUseTheNextSessionCopy)
 {
     cbSynchro.setChecked(true);
-    dm->SessionCounter = 4;
-    dm->SessionCounterCopy = 9;
+    dm->setSessionCounter(4);
+    dm->setNoWaitCounter(9);
     pages::OperationStep step;
     step.command.ins = 0xA9;
     step.command.p3 = 1;
@@ -223,8 +223,8 @@ TEST_F(RunnerFixture, StepsSentWithoutWaitUseTheNextSessionCopy)
     step.waitReply = false;
     const pages::CommandResult r = runner->send(step);
     EXPECT_EQ(link.written.size(), 1);
-    EXPECT_EQ(dm->SessionCounterCopy, 10);
-    EXPECT_EQ(dm->SessionCounter, 4);
+    EXPECT_EQ(dm->noWaitCounter(), 10);
+    EXPECT_EQ(dm->sessionCounter(), 4);
     EXPECT_FALSE(r.ok);
 }
 

@@ -114,7 +114,7 @@ struct VersionConfigFixture : ::testing::Test {
         console.reader = 1;
         console.options[ConsolePort::Option::ResynchroAuto] = false;
         dm = std::make_unique<Tdm01>(console, FakeServices());
-        dm->TimerTimeOut.setInterval(150);
+        dm->setReplyTimeout(150);
         dm->substituteLink(&link);
         link.open();
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& frame) {
@@ -132,7 +132,7 @@ struct VersionConfigFixture : ::testing::Test {
             while (!state.ReplyQueue.isEmpty()) {
                 const QByteArray r = state.ReplyQueue.takeFirst();
                 const bool ok = static_cast<quint8>(r.at(r.size() - 2)) == 0x90;
-                dm->ReplyOk = ok;
+                dm->endReplyWait(ok);
                 if (ok && static_cast<quint8>(r.at(2)) == 0x15)
                     state.LastData = r.mid(4, static_cast<quint8>(r.at(3)));
             }

@@ -26,7 +26,7 @@ class UsbReaders : public ::testing::Test
 protected:
     TestModule m;
 
-    void SetUp() override { m.dm->TimerHidChange.setInterval(20); }
+    void SetUp() override { m.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 20); }
 
     int passes() const { return static_cast<int>(m.console.log.filter(">>>HidChange").size()); }
     // Waits until the re-enumeration count reaches n (and a little longer).
@@ -46,14 +46,14 @@ TEST_F(UsbReaders, SwitchOnFindsTheFirstReaderInEnumerationOrder)
     m.console.reader = 9;
     m.dm->SetUsbActive(true);
     EXPECT_EQ(m.console.status.mid(0, 2), (QStringList{"", "Initialisation de l'usb"}));
-    EXPECT_EQ(m.dm->TimerScan.interval(), 100);
+    EXPECT_EQ(m.dm->rescanIntervalMs(), 100);
     waitPasses(1);
 
     EXPECT_EQ(m.console.usbItems, (QStringList{"Device VID=046d PID=c52b Vid046D PidC52B",
                                                "Lecteur A VidC016 Pid0001", "Lecteur B VidC016 Pid0002"}));
     EXPECT_EQ(m.console.usbSelected, 1);
     EXPECT_EQ(m.hid->openPath(), "/dev/hidraw1");
-    EXPECT_TRUE(m.dm->UsbReaderPresent);
+    EXPECT_TRUE(m.dm->usbReaderPresent());
     EXPECT_TRUE(m.dm->UsbReaderBound());
     EXPECT_EQ(m.console.versionText, "Lecteur A");
     EXPECT_EQ(m.console.reader, 0);
@@ -61,8 +61,8 @@ TEST_F(UsbReaders, SwitchOnFindsTheFirstReaderInEnumerationOrder)
     EXPECT_TRUE(m.console.status.contains(QString::fromUtf8("->Lecteur Orvan détecté : Lecteur A")));
     EXPECT_TRUE(m.console.log.contains("Device 1 : Lecteur A ViD:C016-PiD:0001"));
     EXPECT_TRUE(m.console.log.contains(QString::fromUtf8("-Lecteur Orvan détecté #1")));
-    EXPECT_TRUE(m.dm->TimerScan.isActive());
-    EXPECT_FALSE(m.dm->HidChangeBusy);
+    EXPECT_TRUE(m.dm->rescanActive());
+    EXPECT_FALSE(m.dm->hidChangeBusy());
 }
 
 TEST_F(UsbReaders, ReaderAsFirstItem)
@@ -83,7 +83,7 @@ TEST_F(UsbReaders, DeviceNameWithoutProduct)
 
 TEST_F(UsbReaders, ABurstOfNotificationsGivesOneReEnumeration)
 {
-    m.dm->TimerHidChange.setInterval(250);
+    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 250);
     m.dm->SetUsbActive(true);
     m.hid->change();
     m.hid->change();
@@ -96,11 +96,11 @@ TEST_F(UsbReaders, ABurstOfNotificationsGivesOneReEnumeration)
 TEST_F(UsbReaders, BusyPassIsRetriedLater)
 {
     m.dm->SetUsbActive(true);
-    m.dm->HidChangeBusy = true;
+    m.dm->setHidChangeBusy(true);
     (void)platform::PumpWait::wait(80);
     EXPECT_EQ(passes(), 0);
-    EXPECT_TRUE(m.dm->TimerHidChange.isActive());
-    m.dm->HidChangeBusy = false;
+    EXPECT_TRUE(m.dm->linkTimer(Tdm01::LinkTimer::HidChange).isActive());
+    m.dm->setHidChangeBusy(false);
     waitPasses(1);
 }
 
@@ -189,8 +189,8 @@ TEST_F(UsbReaders, NoReaderRemovesTheUsbEntries)
     waitPasses(1);
     EXPECT_EQ(m.console.usbReadersRemoved, 1);
     EXPECT_TRUE(m.console.status.contains(QString::fromUtf8("->pas de lecteur Orvan détecté")));
-    EXPECT_FALSE(m.dm->UsbReaderPresent);
-    EXPECT_FALSE(m.dm->TimerScan.isActive());
+    EXPECT_FALSE(m.dm->usbReaderPresent());
+    EXPECT_FALSE(m.dm->rescanActive());
 }
 
 TEST_F(UsbReaders, DuringAnUpdateScriptTheReaderListStaysAndTheScriptIsTold)
@@ -202,7 +202,7 @@ TEST_F(UsbReaders, DuringAnUpdateScriptTheReaderListStaysAndTheScriptIsTold)
     EXPECT_EQ(m.console.usbReadersRemoved, 0);
     EXPECT_TRUE(m.console.log.contains("pas de lecteur Orvan"));
     EXPECT_EQ(m.console.reader, 7);
-    EXPECT_TRUE(m.dm->TimerScan.isActive());
+    EXPECT_TRUE(m.dm->rescanActive());
 
     EXPECT_EQ(m.console.usbReturns, 0);
     m.hid->devices = {device("/dev/hidraw5", 0xC016, 1, "R")};
@@ -268,7 +268,7 @@ TEST_F(UsbReaders, ArrivalAndRemovalOfDevices)
     EXPECT_TRUE(m.dm->UsbReaderBound());
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Arrival").size(), 1);
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Removal").size(), 1);
-    EXPECT_EQ(m.dm->TimerScan.interval(), 1500);
+    EXPECT_EQ(m.dm->rescanIntervalMs(), 1500);
     waitPasses(2);
 
     // The reader goes: released at once.
@@ -277,7 +277,7 @@ TEST_F(UsbReaders, ArrivalAndRemovalOfDevices)
     EXPECT_FALSE(m.dm->UsbReaderBound());
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Removal").size(), 2);
     waitPasses(3);
-    EXPECT_FALSE(m.dm->UsbReaderPresent);
+    EXPECT_FALSE(m.dm->usbReaderPresent());
 }
 
 } // namespace

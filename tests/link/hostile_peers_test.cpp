@@ -102,10 +102,10 @@ void writeAll(int fd, const QByteArray& bytes, const std::atomic<bool>& stop)
 void greetLikeTheConsole(TestModule& m)
 {
     m.console.onGreeting = [&m] {
-        m.dm->ReplyDone = false;
-        m.dm->TimerTimeOut.start();
+        m.dm->forgetReply();
+        m.dm->restartReplyTimeout();
         if (m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0)
-            (void)PumpWait::wait(1250, [&m] { return m.dm->ReplyDone; });
+            (void)PumpWait::wait(1250, [&m] { return m.dm->replyDone(); });
     };
 }
 

@@ -53,7 +53,7 @@ TEST_F(TcpClient, ConnectExchangeClose)
     EXPECT_TRUE(m.console.log.contains("Socket on 127.0.0.1 connected"));
     EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::IpLink].on);
     EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 connected");
-    EXPECT_FALSE(m.dm->TimerPing.isActive()); // "Pings" unchecked
+    EXPECT_FALSE(m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive()); // "Pings" unchecked
     EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
     EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 
@@ -98,13 +98,13 @@ TEST_F(TcpClient, PingWatchRunsWithPingsAndStopsOnClose)
 {
     m.console.options[Opt::Pings] = true;
     m.pinger->answers = {1, 1, 1, 1, 1, 1, 1, 1};
-    m.dm->TimerPing.setInterval(5);
+    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::PingWatch, 5);
     m.dm->ConnectTcp("127.0.0.1");
-    ASSERT_TRUE(waitFor([&] { return peer && m.dm->TimerPing.isActive(); }));
+    ASSERT_TRUE(waitFor([&] { return peer && m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive(); }));
     ASSERT_TRUE(waitFor([&] { return m.pinger->asked.size() >= 2; }));
     EXPECT_EQ(m.pinger->asked.front(), "127.0.0.1");
     peer->close();
-    ASSERT_TRUE(waitFor([&] { return !m.dm->TimerPing.isActive(); }));
+    ASSERT_TRUE(waitFor([&] { return !m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive(); }));
 }
 
 TEST_F(TcpClient, DataWithAnErrorCodeIsOnlyLogged)
@@ -174,7 +174,7 @@ TEST_F(TcpServer, GreetingAndReplyLine)
     ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
     EXPECT_TRUE(m.console.log.contains(">tcp execute from 127.0.0.1"));
-    EXPECT_TRUE(m.dm->ReplyDone);
+    EXPECT_TRUE(m.dm->replyDone());
 }
 
 TEST_F(TcpServer, TwoLinesTogetherAreTwoChunks)
@@ -291,9 +291,9 @@ TEST_F(TcpServer, GreetingsTakeTurnsAndAGoneReaderEndsItsWait)
                 peer->write(reply);
                 peer->flush();
             });
-        m.dm->ReplyDone = false;
+        m.dm->forgetReply();
         EXPECT_TRUE(m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0);
-        (void)PumpWait::wait(3000, [&] { return m.dm->ReplyDone; });
+        (void)PumpWait::wait(3000, [&] { return m.dm->replyDone(); });
         --depth;
     };
     a.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
@@ -368,7 +368,7 @@ TEST(UdpServer, DatagramsAreDiscarded)
     const QByteArray reply = Reply(1, 0x15, {}, 0x90);
     s.writeDatagram(reply, QHostAddress::LocalHost, Tdm01::kServerPort);
     (void)PumpWait::wait(100);
-    EXPECT_FALSE(m.dm->IdUDPServer1.hasPendingDatagrams());
+    EXPECT_FALSE(m.dm->udpServer().hasPendingDatagrams());
     EXPECT_TRUE(m.console.queue.isEmpty());
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
     ASSERT_TRUE(m.dm->SetUdpServerActive(false));
@@ -390,7 +390,7 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     QObject::connect(m.dm.get(), &Tdm01::telnetSessionChanged, [&](bool c) { telnetShown << c; });
     QObject::connect(m.dm.get(), &Tdm01::xportRebootWaited, [&] { ++xportWaits; });
     QObject::connect(m.dm.get(), &Tdm01::newReaderAddressDue, [&] { ++addressChanges; });
-    m.dm->TimerXport.setInterval(5);
+    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 5);
 
     m.dm->Telnet().setHost("127.0.0.1");
     ASSERT_TRUE(m.dm->Telnet().connectAndWait(2000));

@@ -133,7 +133,7 @@ TEST_F(SerialLink, UsbReaderClosesTheSerialPort)
     d.vendorId = 0xC016;
     d.product = "R";
     m.hid->devices = {d};
-    m.dm->TimerHidChange.setInterval(1);
+    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
     m.dm->SetUsbActive(true);
     ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->ComPortOpen(); }),
               platform::PumpWait::Result::Done);

@@ -45,21 +45,23 @@ protected:
     {
         QByteArray sync;
         sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');
-        SecureCommand(sync, m->dm->SessionCounter);
-        m->dm->ReplyDone = false;
+        quint16 session = m->dm->sessionCounter();
+        SecureCommand(sync, session);
+        m->dm->setSessionCounter(session);
+        m->dm->forgetReply();
         write(BuildFrame(QByteArray(1, char(3)) + sync));
-        ASSERT_TRUE(waitFor([&] { return m->dm->ReplyDone; }));
+        ASSERT_TRUE(waitFor([&] { return m->dm->replyDone(); }));
         ASSERT_EQ(m->console.queue.size(), 1);
         EXPECT_EQ(quint8(m->console.queue[0][2]), kSyncInstruction);
-        EXPECT_EQ(m->dm->LastStatus, 0x90);
+        EXPECT_EQ(m->dm->lastStatus(), 0x90);
 
-        m->dm->ReplyDone = false;
+        m->dm->forgetReply();
         write(BuildFrame(QByteArray::fromHex("0315000000")));
-        ASSERT_TRUE(waitFor([&] { return m->dm->ReplyDone; }));
+        ASSERT_TRUE(waitFor([&] { return m->dm->replyDone(); }));
         ASSERT_EQ(m->console.queue.size(), 2);
         const QByteArray reply = m->console.queue[1];
         EXPECT_EQ(reply.mid(4, quint8(reply[3])), reader->engine().page(0));
-        EXPECT_EQ(m->dm->SessionCounter, reader->engine().sessionCounter());
+        EXPECT_EQ(m->dm->sessionCounter(), reader->engine().sessionCounter());
         EXPECT_TRUE(m->console.log.filter("Erreur").isEmpty());
     }
 };
@@ -131,7 +133,7 @@ TEST_F(SimLinks, UsbReader)
     sim.addHid(reader, 0x0042);
     m.reset(); // a module on the simulator's HID bus instead
     TestModule usb(std::make_unique<ForwardingHid>(sim.hid()));
-    usb.dm->TimerHidChange.setInterval(1);
+    usb.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
     usb.dm->SetUsbActive(true);
     ASSERT_TRUE(waitFor([&] { return usb.dm->UsbReaderBound(); }));
     EXPECT_EQ(usb.console.usbSelected, 0);
@@ -143,7 +145,9 @@ TEST_F(SimLinks, UsbReader)
     };
     QByteArray sync;
     sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');
-    SecureCommand(sync, usb.dm->SessionCounter);
+    quint16 session = usb.dm->sessionCounter();
+    SecureCommand(sync, session);
+    usb.dm->setSessionCounter(session);
     write(BuildFrame(QByteArray(1, char(3)) + sync));
     ASSERT_TRUE(waitFor([&] { return usb.console.queue.size() == 1; }));
     write(BuildFrame(QByteArray::fromHex("0315000000")));

@@ -20,21 +20,22 @@ TEST(Tdm01, TimerIntervalsAsStored)
 {
     TestModule m;
     const Tdm01& d = *m.dm;
-    EXPECT_EQ(d.TimerTimeOut.interval(), 1000);
-    EXPECT_EQ(d.TimerReSynch.interval(), 200);
-    EXPECT_TRUE(d.TimerReSynch.isSingleShot());
-    EXPECT_EQ(d.TimerPing.interval(), 2000);
-    EXPECT_EQ(d.TimerXport.interval(), 4000);
-    EXPECT_TRUE(d.TimerXport.isSingleShot());
-    EXPECT_EQ(d.TimerScan.interval(), 3000);
-    EXPECT_EQ(d.TimerHidChange.interval(), 250);
-    for (const QTimer* t :
-         {&d.TimerTimeOut, &d.TimerReSynch, &d.TimerPing, &d.TimerXport, &d.TimerScan, &d.TimerHidChange}) {
-        EXPECT_FALSE(t->isActive());
+    EXPECT_EQ(d.replyTimeoutMs(), 1000);
+    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::Resynch).interval(), 200);
+    EXPECT_TRUE(d.linkTimer(Tdm01::LinkTimer::Resynch).isSingleShot());
+    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::PingWatch).interval(), 2000);
+    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::XportWait).interval(), 4000);
+    EXPECT_TRUE(d.linkTimer(Tdm01::LinkTimer::XportWait).isSingleShot());
+    EXPECT_EQ(d.rescanIntervalMs(), 3000);
+    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::HidChange).interval(), 250);
+    using T = Tdm01::LinkTimer;
+    for (T which : {T::ReplyTimeout, T::Resynch, T::PingWatch, T::XportWait, T::Rescan, T::HidChange}) {
+        const QTimer& t = d.linkTimer(which);
+        EXPECT_FALSE(t.isActive());
         // A coarse timer may end a time-out up to 5 % early.
-        EXPECT_EQ(t->timerType(), Qt::PreciseTimer);
+        EXPECT_EQ(t.timerType(), Qt::PreciseTimer);
     }
-    EXPECT_FALSE(d.UsbReaderPresent);
+    EXPECT_FALSE(d.usbReaderPresent());
 }
 
 TEST(Tdm01, ReplyTimeOutReportsByLink)
@@ -52,12 +53,12 @@ TEST(Tdm01, ReplyTimeOutReportsByLink)
         SCOPED_TRACE(c.link);
         TestModule m;
         m.console.link = c.link;
-        m.dm->TimerTimeOut.setInterval(1);
-        m.dm->TimerTimeOut.start();
+        m.dm->setReplyTimeout(1);
+        m.dm->restartReplyTimeout();
         // The sender's wait: ends when the time-out sets ReplyDone.
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->ReplyDone; }),
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->replyDone(); }),
                   platform::PumpWait::Result::Done);
-        EXPECT_FALSE(m.dm->TimerTimeOut.isActive());
+        EXPECT_FALSE(m.dm->replyTimeoutRunning());
         EXPECT_EQ(m.console.status, QStringList{QString::fromUtf8(c.status)});
         EXPECT_EQ(m.console.log, QStringList{"-TIMEOUT lect:" + QString::number(c.link)});
     }
@@ -69,13 +70,14 @@ TEST(Tdm01, LostSessionStartsOneResynchronisationWithTheReaderNumber)
         SCOPED_TRACE(resynchro);
         TestModule m;
         m.console.options[Opt::ResynchroAuto] = resynchro;
-        m.dm->TimerReSynch.setInterval(1);
+        m.dm->setLinkTimerInterval(Tdm01::LinkTimer::Resynch, 1);
         // The window's eNumLect follows the reader that replied.
         QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { m.console.reader = n; });
         m.dm->ReceiveData(Reply(4, 0x95, Bytes({0x01}), 0x53));
         EXPECT_EQ(m.console.reader, 4);
-        EXPECT_TRUE(m.dm->TimerReSynch.isActive());
-        (void)platform::PumpWait::wait(1000, [&] { return !m.dm->TimerReSynch.isActive(); });
+        EXPECT_TRUE(m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive());
+        (void)platform::PumpWait::wait(
+            1000, [&] { return !m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive(); });
         (void)platform::PumpWait::wait(20);
         EXPECT_EQ(m.console.synchronised, resynchro ? QList<int>{4} : QList<int>{});
     }
@@ -87,13 +89,12 @@ TEST(Tdm01, TimersAreReportedBySignals)
     int scan = 0, xportWaits = 0;
     QObject::connect(m.dm.get(), &Tdm01::rescanTick, [&] { ++scan; });
     QObject::connect(m.dm.get(), &Tdm01::xportRebootWaited, [&] { ++xportWaits; });
-    for (QTimer* t : {&m.dm->TimerScan, &m.dm->TimerXport}) {
-        t->setInterval(1);
-        t->start();
-    }
+    m.dm->startRescan(1);
+    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 1);
+    m.dm->startXportWait();
     ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return scan > 0 && xportWaits > 0; }),
               platform::PumpWait::Result::Done);
-    EXPECT_FALSE(m.dm->TimerXport.isActive()); // one-shot
+    EXPECT_FALSE(m.dm->linkTimer(Tdm01::LinkTimer::XportWait).isActive()); // one-shot
     EXPECT_EQ(xportWaits, 1);
 }
 
@@ -119,9 +120,10 @@ TEST(Tdm01, PingWatchStopsAfterTheFirstFailure)
 {
     TestModule m;
     m.pinger->answers = {1, 1, 0, 1};
-    m.dm->TimerPing.setInterval(1);
-    m.dm->TimerPing.start();
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->TimerPing.isActive(); }),
+    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::PingWatch, 1);
+    m.dm->startPingWatch();
+    ASSERT_EQ(platform::PumpWait::wait(
+                  2000, [&] { return !m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive(); }),
               platform::PumpWait::Result::Done);
     (void)platform::PumpWait::wait(20);
     EXPECT_EQ(m.pinger->asked.size(), 3u);

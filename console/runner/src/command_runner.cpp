@@ -38,19 +38,19 @@ CommandRunner::CommandRunner(Tdm01& module, ConsolePort& console, DispatchState&
     : QObject(parent), dm_(module), console_(console), state_(state), c_(controls), adjust_(adjust)
 {
     tick_.start();
-    connect(&dm_.TimerTimeOut, &QTimer::timeout, this, [this] { timedOut_ = true; });
+    connect(&dm_, &Tdm01::replyTimedOut, this, [this] { timedOut_ = true; });
 }
 
 CommandRunner::~CommandRunner() = default;
 
 bool CommandRunner::busy() const
 {
-    return dm_.CommandBusy;
+    return dm_.commandBusy();
 }
 
 bool CommandRunner::replyOk() const
 {
-    return dm_.ReplyOk;
+    return dm_.replyOk();
 }
 
 void CommandRunner::log(const QString& text, bool raw)
@@ -95,7 +95,7 @@ QByteArray CommandRunner::wireFrame(quint8 readerByte, QByteArray body, const QS
 {
     const bool scrambled = ShouldScramble(checked(c_.cbSynchro), body, ins);
     if (scrambled)
-        SecureCommand(body, session, SystemRandomByte(), dm_.Key);
+        SecureCommand(body, session, SystemRandomByte(), dm_.sessionKey());
     QByteArray wire = BuildFrame(byte1(readerByte) + body);
     if (checked(c_.cbLogDev1))
         log(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") + BytesToColonHex(wire));
@@ -122,8 +122,8 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
             }
             // The connection may take longer than the reply time-out: the
             // time-out and the round trip count from the write.
-            if (dm_.TimerTimeOut.isActive())
-                dm_.TimerTimeOut.start();
+            if (dm_.replyTimeoutRunning())
+                dm_.restartReplyTimeout();
             sendTime_ = tickMs();
         }
         if (out->write(wire) < 1) {
@@ -144,7 +144,7 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
             written = out->write(wire.mid(1)) == wire.size() - 1 && written;
         }
     } else if (link == kLinkUsb) {
-        if (!dm_.UsbReaderPresent || !out->isOpen())
+        if (!dm_.usbReaderPresent() || !out->isOpen())
             return false;
         const QList<QByteArray> reports = out->packets(wire);
         if (reports.isEmpty()) {
@@ -181,12 +181,10 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
                                                                const QString& p1, const QString& p2,
                                                                const QString& p3, bool noData)
 {
-    dm_.ReplyOk = false;
-    dm_.UdpMode = false;
-    dm_.LastStatus = 0;
-    dm_.ReplyDone = false;
-    dm_.TimerTimeOut.stop();
-    dm_.CommandBusy = true;
+    dm_.setUdpMode(false);
+    dm_.startReplyWait();
+    dm_.stopReplyTimeout();
+    dm_.setCommandBusy(true);
 
     if (state_.DispatchSuspended)
         pause(100);
@@ -194,27 +192,29 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     quint8 readerByte = 0;
     auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
     if (!body) {
-        dm_.CommandBusy = false;
+        dm_.setCommandBusy(false);
         return std::nullopt;
     }
 
-    const QByteArray wire = wireFrame(readerByte, *body, ins, dm_.SessionCounter);
+    quint16 session = dm_.sessionCounter();
+    const QByteArray wire = wireFrame(readerByte, *body, ins, session);
+    dm_.setSessionCounter(session);
 
     sendTime_ = tickMs();
     timedOut_ = false;
-    dm_.TimerTimeOut.start();
+    dm_.restartReplyTimeout();
     const bool written = writeOnLink(wire, true);
 
     // The reply or the time-out ends the wait; the bound only guards against a
     // time-out timer stopped by something nested.
-    const int bound = dm_.TimerTimeOut.interval() + 5000;
-    (void)replyWait_.wait(bound, [this] { return dm_.ReplyDone; });
-    dm_.CommandBusy = false;
+    const int bound = dm_.replyTimeoutMs() + 5000;
+    (void)replyWait_.wait(bound, [this] { return dm_.replyDone(); });
+    dm_.setCommandBusy(false);
 
     pages::CommandResult result;
     result.elapsedMs = tickMs() - sendTime_;
     result.writeFailed = !written;
-    result.status = dm_.LastStatus;
+    result.status = dm_.lastStatus();
     // A frame that went nowhere is a write failure, not a silent reader.
     result.timedOut = timedOut_ && written;
 
@@ -234,7 +234,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
-    result.ok = dm_.ReplyOk;
+    result.ok = dm_.replyOk();
     if (result.replied())
         result.data = state_.LastData;
     return result;
@@ -243,25 +243,24 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
 void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins, const QString& p1,
                                       const QString& p2, const QString& p3, bool noData)
 {
-    dm_.ReplyOk = false;
-    dm_.UdpMode = false;
-    dm_.ReplyDone = false;
-    dm_.TimerTimeOut.stop();
-    dm_.CommandBusy = true;
+    dm_.setUdpMode(false);
+    dm_.forgetReply();
+    dm_.stopReplyTimeout();
+    dm_.setCommandBusy(true);
 
     quint8 readerByte = 0;
     auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
     if (!body) {
-        dm_.CommandBusy = false;
+        dm_.setCommandBusy(false);
         return;
     }
 
-    quint16 q = std::max(dm_.SessionCounter, dm_.SessionCounterCopy);
+    quint16 q = dm_.noWaitSession();
     const QByteArray wire = wireFrame(readerByte, *body, ins, q);
-    dm_.SessionCounterCopy = static_cast<quint16>(q + 1);
+    dm_.setNoWaitCounter(static_cast<quint16>(q + 1));
 
     (void)writeOnLink(wire, false);
-    dm_.CommandBusy = false;
+    dm_.setCommandBusy(false);
 }
 
 pages::CommandResult CommandRunner::send(const pages::OperationStep& step)
@@ -295,33 +294,34 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
         result.writeFailed = true;
         return result;
     }
-    if (ShouldScramble(checked(c_.cbSynchro), *body, ins))
-        SecureCommand(*body, dm_.SessionCounter, SystemRandomByte(), dm_.Key);
+    if (ShouldScramble(checked(c_.cbSynchro), *body, ins)) {
+        quint16 session = dm_.sessionCounter();
+        SecureCommand(*body, session, SystemRandomByte(), dm_.sessionKey());
+        dm_.setSessionCounter(session);
+    }
     const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
     if (checked(c_.cbLogDev2))
         log(QStringLiteral(">> ") + BytesToColonHex(wire));
 
     timedOut_ = false;
-    dm_.TimerTimeOut.start();
-    dm_.ReplyOk = false;
-    dm_.UdpMode = false;
-    dm_.LastStatus = 0;
-    dm_.ReplyDone = false;
-    dm_.CommandBusy = true;
+    dm_.restartReplyTimeout();
+    dm_.setUdpMode(false);
+    dm_.startReplyWait();
+    dm_.setCommandBusy(true);
     const qint64 start = tickMs();
     const bool written =
         connection ? LineServer::writeLine(connection, wire) : dm_.serverLink().write(wire) >= 0;
     // The server hands every line it reads to the receive routine.
     bool replied = false;
     if (written)
-        replied =
-            replyWait_.wait(timeoutMs, [this] { return dm_.ReplyDone; }) == platform::PumpWait::Result::Done;
-    dm_.CommandBusy = false;
+        replied = replyWait_.wait(timeoutMs, [this] { return dm_.replyDone(); }) ==
+                  platform::PumpWait::Result::Done;
+    dm_.setCommandBusy(false);
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
-    result.ok = dm_.ReplyOk;
-    result.status = dm_.LastStatus;
+    result.ok = dm_.replyOk();
+    result.status = dm_.lastStatus();
     result.elapsedMs = tickMs() - start;
     result.writeFailed = !written;
     result.timedOut = written && (timedOut_ || !replied);
@@ -355,7 +355,7 @@ void CommandRunner::run(pages::Operation& job)
 bool CommandRunner::ConnectTcpReader(const QString& ip)
 {
     log(QStringLiteral("Connecting socket ") + ip + QStringLiteral("..."));
-    dm_.UdpMode = false;
+    dm_.setUdpMode(false);
     if (c_.eAddrIpLect)
         c_.eAddrIpLect->setText(ip);
     if (c_.eIPfixe)
@@ -400,26 +400,27 @@ bool CommandRunner::ConnectTcpReader(const QString& ip)
 
 QByteArray CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
 {
-    dm_.UdpMode = true;
-    dm_.ReplyOk = false;
-    dm_.LastStatus = 0;
-    dm_.ReplyDone = false;
-    return SecureTunnelFrame(clearFrame, checked(c_.cbSynchro), dm_.SessionCounter, SystemRandomByte(),
-                             dm_.Key);
+    dm_.setUdpMode(true);
+    dm_.startReplyWait();
+    quint16 session = dm_.sessionCounter();
+    QByteArray frame =
+        SecureTunnelFrame(clearFrame, checked(c_.cbSynchro), session, SystemRandomByte(), dm_.sessionKey());
+    dm_.setSessionCounter(session);
+    return frame;
 }
 
 bool CommandRunner::tunnelReplied() const
 {
-    return dm_.ReplyDone;
+    return dm_.replyDone();
 }
 
 pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs) const
 {
     pages::CommandResult result;
     result.writeFailed = !sent;
-    result.timedOut = sent && !dm_.ReplyDone;
-    result.ok = sent && dm_.ReplyOk;
-    result.status = dm_.LastStatus;
+    result.timedOut = sent && !dm_.replyDone();
+    result.ok = sent && dm_.replyOk();
+    result.status = dm_.lastStatus();
     result.elapsedMs = elapsedMs;
     if (result.replied())
         result.data = state_.LastData;

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -58,29 +59,76 @@ public:
     Tdm01(ConsolePort& console, Services services = {}, QObject* parent = nullptr);
     ~Tdm01() override;
 
-    // ---- Link-layer state (module level; read and written by the console) ----
-    quint16 SessionCounter = 0;
-    quint16 SessionCounterCopy = 0;
+    // ---- Command state (read and written by the console's senders) ----
+    [[nodiscard]] quint16 sessionCounter() const { return SessionCounter; }
+    void setSessionCounter(quint16 value) { SessionCounter = value; }
+    // The counter a command sent without waiting for its reply goes with:
+    // the later of the session counter and the one kept for such commands.
+    [[nodiscard]] quint16 noWaitSession() const { return std::max(SessionCounter, SessionCounterCopy); }
+    [[nodiscard]] quint16 noWaitCounter() const { return SessionCounterCopy; }
+    void setNoWaitCounter(quint16 value) { SessionCounterCopy = value; }
     // Key of the scrambled instructions (setting "link/sessionKey").
-    SessionKey Key;
-    bool CommandBusy = false;
-    // Outcome flags of the senders.
-    bool ReplyDone = false;
-    bool ReplyOk = false;
-    qint32 LastStatus = 0;
-    bool UdpMode = false;
+    [[nodiscard]] const SessionKey& sessionKey() const { return Key; }
+    void setSessionKey(const SessionKey& key) { Key = key; }
+    [[nodiscard]] bool commandBusy() const { return CommandBusy; }
+    void setCommandBusy(bool busy) { CommandBusy = busy; }
+    // A sender waits for a reply: no outcome yet, no status.
+    void startReplyWait()
+    {
+        forgetReply();
+        LastStatus = 0;
+    }
+    // No reply is awaited any more; the status stays.
+    void forgetReply()
+    {
+        ReplyOk = false;
+        ReplyDone = false;
+    }
+    // The wait ends, the reply good or not; ReplyDone is left to its setter.
+    void endReplyWait(bool ok) { ReplyOk = ok; }
+    [[nodiscard]] bool replyDone() const { return ReplyDone; }
+    [[nodiscard]] bool replyOk() const { return ReplyOk; }
+    [[nodiscard]] qint32 lastStatus() const { return LastStatus; }
+    // A status known beforehand, to tell whether a reply changed it (tests).
+    void setLastStatus(qint32 status) { LastStatus = status; }
+    // Commands go through the UDP tunnel.
+    [[nodiscard]] bool udpMode() const { return UdpMode; }
+    void setUdpMode(bool on) { UdpMode = on; }
     // USB.
-    bool UsbReaderPresent = false;
-    bool HidChangeBusy = false;
-    bool ListingCheck = false;
+    [[nodiscard]] bool usbReaderPresent() const { return UsbReaderPresent; }
+    void setUsbReaderPresent(bool present) { UsbReaderPresent = present; }
+    // An enumeration is under way: a device change waits for its end.
+    [[nodiscard]] bool hidChangeBusy() const { return HidChangeBusy; }
+    void setHidChangeBusy(bool busy) { HidChangeBusy = busy; }
+    [[nodiscard]] bool listingCheck() const { return ListingCheck; }
+    void setListingCheck(bool on) { ListingCheck = on; }
 
-    // ---- Timers (intervals as stored; tests may shorten them) ----
-    QTimer TimerTimeOut;   // 1000 ms: reply time-out
-    QTimer TimerReSynch;   // 200 ms, one-shot: resynchronisation
-    QTimer TimerPing;      // 2000 ms: ping watch of the IP reader
-    QTimer TimerXport;     // 4000 ms, one-shot: module reboot wait
-    QTimer TimerScan;      // 3000 ms: reader rescan
-    QTimer TimerHidChange; // 250 ms, one-shot: USB re-enumeration
+    // ---- Timers ----
+    // Reply time-out (1000 ms); its end is also told by replyTimedOut.
+    [[nodiscard]] int replyTimeoutMs() const { return TimerTimeOut.interval(); }
+    void setReplyTimeout(int ms) { TimerTimeOut.setInterval(ms); }
+    [[nodiscard]] bool replyTimeoutRunning() const { return TimerTimeOut.isActive(); }
+    void restartReplyTimeout() { TimerTimeOut.start(); }
+    void stopReplyTimeout() { TimerTimeOut.stop(); }
+    // Resynchronisation (200 ms, one-shot).
+    void startResynchronisation() { TimerReSynch.start(); }
+    void stopResynchronisation() { TimerReSynch.stop(); }
+    // Ping watch of the IP reader (2000 ms).
+    void startPingWatch() { TimerPing.start(); }
+    void stopPingWatch() { TimerPing.stop(); }
+    // Module reboot wait (4000 ms, one-shot).
+    void startXportWait() { TimerXport.start(); }
+    // Reader rescan (3000 ms): rescanTick.
+    [[nodiscard]] int rescanIntervalMs() const { return TimerScan.interval(); }
+    void setRescanInterval(int ms) { TimerScan.setInterval(ms); }
+    void startRescan() { TimerScan.start(); }
+    void startRescan(int ms) { TimerScan.start(ms); }
+    void stopRescan() { TimerScan.stop(); }
+    [[nodiscard]] bool rescanActive() const { return TimerScan.isActive(); }
+    // Every link timer, to look at and to shorten (tests, simulators).
+    enum class LinkTimer { ReplyTimeout, Resynch, PingWatch, XportWait, Rescan, HidChange };
+    [[nodiscard]] const QTimer& linkTimer(LinkTimer which) const;
+    void setLinkTimerInterval(LinkTimer which, int ms);
 
     // ---- Receive routine ----
     // Gathers chunks from every link, validates whole frames, keeps the
@@ -131,6 +179,8 @@ public:
     [[nodiscard]] TelnetClient& Telnet() { return IdTelnet1; }
 
     // ---- TCP server (IdTCPServer1) and UDP server (IdUDPServer1) ----
+    [[nodiscard]] LineServer& tcpServer() { return IdTCPServer1; }
+    [[nodiscard]] QUdpSocket& udpServer() { return IdUDPServer1; }
     // Bind address setting "link/tcpServerAddress" (empty: all addresses).
     [[nodiscard]] static QHostAddress ServerAddressFromSettings(const QSettings& settings);
     void SetServerAddress(const QHostAddress& address) { serverAddress_ = address; }
@@ -181,12 +231,6 @@ public:
     void TimerHidChangeTimer();
     void IdTelnet1Status(int code, const QString& text);
 
-    SerialLink ACom1;
-    TcpLink WSocket1;
-    TelnetClient IdTelnet1;
-    LineServer IdTCPServer1;
-    QUdpSocket IdUDPServer1;
-
 signals:
     // TimerScan ticked (reader rescan).
     void rescanTick();
@@ -201,8 +245,37 @@ signals:
     void xportRebootWaited();
     // A whole reply frame with a good checksum came from reader `number`.
     void replyReaderNumber(int number);
+    // The reply time-out passed (after the module's own handling).
+    void replyTimedOut();
 
 private:
+    // Link-layer state.
+    quint16 SessionCounter = 0;
+    quint16 SessionCounterCopy = 0;
+    SessionKey Key;
+    bool CommandBusy = false;
+    // Outcome flags of the senders.
+    bool ReplyDone = false;
+    bool ReplyOk = false;
+    qint32 LastStatus = 0;
+    bool UdpMode = false;
+    bool UsbReaderPresent = false;
+    bool HidChangeBusy = false;
+    bool ListingCheck = false;
+
+    QTimer TimerTimeOut;   // 1000 ms: reply time-out
+    QTimer TimerReSynch;   // 200 ms, one-shot: resynchronisation
+    QTimer TimerPing;      // 2000 ms: ping watch of the IP reader
+    QTimer TimerXport;     // 4000 ms, one-shot: module reboot wait
+    QTimer TimerScan;      // 3000 ms: reader rescan
+    QTimer TimerHidChange; // 250 ms, one-shot: USB re-enumeration
+
+    SerialLink ACom1;
+    TcpLink WSocket1;
+    TelnetClient IdTelnet1;
+    LineServer IdTCPServer1;
+    QUdpSocket IdUDPServer1;
+
     void processBuffer();
     void resetFrameScan();
     // Unescapes more of the frame that starts at rxBuffer_[at]; returns the
