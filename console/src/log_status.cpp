@@ -84,7 +84,7 @@ void TfPrincipale::Delay(int ms)
 {
     if (ms <= 0)
         return;
-    (void)platform::PumpWait::wait(ms);
+    (void)pause_.wait(ms);
 }
 
 void TfPrincipale::scheduleIdle()

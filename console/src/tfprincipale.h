@@ -9,6 +9,7 @@
 #include "pages/config_writes.h"
 #include "pages/info_pages.h"
 #include "platform/prompter.h"
+#include "platform/pump_wait.h"
 #include "readers/lecteur.h"
 #include "readers/reader_dialog.h"
 #include "readers/readers.h"
@@ -329,8 +330,9 @@ private:
     bool idleQueued_ = false;
     // A line for a memo, appended with the next batch.
     void appendMemo(QPlainTextEdit* memo, const QString& line);
-    MemoBatch* memoBatch_ = nullptr; // child
-    LogFile* logFile_ = nullptr;     // child, made by the first save
+    MemoBatch* memoBatch_ = nullptr;     // child
+    platform::PumpWait::Reusable pause_; // Delay's event loop, kept
+    LogFile* logFile_ = nullptr;         // child, made by the first save
 
     // Start-up and life cycle.
     void wireCommands();                                 // menus, keys, memos and page handlers
