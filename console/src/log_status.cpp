@@ -84,7 +84,7 @@ void TfPrincipale::Delay(int ms)
 {
     if (ms <= 0)
         return;
-    (void)platform::PumpWait::wait(ms);
+    (void)pause_.wait(ms);
 }
 
 void TfPrincipale::scheduleIdle()
@@ -117,8 +117,11 @@ void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
 
 void TfPrincipale::appendMemo(QPlainTextEdit* memo, const QString& line)
 {
-    if (!memoBatch_)
+    if (!memoBatch_) {
         memoBatch_ = new MemoBatch(this);
+        // The idle routine trims and saves what was appended.
+        connect(memoBatch_, &MemoBatch::flushed, this, &TfPrincipale::scheduleIdle);
+    }
     memoBatch_->append(memo, line);
 }
 
@@ -131,6 +134,11 @@ void TfPrincipale::FlushMemos()
 void TfPrincipale::IdleWork()
 {
     FlushMemos();
+    idleTasks();
+}
+
+void TfPrincipale::idleTasks()
+{
     // While a command waits for its reply the sender dispatches at its end, so
     // that what a reply starts (the version read after a synchronisation) does
     // not find the command still in progress.

@@ -2,7 +2,12 @@
 
 #include <QPlainTextEdit>
 
-MemoBatch::MemoBatch(QObject* parent) : QObject(parent) {}
+MemoBatch::MemoBatch(QObject* parent) : QObject(parent)
+{
+    timer_.setSingleShot(true);
+    timer_.setInterval(kDelayMs);
+    connect(&timer_, &QTimer::timeout, this, &MemoBatch::flush);
+}
 
 void MemoBatch::append(QPlainTextEdit* memo, const QString& line)
 {
@@ -16,19 +21,20 @@ void MemoBatch::append(QPlainTextEdit* memo, const QString& line)
         it->text += QLatin1Char('\n');
         it->text += line;
     }
-    if (!queued_) {
-        queued_ = true;
-        QMetaObject::invokeMethod(this, &MemoBatch::flush, Qt::QueuedConnection);
-    }
+    if (!timer_.isActive())
+        timer_.start();
 }
 
 void MemoBatch::flush()
 {
-    queued_ = false;
-    // A memo's own signals may log again: those lines wait for the next pass.
+    timer_.stop();
+    if (pending_.empty())
+        return;
+    // A memo's own signals may log again: those lines wait for the next batch.
     std::vector<Pending> now;
     now.swap(pending_);
     for (const Pending& p : now)
         if (p.memo)
             p.memo->appendPlainText(p.text);
+    emit flushed();
 }

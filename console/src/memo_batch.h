@@ -3,24 +3,32 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <vector>
 
 class QPlainTextEdit;
 
-// Lines for the memos, gathered during one pass of the event loop and
-// appended at its end: one appendPlainText (one layout) per memo and pass
-// instead of one per line. Each memo gets its lines in the order given.
+// Lines for the memos, gathered for a short while (kDelayMs, too short for
+// the eye) and then appended together: one appendPlainText (one layout and
+// one repaint) per memo and batch instead of one per line or per command.
+// Each memo gets its lines in the order given.
 class MemoBatch : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int kDelayMs = 50;
+
     explicit MemoBatch(QObject* parent = nullptr);
 
     void append(QPlainTextEdit* memo, const QString& line);
     // Appends what waits now: before a memo is read, cleared or trimmed.
     void flush();
+
+signals:
+    // Lines were appended to the memos.
+    void flushed();
 
 private:
     struct Pending {
@@ -28,5 +36,5 @@ private:
         QString text; // the lines joined by '\n'
     };
     std::vector<Pending> pending_; // one entry per memo
-    bool queued_ = false;
+    QTimer timer_;
 };

@@ -57,7 +57,7 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
                 [this] {
                     idleQueued_ = false;
                     idlePending_ = false;
-                    IdleWork();
+                    idleTasks();
                 },
                 Qt::QueuedConnection);
         });

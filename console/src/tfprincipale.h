@@ -9,6 +9,7 @@
 #include "pages/config_writes.h"
 #include "pages/info_pages.h"
 #include "platform/prompter.h"
+#include "platform/pump_wait.h"
 #include "readers/lecteur.h"
 #include "readers/reader_dialog.h"
 #include "readers/readers.h"
@@ -116,9 +117,9 @@ public:
     void ShowDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
                           int position);
     void Delay(int ms);
+    // Appends the waiting memo lines, then does the idle tasks.
     void IdleWork();
-    // Appends the log and status lines waiting for the end of this pass of
-    // the event loop.
+    // Appends the log and status lines waiting in the batch.
     void FlushMemos();
     // "hh:mm:ss`zzz" of a time of day.
     [[nodiscard]] static QString LogTimeStamp(const QTime& time);
@@ -314,6 +315,9 @@ private:
     std::unique_ptr<DispatchHost> dispatchHost_;
 
     void scheduleIdle();
+    // The idle routine after the event queue emptied: the memo lines keep
+    // waiting for their batch.
+    void idleTasks();
     void saveLog();
     static void keepLastLines(QPlainTextEdit* memo, int keep);
     // Keeps the last keep lines of a memo above maxLines lines or
@@ -324,10 +328,11 @@ private:
     Tdm01* dm01_ = nullptr;
     bool idlePending_ = false;
     bool idleQueued_ = false;
-    // A line for a memo, appended at the end of this pass of the event loop.
+    // A line for a memo, appended with the next batch.
     void appendMemo(QPlainTextEdit* memo, const QString& line);
-    MemoBatch* memoBatch_ = nullptr; // child
-    LogFile* logFile_ = nullptr;     // child, made by the first save
+    MemoBatch* memoBatch_ = nullptr;     // child
+    platform::PumpWait::Reusable pause_; // Delay's event loop, kept
+    LogFile* logFile_ = nullptr;         // child, made by the first save
 
     // Start-up and life cycle.
     void wireCommands();                                 // menus, keys, memos and page handlers

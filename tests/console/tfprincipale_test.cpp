@@ -231,6 +231,32 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
     w.IdleWork();
 }
 
+TEST_F(Console, BatchedLinesReachTheMemosAndTheSavedLogUnasked)
+{
+    // Nothing but the event loop: the lines come in order, and the saved log
+    // follows once they are in the memo.
+    f.cbSave->setChecked(true);
+    w.ShowStatus("status one");
+    for (const char* line : {"one", "two", "three"})
+        w.LogDebug(line);
+    w.ShowStatus("status two");
+    QFile file(w.TempFolder + w.LogFileName);
+    const auto saved = [&] {
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray bytes = file.readAll();
+        file.close();
+        return bytes;
+    };
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return saved().contains(" three"); }), PumpWait::Result::Done);
+    const QStringList debug = lines(f.MemoDebug);
+    ASSERT_GE(debug.size(), 3);
+    EXPECT_TRUE(debug[debug.size() - 3].endsWith(" one"));
+    EXPECT_TRUE(debug[debug.size() - 2].endsWith(" two"));
+    EXPECT_TRUE(debug[debug.size() - 1].endsWith(" three"));
+    EXPECT_EQ(lines(f.MainMemo), (QStringList{"status one", "status two"}));
+}
+
 TEST_F(Console, SavedLogGrowsByWhatIsNew)
 {
     f.cbSave->setChecked(true);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace
 {
@@ -174,7 +175,23 @@ void CommandRunner::showRoundTrip(qint64 ms)
     if (!c_.lChrono || ms == shownRoundTrip_)
         return;
     shownRoundTrip_ = ms;
-    c_.lChrono->setText(QString::number(ms) + QStringLiteral(" ms"));
+    QLabel* label = c_.lChrono;
+    if (!chronoPaint_) {
+        chronoPaint_ = new QTimer(this);
+        chronoPaint_->setSingleShot(true);
+        chronoPaint_->setInterval(kChronoPaintMs);
+        connect(chronoPaint_, &QTimer::timeout, this, [this, label] {
+            if (label->updatesEnabled())
+                return;
+            label->setUpdatesEnabled(true); // paints the last text
+            chronoPaint_->start();
+        });
+    }
+    if (chronoPaint_->isActive())
+        label->setUpdatesEnabled(false);
+    else
+        chronoPaint_->start();
+    label->setText(QString::number(ms) + QStringLiteral(" ms"));
 }
 
 std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& reader, const QString& ins,

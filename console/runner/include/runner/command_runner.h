@@ -17,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTcpSocket;
+class QTimer;
 class Tdm01;
 
 // Writes commands on the current reader's link and waits for their replies:
@@ -119,4 +120,8 @@ private:
     bool closed_ = false;
     bool timedOut_ = false; // the reply time-out ended the wait
     qint64 shownRoundTrip_ = -1;
+    // While running, a new round trip reaches the label's text but not the
+    // screen: the label is painted at most once per kChronoPaintMs.
+    QTimer* chronoPaint_ = nullptr; // child
+    static constexpr int kChronoPaintMs = 50;
 };
