@@ -244,7 +244,7 @@ TEST_F(Console, BatchedLinesReachTheMemosAndTheSavedLogUnasked)
     const auto saved = [&] {
         if (!file.open(QIODevice::ReadOnly))
             return QByteArray();
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         file.close();
         return bytes;
     };
