@@ -3,6 +3,7 @@
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 
+#include "test_console.h"
 #include "test_module.h"
 
 #include "link/fake_link.h"
@@ -110,11 +111,8 @@ struct ReaderAreas : ::testing::Test {
         console.reader = 7;
         // No session counter check: the fake reader keeps none.
         console.options[ConsolePort::Option::ResynchroAuto] = false;
-        Tdm01::Services s;
+        Tdm01::Services s = FakeServices();
         s.clock = std::make_shared<platform::ManualClock>(1000);
-        s.pinger = std::make_unique<platform::FakePinger>();
-        s.hid = std::make_unique<platform::FakeHidBackend>();
-        s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
         dm = std::make_unique<Tdm01>(console, std::move(s));
         dm->substituteLink(&link);
         link.open();
