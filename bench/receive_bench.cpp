@@ -1,7 +1,7 @@
 // The receive routine's throughput: reply frames of 64 and 261 bytes handed
 // to Tdm01::ReceiveData in 1-byte pieces and in random pieces, beside a plain
 // copy of the same bytes. The 10 ms pause the routine makes after each frame
-// is the console's to make: here it costs nothing.
+// is the module's pause service: here it costs nothing.
 #include "bench_figures.h"
 
 #include "link/console_port.h"
@@ -21,40 +21,34 @@
 namespace
 {
 
-// A main window that logs nothing, pauses not and counts the replies.
+// A main window that logs nothing and reads every option unchecked.
 class QuietConsole : public ConsolePort
 {
 public:
-    qint64 replies = 0;
     void logDebug(const QString&, bool) override {}
     void showStatus(const QString&) override {}
     void showDesktopAlert(const QString&, const QString&, quint32, int, int) override {}
-    void delay(int) override {}
     bool option(Option) const override { return false; }
-    void setIndicator(Indicator, bool, const QString&) override {}
-    int readerNumber() const override { return 1; }
-    void setReaderNumber(int) override {}
-    bool scriptRunning() const override { return false; }
-    void usbReaderReturned() override {}
-    int currentLink() const override { return -1; }
-    void queueReply(const QByteArray&) override { ++replies; }
-    void clearUsbList() override {}
-    int addUsbItem(const QString&) override { return 0; }
-    void selectUsbItem(int) override {}
-    void resetConfigView() override {}
-    void setVersionText(const QString&) override {}
-    void removeUsbReaders() override {}
-    void synchronise(int) override {}
-    void greetServerReader() override {}
 };
 
-std::unique_ptr<Tdm01> quietModule(QuietConsole& console)
+// The frame pause, made at no cost.
+class NoPause final : public ModulePause
+{
+public:
+    void wait(int) override {}
+};
+
+// The module; replies counts the replies it queues.
+std::unique_ptr<Tdm01> quietModule(QuietConsole& console, qint64& replies)
 {
     Tdm01::Services s;
+    s.pause = std::make_unique<NoPause>();
     s.pinger = std::make_unique<platform::FakePinger>();
     s.hid = std::make_unique<platform::FakeHidBackend>();
     s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
-    return std::make_unique<Tdm01>(console, std::move(s));
+    auto dm = std::make_unique<Tdm01>(console, std::move(s));
+    QObject::connect(dm.get(), &Tdm01::replyQueued, [&replies] { ++replies; });
+    return dm;
 }
 
 // A reply frame of `length` bytes unescaped (n = length - 6), escaped.
@@ -86,13 +80,14 @@ QList<QByteArray> pieces(const QByteArray& frame, int piece)
 void BM_Receive(benchmark::State& state)
 {
     QuietConsole console;
-    auto dm = quietModule(console);
+    qint64 replies = 0;
+    auto dm = quietModule(console, replies);
     const QByteArray frame = replyFrame(int(state.range(0)));
     const QList<QByteArray> cut = pieces(frame, int(state.range(1)));
     for (auto _ : state)
         for (const QByteArray& p : cut)
             dm->ReceiveData(p);
-    if (console.replies != qint64(state.iterations()))
+    if (replies != qint64(state.iterations()))
         state.SkipWithError("frames lost");
     state.SetBytesProcessed(qint64(state.iterations()) * frame.size());
 }

@@ -21,20 +21,10 @@ class SilentConsole final : public ConsolePort
 {
 public:
     quint8 opts = 0;
-    QList<QByteArray> queue;
-    std::function<void()> onPause;
 
     void logDebug(const QString&, bool) override {}
     void showStatus(const QString&) override {}
     void showDesktopAlert(const QString&, const QString&, quint32, int, int) override {}
-    void delay(int) override
-    {
-        if (onPause) {
-            auto f = std::move(onPause);
-            onPause = nullptr;
-            f();
-        }
-    }
     bool option(Option o) const override
     {
         switch (o) {
@@ -50,23 +40,22 @@ public:
             return false;
         }
     }
-    void setIndicator(Indicator, bool, const QString&) override {}
-    int readerNumber() const override { return reader; }
-    void setReaderNumber(int n) override { reader = n; }
-    bool scriptRunning() const override { return false; }
-    void usbReaderReturned() override {}
-    int currentLink() const override { return -2; }
-    void queueReply(const QByteArray& r) override { queue.append(r); }
-    void clearUsbList() override {}
-    int addUsbItem(const QString&) override { return 0; }
-    void selectUsbItem(int) override {}
-    void resetConfigView() override {}
-    void setVersionText(const QString&) override {}
-    void removeUsbReaders() override {}
-    void synchronise(int) override {}
-    void greetServerReader() override {}
+};
 
-    int reader = 0;
+// The frame pause runs what is given for it, once.
+class HookPause final : public ModulePause
+{
+public:
+    std::function<void()> onPause;
+
+    void wait(int) override
+    {
+        if (onPause) {
+            auto f = std::move(onPause);
+            onPause = nullptr;
+            f();
+        }
+    }
 };
 
 void ensureApp()
@@ -88,10 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SilentConsole console;
     console.opts = data[0];
     Tdm01::Services s;
+    auto pause = std::make_unique<HookPause>();
+    HookPause& hook = *pause;
+    s.pause = std::move(pause);
     s.pinger = std::make_unique<platform::FakePinger>();
     s.hid = std::make_unique<platform::FakeHidBackend>();
     s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
     Tdm01 dm(console, std::move(s));
+    QList<QByteArray> queue;
+    QObject::connect(&dm, &Tdm01::replyQueued, [&queue](const QByteArray& r) { queue.append(r); });
 
     QList<QByteArray> pieces;
     for (size_t i = 1; i < size;) {
@@ -104,16 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         total += pieces[p].size();
         if ((console.opts & 16) && p + 1 < pieces.size()) {
             const QByteArray next = pieces[p + 1];
-            console.onPause = [&dm, next] { dm.ReceiveData(next); };
+            hook.onPause = [&dm, next] { dm.ReceiveData(next); };
         }
         const bool nestedUsed = (console.opts & 16) && p + 1 < pieces.size();
         const quint16 before = dm.sessionCounter();
         dm.ReceiveData(pieces[p]);
-        if (nestedUsed && !console.onPause) {
+        if (nestedUsed && !hook.onPause) {
             total += pieces[p + 1].size();
             ++p;
         }
-        console.onPause = nullptr;
+        hook.onPause = nullptr;
         // The buffer only ever holds bytes that came in, and never more
         // than one longest frame between calls.
         if (dm.RxBuffer().size() > total || dm.RxBuffer().size() > Tdm01::kMaxRxBuffer)
@@ -121,11 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)before;
     }
     // Every queued reply is a whole frame: start byte and the announced length.
-    for (const QByteArray& r : console.queue)
+    for (const QByteArray& r : queue)
         if (r.size() < 6 || quint8(r[0]) != 0xFD || r.size() != quint8(r[3]) + 6)
             std::abort();
     // Each queued reply came from a whole frame that advanced the counter.
-    if (console.queue.size() > 65535)
+    if (queue.size() > 65535)
         std::abort();
     return 0;
 }

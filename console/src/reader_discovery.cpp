@@ -4,7 +4,6 @@
 
 #include "reader_list_controller.h"
 
-#include "link/console_port.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
 #include "readers/broadcast_addresses.h"
@@ -13,6 +12,7 @@
 #include "readers/serial_ports.h"
 #include "readers/udp_discovery.h"
 #include "runner/command_runner.h"
+#include "runner/window_port.h"
 
 #include "platform/network_info.h"
 #include "platform/prompter.h"
@@ -26,7 +26,7 @@
 #include <QSpinBox>
 
 ReaderDiscovery::ReaderDiscovery(const Controls& controls, const State& state, ReaderListController& list,
-                                 CommandRunner& runner, ConsolePort& console, Tdm01& module,
+                                 CommandRunner& runner, WindowPort& console, Tdm01& module,
                                  ReaderAreaHost& host, platform::Prompter* prompter, QObject* parent)
     : QObject(parent), c_(controls), s_(state), list_(list), runner_(runner), console_(console), dm_(module),
       host_(host), prompter_(prompter)

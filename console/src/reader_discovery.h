@@ -8,7 +8,7 @@
 
 class AutoAdjust;
 class CommandRunner;
-class ConsolePort;
+class WindowPort;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -62,7 +62,7 @@ public:
     };
 
     ReaderDiscovery(const Controls& controls, const State& state, ReaderListController& list,
-                    CommandRunner& runner, ConsolePort& console, Tdm01& module, ReaderAreaHost& host,
+                    CommandRunner& runner, WindowPort& console, Tdm01& module, ReaderAreaHost& host,
                     platform::Prompter* prompter, QObject* parent = nullptr);
     ~ReaderDiscovery() override;
 
@@ -97,7 +97,7 @@ private:
     State s_;
     ReaderListController& list_;
     CommandRunner& runner_;
-    ConsolePort& console_;
+    WindowPort& console_;
     Tdm01& dm_;
     ReaderAreaHost& host_;
     platform::Prompter* prompter_;

@@ -3,7 +3,6 @@
 
 #include "tfrmreader.h"
 
-#include "link/console_port.h"
 #include "link/network_functions.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
@@ -11,6 +10,7 @@
 #include "readers/readers.h"
 #include "readers/serial_ports.h"
 #include "runner/command_runner.h"
+#include "runner/window_port.h"
 
 #include "platform/network_info.h"
 #include "platform/prompter.h"
@@ -63,7 +63,7 @@ private:
 } // namespace
 
 ReaderListController::ReaderListController(const Controls& controls, const State& state,
-                                           CommandRunner& runner, ConsolePort& console, Tdm01& module,
+                                           CommandRunner& runner, WindowPort& console, Tdm01& module,
                                            ReaderAreaHost& host, platform::Prompter* prompter,
                                            QObject* parent)
     : QObject(parent), c_(controls), s_(state), runner_(runner), console_(console), dm_(module), host_(host),

@@ -11,7 +11,7 @@
 
 class AutoAdjust;
 class CommandRunner;
-class ConsolePort;
+class WindowPort;
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
@@ -102,7 +102,7 @@ public:
     };
 
     ReaderListController(const Controls& controls, const State& state, CommandRunner& runner,
-                         ConsolePort& console, Tdm01& module, ReaderAreaHost& host,
+                         WindowPort& console, Tdm01& module, ReaderAreaHost& host,
                          platform::Prompter* prompter, QObject* parent = nullptr);
     ~ReaderListController() override;
 
@@ -146,7 +146,7 @@ private:
     Controls c_;
     State s_;
     CommandRunner& runner_;
-    ConsolePort& console_;
+    WindowPort& console_;
     Tdm01& dm_;
     ReaderAreaHost& host_;
     platform::Prompter* prompter_;

@@ -39,8 +39,8 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
     Prompter = ownPrompter_.get();
     TempFolder = DefaultLogFolder();
     LogFileName = NewLogFileName(QTime::currentTime());
-    setIndicator(Indicator::IpLink, false, QString());
-    setIndicator(Indicator::SerialLink, false, ui->JvLED5->toolTip());
+    setIndicator(Tdm01::Indicator::IpLink, false, QString());
+    setIndicator(Tdm01::Indicator::SerialLink, false, ui->JvLED5->toolTip());
     ReaderType = 0; // as the window is created
     setupTransport();
     setupReaders();
@@ -91,9 +91,9 @@ bool TfPrincipale::option(Option option) const
     return false;
 }
 
-void TfPrincipale::setIndicator(Indicator indicator, bool on, const QString& hint)
+void TfPrincipale::setIndicator(Tdm01::Indicator indicator, bool on, const QString& hint)
 {
-    QLabel* led = indicator == Indicator::IpLink ? ui->JvLED4 : ui->JvLED5;
+    QLabel* led = indicator == Tdm01::Indicator::IpLink ? ui->JvLED4 : ui->JvLED5;
     setLamp(led, on);
     led->setToolTip(hint);
 }
@@ -119,31 +119,38 @@ void TfPrincipale::queueReply(const QByteArray& reply)
     scheduleIdle();
 }
 
-void TfPrincipale::clearUsbList()
+void TfPrincipale::usbListingStarted()
 {
+    resetConfigView();
     ui->UsbListBox1->clear();
 }
 
-int TfPrincipale::addUsbItem(const QString& text)
+void TfPrincipale::usbDevicesListed(const QStringList& items, int readerIndex)
 {
-    ui->UsbListBox1->addItem(text);
-    return ui->UsbListBox1->count() - 1;
+    // The reader number is kept for the update script.
+    if (!scriptRunning())
+        setReaderNumber(0);
+    ui->UsbListBox1->addItems(items);
+    if (readerIndex >= 0 && option(Option::Usbs))
+        ui->UsbListBox1->setCurrentRow(readerIndex);
 }
 
-void TfPrincipale::selectUsbItem(int index)
+void TfPrincipale::usbReaderMissing()
 {
-    ui->UsbListBox1->setCurrentRow(index);
-}
-
-void TfPrincipale::removeUsbReaders()
-{
+    if (scriptRunning()) {
+        LogDebug(QStringLiteral("pas de lecteur Orvan"));
+        return;
+    }
     if (readerList_)
         readerList_->RemoveUsbReaders();
+    ShowStatus(QStringLiteral("->pas de lecteur Orvan détecté"));
 }
 
-void TfPrincipale::synchronise(int reader)
+void TfPrincipale::usbListingEnded()
 {
-    Synchronise(reader);
+    // The update script watches for its reader coming back.
+    if (scriptRunning())
+        dm01_->startRescan();
 }
 
 void TfPrincipale::setModule(Tdm01* module)
@@ -157,6 +164,17 @@ void TfPrincipale::setModule(Tdm01* module)
             if (readerNumber() != number && !firmwareFileChosen())
                 setReaderNumber(number);
         });
+        // Direct connections: each runs where the module tells it.
+        connect(module, &Tdm01::replyQueued, this, &TfPrincipale::queueReply);
+        connect(module, &Tdm01::linkStateChanged, this, &TfPrincipale::setIndicator);
+        connect(module, &Tdm01::resynchronisationDue, this, [this] { Synchronise(readerNumber()); });
+        connect(module, &Tdm01::serverReaderConnected, this, &TfPrincipale::greetServerReader);
+        connect(module, &Tdm01::usbListingStarted, this, &TfPrincipale::usbListingStarted);
+        connect(module, &Tdm01::usbReaderFound, this, &TfPrincipale::setVersionText);
+        connect(module, &Tdm01::usbDevicesListed, this, &TfPrincipale::usbDevicesListed);
+        connect(module, &Tdm01::usbReaderReturned, this, &TfPrincipale::usbReaderReturned);
+        connect(module, &Tdm01::usbReaderMissing, this, &TfPrincipale::usbReaderMissing);
+        connect(module, &Tdm01::usbListingEnded, this, &TfPrincipale::usbListingEnded);
     }
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     versionConfig_.reset();

@@ -4,8 +4,8 @@
 
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
-#include "link/console_port.h"
 #include "link/script_state.h"
+#include "link/tdm01.h"
 #include "pages/config_writes.h"
 #include "pages/info_pages.h"
 #include "platform/prompter.h"
@@ -14,6 +14,7 @@
 #include "readers/reader_dialog.h"
 #include "readers/readers.h"
 #include "runner/command_runner.h"
+#include "runner/window_port.h"
 #include "timing/timing_tab.h"
 #include "timing/timing_table.h"
 
@@ -88,7 +89,7 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public ConsolePort, public DispatchState
+class TfPrincipale : public QMainWindow, public WindowPort, public DispatchState
 {
     Q_OBJECT
 public:
@@ -139,7 +140,7 @@ public:
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
 
-    // ---- ConsolePort ----
+    // ---- WindowPort (the module asks through ConsolePort) ----
     void logDebug(const QString& text, bool raw) override { LogDebug(text, raw); }
     void showStatus(const QString& text) override { ShowStatus(text); }
     void showDesktopAlert(const QString& h, const QString& t, quint32 c, int s, int p) override
@@ -148,23 +149,27 @@ public:
     }
     void delay(int ms) override { Delay(ms); }
     [[nodiscard]] bool option(Option option) const override;
-    void setIndicator(Indicator indicator, bool on, const QString& hint) override;
     [[nodiscard]] int readerNumber() const override;
     void setReaderNumber(int number) override;
     // A firmware file is chosen for an update: eNumLect is then left alone.
     [[nodiscard]] bool firmwareFileChosen() const;
     [[nodiscard]] bool scriptRunning() const override { return ScriptState() != SCR_OFF; }
-    void usbReaderReturned() override;
     [[nodiscard]] int currentLink() const override { return CurrentReader.Link; }
-    void queueReply(const QByteArray& reply) override;
-    void clearUsbList() override;
-    int addUsbItem(const QString& text) override;
-    void selectUsbItem(int index) override;
-    void resetConfigView() override;
-    void setVersionText(const QString& text) override;
-    void removeUsbReaders() override;
-    void synchronise(int reader) override;
-    void greetServerReader() override;
+    void synchronise(int reader) override { Synchronise(reader); }
+
+    // ---- What the module tells (its signals) ----
+    void setIndicator(Tdm01::Indicator indicator, bool on, const QString& hint);
+    void queueReply(const QByteArray& reply);
+    // The steps of a USB re-enumeration.
+    void usbListingStarted();
+    void usbDevicesListed(const QStringList& items, int readerIndex);
+    void usbReaderMissing();
+    void usbListingEnded();
+    void resetConfigView();
+    void setVersionText(const QString& text);
+    // Hands the bound reader to the update script (it may be waiting for it).
+    void usbReaderReturned();
+    void greetServerReader();
 
     // A command, a discovery or an operation is in progress.
     [[nodiscard]] bool Busy() const;

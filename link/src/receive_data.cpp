@@ -243,7 +243,7 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
 {
     const int n = byteAt(data, 3);
     TimerTimeOut.stop();
-    console_.delay(kFramePauseMs);
+    pause_->wait(kFramePauseMs);
 
     ++SessionCounter;
     SessionCounterCopy = SessionCounter;
@@ -283,5 +283,5 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
     if (console_.option(ConsolePort::Option::LogInOut))
         console_.logDebug(QStringLiteral("<< ") + BytesToColonHex(data));
     if (queue)
-        console_.queueReply(data);
+        emit replyQueued(data);
 }

@@ -47,6 +47,7 @@ QString ScriptStepName(TScriptStep step)
 
 Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     : QObject(parent), console_(console),
+      pause_(services.pause ? std::move(services.pause) : std::make_unique<PumpPause>()),
       clock_(services.clock ? services.clock : std::make_shared<platform::SteadyClock>()),
       pinger_(services.pinger ? std::move(services.pinger) : std::make_unique<platform::IcmpPinger>()),
       hid_(services.hid ? std::move(services.hid) : std::make_unique<platform::HidapiBackend>()),
@@ -174,14 +175,14 @@ void Tdm01::ACom1PortOpen()
 {
     const QString text = QStringLiteral("ComPort") + QString::number(comNumber_) + QStringLiteral(" ouvert");
     console_.logDebug(text);
-    console_.setIndicator(ConsolePort::Indicator::SerialLink, true, text);
+    emit linkStateChanged(Indicator::SerialLink, true, text);
 }
 
 void Tdm01::ACom1PortClose()
 {
     const QString text = QStringLiteral("ComPort") + QString::number(comNumber_) + QStringLiteral(" fermé");
     console_.logDebug(text);
-    console_.setIndicator(ConsolePort::Indicator::SerialLink, false, text);
+    emit linkStateChanged(Indicator::SerialLink, false, text);
 }
 
 void Tdm01::substituteLink(Link* link)
@@ -235,7 +236,7 @@ void Tdm01::WSocket1SessionConnected(int)
     ClearRxBuffer();
     const QString text = QStringLiteral("Socket on ") + WSocket1.address() + QStringLiteral(" connected");
     console_.logDebug(text);
-    console_.setIndicator(ConsolePort::Indicator::IpLink, true, text);
+    emit linkStateChanged(Indicator::IpLink, true, text);
     if (console_.option(ConsolePort::Option::Pings))
         TimerPing.start();
 }
@@ -244,7 +245,7 @@ void Tdm01::WSocket1SessionClosed(int)
 {
     console_.logDebug(QStringLiteral("Socket closed"));
     TimerPing.stop();
-    console_.setIndicator(ConsolePort::Indicator::IpLink, false,
+    emit linkStateChanged(Indicator::IpLink, false,
                           QStringLiteral("Socket on ") + WSocket1.address() + QStringLiteral(" closed"));
 }
 
@@ -309,16 +310,8 @@ void Tdm01::setLinkTimerInterval(LinkTimer which, int ms)
 
 void Tdm01::TimerTimeOutTimer()
 {
+    // The console tells the operator (replyTimedOut follows).
     TimerTimeOut.stop();
-    const int link = console_.currentLink();
-    if (link == -1)
-        console_.showStatus(QStringLiteral("->IP : pas de réponse"));
-    else if (link == 0)
-        console_.showStatus(QStringLiteral("->usb : pas de réponse / aucun lecteur trouvé"));
-    else
-        console_.showStatus(QStringLiteral("->com") + QString::number(comNumber_) +
-                            QStringLiteral(" : pas de réponse / aucun lecteur trouvé"));
-    console_.logDebug(QStringLiteral("-TIMEOUT lect:") + QString::number(link));
     ReplyDone = true;
 }
 
@@ -326,7 +319,7 @@ void Tdm01::TimerReSynchTimer()
 {
     TimerReSynch.stop();
     if (console_.option(ConsolePort::Option::ResynchroAuto))
-        console_.synchronise(console_.readerNumber());
+        emit resynchronisationDue();
 }
 
 void Tdm01::TimerXportTimer()
@@ -345,7 +338,7 @@ void Tdm01::IdTelnet1Status(int code, const QString& text)
     } else if (code == TelnetClient::Disconnected) {
         console_.showDesktopAlert(QStringLiteral("Configuration xport"),
                                   QStringLiteral(" Attente reboot xport . . ."), 0xBCEDBC, 8, 1);
-        console_.delay(500);
+        pause_->wait(500);
         emit telnetSessionChanged(false);
         console_.showStatus(QStringLiteral("Telnet terminé, attente reboot xport..."));
         console_.logDebug(QStringLiteral("-ARX attente reboot xport..."));
@@ -400,7 +393,7 @@ void Tdm01::greetServerReaders()
         serverLink_.setConnection(c);
         greeted_ = c;
         ClearRxBuffer();
-        console_.greetServerReader();
+        emit serverReaderConnected();
         greeted_ = nullptr;
     }
     greeting_ = false;

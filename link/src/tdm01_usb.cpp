@@ -110,8 +110,7 @@ void Tdm01::TimerHidChangeTimer()
     ReplyOk = false;
     TimerScan.stop();
     HidChangeBusy = true;
-    console_.resetConfigView();
-    console_.clearUsbList();
+    emit usbListingStarted();
 
     const QList<platform::HidBackend::DeviceInfo> devices = hid_->enumerate();
     hidPaths_.clear();
@@ -128,55 +127,52 @@ void Tdm01::TimerHidChangeTimer()
     // A fresh pass: the reader is bound again from what is found now.
     releaseReader();
     UsbReaderPresent = false;
-    if (!console_.scriptRunning())
-        console_.setReaderNumber(0);
 
     int found = -1;
-    int items = 0;
+    QStringList items;
     const platform::HidBackend::DeviceInfo* reader = nullptr;
     for (const auto& d : devices) {
         const QString name = HidDeviceName(d).trimmed();
         int index = -1;
         if (!name.isEmpty()) {
-            index = console_.addUsbItem(UsbItemText(name, d));
-            ++items;
+            index = static_cast<int>(items.size());
+            items << UsbItemText(name, d);
         }
-        console_.logDebug(QStringLiteral("Device ") + QString::number(items - 1) + QStringLiteral(" : ") +
-                          name + QStringLiteral(" ViD:") + hex4(d.vendorId) + QStringLiteral("-PiD:") +
-                          hex4(d.productId));
+        console_.logDebug(QStringLiteral("Device ") + QString::number(items.size() - 1) +
+                          QStringLiteral(" : ") + name + QStringLiteral(" ViD:") + hex4(d.vendorId) +
+                          QStringLiteral("-PiD:") + hex4(d.productId));
         if (!reader && d.vendorId == kReaderVendorId) {
             reader = &d;
             found = index;
             UsbReaderPresent = true;
             CloseComPort();
-            console_.setVersionText(name);
+            emit usbReaderFound(name);
             if (console_.option(ConsolePort::Option::Usbs))
                 console_.showStatus(QStringLiteral("->Lecteur Orvan détecté : ") + name);
         }
     }
 
+    emit usbDevicesListed(items, found);
+
     if (console_.option(ConsolePort::Option::Usbs)) {
         if (reader) {
-            console_.selectUsbItem(found);
             usbLink_.setPath(reader->path);
             if (usbLink_.open()) {
                 ClearRxBuffer();
                 console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));
-                console_.usbReaderReturned();
+                emit usbReaderReturned();
             } else {
                 console_.logDebug(QStringLiteral(" # usb error #") + QStringLiteral("ouverture impossible ") +
                                   reader->path);
             }
-        } else if (console_.scriptRunning()) {
-            console_.logDebug(QStringLiteral("pas de lecteur Orvan"));
         } else {
-            console_.removeUsbReaders();
-            console_.showStatus(QStringLiteral("->pas de lecteur Orvan détecté"));
+            emit usbReaderMissing();
         }
     }
 
     HidChangeBusy = false;
     console_.logDebug(QStringLiteral("<<<HidChange  tick:") + QString::number(tick()));
-    if (console_.scriptRunning() || (console_.option(ConsolePort::Option::Usbs) && reader))
+    if (console_.option(ConsolePort::Option::Usbs) && reader)
         TimerScan.start();
+    emit usbListingEnded();
 }

@@ -3,6 +3,7 @@
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 
+#include "fake_window.h"
 #include "test_console.h"
 #include "test_module.h"
 
@@ -34,12 +35,9 @@
 namespace
 {
 
-// The window as the areas see it: replies queue in the dispatch state and
-// the link in use is the current reader's.
-struct AreaConsole : FakeConsole {
-    DispatchState* state = nullptr;
+// The window as the areas see it: the link in use is the current reader's.
+struct AreaConsole : FakeWindow {
     TLecteur* current = nullptr;
-    void queueReply(const QByteArray& r) override { state->ReplyQueue.append(r); }
     int currentLink() const override { return current->Link; }
 };
 
@@ -106,14 +104,17 @@ struct ReaderAreas : ::testing::Test {
 
     ReaderAreas()
     {
-        console.state = &state;
         console.current = &current;
         console.reader = 7;
         // No session counter check: the fake reader keeps none.
         console.options[ConsolePort::Option::ResynchroAuto] = false;
         Tdm01::Services s = FakeServices();
         s.clock = std::make_shared<platform::ManualClock>(1000);
+        s.pause = std::make_unique<FakePause>();
         dm = std::make_unique<Tdm01>(console, std::move(s));
+        // Replies queue where the window queues them: in the dispatch state.
+        QObject::connect(dm.get(), &Tdm01::replyQueued,
+                         [this](const QByteArray& r) { state.ReplyQueue.append(r); });
         dm->substituteLink(&link);
         link.open();
         new QGridLayout(rgReader);

@@ -1,4 +1,5 @@
 // The main window skeleton and its log, status, pause and idle routines.
+#include "reader_list_controller.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -9,6 +10,7 @@
 #include "platform/pinger.h"
 #include "platform/pump_wait.h"
 #include "platform/serial_catalogue.h"
+#include "readers/lecteur.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +100,7 @@ TEST_F(Console, OptionsAndFieldsReachTheModule)
     EXPECT_EQ(told, QList<int>{7});
     EXPECT_EQ(f.eNumLect->value(), 7);
 
-    port.setIndicator(ConsolePort::Indicator::SerialLink, true, "ComPort3 ouvert");
+    w.setIndicator(Tdm01::Indicator::SerialLink, true, "ComPort3 ouvert");
     EXPECT_TRUE(f.JvLED5->property("active").toBool());
     EXPECT_EQ(f.JvLED5->toolTip(), "ComPort3 ouvert");
 }
@@ -336,6 +338,62 @@ TEST_F(Console, TcpServerConnectionsGetACopyOfTheLog)
     EXPECT_FALSE(f.mLogTCP->toPlainText().contains("before"));
     EXPECT_TRUE(f.mLogTCP->toPlainText().contains(">tcp connection from 127.0.0.1"));
     EXPECT_TRUE(f.mLogTCP->toPlainText().endsWith(" after"));
+}
+
+} // namespace
+
+namespace
+{
+
+// What a USB re-enumeration changes in the window: the device list and the
+// reader's selection, eNumLect, the version text, and the USB reader entries
+// once no reader is left.
+TEST(ConsoleUsb, ListingsReachTheWindow)
+{
+    using Info = platform::HidBackend::DeviceInfo;
+    const Info mouse{"hid-0", 0x046D, 0xC52B, "Logi", "Mouse", "0"};
+    const Info reader{"hid-1", 0xC016, 0x0001, "Orvan", "Q6 USB", "1"};
+    auto owned = std::make_unique<platform::FakeHidBackend>();
+    platform::FakeHidBackend* hid = owned.get();
+    hid->devices = {mouse, reader};
+    auto app = StartConsole(FakeServices(nullptr, std::move(owned)));
+    TfPrincipale& w = *app->window;
+    Tdm01& dm = *app->dm01;
+    Ui::TfPrincipale& f = w.form();
+    w.Timer1.stop(); // no start-up meanwhile
+    {
+        const QSignalBlocker quiet(f.cbUSB);
+        f.cbUSB->setChecked(true);
+    }
+    dm.setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+    f.eNumLect->setValue(5);
+    w.readerList().AddReaderEntry(kLinkUsb, 1, {}, "Q6 USB", {}, false, false);
+    const auto passes = [&] { return MemoText(w, f.MemoDebug).count("<<<HidChange"); };
+
+    dm.SetUsbActive(true);
+    ASSERT_EQ(PumpWait::wait(3000, [&] { return passes() == 1; }), PumpWait::Result::Done);
+    ASSERT_EQ(f.UsbListBox1->count(), 2);
+    EXPECT_EQ(f.UsbListBox1->item(0)->text(), "Mouse Vid046D PidC52B");
+    EXPECT_EQ(f.UsbListBox1->item(1)->text(), "Q6 USB VidC016 Pid0001");
+    EXPECT_EQ(f.UsbListBox1->currentRow(), 1);
+    EXPECT_EQ(f.eNumLect->value(), 0);
+    EXPECT_TRUE(dm.UsbReaderBound());
+    EXPECT_EQ(w.Readers.count(), 1);
+    EXPECT_TRUE(dm.rescanActive());
+    dm.stopRescan();
+
+    // The reader goes: the list holds the mouse alone and the USB entry goes.
+    hid->devices = {mouse};
+    hid->change();
+    ASSERT_EQ(PumpWait::wait(3000, [&] { return passes() == 2; }), PumpWait::Result::Done);
+    ASSERT_EQ(f.UsbListBox1->count(), 1);
+    EXPECT_EQ(f.UsbListBox1->currentRow(), -1);
+    EXPECT_EQ(w.Readers.count(), 0);
+    EXPECT_TRUE(MemoText(w, f.MainMemo).contains(QString::fromUtf8("->pas de lecteur Orvan détecté")));
+    // That line is for a pass during an update script only.
+    EXPECT_TRUE(
+        MemoText(w, f.MemoDebug).split('\n').filter(QRegularExpression("pas de lecteur Orvan$")).isEmpty());
+    EXPECT_FALSE(dm.rescanActive());
 }
 
 } // namespace

@@ -362,7 +362,7 @@ TEST_F(VersionPages, ModuleResetsTheConfigurationDisplay)
     f.cbxgCCartes->SetItemChecked(4, true);
     f.eGache1->setText("7");
     w->LastData = "x";
-    static_cast<ConsolePort*>(w)->resetConfigView();
+    w->resetConfigView();
     EXPECT_FALSE(f.cbCfg1->isChecked());
     EXPECT_TRUE(f.cbCfgG->isChecked());
     EXPECT_FALSE(f.cbxgCCartes->GetItemChecked(4));

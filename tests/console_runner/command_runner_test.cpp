@@ -2,6 +2,7 @@
 // wait gives back, the timing and the delay fields.
 #include "runner/command_runner.h"
 
+#include "fake_window.h"
 #include "test_module.h"
 
 #include "link/fake_link.h"
@@ -18,14 +19,8 @@
 namespace
 {
 
-// Queues replies where the window does: in the dispatch state.
-struct RunnerConsole : FakeConsole {
-    DispatchState* state = nullptr;
-    void queueReply(const QByteArray& r) override { state->ReplyQueue.append(r); }
-};
-
 struct RunnerFixture : ::testing::Test {
-    RunnerConsole console;
+    FakeWindow console;
     std::unique_ptr<Tdm01> dm;
     DispatchState state;
     AutoAdjust adjust;
@@ -39,7 +34,6 @@ struct RunnerFixture : ::testing::Test {
 
     RunnerFixture()
     {
-        console.state = &state;
         console.link = 1; // COM1
         console.reader = 3;
         console.options[ConsolePort::Option::ResynchroAuto] = false;
@@ -48,7 +42,11 @@ struct RunnerFixture : ::testing::Test {
         s.pinger = std::make_unique<platform::FakePinger>();
         s.hid = std::make_unique<platform::FakeHidBackend>();
         s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
+        s.pause = std::make_unique<FakePause>();
         dm = std::make_unique<Tdm01>(console, std::move(s));
+        // Replies queue where the window queues them: in the dispatch state.
+        QObject::connect(dm.get(), &Tdm01::replyQueued,
+                         [this](const QByteArray& r) { state.ReplyQueue.append(r); });
         dm->setReplyTimeout(80);
         dm->substituteLink(&link);
         link.open();
@@ -141,6 +139,32 @@ TEST_F(RunnerFixture, OutcomesWithoutAGoodReply)
             EXPECT_GE(r.elapsedMs, 80);
             EXPECT_TRUE(console.log.contains("-TIMEOUT lect:1"));
         }
+    }
+}
+
+// The reply time-out's status and log lines name the link in use.
+TEST_F(RunnerFixture, ReplyTimeOutReportsByLink)
+{
+    const struct {
+        int link;
+        const char* status;
+    } cases[] = {
+        {-1, "->IP : pas de réponse"},
+        {0, "->usb : pas de réponse / aucun lecteur trouvé"},
+        {3, "->com0 : pas de réponse / aucun lecteur trouvé"},
+        {-2, "->com0 : pas de réponse / aucun lecteur trouvé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        console.link = c.link;
+        console.status.clear();
+        console.log.clear();
+        dm->forgetReply();
+        dm->restartReplyTimeout();
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return dm->replyDone(); }),
+                  platform::PumpWait::Result::Done);
+        EXPECT_EQ(console.status, QStringList{QString::fromUtf8(c.status)});
+        EXPECT_EQ(console.log, QStringList{"-TIMEOUT lect:" + QString::number(c.link)});
     }
 }
 

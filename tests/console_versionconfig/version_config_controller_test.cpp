@@ -1,6 +1,7 @@
 // The version and configuration area on the window's own widgets, its
 // commands going through the command runner to a fake link that answers like
 // a reader, and the rest of the window played by a recorder.
+#include "fake_window.h"
 #include "test_console.h"
 #include "test_module.h"
 #include "ui_tfprincipale.h"
@@ -25,15 +26,9 @@
 namespace
 {
 
-// Queues replies where the window does: in the dispatch state.
-struct RunnerConsole : FakeConsole {
-    DispatchState* state = nullptr;
-    void queueReply(const QByteArray& r) override { state->ReplyQueue.append(r); }
-};
-
 // The other areas of the window, as the controller sees them.
 struct RecordingWindow final : VersionConfigController::Window {
-    RunnerConsole* console = nullptr;
+    FakeWindow* console = nullptr;
     DispatchState* state = nullptr;
     QStringList log, status;
     bool readers = true;
@@ -86,7 +81,7 @@ struct RecordingWindow final : VersionConfigController::Window {
 };
 
 struct VersionConfigFixture : ::testing::Test {
-    RunnerConsole console;
+    FakeWindow console;
     std::unique_ptr<Tdm01> dm;
     DispatchState state;
     AutoAdjust adjust;
@@ -109,11 +104,15 @@ struct VersionConfigFixture : ::testing::Test {
 
     VersionConfigFixture()
     {
-        console.state = &state;
         console.link = 1; // COM1
         console.reader = 1;
         console.options[ConsolePort::Option::ResynchroAuto] = false;
-        dm = std::make_unique<Tdm01>(console, FakeServices());
+        Tdm01::Services s = FakeServices();
+        s.pause = std::make_unique<FakePause>();
+        dm = std::make_unique<Tdm01>(console, std::move(s));
+        // Replies queue where the window queues them: in the dispatch state.
+        QObject::connect(dm.get(), &Tdm01::replyQueued,
+                         [this](const QByteArray& r) { state.ReplyQueue.append(r); });
         dm->setReplyTimeout(150);
         dm->substituteLink(&link);
         link.open();

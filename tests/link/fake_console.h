@@ -1,21 +1,27 @@
 #pragma once
 
-// A ConsolePort that records what the module asks of the main window.
+// A ConsolePort that records what the module asks of the main window, and
+// (once it listens to a module) what the module tells it by its signals.
 #include "link/console_port.h"
+#include "link/module_pause.h"
+#include "link/tdm01.h"
 
 #include "platform/pump_wait.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
 
-class FakeConsole : public ConsolePort
+// Port: ConsolePort, or an interface made of it that a test completes.
+template <class Port = ConsolePort> class BasicFakeConsole : public Port
 {
 public:
+    using Option = ConsolePort::Option;
     struct Alert {
         QString header;
         QString text;
@@ -32,30 +38,54 @@ public:
     QStringList rawLog; // raw lines
     QStringList status;
     QList<Alert> alerts;
-    QList<QByteArray> queue;
-    QList<int> delays;
     std::map<Option, bool> options{{Option::LogDev1, false}, {Option::LogDev2, false},
                                    {Option::LogInOut, true}, {Option::ResynchroAuto, true},
                                    {Option::Pings, false},   {Option::Usbs, true}};
-    std::map<Indicator, Led> leds;
-    int reader = 0;
-    bool script = false; // an update script runs
-    int usbReturns = 0;
-    int link = -2;
-    QStringList usbItems;
-    int usbSelected = -1;
-    int configResets = 0;
-    QString versionText;
-    int usbReadersRemoved = 0;
-    QList<int> synchronised;
-    int greetings = 0;
 
-    // Runs in place of the pause; without it the pause pumps events when
-    // pumpDelays is set and does nothing otherwise.
-    std::function<void(int)> onDelay;
-    bool pumpDelays = false;
+    // Told by the module's signals.
+    QList<QByteArray> queue;
+    std::map<Tdm01::Indicator, Led> leds;
+    int resynchronisations = 0;
+    int greetings = 0;
     // Runs when the module greets a reader on the TCP server.
     std::function<void()> onGreeting;
+    // The USB listings: each step with what it carries, in order.
+    QStringList usbSteps;
+    QStringList usbItems;
+    int usbReaderIndex = -1;
+    QString versionText;
+
+    void listen(Tdm01& dm)
+    {
+        QObject::connect(&dm, &Tdm01::replyQueued, [this](const QByteArray& r) { queue.append(r); });
+        QObject::connect(&dm, &Tdm01::linkStateChanged,
+                         [this](Tdm01::Indicator i, bool on, const QString& hint) {
+                             leds[i] = {on, hint};
+                         });
+        QObject::connect(&dm, &Tdm01::resynchronisationDue, [this] { ++resynchronisations; });
+        QObject::connect(&dm, &Tdm01::serverReaderConnected, [this] {
+            ++greetings;
+            if (onGreeting)
+                onGreeting();
+        });
+        QObject::connect(&dm, &Tdm01::usbListingStarted, [this] {
+            usbSteps << QStringLiteral("started");
+            usbItems.clear();
+            usbReaderIndex = -1;
+        });
+        QObject::connect(&dm, &Tdm01::usbReaderFound, [this](const QString& name) {
+            usbSteps << QStringLiteral("found ") + name;
+            versionText = name;
+        });
+        QObject::connect(&dm, &Tdm01::usbDevicesListed, [this](const QStringList& items, int index) {
+            usbSteps << QStringLiteral("listed %1 %2").arg(items.size()).arg(index);
+            usbItems = items;
+            usbReaderIndex = index;
+        });
+        QObject::connect(&dm, &Tdm01::usbReaderReturned, [this] { usbSteps << QStringLiteral("returned"); });
+        QObject::connect(&dm, &Tdm01::usbReaderMissing, [this] { usbSteps << QStringLiteral("missing"); });
+        QObject::connect(&dm, &Tdm01::usbListingEnded, [this] { usbSteps << QStringLiteral("ended"); });
+    }
 
     void logDebug(const QString& text, bool raw) override { (raw ? rawLog : log).append(text); }
     void showStatus(const QString& text) override { status.append(text); }
@@ -63,41 +93,27 @@ public:
     {
         alerts.append({h, t, c, s, p});
     }
-    void delay(int ms) override
+    bool option(Option o) const override { return options.at(o); }
+};
+
+using FakeConsole = BasicFakeConsole<>;
+
+// The module's pauses, recorded.
+class FakePause final : public ModulePause
+{
+public:
+    QList<int> delays;
+    // Runs in place of the pause; without it the pause pumps events when
+    // pumpDelays is set and does nothing otherwise.
+    std::function<void(int)> onDelay;
+    bool pumpDelays = false;
+
+    void wait(int ms) override
     {
         delays.append(ms);
         if (onDelay)
             onDelay(ms);
         else if (pumpDelays)
             (void)platform::PumpWait::wait(ms);
-    }
-    bool option(Option o) const override { return options.at(o); }
-    void setIndicator(Indicator i, bool on, const QString& hint) override { leds[i] = {on, hint}; }
-    int readerNumber() const override { return reader; }
-    void setReaderNumber(int n) override { reader = n; }
-    bool scriptRunning() const override { return script; }
-    void usbReaderReturned() override { ++usbReturns; }
-    int currentLink() const override { return link; }
-    void queueReply(const QByteArray& r) override { queue.append(r); }
-    void clearUsbList() override
-    {
-        usbItems.clear();
-        usbSelected = -1;
-    }
-    int addUsbItem(const QString& t) override
-    {
-        usbItems.append(t);
-        return static_cast<int>(usbItems.size() - 1);
-    }
-    void selectUsbItem(int i) override { usbSelected = i; }
-    void resetConfigView() override { ++configResets; }
-    void setVersionText(const QString& t) override { versionText = t; }
-    void removeUsbReaders() override { ++usbReadersRemoved; }
-    void synchronise(int r) override { synchronised.append(r); }
-    void greetServerReader() override
-    {
-        ++greetings;
-        if (onGreeting)
-            onGreeting();
     }
 };

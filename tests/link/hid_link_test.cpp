@@ -43,7 +43,6 @@ TEST_F(UsbReaders, SwitchOnFindsTheFirstReaderInEnumerationOrder)
     m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, ""),
                       device("/dev/hidraw1", 0xC016, 0x0001, "Lecteur A "),
                       device("/dev/hidraw2", 0xC016, 0x0002, "Lecteur B")};
-    m.console.reader = 9;
     m.dm->SetUsbActive(true);
     EXPECT_EQ(m.console.status.mid(0, 2), (QStringList{"", "Initialisation de l'usb"}));
     EXPECT_EQ(m.dm->rescanIntervalMs(), 100);
@@ -51,13 +50,12 @@ TEST_F(UsbReaders, SwitchOnFindsTheFirstReaderInEnumerationOrder)
 
     EXPECT_EQ(m.console.usbItems, (QStringList{"Device VID=046d PID=c52b Vid046D PidC52B",
                                                "Lecteur A VidC016 Pid0001", "Lecteur B VidC016 Pid0002"}));
-    EXPECT_EQ(m.console.usbSelected, 1);
+    EXPECT_EQ(m.console.usbReaderIndex, 1);
     EXPECT_EQ(m.hid->openPath(), "/dev/hidraw1");
     EXPECT_TRUE(m.dm->usbReaderPresent());
     EXPECT_TRUE(m.dm->UsbReaderBound());
     EXPECT_EQ(m.console.versionText, "Lecteur A");
-    EXPECT_EQ(m.console.reader, 0);
-    EXPECT_EQ(m.console.configResets, 1);
+    EXPECT_EQ(m.console.usbSteps.count("started"), 1);
     EXPECT_TRUE(m.console.status.contains(QString::fromUtf8("->Lecteur Orvan détecté : Lecteur A")));
     EXPECT_TRUE(m.console.log.contains("Device 1 : Lecteur A ViD:C016-PiD:0001"));
     EXPECT_TRUE(m.console.log.contains(QString::fromUtf8("-Lecteur Orvan détecté #1")));
@@ -71,7 +69,7 @@ TEST_F(UsbReaders, ReaderAsFirstItem)
                       device("/dev/hidraw4", 0xC016, 0x0011, "Other")};
     m.dm->SetUsbActive(true);
     waitPasses(1);
-    EXPECT_EQ(m.console.usbSelected, 0);
+    EXPECT_EQ(m.console.usbReaderIndex, 0);
     EXPECT_EQ(m.hid->openPath(), "/dev/hidraw3");
 }
 
@@ -182,33 +180,86 @@ TEST_F(UsbReaders, OutputReportsAreCutAndFilled)
     EXPECT_EQ(::HidLink::Reports(Bytes({0xFD, 0x01}), 2).size(), 2);
 }
 
-TEST_F(UsbReaders, NoReaderRemovesTheUsbEntries)
+// What one pass tells the window, in order, by the devices found and "USBs":
+// the window fills UsbListBox1, takes the version text, selects the reader,
+// hands it to the update script or drops the USB reader entries.
+TEST_F(UsbReaders, EachPassTellsItsStepsInOrder)
 {
-    m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, "Mouse")};
-    m.dm->SetUsbActive(true);
-    waitPasses(1);
-    EXPECT_EQ(m.console.usbReadersRemoved, 1);
-    EXPECT_TRUE(m.console.status.contains(QString::fromUtf8("->pas de lecteur Orvan détecté")));
-    EXPECT_FALSE(m.dm->usbReaderPresent());
-    EXPECT_FALSE(m.dm->rescanActive());
+    const Info mouse = device("/dev/hidraw0", 0x046D, 0xC52B, "Mouse");
+    const Info reader = device("/dev/hidraw1", 0xC016, 1, "R");
+    const Info nameless = device("/dev/hidraw2", 0xC016, 2, "  ");
+    const struct {
+        const char* name;
+        QList<Info> devices;
+        bool usbs;
+        bool unopenable;
+        QStringList steps;
+        bool bound;
+        bool rescan;
+    } cases[] = {
+        {"reader",
+         {mouse, reader},
+         true,
+         false,
+         {"started", "found R", "listed 2 1", "returned", "ended"},
+         true,
+         true},
+        {"no reader", {mouse}, true, false, {"started", "listed 1 -1", "missing", "ended"}, false, false},
+        {"no device", {}, true, false, {"started", "listed 0 -1", "missing", "ended"}, false, false},
+        {"reader, USBs off",
+         {mouse, reader},
+         false,
+         false,
+         {"started", "found R", "listed 2 1", "ended"},
+         false,
+         false},
+        {"no reader, USBs off", {mouse}, false, false, {"started", "listed 1 -1", "ended"}, false, false},
+        {"reader not opened",
+         {reader},
+         true,
+         true,
+         {"started", "found R", "listed 1 0", "ended"},
+         false,
+         true},
+        // A reader without a name has no item: it is bound all the same.
+        {"nameless reader",
+         {nameless, reader},
+         true,
+         false,
+         {"started", "found ", "listed 1 -1", "returned", "ended"},
+         true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModule t;
+        t.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+        t.console.options[Opt::Usbs] = c.usbs;
+        t.hid->devices = c.devices;
+        if (c.unopenable)
+            t.hid->unopenable = {reader.path};
+        t.dm->SetUsbActive(true);
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return t.console.usbSteps.contains("ended"); }),
+                  platform::PumpWait::Result::Done);
+        EXPECT_EQ(t.console.usbSteps, c.steps);
+        EXPECT_EQ(t.dm->UsbReaderBound(), c.bound);
+        EXPECT_EQ(t.dm->rescanActive(), c.rescan);
+        // The operator is told of the missing reader by the window.
+        EXPECT_FALSE(t.console.status.contains(QString::fromUtf8("->pas de lecteur Orvan détecté")));
+    }
 }
 
-TEST_F(UsbReaders, DuringAnUpdateScriptTheReaderListStaysAndTheScriptIsTold)
+TEST_F(UsbReaders, AReaderPluggedInAgainIsToldReturned)
 {
-    m.console.script = true;
-    m.console.reader = 7;
     m.dm->SetUsbActive(true);
     waitPasses(1);
-    EXPECT_EQ(m.console.usbReadersRemoved, 0);
-    EXPECT_TRUE(m.console.log.contains("pas de lecteur Orvan"));
-    EXPECT_EQ(m.console.reader, 7);
-    EXPECT_TRUE(m.dm->rescanActive());
-
-    EXPECT_EQ(m.console.usbReturns, 0);
+    EXPECT_EQ(m.console.usbSteps.count("missing"), 1);
     m.hid->devices = {device("/dev/hidraw5", 0xC016, 1, "R")};
     m.hid->change();
     waitPasses(2);
-    EXPECT_EQ(m.console.usbReturns, 1);
+    EXPECT_EQ(m.console.usbSteps.mid(4),
+              (QStringList{"started", "found R", "listed 1 0", "returned", "ended"}));
+    EXPECT_EQ(m.console.usbItems, QStringList{"R VidC016 Pid0001"});
 }
 
 TEST_F(UsbReaders, SwitchingOffOrUnplugReleasesTheReader)

@@ -51,8 +51,8 @@ TEST_F(TcpClient, ConnectExchangeClose)
     EXPECT_EQ(m.dm->TcpStateNumber(), 5);
     EXPECT_EQ(m.dm->TcpLastError(), 0);
     EXPECT_TRUE(m.console.log.contains("Socket on 127.0.0.1 connected"));
-    EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::IpLink].on);
-    EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 connected");
+    EXPECT_TRUE(m.console.leds[Tdm01::Indicator::IpLink].on);
+    EXPECT_EQ(m.console.leds[Tdm01::Indicator::IpLink].hint, "Socket on 127.0.0.1 connected");
     EXPECT_FALSE(m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive()); // "Pings" unchecked
     EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
     EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
@@ -73,9 +73,9 @@ TEST_F(TcpClient, ConnectExchangeClose)
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
 
     peer->close();
-    ASSERT_TRUE(waitFor([&] { return !m.console.leds[ConsolePort::Indicator::IpLink].on; }));
+    ASSERT_TRUE(waitFor([&] { return !m.console.leds[Tdm01::Indicator::IpLink].on; }));
     EXPECT_TRUE(m.console.log.contains("Socket closed"));
-    EXPECT_EQ(m.console.leds[ConsolePort::Indicator::IpLink].hint, "Socket on 127.0.0.1 closed");
+    EXPECT_EQ(m.console.leds[Tdm01::Indicator::IpLink].hint, "Socket on 127.0.0.1 closed");
     EXPECT_EQ(m.dm->tcpLink().write(command), -1);
 }
 
@@ -205,7 +205,7 @@ TEST_F(TcpServer, ReaderClosingRightAfterItsLineIsHandledSafely)
 {
     // The receive routine's pause pumps events: the connection ends and goes
     // while its line is being handled.
-    m.console.pumpDelays = true;
+    m.pause->pumpDelays = true;
     const QByteArray reply = Reply(1, 0x15, Bytes({0x01}), 0x90);
     send(reply + "\n" + reply + "\n");
     reader.disconnectFromHost();
@@ -425,7 +425,7 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     EXPECT_EQ(m.console.alerts[0].text, " Attente reboot xport . . .");
     EXPECT_EQ(m.console.alerts[0].colour, 0xBCEDBCu);
     EXPECT_EQ(m.console.alerts[0].seconds, 8);
-    EXPECT_EQ(m.console.delays, QList<int>{500});
+    EXPECT_EQ(m.pause->delays, QList<int>{500});
     EXPECT_EQ(telnetShown, (QList<bool>{true, false}));
     EXPECT_EQ(m.console.status.last(), QString::fromUtf8("Telnet terminé, attente reboot xport..."));
     EXPECT_TRUE(m.console.log.contains("-ARX attente reboot xport..."));

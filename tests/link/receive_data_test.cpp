@@ -243,7 +243,7 @@ TEST(ReceiveData, OptionalLogLines)
     EXPECT_EQ(m.console.log,
               (QStringList{" |" + BytesToColonHex(f.left(3)) + "|", " |" + BytesToColonHex(f.mid(3)) + "|",
                            "-<" + BytesToColonHex(UnescapeFrame(f)) + " #42"}));
-    EXPECT_EQ(m.console.delays, QList<int>{10});
+    EXPECT_EQ(m.pause->delays, QList<int>{10});
 }
 
 // Each good frame tells its reader's number; a frame with a bad checksum
@@ -408,7 +408,7 @@ TEST(ReceiveData, ChunksArrivingDuringThePauseAreHeld)
     const QByteArray b = Reply(1, 0x16, Bytes({0xFE}), 0x91);
     const QByteArray c = Reply(1, 0x17, {}, 0x92);
     int pauses = 0;
-    m.console.onDelay = [&](int) {
+    m.pause->onDelay = [&](int) {
         ++pauses;
         if (pauses == 1) {
             // Nested link events during the first frame's pause.

@@ -68,8 +68,8 @@ TEST_F(SerialLink, OpenExchangeAndClose)
     ASSERT_TRUE(m.dm->OpenComPort(number));
     EXPECT_EQ(m.dm->serialLink().baudRate(), 57600);
     EXPECT_EQ(m.console.log, QStringList{"ComPort301 ouvert"});
-    EXPECT_TRUE(m.console.leds[ConsolePort::Indicator::SerialLink].on);
-    EXPECT_EQ(m.console.leds[ConsolePort::Indicator::SerialLink].hint, "ComPort301 ouvert");
+    EXPECT_TRUE(m.console.leds[Tdm01::Indicator::SerialLink].on);
+    EXPECT_EQ(m.console.leds[Tdm01::Indicator::SerialLink].hint, "ComPort301 ouvert");
 
     // Command out.
     const QByteArray command = BuildFrame(Bytes({0x01, 0x15, 0x00, 0x00, 0x00}));
@@ -89,7 +89,7 @@ TEST_F(SerialLink, OpenExchangeAndClose)
     m.dm->CloseComPort();
     EXPECT_FALSE(m.dm->ComPortOpen());
     EXPECT_EQ(m.console.log.back(), QString::fromUtf8("ComPort301 fermé"));
-    EXPECT_FALSE(m.console.leds[ConsolePort::Indicator::SerialLink].on);
+    EXPECT_FALSE(m.console.leds[Tdm01::Indicator::SerialLink].on);
     EXPECT_EQ(m.dm->serialLink().write(command), -1);
 }
 

@@ -37,7 +37,6 @@ protected:
         config.usb = true;
         reader = sim.addReader(config);
         m = std::make_unique<TestModule>();
-        m->console.reader = 3;
     }
 
     // Synchronises, then reads page 0, writing with `write`; checks the reply.
@@ -136,7 +135,7 @@ TEST_F(SimLinks, UsbReader)
     usb.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
     usb.dm->SetUsbActive(true);
     ASSERT_TRUE(waitFor([&] { return usb.dm->UsbReaderBound(); }));
-    EXPECT_EQ(usb.console.usbSelected, 0);
+    EXPECT_EQ(usb.console.usbReaderIndex, 0);
     EXPECT_TRUE(usb.console.usbItems.value(0).endsWith(" VidC016 Pid0042"));
 
     auto write = [&](const QByteArray& frame) {

@@ -38,33 +38,26 @@ TEST(Tdm01, TimerIntervalsAsStored)
     EXPECT_FALSE(d.usbReaderPresent());
 }
 
-TEST(Tdm01, ReplyTimeOutReportsByLink)
+// The time-out ends the sender's wait and is told; the console writes its lines.
+TEST(Tdm01, ReplyTimeOutEndsTheWaitAndIsTold)
 {
-    const struct {
-        int link;
-        const char* status;
-    } cases[] = {
-        {-1, "->IP : pas de réponse"},
-        {0, "->usb : pas de réponse / aucun lecteur trouvé"},
-        {3, "->com0 : pas de réponse / aucun lecteur trouvé"},
-        {-2, "->com0 : pas de réponse / aucun lecteur trouvé"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.link);
-        TestModule m;
-        m.console.link = c.link;
-        m.dm->setReplyTimeout(1);
-        m.dm->restartReplyTimeout();
-        // The sender's wait: ends when the time-out sets ReplyDone.
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->replyDone(); }),
-                  platform::PumpWait::Result::Done);
-        EXPECT_FALSE(m.dm->replyTimeoutRunning());
-        EXPECT_EQ(m.console.status, QStringList{QString::fromUtf8(c.status)});
-        EXPECT_EQ(m.console.log, QStringList{"-TIMEOUT lect:" + QString::number(c.link)});
-    }
+    TestModule m;
+    int told = 0;
+    QObject::connect(m.dm.get(), &Tdm01::replyTimedOut, [&] {
+        EXPECT_TRUE(m.dm->replyDone());
+        ++told;
+    });
+    m.dm->setReplyTimeout(1);
+    m.dm->restartReplyTimeout();
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->replyDone(); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_FALSE(m.dm->replyTimeoutRunning());
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(m.console.status.isEmpty());
+    EXPECT_TRUE(m.console.log.isEmpty());
 }
 
-TEST(Tdm01, LostSessionStartsOneResynchronisationWithTheReaderNumber)
+TEST(Tdm01, LostSessionTellsTheReaderAndOneResynchronisation)
 {
     for (bool resynchro : {true, false}) {
         SCOPED_TRACE(resynchro);
@@ -72,14 +65,15 @@ TEST(Tdm01, LostSessionStartsOneResynchronisationWithTheReaderNumber)
         m.console.options[Opt::ResynchroAuto] = resynchro;
         m.dm->setLinkTimerInterval(Tdm01::LinkTimer::Resynch, 1);
         // The window's eNumLect follows the reader that replied.
-        QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { m.console.reader = n; });
+        int reader = 0;
+        QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { reader = n; });
         m.dm->ReceiveData(Reply(4, 0x95, Bytes({0x01}), 0x53));
-        EXPECT_EQ(m.console.reader, 4);
+        EXPECT_EQ(reader, 4);
         EXPECT_TRUE(m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive());
         (void)platform::PumpWait::wait(
             1000, [&] { return !m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive(); });
         (void)platform::PumpWait::wait(20);
-        EXPECT_EQ(m.console.synchronised, resynchro ? QList<int>{4} : QList<int>{});
+        EXPECT_EQ(m.console.resynchronisations, resynchro ? 1 : 0);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// A communication module wired to fakes only: recorder console, scripted
-// pinger, fake HID backend, a serial catalogue that lists nothing by itself.
+// A communication module wired to fakes only: recorder console listening to
+// it, recorded pauses, scripted pinger, fake HID backend, a serial catalogue
+// that lists nothing by itself.
 #include "fake_console.h"
 
 #include "link/frame_codec.h"
@@ -17,6 +18,7 @@
 struct TestModule {
     FakeConsole console;
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>(1000);
+    FakePause* pause = nullptr;
     platform::FakePinger* pinger = nullptr;
     platform::FakeHidBackend* hid = nullptr;
     platform::SerialCatalogue* catalogue = nullptr;
@@ -40,7 +42,11 @@ struct TestModule {
         auto c = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
         catalogue = c.get();
         s.catalogue = std::move(c);
+        auto w = std::make_unique<FakePause>();
+        pause = w.get();
+        s.pause = std::move(w);
         dm = std::make_unique<Tdm01>(console, std::move(s));
+        console.listen(*dm);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "link/tdm01.h"
 #include "readers/lecteur.h"
 #include "readers/udp_datagrams.h"
+#include "runner/window_port.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -34,12 +35,28 @@ bool checked(const QCheckBox* box)
 
 } // namespace
 
-CommandRunner::CommandRunner(Tdm01& module, ConsolePort& console, DispatchState& state, AutoAdjust& adjust,
+CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
                              const Controls& controls, QObject* parent)
     : QObject(parent), dm_(module), console_(console), state_(state), c_(controls), adjust_(adjust)
 {
     tick_.start();
-    connect(&dm_, &Tdm01::replyTimedOut, this, [this] { timedOut_ = true; });
+    connect(&dm_, &Tdm01::replyTimedOut, this, [this] {
+        showTimeOut();
+        timedOut_ = true;
+    });
+}
+
+void CommandRunner::showTimeOut()
+{
+    const int link = console_.currentLink();
+    if (link == kLinkIp)
+        console_.showStatus(QStringLiteral("->IP : pas de réponse"));
+    else if (link == kLinkUsb)
+        console_.showStatus(QStringLiteral("->usb : pas de réponse / aucun lecteur trouvé"));
+    else
+        console_.showStatus(QStringLiteral("->com") + QString::number(dm_.ComPortNumber()) +
+                            QStringLiteral(" : pas de réponse / aucun lecteur trouvé"));
+    log(QStringLiteral("-TIMEOUT lect:") + QString::number(link));
 }
 
 CommandRunner::~CommandRunner() = default;

@@ -3,6 +3,7 @@
 #include "link/console_port.h"
 #include "link/hid_link.h"
 #include "link/line_server.h"
+#include "link/module_pause.h"
 #include "link/scrambling.h"
 #include "link/serial_link.h"
 #include "link/server_connection_link.h"
@@ -18,6 +19,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -32,7 +34,9 @@ class QSettings;
 // window and destroyed after it. It owns the links to the readers (serial
 // port, TCP client, USB HID, Telnet client, TCP and UDP servers), the ping,
 // the link timers and the link layer's state, and hands every received byte
-// to ReceiveData. It reaches the main window only through ConsolePort.
+// to ReceiveData. It asks the main window only through ConsolePort (log,
+// status, alert, options) and tells it the rest through its signals, which
+// the window connects directly: they run at once, in the middle of the work.
 // Everything runs on the GUI thread.
 class Tdm01 : public QObject
 {
@@ -48,13 +52,22 @@ public:
     static constexpr int kServerMaxConnections = 32;
 
     // The platform pieces the module works through. Missing ones get the real
-    // implementation (clock, ICMP pinger, hidapi, system serial catalogue).
+    // implementation (clock, ICMP pinger, hidapi, system serial catalogue,
+    // nested-wait pause).
     struct Services {
         std::shared_ptr<const platform::Clock> clock;
         std::unique_ptr<platform::Pinger> pinger;
         std::unique_ptr<platform::HidBackend> hid;
         std::unique_ptr<platform::SerialCatalogue> catalogue;
+        std::unique_ptr<ModulePause> pause;
     };
+
+    // The links whose state the window shows.
+    enum class Indicator {
+        IpLink,     // JvLED4
+        SerialLink, // JvLED5
+    };
+    Q_ENUM(Indicator)
 
     Tdm01(ConsolePort& console, Services services = {}, QObject* parent = nullptr);
     ~Tdm01() override;
@@ -247,6 +260,27 @@ signals:
     void replyReaderNumber(int number);
     // The reply time-out passed (after the module's own handling).
     void replyTimedOut();
+    // One validated reply for ReplyQueue.
+    void replyQueued(const QByteArray& reply);
+    // A link opened or closed; hint is the indicator's tool tip.
+    void linkStateChanged(Tdm01::Indicator link, bool on, const QString& hint);
+    // TimerReSynch with "Resynchro auto": synchronise the reader of eNumLect.
+    void resynchronisationDue();
+    // A reader connected to the TCP server: send it the synchronisation
+    // command (reader 1, E0 00 00 00, no data) through the server connection.
+    // The module's server link is that connection while the handler runs.
+    void serverReaderConnected();
+
+    // A USB re-enumeration: it starts (the configuration view is reset and
+    // UsbListBox1 emptied), it finds the reader (its name is the version
+    // text), it lists the devices (item texts, index of the reader's item or
+    // -1), the reader is bound again or, with "USBs", is missing, and it ends.
+    void usbListingStarted();
+    void usbReaderFound(const QString& name);
+    void usbDevicesListed(const QStringList& items, int readerIndex);
+    void usbReaderReturned();
+    void usbReaderMissing();
+    void usbListingEnded();
 
 private:
     // Link-layer state.
@@ -292,6 +326,7 @@ private:
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
     ConsolePort& console_;
+    std::unique_ptr<ModulePause> pause_;
     std::shared_ptr<const platform::Clock> clock_;
     std::unique_ptr<platform::Pinger> pinger_;
     std::unique_ptr<platform::HidBackend> hid_;

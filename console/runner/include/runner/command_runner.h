@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class ConsolePort;
+class WindowPort;
 class Link;
 class QCheckBox;
 class QLabel;
@@ -45,7 +45,7 @@ public:
     };
 
     // adjust: the running maximum of the round trips (discovery reads it too).
-    CommandRunner(Tdm01& module, ConsolePort& console, DispatchState& state, AutoAdjust& adjust,
+    CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
                   const Controls& controls, QObject* parent = nullptr);
     ~CommandRunner() override;
 
@@ -106,11 +106,13 @@ private:
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
     void showRoundTrip(qint64 ms);
+    // The reply time-out's status and log lines, by the current link.
+    void showTimeOut();
     [[nodiscard]] int waitField(int which) const;
     void log(const QString& text, bool raw = false);
 
     Tdm01& dm_;
-    ConsolePort& console_;
+    WindowPort& console_;
     DispatchState& state_;
     Controls c_;
     AutoAdjust& adjust_;
