@@ -57,12 +57,11 @@ Setup* setup = nullptr;
 void BM_ConsoleRoundTrip(benchmark::State& state)
 {
     TfPrincipale& w = setup->console->window();
-    Tdm01& dm = setup->console->module();
     // The connection is made once, before the timing.
     w.SendCommand("1", "FD", "15", "00", "00", "0", true);
     for (auto _ : state) {
         w.SendCommand("1", "FD", "15", "00", "00", "0", true);
-        if (dm.lastStatus() != 0x90) {
+        if (w.runner().lastStatus() != 0x90) {
             state.SkipWithError("no reply");
             break;
         }

@@ -58,6 +58,20 @@ public:
     }
 };
 
+// Counts the session as the command runner does.
+class CountingSink final : public ReplySink
+{
+public:
+    quint16 counter = 0;
+
+    void frameArrived() override {}
+    quint16 countFrame() override { return ++counter; }
+    void frameChecked(const ReplyFrame&) override {}
+    void replyLost() override {}
+    void replyOkCleared() override {}
+    [[nodiscard]] int replyTimeoutMs() const override { return 1000; }
+};
+
 void ensureApp()
 {
     static int argc = 1;
@@ -84,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.hid = std::make_unique<platform::FakeHidBackend>();
     s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
     Tdm01 dm(console, std::move(s));
+    CountingSink sink;
+    dm.setReplySink(&sink);
     QList<QByteArray> queue;
     QObject::connect(&dm, &Tdm01::replyQueued, [&queue](const QByteArray& r) { queue.append(r); });
 
@@ -101,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             hook.onPause = [&dm, next] { dm.ReceiveData(next); };
         }
         const bool nestedUsed = (console.opts & 16) && p + 1 < pieces.size();
-        const quint16 before = dm.sessionCounter();
         dm.ReceiveData(pieces[p]);
         if (nestedUsed && !hook.onPause) {
             total += pieces[p + 1].size();
@@ -112,7 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // than one longest frame between calls.
         if (dm.RxBuffer().size() > total || dm.RxBuffer().size() > Tdm01::kMaxRxBuffer)
             std::abort();
-        (void)before;
     }
     // Every queued reply is a whole frame: start byte and the announced length.
     for (const QByteArray& r : queue)

@@ -33,7 +33,7 @@ void DispatchHost::delay(int ms)
 }
 void DispatchHost::setReplyOk(bool ok)
 {
-    dm_.endReplyWait(ok);
+    w_.runner().endReplyWait(ok);
 }
 bool DispatchHost::listingCheck() const
 {

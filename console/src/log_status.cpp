@@ -143,7 +143,7 @@ void TfPrincipale::idleTasks()
     // that what a reply starts (the version read after a synchronisation) does
     // not find the command still in progress.
     // Nor while a dispatch that paused is still running: replies stay in order.
-    const bool commandWaiting = dm01_ && dm01_->commandBusy();
+    const bool commandWaiting = runner_ && runner_->busy();
     if (!DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 && !ReplyQueue.isEmpty())
         DispatchReplies();
 

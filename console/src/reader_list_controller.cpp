@@ -325,7 +325,7 @@ bool ReaderListController::OpenReaderLink(bool open)
 pages::CommandResult ReaderListController::SendListing(bool fmi)
 {
     host_.closeMessageServer();
-    dm_.setReplyTimeout(c_.jvComTimeOut->value());
+    runner_.setReplyTimeout(c_.jvComTimeOut->value());
     const QString ins = fmi ? QStringLiteral("55") : QStringLiteral("54");
     const auto send = [&] {
         pages::CommandResult rejected;

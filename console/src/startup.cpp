@@ -149,9 +149,9 @@ void TfPrincipale::StartApplication()
     CentreCode.clear();
     CentreIndex = 0;
     ReadAddress = 0;
-    if (dm01_) {
-        dm01_->setCommandBusy(false);
-        dm01_->forgetReply();
+    if (runner_) {
+        runner_->setCommandBusy(false);
+        runner_->forgetReply();
     }
     SynchroFailures = 0;
     // 2.

@@ -89,7 +89,7 @@ void TfPrincipale::SendCommandNoWait(const QString& reader, const QString&, cons
 void TfPrincipale::Synchronise(int reader)
 {
     CloseMessageServer();
-    if (dm01_->commandBusy())
+    if (runner_->busy())
         return;
     if (dm01_->udpMode()) {
         SendUdpFrameText(QStringLiteral(":E0:00:00:00"));
@@ -126,7 +126,7 @@ void TfPrincipale::DispatchReplies()
 
 bool TfPrincipale::Busy() const
 {
-    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (dm01_ && dm01_->commandBusy());
+    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (runner_ && runner_->busy());
 }
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)

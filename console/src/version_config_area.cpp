@@ -182,7 +182,7 @@ void TfPrincipale::VersionConfigArea::synchronise(int reader)
 bool TfPrincipale::VersionConfigArea::sendUdpFrameText(const QString& text)
 {
     w_.SendUdpFrameText(text);
-    return w_.dm01_ && w_.dm01_->replyOk();
+    return w_.runner_ && w_.runner_->replyOk();
 }
 
 void TfPrincipale::VersionConfigArea::renameSelectedReaderToMini()

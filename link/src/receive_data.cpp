@@ -224,7 +224,7 @@ void Tdm01::processBuffer()
     if (rxBuffer_.isEmpty())
         partialTimer_.stop();
     else if (restarted || !partialTimer_.isActive())
-        partialTimer_.start(std::max(1, TimerTimeOut.interval()));
+        partialTimer_.start(std::max(1, sink_->replyTimeoutMs()));
 }
 
 void Tdm01::dropStalePartialFrame()
@@ -242,37 +242,40 @@ void Tdm01::dropStalePartialFrame()
 void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
 {
     const int n = byteAt(data, 3);
-    TimerTimeOut.stop();
+    sink_->frameArrived();
     pause_->wait(kFramePauseMs);
 
-    ++SessionCounter;
-    SessionCounterCopy = SessionCounter;
+    ReplyFrame frame;
+    frame.session = sink_->countFrame();
+    frame.reader = byteAt(data, 1);
+    frame.data = data;
     if (console_.option(ConsolePort::Option::LogDev1))
         console_.logDebug(QStringLiteral("-<") + BytesToColonHex(data) + QStringLiteral(" #") +
-                          QString::number(SessionCounter));
+                          QString::number(frame.session));
 
     const QByteArray rebuilt = BuildFrame(data.mid(1, data.size() - 2));
     if (rebuilt != raw) {
         console_.logDebug(QStringLiteral("-<ccmd<") + loggedBytes(raw));
         console_.logDebug(QStringLiteral("-<strame+chk<") + loggedBytes(rebuilt));
         console_.logDebug(QStringLiteral("---- ERREUR CHECKSUM ---"));
-        ReplyDone = true;
+        sink_->frameChecked(frame);
         return;
     }
 
-    emit replyReaderNumber(byteAt(data, 1));
+    emit replyReaderNumber(frame.reader);
 
-    ReplyDone = true;
-    LastStatus = byteAt(data, n + 4);
+    frame.checksumOk = true;
+    frame.status = byteAt(data, n + 4);
+    sink_->frameChecked(frame);
 
     bool queue = true;
-    if (LastStatus == kStatusLostSession) {
+    if (frame.status == kStatusLostSession) {
         console_.logDebug(QStringLiteral("-Erreur de synchro (lecteur)"));
         TimerReSynch.start();
         queue = false;
     } else if (console_.option(ConsolePort::Option::ResynchroAuto) && n > 0 &&
                byteAt(data, 2) != kInsPassageCounters) {
-        if (UnsecureReply(data, SessionCounter, Key)) {
+        if (UnsecureReply(data, frame.session, Key)) {
             data[3] = static_cast<char>(data.size() - 6);
         } else {
             console_.logDebug(QStringLiteral(">*>Erreur de synchro (pc)"));

@@ -29,6 +29,20 @@ QString peerText(const QTcpSocket* s)
     return addressText(s->peerAddress());
 }
 
+// Where frames go while no one waits for replies.
+class NoReplies final : public ReplySink
+{
+public:
+    void frameArrived() override {}
+    quint16 countFrame() override { return 0; }
+    void frameChecked(const ReplyFrame&) override {}
+    void replyLost() override {}
+    void replyOkCleared() override {}
+    [[nodiscard]] int replyTimeoutMs() const override { return 1000; }
+};
+
+NoReplies noReplies;
+
 } // namespace
 
 QString ScriptStateName(TScriptState state)
@@ -46,7 +60,7 @@ QString ScriptStepName(TScriptStep step)
 }
 
 Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
-    : QObject(parent), console_(console),
+    : QObject(parent), console_(console), sink_(&noReplies),
       pause_(services.pause ? std::move(services.pause) : std::make_unique<PumpPause>()),
       clock_(services.clock ? services.clock : std::make_shared<platform::SteadyClock>()),
       pinger_(services.pinger ? std::move(services.pinger) : std::make_unique<platform::IcmpPinger>()),
@@ -57,7 +71,6 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
 {
     UsbReaderPresent = false;
 
-    TimerTimeOut.setInterval(1000);
     TimerReSynch.setInterval(200);
     TimerReSynch.setSingleShot(true);
     TimerPing.setInterval(2000);
@@ -66,8 +79,6 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     TimerScan.setInterval(3000);
     TimerHidChange.setInterval(250);
     TimerHidChange.setSingleShot(true);
-    connect(&TimerTimeOut, &QTimer::timeout, this, &Tdm01::TimerTimeOutTimer);
-    connect(&TimerTimeOut, &QTimer::timeout, this, &Tdm01::replyTimedOut);
     connect(&TimerReSynch, &QTimer::timeout, this, &Tdm01::TimerReSynchTimer);
     connect(&TimerPing, &QTimer::timeout, this, &Tdm01::TimerPingTimer);
     connect(&TimerXport, &QTimer::timeout, this, &Tdm01::TimerXportTimer);
@@ -76,8 +87,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     partialTimer_.setSingleShot(true);
     connect(&partialTimer_, &QTimer::timeout, this, &Tdm01::dropStalePartialFrame);
     // Time-outs end no earlier than they say.
-    for (QTimer* t :
-         {&TimerTimeOut, &TimerReSynch, &TimerPing, &TimerXport, &TimerScan, &TimerHidChange, &partialTimer_})
+    for (QTimer* t : {&TimerReSynch, &TimerPing, &TimerXport, &TimerScan, &TimerHidChange, &partialTimer_})
         t->setTimerType(Qt::PreciseTimer);
 
     connect(&ACom1, &Link::bytesArrived, this, &Tdm01::ReceiveData);
@@ -121,8 +131,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
         if (c == greeted_) {
             // No reply can come any more: the greeting's wait ends now.
             greeted_ = nullptr;
-            TimerTimeOut.stop();
-            ReplyDone = true;
+            sink_->replyLost();
         }
         console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
     });
@@ -183,6 +192,11 @@ void Tdm01::ACom1PortClose()
     const QString text = QStringLiteral("ComPort") + QString::number(comNumber_) + QStringLiteral(" fermé");
     console_.logDebug(text);
     emit linkStateChanged(Indicator::SerialLink, false, text);
+}
+
+void Tdm01::setReplySink(ReplySink* sink)
+{
+    sink_ = sink ? sink : &noReplies;
 }
 
 void Tdm01::substituteLink(Link* link)
@@ -287,8 +301,6 @@ void Tdm01::TimerPingTimer()
 const QTimer& Tdm01::linkTimer(LinkTimer which) const
 {
     switch (which) {
-    case LinkTimer::ReplyTimeout:
-        return TimerTimeOut;
     case LinkTimer::Resynch:
         return TimerReSynch;
     case LinkTimer::PingWatch:
@@ -306,13 +318,6 @@ const QTimer& Tdm01::linkTimer(LinkTimer which) const
 void Tdm01::setLinkTimerInterval(LinkTimer which, int ms)
 {
     const_cast<QTimer&>(linkTimer(which)).setInterval(ms);
-}
-
-void Tdm01::TimerTimeOutTimer()
-{
-    // The console tells the operator (replyTimedOut follows).
-    TimerTimeOut.stop();
-    ReplyDone = true;
 }
 
 void Tdm01::TimerReSynchTimer()

@@ -28,7 +28,7 @@ QString Tdm01::UsbItemText(const QString& name, const platform::HidBackend::Devi
 void Tdm01::SetUsbActive(bool on)
 {
     if (on) {
-        ReplyOk = false;
+        sink_->replyOkCleared();
         console_.showStatus(QString());
         console_.showStatus(QStringLiteral("Initialisation de l'usb"));
         TimerScan.setInterval(100);
@@ -107,7 +107,7 @@ void Tdm01::TimerHidChangeTimer()
         return;
     }
     console_.logDebug(QStringLiteral(">>>HidChange  tick:") + QString::number(tick()));
-    ReplyOk = false;
+    sink_->replyOkCleared();
     TimerScan.stop();
     HidChangeBusy = true;
     emit usbListingStarted();

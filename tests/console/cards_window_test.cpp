@@ -61,7 +61,7 @@ protected:
         w = app->window.get();
         w->Timer1.stop();
         dm = app->dm01.get();
-        dm->setReplyTimeout(300);
+        w->runner().setReplyTimeout(300);
         dm->substituteLink(&link);
         ASSERT_TRUE(link.open());
         w->CurrentReader.Link = 1;
@@ -215,7 +215,7 @@ protected:
         w = app->window.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        app->dm01->setReplyTimeout(600);
+        app->window->runner().setReplyTimeout(600);
         w->setReaderNumber(1);
         if (GetParam() == LinkKind::Tcp) {
             w->CurrentReader.Link = kLinkIp;

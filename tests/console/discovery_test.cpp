@@ -312,7 +312,7 @@ TEST_F(Discovery, ListsReadersOnEveryLink)
     EXPECT_EQ(dm->ComPortNumber(), com);
     EXPECT_EQ(w->CurrentReader.Link, com);
     EXPECT_EQ(listingsTo(serial, false).size(), before + 1);
-    EXPECT_TRUE(dm->replyOk());
+    EXPECT_TRUE(w->runner().replyOk());
 
     // Choosing the IP reader connects to its module and lists it there.
     const int ipBefore = int(listingsTo(ip, true).size());
@@ -422,8 +422,8 @@ TEST_F(Discovery, CommandThroughTheUdpTunnel)
     ASSERT_TRUE(waitFor([&] { return !modules.sniffed().isEmpty(); }, 1000));
     EXPECT_EQ(modules.sniffed().first(), QByteArray::fromHex("000000f800204a010203fd0115000000ec"));
     EXPECT_TRUE(dm->udpMode());
-    EXPECT_TRUE(dm->replyDone());
-    EXPECT_EQ(dm->lastStatus(), 0x90);
+    EXPECT_TRUE(w->runner().replyDone());
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
     EXPECT_EQ(w->CurrentReader.Link, -2);
     QByteArray page0;
     modules.run([&] { page0 = reader->engine().page(0); });
@@ -438,8 +438,8 @@ TEST_F(Discovery, CommandThroughTheUdpTunnel)
     // not stand for this one.
     ui().eMac->setText(":00:20:4A:09:09:09");
     EXPECT_FALSE(w->SendUdpCommand("1", true, "15", "00", "00", "0"));
-    EXPECT_FALSE(dm->replyOk());
-    EXPECT_EQ(dm->lastStatus(), 0);
+    EXPECT_FALSE(w->runner().replyOk());
+    EXPECT_EQ(w->runner().lastStatus(), 0);
 }
 
 TEST_F(Discovery, CommandToAReaderConnectedToTheServer)
@@ -459,13 +459,13 @@ TEST_F(Discovery, CommandToAReaderConnectedToTheServer)
     reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
 
     // The console greets it with the synchronisation.
-    ASSERT_TRUE(waitFor([&] { return !frames.isEmpty() && !dm->commandBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return !frames.isEmpty() && !w->runner().busy(); }));
     EXPECT_EQ(frames.first(), BuildFrame(QByteArray::fromHex("01e0000000")));
 
     EXPECT_TRUE(w->SendTcpServerCommand("1", "FD", "15", "00", "00", "0", true));
-    EXPECT_FALSE(dm->commandBusy());
+    EXPECT_FALSE(w->runner().busy());
     EXPECT_FALSE(dm->udpMode());
-    EXPECT_EQ(dm->lastStatus(), 0x90);
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames.last(), QByteArray::fromHex("fd0115000000ec"));
     EXPECT_EQ(w->LastData, engine.page(0));
@@ -473,8 +473,8 @@ TEST_F(Discovery, CommandToAReaderConnectedToTheServer)
     // A reader that stays silent: no outcome after the wait.
     QObject::disconnect(&reader, nullptr, nullptr, nullptr);
     EXPECT_FALSE(w->SendTcpServerCommand("1", "FD", "15", "00", "00", "0", true));
-    EXPECT_FALSE(dm->commandBusy());
-    EXPECT_EQ(dm->lastStatus(), 0);
+    EXPECT_FALSE(w->runner().busy());
+    EXPECT_EQ(w->runner().lastStatus(), 0);
 }
 
 TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
@@ -488,7 +488,7 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
 
     // Without "Resynchro auto" nothing is sent: an outcome left by an earlier
     // command adds nothing.
-    dm->endReplyWait(true);
+    w->runner().endReplyWait(true);
     prompter.answerText(QString::number(com));
     w->readerList().JvLED5Click();
     EXPECT_TRUE(dm->ComPortOpen());
@@ -578,7 +578,7 @@ TEST_F(Discovery, SilentUsbReaderIsAskedTwice)
     EXPECT_GE(t.elapsed(), 500);
     EXPECT_EQ(listingsTo(usb, false).size(), before + 2);
     EXPECT_TRUE(debug().contains("-2e essai"));
-    EXPECT_TRUE(dm->replyOk());
+    EXPECT_TRUE(w->runner().replyOk());
 }
 
 TEST_F(Discovery, NineReadersTakeTwoColumns)

@@ -95,7 +95,7 @@ protected:
         dm = app->dm01.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        dm->setReplyTimeout(150);
+        w->runner().setReplyTimeout(150);
         w->VersionText = QStringLiteral("Reader V 5.70");
         // As with a reader selected.
         w->form().bFirmware->setEnabled(true);
@@ -220,7 +220,7 @@ TEST(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
     w.form().cbSynchro->setChecked(false);
     w.form().eNumLect->setValue(1);
     w.form().bFirmware->setEnabled(true);
-    dm.setReplyTimeout(100);
+    w.runner().setReplyTimeout(100);
     firmware::FirmwareScriptSettings s;
     s.stepTimeout = milliseconds(300);
     s.rescanInterval = milliseconds(100);

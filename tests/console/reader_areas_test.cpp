@@ -139,7 +139,7 @@ struct ReaderAreas : ::testing::Test {
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             const QByteArray r = state.ReplyQueue.takeFirst();
             const bool good = quint8(r.at(r.size() - 2)) == 0x90;
-            dm->endReplyWait(good);
+            runner->endReplyWait(good);
             if (good && addOnReply)
                 list->AddReaderEntry(kLinkUsb, quint8(r.at(1)), {}, "Q6/7", {}, false, false);
         });

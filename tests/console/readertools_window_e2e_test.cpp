@@ -36,7 +36,7 @@ protected:
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
-        dm->setReplyTimeout(1000);
+        w->runner().setReplyTimeout(1000);
         Ui::TfPrincipale& f = w->form();
         f.eWait3->setText("0");
         StartNow(*w);

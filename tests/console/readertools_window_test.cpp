@@ -47,7 +47,7 @@ protected:
         f.cbSynchro->setChecked(false); // plain frames
         for (QLineEdit* wait : {f.eWait1, f.eWait2, f.eWait3})
             wait->setText(QStringLiteral("0"));
-        dm->setReplyTimeout(300);
+        w->runner().setReplyTimeout(300);
 
         dm->substituteLink(&link);
         link.open();

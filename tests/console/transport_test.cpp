@@ -54,7 +54,7 @@ protected:
         QObject::connect(w, &TfPrincipale::commandTimed, [this](int ins, qint64 ms) {
             timings.append({ins, ms});
         });
-        dm->setReplyTimeout(400);
+        w->runner().setReplyTimeout(400);
         w->CurrentReader.Link = kLinkIp;
         w->form().eAddrIpLect->setText("127.0.0.1");
     }
@@ -99,10 +99,10 @@ TEST_P(Transport, PageRead)
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
     send("15", "00", "00", "0");
-    EXPECT_TRUE(dm->replyDone());
-    EXPECT_TRUE(dm->replyOk());
-    EXPECT_EQ(dm->lastStatus(), 0x90);
-    EXPECT_FALSE(dm->commandBusy());
+    EXPECT_TRUE(w->runner().replyDone());
+    EXPECT_TRUE(w->runner().replyOk());
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
+    EXPECT_FALSE(w->runner().busy());
     ASSERT_FALSE(received().isEmpty());
     EXPECT_EQ(received().last(), hex("fd0115000000ec"));
     EXPECT_TRUE(w->form().lChrono->text().endsWith(" ms"));
@@ -124,7 +124,7 @@ TEST_P(Transport, SynchronisationThenSecuredCommands)
     useLink(GetParam());
     ASSERT_TRUE(w->form().cbSynchro->isChecked());
     w->Synchronise(1);
-    EXPECT_EQ(dm->lastStatus(), 0x90);
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
     EXPECT_TRUE(reader->engine().hasSession());
     EXPECT_EQ(w->SynchroFailures, 0);
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains("-Synchro OK"));
@@ -133,13 +133,13 @@ TEST_P(Transport, SynchronisationThenSecuredCommands)
     // (the LED page: three letters, an odd count that travels with a filler byte)
     w->form().eData->setText(":52:56:42");
     send("A9", "02", "00", "3", false);
-    EXPECT_EQ(dm->lastStatus(), 0x90);
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
     EXPECT_EQ(received().last().mid(1, 7), hex("01a902000452564200").left(7));
     EXPECT_EQ(reader->engine().page(3), QByteArray("RVB"));
 
     // the page read back comes scrambled and is unscrambled
     send("15", "03", "00", "0");
-    EXPECT_TRUE(dm->replyOk());
+    EXPECT_TRUE(w->runner().replyOk());
     EXPECT_EQ(w->LastData, reader->engine().page(3));
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(">#> "));
 }
@@ -148,8 +148,8 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
 {
     useLink(GetParam());
     w->Synchronise(1);
-    ASSERT_EQ(dm->lastStatus(), 0x90);
-    const quint16 s = dm->sessionCounter();
+    ASSERT_EQ(w->runner().lastStatus(), 0x90);
+    const quint16 s = w->runner().sessionCounter();
     w->form().cbLogDev1->setChecked(true);
     w->form().eData->setText(":52:56:42");
     w->SendCommandNoWait("1", "FD", "A9", "02", "00", "3", false);
@@ -159,7 +159,7 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
     EXPECT_TRUE(log.contains(QStringLiteral("->%1> ").arg(quint16(s + 1))));
     // both are answered well by the reader
     // both replies come back and pass their session check
-    ASSERT_EQ(platform::PumpWait::wait(10000, [&] { return dm->sessionCounter() == quint16(s + 2); }),
+    ASSERT_EQ(platform::PumpWait::wait(10000, [&] { return w->runner().sessionCounter() == quint16(s + 2); }),
               platform::PumpWait::Result::Done);
     EXPECT_FALSE(MemoText(*w, w->form().MemoDebug).contains("Erreur de synchro"));
     int written = 0;
@@ -182,9 +182,9 @@ TEST_P(Transport, SilentReaderEndsByTheTimeOut)
     send("15", "00", "00", "0");
     EXPECT_GE(t.elapsed(), 350);
     EXPECT_LT(t.elapsed(), 3000);
-    EXPECT_TRUE(dm->replyDone());
-    EXPECT_FALSE(dm->replyOk());
-    EXPECT_EQ(dm->lastStatus(), 0);
+    EXPECT_TRUE(w->runner().replyDone());
+    EXPECT_FALSE(w->runner().replyOk());
+    EXPECT_EQ(w->runner().lastStatus(), 0);
     EXPECT_TRUE(MemoText(*w, w->form().MainMemo).contains("pas de réponse"));
 }
 
@@ -196,7 +196,7 @@ TEST_F(TransportOnce, ListingOverThePty)
     reader->engine().setScrambling(false);
     const int before = w->Readers.count();
     w->SendCommand("0", "FD", "54", "0", "0", "0", true);
-    EXPECT_EQ(dm->lastStatus(), 0x90);
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
     EXPECT_EQ(received().last(), BuildFrame(hex("0054000000")));
     // The reply lists the reader.
     ASSERT_EQ(w->Readers.count(), before + 1);
@@ -209,7 +209,7 @@ TEST_F(TransportOnce, FieldWithoutDigitsIsRefused)
 {
     send("15", "00", "00", "");
     EXPECT_EQ(prompter.count("message"), 1);
-    EXPECT_FALSE(dm->commandBusy());
+    EXPECT_FALSE(w->runner().busy());
     EXPECT_TRUE(received().isEmpty());
 }
 
@@ -233,10 +233,10 @@ TEST_F(TransportOnce, SynchroMenuEntryFillsTheCommandFields)
 
 TEST_F(TransportOnce, BusyFlagMakesSynchroniseWait)
 {
-    dm->setCommandBusy(true);
+    w->runner().setCommandBusy(true);
     w->Synchronise(1);
     EXPECT_TRUE(received().isEmpty());
-    dm->setCommandBusy(false);
+    w->runner().setCommandBusy(false);
 }
 
 TEST_F(TransportOnce, InitButtonSwitchesTheSessionOptionsOff)
@@ -257,7 +257,7 @@ TEST_F(TransportOnce, NothingIsSentOnceTheWindowCloses)
     send("15", "00", "00", "0");
     EXPECT_FALSE(dm->TcpConnected());
     EXPECT_TRUE(received().isEmpty());
-    EXPECT_FALSE(dm->commandBusy());
+    EXPECT_FALSE(w->runner().busy());
 }
 
 TEST_F(TransportOnce, UnreachableIpReaderIsLogged)
@@ -266,7 +266,7 @@ TEST_F(TransportOnce, UnreachableIpReaderIsLogged)
     send("15", "00", "00", "0");
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(" ip non connecté 127.0.0.2"));
     EXPECT_FALSE(dm->TcpConnected());
-    EXPECT_FALSE(dm->commandBusy());
+    EXPECT_FALSE(w->runner().busy());
     EXPECT_TRUE(received().isEmpty());
 }
 
@@ -291,9 +291,8 @@ TEST(UsbTransport, WriteFailureIsReported)
         ASSERT_TRUE(usb.app);
         platform::FakeHidBackend* hid = usb.hid;
         TfPrincipale& w = *usb.app->window;
-        Tdm01& dm = *usb.app->dm01;
         w.form().cbSynchro->setChecked(false);
-        dm.setReplyTimeout(100);
+        w.runner().setReplyTimeout(100);
         hid->writeResult = c.writeResult;
         if (c.writeResult == -1)
             hid->close();
@@ -308,7 +307,7 @@ TEST(UsbTransport, WriteFailureIsReported)
         });
         EXPECT_EQ(logged, c.debug != nullptr);
         EXPECT_EQ(MemoText(w, w.form().MainMemo).split('\n').contains("Erreur ecriture usb"), c.status);
-        EXPECT_FALSE(dm.commandBusy());
+        EXPECT_FALSE(w.runner().busy());
     }
 }
 

@@ -83,7 +83,7 @@ protected:
         dm = app->dm01.get();
         w->Prompter = &prompter;
         QObject::connect(w, &TfPrincipale::bluetoothLevelDue, [this] { ++bluetoothReads; });
-        dm->setReplyTimeout(400);
+        w->runner().setReplyTimeout(400);
         w->form().eWait3->setText("0");
 
         // The start-up at once, then one reader in the list, selected, reached over TCP.
@@ -333,7 +333,7 @@ TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
     f.mCentres->setPlainText("0A0B");
     prompter.answerText("12");
     prompter.answerText("RGB");
-    dm->setCommandBusy(true);
+    w->runner().setCommandBusy(true);
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
              f.bVersion, f.bWriteCfg, f.bWriteCfg3, f.bRazCentres, f.btnLEDs, f.bNum, f.bGache, f.bBips}) {
         SCOPED_TRACE(b->objectName().toStdString());
@@ -342,7 +342,7 @@ TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
     }
     f.actReboot->trigger();
     f.actBootloader->trigger();
-    dm->setCommandBusy(false);
+    w->runner().setCommandBusy(false);
     EXPECT_TRUE(received().isEmpty());
     EXPECT_EQ(prompter.count("input"), 0);
     EXPECT_EQ(f.mCentres->toPlainText(), "0A0B");

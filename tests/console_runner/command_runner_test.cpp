@@ -47,7 +47,6 @@ struct RunnerFixture : ::testing::Test {
         // Replies queue where the window queues them: in the dispatch state.
         QObject::connect(dm.get(), &Tdm01::replyQueued,
                          [this](const QByteArray& r) { state.ReplyQueue.append(r); });
-        dm->setReplyTimeout(80);
         dm->substituteLink(&link);
         link.open();
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray&) {
@@ -68,11 +67,12 @@ struct RunnerFixture : ::testing::Test {
         c.eAddrIpLect = &eAddrIpLect;
         c.eIPfixe = &eIPfixe;
         runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, c);
+        runner->setReplyTimeout(80);
         // The dispatcher's part in this fixture: a reply with 0x90 is good.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             const QByteArray r = state.ReplyQueue.takeFirst();
             state.LastData = r.mid(4, static_cast<quint8>(r.at(3)));
-            dm->endReplyWait(static_cast<quint8>(r.at(r.size() - 2)) == 0x90);
+            runner->endReplyWait(static_cast<quint8>(r.at(r.size() - 2)) == 0x90);
         });
     }
 
@@ -159,9 +159,9 @@ TEST_F(RunnerFixture, ReplyTimeOutReportsByLink)
         console.link = c.link;
         console.status.clear();
         console.log.clear();
-        dm->forgetReply();
-        dm->restartReplyTimeout();
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return dm->replyDone(); }),
+        runner->forgetReply();
+        runner->restartReplyTimeout();
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return runner->replyDone(); }),
                   platform::PumpWait::Result::Done);
         EXPECT_EQ(console.status, QStringList{QString::fromUtf8(c.status)});
         EXPECT_EQ(console.log, QStringList{"-TIMEOUT lect:" + QString::number(c.link)});
@@ -202,7 +202,7 @@ TEST_F(RunnerFixture, SecuredCommandsAreScrambledUnderTheSession)
 {
     cbSynchro.setChecked(true);
     cbLogInOut.setChecked(true);
-    dm->setSessionCounter(7);
+    runner->setSessionCounter(7);
     answer = Reply(3, 0xA9, {}, 0x90);
     (void)send(0xA9, 2, Bytes({0x01, 0x02}));
     ASSERT_EQ(link.written.size(), 1);
@@ -238,8 +238,8 @@ TEST_F(RunnerFixture, BadFieldsAreRejectedBeforeAnyWrite)
 TEST_F(RunnerFixture, StepsSentWithoutWaitUseTheNextSessionCopy)
 {
     cbSynchro.setChecked(true);
-    dm->setSessionCounter(4);
-    dm->setNoWaitCounter(9);
+    runner->setSessionCounter(4);
+    runner->setNoWaitCounter(9);
     pages::OperationStep step;
     step.command.ins = 0xA9;
     step.command.p3 = 1;
@@ -247,8 +247,8 @@ TEST_F(RunnerFixture, StepsSentWithoutWaitUseTheNextSessionCopy)
     step.waitReply = false;
     const pages::CommandResult r = runner->send(step);
     EXPECT_EQ(link.written.size(), 1);
-    EXPECT_EQ(dm->noWaitCounter(), 10);
-    EXPECT_EQ(dm->sessionCounter(), 4);
+    EXPECT_EQ(runner->noWaitCounter(), 10);
+    EXPECT_EQ(runner->sessionCounter(), 4);
     EXPECT_FALSE(r.ok);
 }
 
@@ -313,3 +313,26 @@ TEST_F(RunnerFixture, RunsAJobStepByStep)
     EXPECT_EQ(silent.errorText(), "page 0 sans réponse");
     EXPECT_EQ(link.written.size(), 1);
 }
+
+namespace
+{
+
+// A runner takes the module's frame reports from its creation to its end,
+// with a reply time-out of 1000 ms that ends no earlier than it says.
+TEST_F(RunnerFixture, TheRunnerIsTheModulesReplySinkWhileItLives)
+{
+    EXPECT_EQ(dm->replySink(), runner.get());
+    {
+        CommandRunner other(*dm, console, state, adjust, {});
+        EXPECT_EQ(dm->replySink(), &other);
+        EXPECT_EQ(other.replyTimeoutMs(), 1000);
+        other.restartReplyTimeout();
+        EXPECT_TRUE(other.replyTimeoutRunning());
+    }
+    EXPECT_NE(dm->replySink(), runner.get());
+    const quint16 before = runner->sessionCounter();
+    link.arrive(Reply(3, 0x15, {}, 0x90));
+    EXPECT_EQ(runner->sessionCounter(), before);
+}
+
+} // namespace

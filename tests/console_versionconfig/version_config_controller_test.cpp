@@ -113,7 +113,6 @@ struct VersionConfigFixture : ::testing::Test {
         // Replies queue where the window queues them: in the dispatch state.
         QObject::connect(dm.get(), &Tdm01::replyQueued,
                          [this](const QByteArray& r) { state.ReplyQueue.append(r); });
-        dm->setReplyTimeout(150);
         dm->substituteLink(&link);
         link.open();
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& frame) {
@@ -126,12 +125,13 @@ struct VersionConfigFixture : ::testing::Test {
         rc.eData = &runnerData;
         rc.cbSynchro = &scramble;
         runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, rc);
+        runner->setReplyTimeout(150);
         // The dispatcher's part: the reply's status judged, a page's data kept.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             while (!state.ReplyQueue.isEmpty()) {
                 const QByteArray r = state.ReplyQueue.takeFirst();
                 const bool ok = static_cast<quint8>(r.at(r.size() - 2)) == 0x90;
-                dm->endReplyWait(ok);
+                runner->endReplyWait(ok);
                 if (ok && static_cast<quint8>(r.at(2)) == 0x15)
                     state.LastData = r.mid(4, static_cast<quint8>(r.at(3)));
             }

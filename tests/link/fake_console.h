@@ -4,6 +4,7 @@
 // (once it listens to a module) what the module tells it by its signals.
 #include "link/console_port.h"
 #include "link/module_pause.h"
+#include "link/reply_sink.h"
 #include "link/tdm01.h"
 
 #include "platform/pump_wait.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -116,4 +118,49 @@ public:
         else if (pumpDelays)
             (void)platform::PumpWait::wait(ms);
     }
+};
+
+// The command runner's part for the receive routine: the session counter, the
+// outcome of the last frame, a reply wait with its time-out.
+class FakeReplies final : public ReplySink
+{
+public:
+    quint16 counter = 0;
+    quint16 noWaitCopy = 0;
+    bool done = false;
+    qint32 status = 0;
+    QList<ReplyFrame> frames; // every frame checked
+    int lost = 0;
+    int okCleared = 0;
+    QTimer timeout; // the reply time-out: it ends the wait too
+
+    FakeReplies()
+    {
+        timeout.setInterval(1000);
+        QObject::connect(&timeout, &QTimer::timeout, [this] {
+            timeout.stop();
+            done = true;
+        });
+    }
+    void frameArrived() override { timeout.stop(); }
+    quint16 countFrame() override
+    {
+        noWaitCopy = ++counter;
+        return counter;
+    }
+    void frameChecked(const ReplyFrame& frame) override
+    {
+        frames.append(frame);
+        done = true;
+        if (frame.checksumOk)
+            status = frame.status;
+    }
+    void replyLost() override
+    {
+        timeout.stop();
+        done = true;
+        ++lost;
+    }
+    void replyOkCleared() override { ++okCleared; }
+    [[nodiscard]] int replyTimeoutMs() const override { return timeout.interval(); }
 };

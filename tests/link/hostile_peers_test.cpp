@@ -102,10 +102,10 @@ void writeAll(int fd, const QByteArray& bytes, const std::atomic<bool>& stop)
 void greetLikeTheConsole(TestModule& m)
 {
     m.console.onGreeting = [&m] {
-        m.dm->forgetReply();
-        m.dm->restartReplyTimeout();
+        m.replies.done = false;
+        m.replies.timeout.start();
         if (m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0)
-            (void)PumpWait::wait(1250, [&m] { return m.dm->replyDone(); });
+            (void)PumpWait::wait(1250, [&m] { return m.replies.done; });
     };
 }
 

@@ -174,7 +174,7 @@ TEST_F(TcpServer, GreetingAndReplyLine)
     ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
     EXPECT_TRUE(m.console.log.contains(">tcp execute from 127.0.0.1"));
-    EXPECT_TRUE(m.dm->replyDone());
+    EXPECT_TRUE(m.replies.done);
 }
 
 TEST_F(TcpServer, TwoLinesTogetherAreTwoChunks)
@@ -291,9 +291,9 @@ TEST_F(TcpServer, GreetingsTakeTurnsAndAGoneReaderEndsItsWait)
                 peer->write(reply);
                 peer->flush();
             });
-        m.dm->forgetReply();
+        m.replies.done = false;
         EXPECT_TRUE(m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0);
-        (void)PumpWait::wait(3000, [&] { return m.dm->replyDone(); });
+        (void)PumpWait::wait(3000, [&] { return m.replies.done; });
         --depth;
     };
     a.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);

@@ -211,21 +211,21 @@ TEST(ReceiveData, FailureTable)
         SCOPED_TRACE(row.name);
         TestModule m;
         m.console.options[Opt::ResynchroAuto] = row.resynchro;
-        m.dm->setSessionCounter(kSession);
-        m.dm->setLastStatus(0x77);
-        m.dm->restartReplyTimeout();
+        m.replies.counter = kSession;
+        m.replies.status = 0x77;
+        m.replies.timeout.start();
         for (const QByteArray& c : row.chunks)
             m.dm->ReceiveData(c);
         EXPECT_EQ(m.console.log, row.log);
         EXPECT_EQ(m.dm->RxBuffer(), row.bufferAfter);
-        EXPECT_EQ(m.dm->replyDone(), row.replyDone);
-        EXPECT_EQ(m.dm->lastStatus(), row.lastStatus);
+        EXPECT_EQ(m.replies.done, row.replyDone);
+        EXPECT_EQ(m.replies.status, row.lastStatus);
         EXPECT_EQ(m.console.queue, row.queued);
         EXPECT_EQ(m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive(), row.resynchStarted);
-        EXPECT_EQ(m.dm->sessionCounter(), quint16(kSession + row.counterAdvance));
-        EXPECT_EQ(m.dm->noWaitCounter(), row.counterAdvance ? m.dm->sessionCounter() : quint16(0));
+        EXPECT_EQ(m.replies.counter, quint16(kSession + row.counterAdvance));
+        EXPECT_EQ(m.replies.noWaitCopy, row.counterAdvance ? m.replies.counter : quint16(0));
         // The reply time-out stops exactly when a whole frame came.
-        EXPECT_EQ(m.dm->replyTimeoutRunning(), row.counterAdvance == 0);
+        EXPECT_EQ(m.replies.timeout.isActive(), row.counterAdvance == 0);
     }
 }
 
@@ -236,7 +236,7 @@ TEST(ReceiveData, OptionalLogLines)
     m.console.options[Opt::LogDev2] = true;
     m.console.options[Opt::LogInOut] = false;
     m.console.options[Opt::ResynchroAuto] = false;
-    m.dm->setSessionCounter(41);
+    m.replies.counter = 41;
     const QByteArray f = Reply(2, 0x15, Bytes({0x05}), 0x90);
     m.dm->ReceiveData(f.left(3));
     m.dm->ReceiveData(f.mid(3));
@@ -263,7 +263,7 @@ TEST(ReceiveData, GoodFramesTellTheirReaderNumber)
 TEST(ReceiveData, ScrambledReplyPassesAndZeroLengthAndSynchroRepliesPassUnchanged)
 {
     TestModule m;
-    m.dm->setSessionCounter(kSession);
+    m.replies.counter = kSession;
     const QByteArray plain = Bytes({0x10, 0x20, 0x30});
     const QByteArray wire = ScrambledReply(1, 0x95, plain, 0x90, kSession + 1);
     m.dm->ReceiveData(wire);
@@ -298,15 +298,15 @@ TEST(ReceiveData, FrameSplitAtEveryPosition)
                              .toStdString());
             TestModule m;
             m.console.options[Opt::ResynchroAuto] = scrambled;
-            m.dm->setSessionCounter(kSession);
+            m.replies.counter = kSession;
             m.dm->ReceiveData(wire.left(cut));
             EXPECT_TRUE(m.console.queue.isEmpty());
-            EXPECT_FALSE(m.dm->replyDone());
+            EXPECT_FALSE(m.replies.done);
             m.dm->ReceiveData(wire.mid(cut));
             ASSERT_EQ(m.console.queue.size(), 1);
             EXPECT_EQ(m.console.queue[0], expected);
             EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
-            EXPECT_EQ(m.dm->sessionCounter(), kSession + 1);
+            EXPECT_EQ(m.replies.counter, kSession + 1);
             EXPECT_FALSE(m.console.log.join('\n').contains("ERREUR"));
         }
     }
@@ -323,7 +323,7 @@ TEST(ReceiveData, FrameOneByteAtATime)
     }
     ASSERT_EQ(m.console.queue.size(), 1);
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
-    EXPECT_EQ(m.dm->lastStatus(), 0x91);
+    EXPECT_EQ(m.replies.status, 0x91);
 }
 
 // Synchronisation sets S; each whole frame then advances the counter by one,
@@ -332,36 +332,36 @@ TEST(ReceiveData, SessionCounterTimeline)
 {
     TestModule m;
     const quint16 S = 0xFFFE; // wraps on the way
-    m.dm->setSessionCounter(S);
+    m.replies.counter = S;
     const QByteArray p1 = Bytes({0xAA});
     const QByteArray p2 = Bytes({0xBB, 0xCC});
 
     m.dm->ReceiveData(Reply(1, 0x18, {}, 0x90)); // synchro reply, checked with S+1
-    EXPECT_EQ(m.dm->sessionCounter(), quint16(S + 1));
+    EXPECT_EQ(m.replies.counter, quint16(S + 1));
 
     const QByteArray w2 = ScrambledReply(1, 0x95, p1, 0x90, quint16(S + 2));
     m.dm->ReceiveData(w2);
-    EXPECT_EQ(m.dm->sessionCounter(), 0);
+    EXPECT_EQ(m.replies.counter, 0);
 
     QByteArray bad = Reply(1, 0x95, Bytes({1, 2, 3}), 0x90);
     bad[bad.size() - 1] = static_cast<char>(quint8(bad.back()) ^ 0x10);
     m.dm->ReceiveData(bad); // bad checksum still counts
-    EXPECT_EQ(m.dm->sessionCounter(), 1);
+    EXPECT_EQ(m.replies.counter, 1);
 
     m.dm->ReceiveData(Bytes({0x00, 0x01, 0x02, 0x03, 0x04, 0x05})); // dropped before it is whole: not counted
-    EXPECT_EQ(m.dm->sessionCounter(), 1);
+    EXPECT_EQ(m.replies.counter, 1);
 
     m.dm->ReceiveData(Reply(1, 0x95, Bytes({0x01}), 0x53)); // 'S' counts
-    EXPECT_EQ(m.dm->sessionCounter(), 2);
+    EXPECT_EQ(m.replies.counter, 2);
 
     const QByteArray w5 = ScrambledReply(1, 0x95, p2, 0x90, 3);
     m.dm->ReceiveData(w5);
-    EXPECT_EQ(m.dm->sessionCounter(), 3);
-    EXPECT_EQ(m.dm->noWaitCounter(), 3);
+    EXPECT_EQ(m.replies.counter, 3);
+    EXPECT_EQ(m.replies.noWaitCopy, 3);
 
     // Scrambled with a stale session value: refused.
     m.dm->ReceiveData(ScrambledReply(1, 0x95, p2, 0x90, 3));
-    EXPECT_EQ(m.dm->sessionCounter(), 4);
+    EXPECT_EQ(m.replies.counter, 4);
 
     ASSERT_EQ(m.console.queue.size(), 3);
     EXPECT_EQ(m.console.queue[1], QueuedScrambled(w2, p1));
@@ -382,7 +382,7 @@ TEST(ReceiveData, GluedFramesAreBothQueued)
     EXPECT_EQ(m.dm->RxBuffer(), c.left(4));
     m.dm->ReceiveData(c.mid(4));
     EXPECT_EQ(m.console.queue.size(), 3);
-    EXPECT_EQ(m.dm->sessionCounter(), 3);
+    EXPECT_EQ(m.replies.counter, 3);
     EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
 }
 
@@ -423,7 +423,7 @@ TEST(ReceiveData, ChunksArrivingDuringThePauseAreHeld)
     EXPECT_EQ(m.dm->RxBuffer(), c.left(2));
     m.dm->ReceiveData(c.mid(2));
     EXPECT_EQ(m.console.queue.size(), 3);
-    EXPECT_EQ(m.dm->lastStatus(), 0x92);
+    EXPECT_EQ(m.replies.status, 0x92);
     EXPECT_FALSE(m.console.log.join('\n').contains("ERREUR"));
     EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
 }
@@ -451,7 +451,7 @@ TEST(ReceiveData, ShortGarbageIsDroppedSafely)
             for (qsizetype i = 0; i < c.bytes.size(); i += piece)
                 m.dm->ReceiveData(c.bytes.mid(i, piece));
             EXPECT_TRUE(m.console.queue.isEmpty());
-            EXPECT_EQ(m.dm->sessionCounter(), 0);
+            EXPECT_EQ(m.replies.counter, 0);
             m.dm->ReceiveData(good);
             EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
             EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
@@ -491,7 +491,7 @@ TEST(ReceiveData, JunkBeforeAReplyIsDroppedAtTheNextStart)
         if (!c.glued)
             m.dm->ReceiveData(good);
         EXPECT_EQ(m.console.queue, QList<QByteArray>{good});
-        EXPECT_EQ(m.dm->sessionCounter(), 1);
+        EXPECT_EQ(m.replies.counter, 1);
         EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
         EXPECT_FALSE(m.console.log.filter("- FLUSH - ").isEmpty());
         EXPECT_TRUE(m.console.log.filter("ERREUR").isEmpty());
@@ -508,7 +508,7 @@ TEST(ReceiveData, PartialFrameGoesAfterTheReplyTimeOut)
         TestModule m;
         m.console.options[Opt::ResynchroAuto] = false;
         m.console.options[Opt::LogInOut] = logInOut;
-        m.dm->setReplyTimeout(60);
+        m.replies.timeout.setInterval(60);
         const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x05, 0xFA, 0x00, 0x01});
         QElapsedTimer clock;
         clock.start();
@@ -562,7 +562,7 @@ TEST(ReceiveData, FloodsKeepTheBufferBoundedAndTheWorkLinear)
             TestModule m;
             m.console.options[Opt::ResynchroAuto] = false;
             m.console.options[Opt::LogDev2] = piece == kFlood;
-            m.dm->setReplyTimeout(20);
+            m.replies.timeout.setInterval(20);
             QElapsedTimer clock;
             clock.start();
             for (qsizetype i = 0; i < f.bytes.size(); i += piece) {
@@ -612,7 +612,7 @@ TEST(ReceiveData, Soak)
     QRandomGenerator rng(20261212);
     const RandomByte rnd = seededRandom(99);
     quint16 session = 0x0100;
-    m.dm->setSessionCounter(session);
+    m.replies.counter = session;
 
     QList<QByteArray> stream;   // segments, each delivered in random pieces
     QList<bool> mustStandAlone; // garbage must not share the buffer with a frame
@@ -683,7 +683,7 @@ TEST(ReceiveData, Soak)
     ASSERT_EQ(m.console.queue.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         ASSERT_EQ(m.console.queue[i], expected[i]) << "reply " << i;
-    EXPECT_EQ(m.dm->sessionCounter(), session);
+    EXPECT_EQ(m.replies.counter, session);
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
 }
 

@@ -44,23 +44,23 @@ protected:
     {
         QByteArray sync;
         sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');
-        quint16 session = m->dm->sessionCounter();
+        quint16 session = m->replies.counter;
         SecureCommand(sync, session);
-        m->dm->setSessionCounter(session);
-        m->dm->forgetReply();
+        m->replies.counter = session;
+        m->replies.done = false;
         write(BuildFrame(QByteArray(1, char(3)) + sync));
-        ASSERT_TRUE(waitFor([&] { return m->dm->replyDone(); }));
+        ASSERT_TRUE(waitFor([&] { return m->replies.done; }));
         ASSERT_EQ(m->console.queue.size(), 1);
         EXPECT_EQ(quint8(m->console.queue[0][2]), kSyncInstruction);
-        EXPECT_EQ(m->dm->lastStatus(), 0x90);
+        EXPECT_EQ(m->replies.status, 0x90);
 
-        m->dm->forgetReply();
+        m->replies.done = false;
         write(BuildFrame(QByteArray::fromHex("0315000000")));
-        ASSERT_TRUE(waitFor([&] { return m->dm->replyDone(); }));
+        ASSERT_TRUE(waitFor([&] { return m->replies.done; }));
         ASSERT_EQ(m->console.queue.size(), 2);
         const QByteArray reply = m->console.queue[1];
         EXPECT_EQ(reply.mid(4, quint8(reply[3])), reader->engine().page(0));
-        EXPECT_EQ(m->dm->sessionCounter(), reader->engine().sessionCounter());
+        EXPECT_EQ(m->replies.counter, reader->engine().sessionCounter());
         EXPECT_TRUE(m->console.log.filter("Erreur").isEmpty());
     }
 };
@@ -144,9 +144,9 @@ TEST_F(SimLinks, UsbReader)
     };
     QByteArray sync;
     sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');
-    quint16 session = usb.dm->sessionCounter();
+    quint16 session = usb.replies.counter;
     SecureCommand(sync, session);
-    usb.dm->setSessionCounter(session);
+    usb.replies.counter = session;
     write(BuildFrame(QByteArray(1, char(3)) + sync));
     ASSERT_TRUE(waitFor([&] { return usb.console.queue.size() == 1; }));
     write(BuildFrame(QByteArray::fromHex("0315000000")));

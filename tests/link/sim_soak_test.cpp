@@ -37,12 +37,12 @@ TEST(SimulatorSoak, TenThousandRepliesInRandomPieces)
     // Synchronisation: the console's counter takes the new session value.
     QList<QByteArray> segments;
     QList<bool> standAlone;
-    quint16 session = m.dm->sessionCounter();
+    quint16 session = m.replies.counter;
     segments << engine.handleFrame(UnescapeFrame(command(2, kSyncInstruction, 0, 0, session)));
-    m.dm->setSessionCounter(session);
+    m.replies.counter = session;
     standAlone << false;
     ConsoleSide side;
-    side.counter = m.dm->sessionCounter();
+    side.counter = m.replies.counter;
 
     int replies = 0;
     while (replies < 10000) {
@@ -106,8 +106,8 @@ TEST(SimulatorSoak, TenThousandRepliesInRandomPieces)
         ASSERT_EQ(q.mid(4, quint8(q[3])), expected[i].data);
         ASSERT_EQ(quint8(q[q.size() - 2]), expected[i].status);
     }
-    EXPECT_EQ(m.dm->sessionCounter(), engine.sessionCounter());
-    EXPECT_EQ(m.dm->sessionCounter(), side.counter);
+    EXPECT_EQ(m.replies.counter, engine.sessionCounter());
+    EXPECT_EQ(m.replies.counter, side.counter);
     EXPECT_TRUE(m.console.log.filter(">*>Erreur de synchro (pc)").isEmpty());
     EXPECT_EQ(m.console.log.filter("ERREUR CHECKSUM").size(), m.console.log.filter("-<ccmd<").size());
 }

@@ -20,7 +20,6 @@ TEST(Tdm01, TimerIntervalsAsStored)
 {
     TestModule m;
     const Tdm01& d = *m.dm;
-    EXPECT_EQ(d.replyTimeoutMs(), 1000);
     EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::Resynch).interval(), 200);
     EXPECT_TRUE(d.linkTimer(Tdm01::LinkTimer::Resynch).isSingleShot());
     EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::PingWatch).interval(), 2000);
@@ -29,7 +28,7 @@ TEST(Tdm01, TimerIntervalsAsStored)
     EXPECT_EQ(d.rescanIntervalMs(), 3000);
     EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::HidChange).interval(), 250);
     using T = Tdm01::LinkTimer;
-    for (T which : {T::ReplyTimeout, T::Resynch, T::PingWatch, T::XportWait, T::Rescan, T::HidChange}) {
+    for (T which : {T::Resynch, T::PingWatch, T::XportWait, T::Rescan, T::HidChange}) {
         const QTimer& t = d.linkTimer(which);
         EXPECT_FALSE(t.isActive());
         // A coarse timer may end a time-out up to 5 % early.
@@ -38,23 +37,29 @@ TEST(Tdm01, TimerIntervalsAsStored)
     EXPECT_FALSE(d.usbReaderPresent());
 }
 
-// The time-out ends the sender's wait and is told; the console writes its lines.
-TEST(Tdm01, ReplyTimeOutEndsTheWaitAndIsTold)
+// Each frame is reported to the reply sink; without one (no runner), frames
+// still queue, and take session counter 0.
+TEST(Tdm01, FramesGoToTheReplySinkIfAny)
 {
     TestModule m;
-    int told = 0;
-    QObject::connect(m.dm.get(), &Tdm01::replyTimedOut, [&] {
-        EXPECT_TRUE(m.dm->replyDone());
-        ++told;
-    });
-    m.dm->setReplyTimeout(1);
-    m.dm->restartReplyTimeout();
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return m.dm->replyDone(); }),
-              platform::PumpWait::Result::Done);
-    EXPECT_FALSE(m.dm->replyTimeoutRunning());
-    EXPECT_EQ(told, 1);
-    EXPECT_TRUE(m.console.status.isEmpty());
-    EXPECT_TRUE(m.console.log.isEmpty());
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.replies.counter = 6;
+    m.dm->ReceiveData(Reply(2, 0x15, Bytes({0x01}), 0x90));
+    ASSERT_EQ(m.replies.frames.size(), 1);
+    const ReplyFrame& f = m.replies.frames[0];
+    EXPECT_TRUE(f.checksumOk);
+    EXPECT_EQ(f.session, 7);
+    EXPECT_EQ(f.reader, 2);
+    EXPECT_EQ(f.status, 0x90);
+    EXPECT_EQ(f.data, PlainReply(2, 0x15, Bytes({0x01}), 0x90));
+
+    m.dm->setReplySink(nullptr);
+    m.console.options[Opt::LogDev1] = true;
+    m.dm->ReceiveData(Reply(2, 0x15, {}, 0x91));
+    EXPECT_EQ(m.replies.frames.size(), 1);
+    EXPECT_EQ(m.replies.counter, 7);
+    EXPECT_EQ(m.console.queue.size(), 2);
+    EXPECT_TRUE(m.console.log.contains("-<" + BytesToColonHex(PlainReply(2, 0x15, {}, 0x91)) + " #0"));
 }
 
 TEST(Tdm01, LostSessionTellsTheReaderAndOneResynchronisation)

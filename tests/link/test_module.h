@@ -17,6 +17,7 @@
 
 struct TestModule {
     FakeConsole console;
+    FakeReplies replies;
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>(1000);
     FakePause* pause = nullptr;
     platform::FakePinger* pinger = nullptr;
@@ -47,6 +48,7 @@ struct TestModule {
         s.pause = std::move(w);
         dm = std::make_unique<Tdm01>(console, std::move(s));
         console.listen(*dm);
+        dm->setReplySink(&replies);
     }
 };
 

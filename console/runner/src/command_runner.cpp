@@ -40,10 +40,39 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, DispatchState& 
     : QObject(parent), dm_(module), console_(console), state_(state), c_(controls), adjust_(adjust)
 {
     tick_.start();
-    connect(&dm_, &Tdm01::replyTimedOut, this, [this] {
-        showTimeOut();
-        timedOut_ = true;
-    });
+    replyTimeout_.setInterval(1000);
+    // A time-out ends no earlier than it says.
+    replyTimeout_.setTimerType(Qt::PreciseTimer);
+    connect(&replyTimeout_, &QTimer::timeout, this, &CommandRunner::replyTimedOut);
+    dm_.setReplySink(this);
+}
+
+void CommandRunner::replyTimedOut()
+{
+    replyTimeout_.stop();
+    done_ = true;
+    showTimeOut();
+    timedOut_ = true;
+}
+
+quint16 CommandRunner::countFrame()
+{
+    ++session_;
+    noWaitCopy_ = session_;
+    return session_;
+}
+
+void CommandRunner::frameChecked(const ReplyFrame& frame)
+{
+    done_ = true;
+    if (frame.checksumOk)
+        status_ = frame.status;
+}
+
+void CommandRunner::replyLost()
+{
+    replyTimeout_.stop();
+    done_ = true;
 }
 
 void CommandRunner::showTimeOut()
@@ -59,16 +88,10 @@ void CommandRunner::showTimeOut()
     log(QStringLiteral("-TIMEOUT lect:") + QString::number(link));
 }
 
-CommandRunner::~CommandRunner() = default;
-
-bool CommandRunner::busy() const
+CommandRunner::~CommandRunner()
 {
-    return dm_.commandBusy();
-}
-
-bool CommandRunner::replyOk() const
-{
-    return dm_.replyOk();
+    if (dm_.replySink() == this)
+        dm_.setReplySink(nullptr);
 }
 
 void CommandRunner::log(const QString& text, bool raw)
@@ -140,8 +163,8 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
             }
             // The connection may take longer than the reply time-out: the
             // time-out and the round trip count from the write.
-            if (dm_.replyTimeoutRunning())
-                dm_.restartReplyTimeout();
+            if (replyTimeoutRunning())
+                restartReplyTimeout();
             sendTime_ = tickMs();
         }
         if (out->write(wire) < 1) {
@@ -216,9 +239,9 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
                                                                const QString& p3, bool noData)
 {
     dm_.setUdpMode(false);
-    dm_.startReplyWait();
-    dm_.stopReplyTimeout();
-    dm_.setCommandBusy(true);
+    startReplyWait();
+    stopReplyTimeout();
+    setCommandBusy(true);
 
     if (state_.DispatchSuspended)
         pause(100);
@@ -226,29 +249,29 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     quint8 readerByte = 0;
     auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
     if (!body) {
-        dm_.setCommandBusy(false);
+        setCommandBusy(false);
         return std::nullopt;
     }
 
-    quint16 session = dm_.sessionCounter();
+    quint16 session = sessionCounter();
     const QByteArray wire = wireFrame(readerByte, *body, ins, session);
-    dm_.setSessionCounter(session);
+    setSessionCounter(session);
 
     sendTime_ = tickMs();
     timedOut_ = false;
-    dm_.restartReplyTimeout();
+    restartReplyTimeout();
     const bool written = writeOnLink(wire, true);
 
     // The reply or the time-out ends the wait; the bound only guards against a
     // time-out timer stopped by something nested.
-    const int bound = dm_.replyTimeoutMs() + 5000;
-    (void)replyWait_.wait(bound, [this] { return dm_.replyDone(); });
-    dm_.setCommandBusy(false);
+    const int bound = replyTimeoutMs() + 5000;
+    (void)replyWait_.wait(bound, [this] { return replyDone(); });
+    setCommandBusy(false);
 
     pages::CommandResult result;
     result.elapsedMs = tickMs() - sendTime_;
     result.writeFailed = !written;
-    result.status = dm_.lastStatus();
+    result.status = lastStatus();
     // A frame that went nowhere is a write failure, not a silent reader.
     result.timedOut = timedOut_ && written;
 
@@ -268,7 +291,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
-    result.ok = dm_.replyOk();
+    result.ok = replyOk();
     if (result.replied())
         result.data = state_.LastData;
     return result;
@@ -278,23 +301,23 @@ void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins,
                                       const QString& p2, const QString& p3, bool noData)
 {
     dm_.setUdpMode(false);
-    dm_.forgetReply();
-    dm_.stopReplyTimeout();
-    dm_.setCommandBusy(true);
+    forgetReply();
+    stopReplyTimeout();
+    setCommandBusy(true);
 
     quint8 readerByte = 0;
     auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
     if (!body) {
-        dm_.setCommandBusy(false);
+        setCommandBusy(false);
         return;
     }
 
-    quint16 q = dm_.noWaitSession();
+    quint16 q = noWaitSession();
     const QByteArray wire = wireFrame(readerByte, *body, ins, q);
-    dm_.setNoWaitCounter(static_cast<quint16>(q + 1));
+    setNoWaitCounter(static_cast<quint16>(q + 1));
 
     (void)writeOnLink(wire, false);
-    dm_.setCommandBusy(false);
+    setCommandBusy(false);
 }
 
 pages::CommandResult CommandRunner::send(const pages::OperationStep& step)
@@ -329,33 +352,33 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
         return result;
     }
     if (ShouldScramble(checked(c_.cbSynchro), *body, ins)) {
-        quint16 session = dm_.sessionCounter();
+        quint16 session = sessionCounter();
         SecureCommand(*body, session, SystemRandomByte(), dm_.sessionKey());
-        dm_.setSessionCounter(session);
+        setSessionCounter(session);
     }
     const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
     if (checked(c_.cbLogDev2))
         log(QStringLiteral(">> ") + BytesToColonHex(wire));
 
     timedOut_ = false;
-    dm_.restartReplyTimeout();
+    restartReplyTimeout();
     dm_.setUdpMode(false);
-    dm_.startReplyWait();
-    dm_.setCommandBusy(true);
+    startReplyWait();
+    setCommandBusy(true);
     const qint64 start = tickMs();
     const bool written =
         connection ? LineServer::writeLine(connection, wire) : dm_.serverLink().write(wire) >= 0;
     // The server hands every line it reads to the receive routine.
     bool replied = false;
     if (written)
-        replied = replyWait_.wait(timeoutMs, [this] { return dm_.replyDone(); }) ==
-                  platform::PumpWait::Result::Done;
-    dm_.setCommandBusy(false);
+        replied =
+            replyWait_.wait(timeoutMs, [this] { return replyDone(); }) == platform::PumpWait::Result::Done;
+    setCommandBusy(false);
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
-    result.ok = dm_.replyOk();
-    result.status = dm_.lastStatus();
+    result.ok = replyOk();
+    result.status = lastStatus();
     result.elapsedMs = tickMs() - start;
     result.writeFailed = !written;
     result.timedOut = written && (timedOut_ || !replied);
@@ -435,26 +458,26 @@ bool CommandRunner::ConnectTcpReader(const QString& ip)
 QByteArray CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
 {
     dm_.setUdpMode(true);
-    dm_.startReplyWait();
-    quint16 session = dm_.sessionCounter();
+    startReplyWait();
+    quint16 session = sessionCounter();
     QByteArray frame =
         SecureTunnelFrame(clearFrame, checked(c_.cbSynchro), session, SystemRandomByte(), dm_.sessionKey());
-    dm_.setSessionCounter(session);
+    setSessionCounter(session);
     return frame;
 }
 
 bool CommandRunner::tunnelReplied() const
 {
-    return dm_.replyDone();
+    return replyDone();
 }
 
 pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs) const
 {
     pages::CommandResult result;
     result.writeFailed = !sent;
-    result.timedOut = sent && !dm_.replyDone();
-    result.ok = sent && dm_.replyOk();
-    result.status = dm_.lastStatus();
+    result.timedOut = sent && !replyDone();
+    result.ok = sent && replyOk();
+    result.status = lastStatus();
     result.elapsedMs = elapsedMs;
     if (result.replied())
         result.data = state_.LastData;

@@ -4,6 +4,7 @@
 #include "link/hid_link.h"
 #include "link/line_server.h"
 #include "link/module_pause.h"
+#include "link/reply_sink.h"
 #include "link/scrambling.h"
 #include "link/serial_link.h"
 #include "link/server_connection_link.h"
@@ -72,38 +73,14 @@ public:
     Tdm01(ConsolePort& console, Services services = {}, QObject* parent = nullptr);
     ~Tdm01() override;
 
-    // ---- Command state (read and written by the console's senders) ----
-    [[nodiscard]] quint16 sessionCounter() const { return SessionCounter; }
-    void setSessionCounter(quint16 value) { SessionCounter = value; }
-    // The counter a command sent without waiting for its reply goes with:
-    // the later of the session counter and the one kept for such commands.
-    [[nodiscard]] quint16 noWaitSession() const { return std::max(SessionCounter, SessionCounterCopy); }
-    [[nodiscard]] quint16 noWaitCounter() const { return SessionCounterCopy; }
-    void setNoWaitCounter(quint16 value) { SessionCounterCopy = value; }
+    // ---- Link-layer state ----
+    // Where the frames taken are reported (the command runner); null: nowhere,
+    // and every frame takes session counter 0.
+    void setReplySink(ReplySink* sink);
+    [[nodiscard]] ReplySink* replySink() const { return sink_; }
     // Key of the scrambled instructions (setting "link/sessionKey").
     [[nodiscard]] const SessionKey& sessionKey() const { return Key; }
     void setSessionKey(const SessionKey& key) { Key = key; }
-    [[nodiscard]] bool commandBusy() const { return CommandBusy; }
-    void setCommandBusy(bool busy) { CommandBusy = busy; }
-    // A sender waits for a reply: no outcome yet, no status.
-    void startReplyWait()
-    {
-        forgetReply();
-        LastStatus = 0;
-    }
-    // No reply is awaited any more; the status stays.
-    void forgetReply()
-    {
-        ReplyOk = false;
-        ReplyDone = false;
-    }
-    // The wait ends, the reply good or not; ReplyDone is left to its setter.
-    void endReplyWait(bool ok) { ReplyOk = ok; }
-    [[nodiscard]] bool replyDone() const { return ReplyDone; }
-    [[nodiscard]] bool replyOk() const { return ReplyOk; }
-    [[nodiscard]] qint32 lastStatus() const { return LastStatus; }
-    // A status known beforehand, to tell whether a reply changed it (tests).
-    void setLastStatus(qint32 status) { LastStatus = status; }
     // Commands go through the UDP tunnel.
     [[nodiscard]] bool udpMode() const { return UdpMode; }
     void setUdpMode(bool on) { UdpMode = on; }
@@ -117,12 +94,6 @@ public:
     void setListingCheck(bool on) { ListingCheck = on; }
 
     // ---- Timers ----
-    // Reply time-out (1000 ms); its end is also told by replyTimedOut.
-    [[nodiscard]] int replyTimeoutMs() const { return TimerTimeOut.interval(); }
-    void setReplyTimeout(int ms) { TimerTimeOut.setInterval(ms); }
-    [[nodiscard]] bool replyTimeoutRunning() const { return TimerTimeOut.isActive(); }
-    void restartReplyTimeout() { TimerTimeOut.start(); }
-    void stopReplyTimeout() { TimerTimeOut.stop(); }
     // Resynchronisation (200 ms, one-shot).
     void startResynchronisation() { TimerReSynch.start(); }
     void stopResynchronisation() { TimerReSynch.stop(); }
@@ -139,13 +110,13 @@ public:
     void stopRescan() { TimerScan.stop(); }
     [[nodiscard]] bool rescanActive() const { return TimerScan.isActive(); }
     // Every link timer, to look at and to shorten (tests, simulators).
-    enum class LinkTimer { ReplyTimeout, Resynch, PingWatch, XportWait, Rescan, HidChange };
+    enum class LinkTimer { Resynch, PingWatch, XportWait, Rescan, HidChange };
     [[nodiscard]] const QTimer& linkTimer(LinkTimer which) const;
     void setLinkTimerInterval(LinkTimer which, int ms);
 
     // ---- Receive routine ----
-    // Gathers chunks from every link, validates whole frames, keeps the
-    // session counter, sets ReplyDone/LastStatus and queues good replies.
+    // Gathers chunks from every link, validates whole frames, reports each
+    // to the reply sink and queues good replies.
     // The buffer never holds more than one longest escaped reply frame
     // between calls; a partial frame goes when the reply time-out passes or
     // the next frame starts.
@@ -232,7 +203,6 @@ public:
     void WSocket1SessionClosed(int error);
     void WSocket1Error();
     void TimerPingTimer();
-    void TimerTimeOutTimer();
     void TimerReSynchTimer();
     void TimerXportTimer();
     void JvHidDeviceChange();
@@ -258,8 +228,6 @@ signals:
     void xportRebootWaited();
     // A whole reply frame with a good checksum came from reader `number`.
     void replyReaderNumber(int number);
-    // The reply time-out passed (after the module's own handling).
-    void replyTimedOut();
     // One validated reply for ReplyQueue.
     void replyQueued(const QByteArray& reply);
     // A link opened or closed; hint is the indicator's tool tip.
@@ -284,20 +252,12 @@ signals:
 
 private:
     // Link-layer state.
-    quint16 SessionCounter = 0;
-    quint16 SessionCounterCopy = 0;
     SessionKey Key;
-    bool CommandBusy = false;
-    // Outcome flags of the senders.
-    bool ReplyDone = false;
-    bool ReplyOk = false;
-    qint32 LastStatus = 0;
     bool UdpMode = false;
     bool UsbReaderPresent = false;
     bool HidChangeBusy = false;
     bool ListingCheck = false;
 
-    QTimer TimerTimeOut;   // 1000 ms: reply time-out
     QTimer TimerReSynch;   // 200 ms, one-shot: resynchronisation
     QTimer TimerPing;      // 2000 ms: ping watch of the IP reader
     QTimer TimerXport;     // 4000 ms, one-shot: module reboot wait
@@ -326,6 +286,7 @@ private:
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
     ConsolePort& console_;
+    ReplySink* sink_;
     std::unique_ptr<ModulePause> pause_;
     std::shared_ptr<const platform::Clock> clock_;
     std::unique_ptr<platform::Pinger> pinger_;

@@ -2,13 +2,16 @@
 
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
+#include "link/reply_sink.h"
 #include "pages/operation.h"
 #include "platform/pump_wait.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 class WindowPort;
@@ -17,14 +20,15 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTcpSocket;
-class QTimer;
 class Tdm01;
 
 // Writes commands on the current reader's link and waits for their replies:
 // the reply time-out, the pauses of the delay fields, the timing of each
 // round trip, the delay tuning and the dispatch of the replies that came all
-// happen here. A command's outcome comes back as a pages::CommandResult.
-class CommandRunner final : public QObject, public pages::CommandSender
+// happen here. A command's outcome comes back as a pages::CommandResult. The
+// runner owns the reply wait (time-out, outcome, busy flag) and the session
+// counters; the module's receive routine reports each frame to it.
+class CommandRunner final : public QObject, public pages::CommandSender, public ReplySink
 {
     Q_OBJECT
 public:
@@ -82,9 +86,54 @@ public:
 
     // Once the window closes, nothing more is written.
     void setClosed() { closed_ = true; }
-    [[nodiscard]] bool busy() const;
+
+    // ---- The reply wait and the session ----
+    // A command is being written or waits for its reply (CommandBusy).
+    [[nodiscard]] bool busy() const { return busy_; }
+    void setCommandBusy(bool busy) { busy_ = busy; }
+    // A sender waits for a reply: no outcome yet, no status.
+    void startReplyWait()
+    {
+        forgetReply();
+        status_ = 0;
+    }
+    // No reply is awaited any more; the status stays.
+    void forgetReply()
+    {
+        ok_ = false;
+        done_ = false;
+    }
+    // The dispatcher judged the reply good or not (ReplyOk).
+    void endReplyWait(bool ok) { ok_ = ok; }
+    // A reply frame came or the time-out passed (ReplyDone).
+    [[nodiscard]] bool replyDone() const { return done_; }
     // The last reply was judged good (also one dispatched after its wait).
-    [[nodiscard]] bool replyOk() const;
+    [[nodiscard]] bool replyOk() const { return ok_; }
+    // Status byte of the last good frame (LastStatus).
+    [[nodiscard]] qint32 lastStatus() const { return status_; }
+    // A status known beforehand, to tell whether a reply changed it (tests).
+    void setLastStatus(qint32 status) { status_ = status; }
+    [[nodiscard]] quint16 sessionCounter() const { return session_; }
+    void setSessionCounter(quint16 value) { session_ = value; }
+    // The counter a command sent without waiting for its reply goes with:
+    // the later of the session counter and the one kept for such commands.
+    [[nodiscard]] quint16 noWaitSession() const { return std::max(session_, noWaitCopy_); }
+    [[nodiscard]] quint16 noWaitCounter() const { return noWaitCopy_; }
+    void setNoWaitCounter(quint16 value) { noWaitCopy_ = value; }
+    // Reply time-out (1000 ms; the window's jvComTimeOut).
+    void setReplyTimeout(int ms) { replyTimeout_.setInterval(ms); }
+    [[nodiscard]] bool replyTimeoutRunning() const { return replyTimeout_.isActive(); }
+    void restartReplyTimeout() { replyTimeout_.start(); }
+    void stopReplyTimeout() { replyTimeout_.stop(); }
+
+    // ---- ReplySink: the receive routine's reports ----
+    void frameArrived() override { replyTimeout_.stop(); }
+    quint16 countFrame() override;
+    void frameChecked(const ReplyFrame& frame) override;
+    void replyLost() override;
+    void replyOkCleared() override { ok_ = false; }
+    [[nodiscard]] int replyTimeoutMs() const override { return replyTimeout_.interval(); }
+
     [[nodiscard]] qint64 tickMs() const { return tick_.elapsed(); }
     // A pause that keeps the window alive.
     void pause(int ms);
@@ -106,7 +155,8 @@ private:
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
     void showRoundTrip(qint64 ms);
-    // The reply time-out's status and log lines, by the current link.
+    // The reply time-out: the wait ends, with its status and log lines.
+    void replyTimedOut();
     void showTimeOut();
     [[nodiscard]] int waitField(int which) const;
     void log(const QString& text, bool raw = false);
@@ -121,6 +171,13 @@ private:
     platform::PumpWait::Reusable replyWait_;
     bool closed_ = false;
     bool timedOut_ = false; // the reply time-out ended the wait
+    bool busy_ = false;
+    bool done_ = false;
+    bool ok_ = false;
+    qint32 status_ = 0;
+    quint16 session_ = 0;
+    quint16 noWaitCopy_ = 0;
+    QTimer replyTimeout_;
     qint64 shownRoundTrip_ = -1;
     // While running, a new round trip reaches the label's text but not the
     // screen: the label is painted at most once per kChronoPaintMs.

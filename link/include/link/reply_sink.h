@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// One whole reply frame the receive routine took.
+struct ReplyFrame {
+    bool checksumOk = false;
+    quint16 session = 0; // the session counter it took
+    quint8 reader = 0;
+    quint8 status = 0; // with a good checksum
+    QByteArray data;   // unescaped: FD reader ins n data status checksum
+};
+
+// Where the receive routine reports the frames it takes: the command runner,
+// which owns the reply wait (its time-out and outcome) and the session
+// counters. The calls come in the middle of the frame's handling.
+class ReplySink
+{
+public:
+    virtual ~ReplySink() = default;
+    // A whole frame is in: the reply time-out stops (before the frame pause).
+    virtual void frameArrived() = 0;
+    // The frame counts in the session: the session counter it takes.
+    virtual quint16 countFrame() = 0;
+    // The frame checked: it ends the reply wait, with its status when the
+    // checksum is good.
+    virtual void frameChecked(const ReplyFrame& frame) = 0;
+    // The wait in progress can get no reply any more (its server reader left).
+    virtual void replyLost() = 0;
+    // The USB readers are listed again: the last reply no longer counts as good.
+    virtual void replyOkCleared() = 0;
+    // The reply time-out; a partial frame stays no longer than that.
+    [[nodiscard]] virtual int replyTimeoutMs() const = 0;
+};
