@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -254,6 +255,98 @@ TEST(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
     EXPECT_TRUE(MemoText(w, w.form().MainMemo)
                     .split(QLatin1Char('\n'))
                     .contains(QStringLiteral("Erreur ecriture usb")));
+}
+
+// A USB listing while the script runs finds no reader: eNumLect and the
+// reader list stay for the script, the missing reader is only logged.
+TEST(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
+{
+    platform::ScriptedPrompter prompter;
+    UsbConsole usb = StartWithUsbReader(prompter);
+    ASSERT_TRUE(usb.app);
+    platform::FakeHidBackend* hid = usb.hid;
+    TfPrincipale& w = *usb.app->window;
+    Tdm01& dm = *usb.app->dm01;
+    dm.stopRescan();
+    dm.setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+    w.form().cbSynchro->setChecked(false);
+    w.form().eNumLect->setValue(1);
+    w.form().bFirmware->setEnabled(true);
+    w.runner().setReplyTimeout(100);
+    firmware::FirmwareScriptSettings s;
+    s.stepTimeout = milliseconds(3000);
+    s.rescanInterval = milliseconds(100);
+    s.watchdogPauses = false;
+    w.firmwareArea().setTimings(s);
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("new.fvrn")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kFile);
+    f.close();
+    prompter.answerText(f.fileName());
+    Shown shown;
+    whenShown(*w.LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* form) {
+        press(form, Qt::Key_Right);
+        press(form, Qt::Key_Return);
+    });
+    // The script runs inside the click's handling: the listing is made and
+    // looked at from a timer while it runs.
+    const auto passes = [&] {
+        return static_cast<int>(MemoText(w, w.form().MemoDebug).count(QStringLiteral("<<<HidChange")));
+    };
+    // What the window holds: before the listing, and after it.
+    struct Seen {
+        bool listed = false;
+        int entries = 0;
+        int number = 0;
+        int passes = 0;
+        bool stillRunning = false;
+        bool rescan = false;
+        QStringList debug;
+        QString main;
+    };
+    const auto look = [&] {
+        Seen now;
+        now.listed = true;
+        now.entries = static_cast<int>(w.Readers.count());
+        now.number = w.form().eNumLect->value();
+        now.passes = passes();
+        now.stillRunning = w.ScriptState() != SCR_OFF;
+        now.rescan = dm.rescanActive();
+        now.debug = MemoText(w, w.form().MemoDebug).split(QLatin1Char('\n'));
+        now.main = MemoText(w, w.form().MainMemo);
+        return now;
+    };
+    Seen before, after;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (w.ScriptState() == SCR_OFF)
+            return;
+        if (!before.listed) {
+            before = look();
+            hid->devices.clear();
+            hid->change();
+        } else if (!after.listed && passes() > before.passes) {
+            after = look();
+            poll.stop();
+            w.firmwareArea().stopScript();
+        }
+    });
+    poll.start();
+    QSignalSpy finished(&w.firmwareArea(), &firmware::FirmwareController::scriptFinished);
+    w.form().bFirmware->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+    ASSERT_TRUE(after.listed);
+    ASSERT_TRUE(after.stillRunning);
+    EXPECT_EQ(after.number, before.number);
+    EXPECT_EQ(after.entries, before.entries);
+    EXPECT_TRUE(after.rescan);
+    EXPECT_TRUE(std::any_of(after.debug.begin(), after.debug.end(), [](const QString& l) {
+        return l.endsWith(QStringLiteral(" pas de lecteur Orvan"));
+    }));
+    EXPECT_FALSE(after.main.contains(q("->pas de lecteur Orvan détecté")));
 }
 
 // The reader at 127.0.0.1:10001 inside the test's own namespace.
