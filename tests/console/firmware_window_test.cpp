@@ -207,39 +207,57 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
     dm->substituteLink(nullptr);
 }
 
+// A console with its USB reader, ready for an update: quick steps, a
+// firmware file answered to the prompt, the confirmation accepted.
+class FirmwareWindowUsb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        usb = StartWithUsbReader(prompter);
+        ASSERT_TRUE(usb.app);
+        w = usb.app->window.get();
+        dm = usb.app->dm01.get();
+        dm->stopRescan(); // no discovery of the bound reader meanwhile
+        w->form().cbSynchro->setChecked(false);
+        w->form().eNumLect->setValue(1);
+        w->form().bFirmware->setEnabled(true);
+        w->runner().setReplyTimeout(100);
+        QFile f(dir.filePath(QStringLiteral("new.fvrn")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFile);
+        f.close();
+        prompter.answerText(f.fileName());
+        whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* form) {
+            press(form, Qt::Key_Right);
+            press(form, Qt::Key_Return);
+        });
+    }
+
+    void setStepTimeout(milliseconds step)
+    {
+        firmware::FirmwareScriptSettings s;
+        s.stepTimeout = step;
+        s.rescanInterval = milliseconds(100);
+        s.watchdogPauses = false;
+        w->firmwareArea().setTimings(s);
+    }
+
+    platform::ScriptedPrompter prompter;
+    UsbConsole usb;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+    QTemporaryDir dir;
+    Shown shown;
+};
+
 // A USB write that fails while the script runs is logged, but the operator
 // is not told of it: the script reports on its own.
-TEST(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
+TEST_F(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
 {
-    platform::ScriptedPrompter prompter;
-    UsbConsole usb = StartWithUsbReader(prompter);
-    ASSERT_TRUE(usb.app);
-    platform::FakeHidBackend* hid = usb.hid;
-    TfPrincipale& w = *usb.app->window;
-    Tdm01& dm = *usb.app->dm01;
-    dm.stopRescan(); // no discovery of the bound reader meanwhile
-    w.form().cbSynchro->setChecked(false);
-    w.form().eNumLect->setValue(1);
-    w.form().bFirmware->setEnabled(true);
-    w.runner().setReplyTimeout(100);
-    firmware::FirmwareScriptSettings s;
-    s.stepTimeout = milliseconds(300);
-    s.rescanInterval = milliseconds(100);
-    s.watchdogPauses = false;
-    w.firmwareArea().setTimings(s);
-    hid->writeResult = 0;
-
-    QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("new.fvrn")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kFile);
-    f.close();
-    prompter.answerText(f.fileName());
-    Shown shown;
-    whenShown(*w.LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* form) {
-        press(form, Qt::Key_Right);
-        press(form, Qt::Key_Return);
-    });
+    setStepTimeout(milliseconds(300));
+    usb.hid->writeResult = 0;
+    TfPrincipale& w = *this->w;
     QSignalSpy finished(&w.firmwareArea(), &firmware::FirmwareController::scriptFinished);
     w.form().bFirmware->click();
     ASSERT_TRUE(finished.wait(10000));
@@ -259,37 +277,12 @@ TEST(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
 
 // A USB listing while the script runs finds no reader: eNumLect and the
 // reader list stay for the script, the missing reader is only logged.
-TEST(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
+TEST_F(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
 {
-    platform::ScriptedPrompter prompter;
-    UsbConsole usb = StartWithUsbReader(prompter);
-    ASSERT_TRUE(usb.app);
+    setStepTimeout(milliseconds(3000));
+    dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+    TfPrincipale& w = *this->w;
     platform::FakeHidBackend* hid = usb.hid;
-    TfPrincipale& w = *usb.app->window;
-    Tdm01& dm = *usb.app->dm01;
-    dm.stopRescan();
-    dm.setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
-    w.form().cbSynchro->setChecked(false);
-    w.form().eNumLect->setValue(1);
-    w.form().bFirmware->setEnabled(true);
-    w.runner().setReplyTimeout(100);
-    firmware::FirmwareScriptSettings s;
-    s.stepTimeout = milliseconds(3000);
-    s.rescanInterval = milliseconds(100);
-    s.watchdogPauses = false;
-    w.firmwareArea().setTimings(s);
-
-    QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("new.fvrn")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kFile);
-    f.close();
-    prompter.answerText(f.fileName());
-    Shown shown;
-    whenShown(*w.LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* form) {
-        press(form, Qt::Key_Right);
-        press(form, Qt::Key_Return);
-    });
     // The script runs inside the click's handling: the listing is made and
     // looked at from a timer while it runs.
     const auto passes = [&] {
@@ -313,7 +306,7 @@ TEST(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
         now.number = w.form().eNumLect->value();
         now.passes = passes();
         now.stillRunning = w.ScriptState() != SCR_OFF;
-        now.rescan = dm.rescanActive();
+        now.rescan = dm->rescanActive();
         now.debug = MemoText(w, w.form().MemoDebug).split(QLatin1Char('\n'));
         now.main = MemoText(w, w.form().MainMemo);
         return now;
