@@ -3,6 +3,7 @@
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
+#include "link/fake_link.h"
 #include "link/frame_codec.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -100,9 +101,26 @@ TEST_F(Console, OptionsAndFieldsReachTheModule)
     EXPECT_EQ(told, QList<int>{7});
     EXPECT_EQ(f.eNumLect->value(), 7);
 
-    w.setIndicator(Tdm01::Indicator::SerialLink, true, "ComPort3 ouvert");
+    // The module's link states reach the indicators.
+    emit app->dm01->linkStateChanged(Tdm01::Indicator::SerialLink, true, "ComPort3 ouvert");
     EXPECT_TRUE(f.JvLED5->property("active").toBool());
     EXPECT_EQ(f.JvLED5->toolTip(), "ComPort3 ouvert");
+}
+
+// The module's resynchronisation goes to the reader of eNumLect.
+TEST_F(Console, ResynchronisationDueSynchronisesTheReaderOfTheField)
+{
+    FakeLink link;
+    link.open();
+    app->dm01->substituteLink(&link);
+    w.CurrentReader.Link = 1;
+    w.runner().setReplyTimeout(20);
+    f.cbSynchro->setChecked(false);
+    f.eNumLect->setValue(4);
+    emit app->dm01->resynchronisationDue();
+    ASSERT_EQ(link.written.size(), 1);
+    EXPECT_EQ(UnescapeFrame(link.written[0]).mid(1, 5), QByteArray::fromHex("04E0000000"));
+    app->dm01->substituteLink(nullptr);
 }
 
 TEST_F(Console, LogLineFormats)

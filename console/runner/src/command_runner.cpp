@@ -47,6 +47,12 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, DispatchState& 
     dm_.setReplySink(this);
 }
 
+CommandRunner::~CommandRunner()
+{
+    if (dm_.replySink() == this)
+        dm_.setReplySink(nullptr);
+}
+
 void CommandRunner::replyTimedOut()
 {
     replyTimeout_.stop();
@@ -86,12 +92,6 @@ void CommandRunner::showTimeOut()
         console_.showStatus(QStringLiteral("->com") + QString::number(dm_.ComPortNumber()) +
                             QStringLiteral(" : pas de réponse / aucun lecteur trouvé"));
     log(QStringLiteral("-TIMEOUT lect:") + QString::number(link));
-}
-
-CommandRunner::~CommandRunner()
-{
-    if (dm_.replySink() == this)
-        dm_.setReplySink(nullptr);
 }
 
 void CommandRunner::log(const QString& text, bool raw)
