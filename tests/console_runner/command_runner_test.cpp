@@ -336,3 +336,41 @@ TEST_F(RunnerFixture, TheRunnerIsTheModulesReplySinkWhileItLives)
 }
 
 } // namespace
+
+namespace
+{
+
+// The module's frame reports set the runner's wait: a whole frame stops the
+// time-out and takes the next session counter; a good one leaves its status,
+// one with a bad checksum ends the wait with the status as it was. Whether
+// the reply is good stays the dispatcher's to say.
+TEST_F(RunnerFixture, FrameReportsEndTheWait)
+{
+    const QByteArray good = Reply(3, 0x15, {}, 0x91);
+    QByteArray bad = good;
+    bad[bad.size() - 1] = static_cast<char>(static_cast<quint8>(bad.back()) ^ 0x01);
+    ASSERT_NE(static_cast<quint8>(bad.back()), kFrameStart);
+    ASSERT_NE(static_cast<quint8>(bad.back()), kFrameEscape);
+    const struct {
+        const char* name;
+        QByteArray frame;
+        qint32 status;
+    } cases[] = {{"good", good, 0x91}, {"bad checksum", bad, 0x77}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner->setSessionCounter(5);
+        runner->setNoWaitCounter(0);
+        runner->setLastStatus(0x77);
+        runner->forgetReply();
+        runner->restartReplyTimeout();
+        link.arrive(c.frame);
+        EXPECT_TRUE(runner->replyDone());
+        EXPECT_FALSE(runner->replyTimeoutRunning());
+        EXPECT_EQ(runner->lastStatus(), c.status);
+        EXPECT_EQ(runner->sessionCounter(), 6);
+        EXPECT_EQ(runner->noWaitCounter(), 6);
+        EXPECT_FALSE(runner->replyOk());
+    }
+}
+
+} // namespace
