@@ -5,7 +5,7 @@ pkgs=(cmake ninja-build pkg-config g++ make
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
       qt6-translations-l10n qt6-qpa-plugins libgl-dev
       libhidapi-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
-      clang libclang-rt-14-dev clang-format clang-tidy ccache
+      clang libclang-rt-14-dev clang-format clang-tidy ccache lld
       iproute2 util-linux
       fonts-liberation2 fonts-dejavu-core)
 missing=()

@@ -24,7 +24,7 @@ step() {
 }
 bash scripts/deps.sh
 step format bash scripts/check-format.sh
-args="-DORVAN_WERROR=ON"
+args="-DORVAN_WERROR=ON -DORVAN_UNITY=ON"
 skip=()
 timeout=600
 if [ "${ORVAN_SANITIZE:-1}" != 0 ]; then
