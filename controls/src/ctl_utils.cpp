@@ -65,7 +65,7 @@ QString RemoveTrailingSlash(const QString& text)
 
 QString ExecutablePath()
 {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     if (!self.isEmpty())
         return self;
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
