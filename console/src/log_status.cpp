@@ -7,6 +7,7 @@
 
 #include "link/tdm01.h"
 
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/desktop_alert.h"
 #include "platform/pump_wait.h"
@@ -55,7 +56,7 @@ void TfPrincipale::LogDebug(const QString& text, bool raw)
         line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
         appendMemo(ui->MemoDebug, line);
     } else {
-        const QString stamped = LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped;
+        const QString stamped = LogTimeStamp(platform::LocalTimeNow()) + QLatin1Char(' ') + capped;
         appendMemo(ui->MemoDebug, stamped);
         if (dm01_ && dm01_->TcpServerActive() && dm01_->TcpServerConnectionCount() > 0)
             appendMemo(ui->mLogTCP, stamped);
