@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <vector>
 
 namespace
 {
@@ -117,6 +120,33 @@ TEST(PumpWait, ReusableWaitServesRepeatedAndNestedWaits)
     bool late = false;
     QTimer::singleShot(60, [&] { late = true; });
     EXPECT_EQ(w.wait(2000, [&] { return late; }), PumpWait::Result::Done);
+}
+
+// A short pause ends on time even when the loop was busy as it began: the
+// loop's own sleep, rounded to the millisecond and counted from when it went
+// to sleep, would make it end about as late as the loop was busy.
+TEST(PumpWait, ReusableShortWaitEndsOnTime)
+{
+    using namespace std::chrono;
+    constexpr auto kBusy = microseconds(700);
+    PumpWait::Reusable w;
+    std::vector<qint64> lateUs;
+    for (int round = 0; round < 15; ++round) {
+        QTimer::singleShot(0, [&] {
+            const auto until = steady_clock::now() + kBusy;
+            while (steady_clock::now() < until) {
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(w.wait(10), PumpWait::Result::TimedOut);
+        const qint64 ns = t.nsecsElapsed();
+        EXPECT_GE(ns, 10'000'000);
+        lateUs.push_back((ns - 10'000'000) / 1000);
+    }
+    std::sort(lateUs.begin(), lateUs.end());
+    // The median: a busy machine may delay a few of them.
+    EXPECT_LT(lateUs[lateUs.size() / 2], duration_cast<microseconds>(kBusy).count() / 2);
 }
 
 } // namespace
