@@ -27,6 +27,14 @@ TEST(LocalTimeNow, AgreesWithTheSystemsLocalTime)
         ASSERT_TRUE(now.isValid());
         EXPECT_LE(forward(before, now), forward(before, after));
         EXPECT_LE(forward(now, after), forward(before, after));
+
+        const QDateTime earlier = QDateTime::currentDateTime();
+        const QDateTime stamp = platform::LocalDateTimeNow();
+        const QDateTime later = QDateTime::currentDateTime();
+        // As the user reads it: the local date and time of day.
+        const QDateTime shown(stamp.date(), stamp.time());
+        EXPECT_LE(earlier, shown);
+        EXPECT_LE(shown, later);
     }
 }
 

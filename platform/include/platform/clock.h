@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTime>
 #include <QtGlobal>
@@ -33,6 +34,8 @@ private:
 // the time zone file each time, while the offset only ever changes on a whole
 // minute.
 [[nodiscard]] QTime LocalTimeNow();
+// The local date and time the same way, as a date-time at that offset.
+[[nodiscard]] QDateTime LocalDateTimeNow();
 
 // A clock that moves only when told to.
 class ManualClock final : public Clock
