@@ -20,11 +20,22 @@
 
 QString TfPrincipale::LogTimeStamp(const QTime& t)
 {
-    return QStringLiteral("%1:%2:%3`%4")
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(t.msec(), 3, 10, QLatin1Char('0'));
+    // hh:mm:ss`zzz, written in place: every log line has one.
+    QString stamp(12, Qt::Uninitialized);
+    QChar* out = stamp.data();
+    const auto digits = [&out](int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[i] = QChar(u'0' + value % 10);
+        out += width;
+    };
+    digits(t.hour(), 2);
+    *out++ = u':';
+    digits(t.minute(), 2);
+    *out++ = u':';
+    digits(t.second(), 2);
+    *out++ = u'`';
+    digits(t.msec(), 3);
+    return stamp;
 }
 
 QString TfPrincipale::NewLogFileName(const QTime& t)
