@@ -135,7 +135,10 @@ int TcpLink::stateNumber() const
 
 QByteArray TcpLink::readPiece()
 {
-    QByteArray bytes = socket_.read(kReadPiece);
+    // Asked for no more than is there, the socket hands over a block of its
+    // buffer as it is instead of filling a 64 KiB array cut down after.
+    const qint64 ready = std::min(kReadPiece, socket_.bytesAvailable());
+    QByteArray bytes = ready > 0 ? socket_.read(ready) : QByteArray();
     if (socket_.bytesAvailable() > 0 && !readQueued_) {
         readQueued_ = true;
         QMetaObject::invokeMethod(
