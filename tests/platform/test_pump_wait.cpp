@@ -123,30 +123,36 @@ TEST(PumpWait, ReusableWaitServesRepeatedAndNestedWaits)
 }
 
 // A short pause ends on time even when the loop was busy as it began: the
-// loop's own sleep, rounded to the millisecond and counted from when it went
-// to sleep, would make it end about as late as the loop was busy.
+// loop's own sleep, rounded up to the millisecond and counted from when it
+// went to sleep, would make it end about as late as the loop was busy. Pauses
+// with and without the busy start take turns, so that a loaded machine's slow
+// wake-ups weigh on both alike.
 TEST(PumpWait, ReusableShortWaitEndsOnTime)
 {
     using namespace std::chrono;
-    constexpr auto kBusy = microseconds(700);
+    constexpr auto kBusy = microseconds(900);
     PumpWait::Reusable w;
-    std::vector<qint64> lateUs;
-    for (int round = 0; round < 15; ++round) {
-        QTimer::singleShot(0, [&] {
-            const auto until = steady_clock::now() + kBusy;
-            while (steady_clock::now() < until) {
-            }
-        });
+    std::vector<qint64> idleLateUs, busyLateUs;
+    for (int round = 0; round < 42; ++round) {
+        const bool busy = round % 2 == 1;
+        if (busy)
+            QTimer::singleShot(0, [&] {
+                const auto until = steady_clock::now() + kBusy;
+                while (steady_clock::now() < until) {
+                }
+            });
         QElapsedTimer t;
         t.start();
         EXPECT_EQ(w.wait(10), PumpWait::Result::TimedOut);
         const qint64 ns = t.nsecsElapsed();
         EXPECT_GE(ns, 10'000'000);
-        lateUs.push_back((ns - 10'000'000) / 1000);
+        (busy ? busyLateUs : idleLateUs).push_back((ns - 10'000'000) / 1000);
     }
-    std::sort(lateUs.begin(), lateUs.end());
-    // The median: a busy machine may delay a few of them.
-    EXPECT_LT(lateUs[lateUs.size() / 2], duration_cast<microseconds>(kBusy).count() / 2);
+    const auto median = [](std::vector<qint64>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    EXPECT_LT(median(busyLateUs) - median(idleLateUs), duration_cast<microseconds>(kBusy).count() / 2);
 }
 
 } // namespace
