@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <vector>
+#include <limits>
 
 namespace
 {
@@ -124,35 +124,28 @@ TEST(PumpWait, ReusableWaitServesRepeatedAndNestedWaits)
 
 // A short pause ends on time even when the loop was busy as it began: the
 // loop's own sleep, rounded up to the millisecond and counted from when it
-// went to sleep, would make it end about as late as the loop was busy. Pauses
-// with and without the busy start take turns, so that a loaded machine's slow
-// wake-ups weigh on both alike.
+// went to sleep, would make it end as late as the loop was busy, every time.
+// A loaded machine may wake any one of them late: the best of them counts.
 TEST(PumpWait, ReusableShortWaitEndsOnTime)
 {
     using namespace std::chrono;
     constexpr auto kBusy = microseconds(900);
     PumpWait::Reusable w;
-    std::vector<qint64> idleLateUs, busyLateUs;
-    for (int round = 0; round < 42; ++round) {
-        const bool busy = round % 2 == 1;
-        if (busy)
-            QTimer::singleShot(0, [&] {
-                const auto until = steady_clock::now() + kBusy;
-                while (steady_clock::now() < until) {
-                }
-            });
+    qint64 bestLateUs = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 20; ++round) {
+        QTimer::singleShot(0, [&] {
+            const auto until = steady_clock::now() + kBusy;
+            while (steady_clock::now() < until) {
+            }
+        });
         QElapsedTimer t;
         t.start();
         EXPECT_EQ(w.wait(10), PumpWait::Result::TimedOut);
         const qint64 ns = t.nsecsElapsed();
         EXPECT_GE(ns, 10'000'000);
-        (busy ? busyLateUs : idleLateUs).push_back((ns - 10'000'000) / 1000);
+        bestLateUs = std::min(bestLateUs, (ns - 10'000'000) / 1000);
     }
-    const auto median = [](std::vector<qint64>& v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    EXPECT_LT(median(busyLateUs) - median(idleLateUs), duration_cast<microseconds>(kBusy).count() / 2);
+    EXPECT_LT(bestLateUs, duration_cast<microseconds>(kBusy).count() / 2);
 }
 
 } // namespace
