@@ -2,15 +2,17 @@
 // the in-process reader simulator over loopback TCP, beside a raw QTcpSocket
 // ping-pong of the same frame with the same simulator. The receive routine's
 // 10 ms pause after each reply is the console's by rule: it is subtracted
-// from the console's wall time and shown. Runs in a network namespace of its
-// own (bench/run and ctest start it through scripts/netns-run): the console
-// starts as it does for the user.
+// from the console's wall time and shown, beside how late the same pause ends
+// on its own. Runs in a network namespace of its own (bench/run and ctest
+// start it through scripts/netns-run): the console starts as it does for the
+// user.
 #include "bench_figures.h"
 
 #include "bench_console.h"
 #include "ui_tfprincipale.h"
 
 #include "link/frame_codec.h"
+#include "platform/pump_wait.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
@@ -99,6 +101,17 @@ void BM_RawPingPong(benchmark::State& state)
 }
 BENCHMARK(BM_RawPingPong)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
+// The receive routine's pause alone, on an idle event loop: how late the
+// system wakes a thread that sleeps 10 ms. The console pays it once a command
+// and the ping-pong never sleeps.
+void BM_BarePause(benchmark::State& state)
+{
+    platform::PumpWait::Reusable pause;
+    for (auto _ : state)
+        (void)pause.wait(static_cast<int>(kFramePauseSeconds * 1000));
+}
+BENCHMARK(BM_BarePause)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,11 +129,16 @@ int main(int argc, char** argv)
     const double beyond = runs.real(console) - kFramePauseSeconds;
     const double timeRatio = beyond / runs.real(raw);
     const double cpuRatio = runs.cpu(console) / runs.cpu(raw);
+    const std::string bare = "BM_BarePause";
+    const std::string pauseNote = runs.has(bare) ? Format("; a bare 10 ms pause ends %.0f us late",
+                                                          (runs.real(bare) - kFramePauseSeconds) * 1e6) +
+                                                       Format(", CPU %.0f us", runs.cpu(bare) * 1e6)
+                                                 : std::string();
     PrintFigure("console round trip over loopback against the simulator, beyond the 10 ms pause (subtracted)",
                 Format("%.0f us", beyond * 1e6) + Format(" (%.2fx raw)", timeRatio) +
                     Format(", CPU %.0f us", runs.cpu(console) * 1e6) + Format(" (%.2fx raw)", cpuRatio),
                 Format("raw socket %.0f us", runs.real(raw) * 1e6) +
-                    Format(", CPU %.0f us", runs.cpu(raw) * 1e6),
+                    Format(", CPU %.0f us", runs.cpu(raw) * 1e6) + pauseNote,
                 "<= 1.5x raw time beyond the pauses; <= 3x its CPU", timeRatio <= 1.5 && cpuRatio <= 3);
     return 0;
 }

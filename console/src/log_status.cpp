@@ -7,6 +7,7 @@
 
 #include "link/tdm01.h"
 
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/desktop_alert.h"
 #include "platform/pump_wait.h"
@@ -19,11 +20,22 @@
 
 QString TfPrincipale::LogTimeStamp(const QTime& t)
 {
-    return QStringLiteral("%1:%2:%3`%4")
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(t.msec(), 3, 10, QLatin1Char('0'));
+    // hh:mm:ss`zzz, written in place: every log line has one.
+    QString stamp(12, Qt::Uninitialized);
+    QChar* out = stamp.data();
+    const auto digits = [&out](int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[i] = QChar(u'0' + value % 10);
+        out += width;
+    };
+    digits(t.hour(), 2);
+    *out++ = u':';
+    digits(t.minute(), 2);
+    *out++ = u':';
+    digits(t.second(), 2);
+    *out++ = u'`';
+    digits(t.msec(), 3);
+    return stamp;
 }
 
 QString TfPrincipale::NewLogFileName(const QTime& t)
@@ -55,7 +67,7 @@ void TfPrincipale::LogDebug(const QString& text, bool raw)
         line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
         appendMemo(ui->MemoDebug, line);
     } else {
-        const QString stamped = LogTimeStamp(QTime::currentTime()) + QLatin1Char(' ') + capped;
+        const QString stamped = LogTimeStamp(platform::LocalTimeNow()) + QLatin1Char(' ') + capped;
         appendMemo(ui->MemoDebug, stamped);
         if (dm01_ && dm01_->TcpServerActive() && dm01_->TcpServerConnectionCount() > 0)
             appendMemo(ui->mLogTCP, stamped);

@@ -16,6 +16,11 @@ void MemoBatch::append(QPlainTextEdit* memo, const QString& line)
     auto it =
         std::find_if(pending_.begin(), pending_.end(), [memo](const Pending& p) { return p.memo == memo; });
     if (it == pending_.end()) {
+        // A read-only log keeps no undo history: nobody can undo there, and
+        // every batch (and every trim) would add to it for as long as the
+        // console runs.
+        if (memo->isReadOnly() && memo->isUndoRedoEnabled())
+            memo->setUndoRedoEnabled(false);
         pending_.push_back({memo, line});
     } else {
         it->text += QLatin1Char('\n');

@@ -19,6 +19,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
+#include <QTimer>
 
 void TfPrincipale::SkinSet1FormSkin(skin::TSkinSet*, const QString& className, bool& doSkin)
 {
@@ -47,19 +48,20 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
 
     // The idle routine runs once the event queue has been emptied after
     // something happened (no polling).
+    // A zero timer, not a posted call: starting it does not wake the loop.
+    auto* idleRun = new QTimer(this);
+    idleRun->setSingleShot(true);
+    connect(idleRun, &QTimer::timeout, this, [this] {
+        idleQueued_ = false;
+        idlePending_ = false;
+        idleTasks();
+    });
     if (auto* d = QAbstractEventDispatcher::instance(QThread::currentThread()))
-        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this, idleRun] {
             if (!idlePending_ || idleQueued_)
                 return;
             idleQueued_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    idleQueued_ = false;
-                    idlePending_ = false;
-                    idleTasks();
-                },
-                Qt::QueuedConnection);
+            idleRun->start(0);
         });
 }
 

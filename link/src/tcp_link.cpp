@@ -1,6 +1,7 @@
 // TCP client link.
 #include "link/tcp_link.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <netinet/in.h>
@@ -92,9 +93,27 @@ qint64 TcpLink::write(const QByteArray& bytes)
 {
     if (!isOpen())
         return -1;
-    const qint64 n = socket_.write(bytes);
+    // With nothing queued the bytes go to the system at once: the socket's own
+    // write would queue them and turn its write notifier on and off, waking
+    // the event loop twice for nothing.
+    qint64 sent = 0;
+    if (socket_.bytesToWrite() == 0) {
+        const auto fd = static_cast<int>(socket_.socketDescriptor());
+        ssize_t n = 0;
+        do
+            n = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        sent = std::max<qint64>(n, 0);
+    }
+    if (sent == bytes.size())
+        return sent;
+    // The rest, or a failure, goes the socket's way: it queues, retries and
+    // reports errors.
+    const qint64 n = socket_.write(bytes.constData() + sent, bytes.size() - sent);
     socket_.flush();
-    return n;
+    if (n < 0)
+        return sent > 0 ? sent : -1;
+    return sent + n;
 }
 
 int TcpLink::stateNumber() const
@@ -116,7 +135,10 @@ int TcpLink::stateNumber() const
 
 QByteArray TcpLink::readPiece()
 {
-    QByteArray bytes = socket_.read(kReadPiece);
+    // Asked for no more than is there, the socket hands over a block of its
+    // buffer as it is instead of filling a 64 KiB array cut down after.
+    const qint64 ready = std::min(kReadPiece, socket_.bytesAvailable());
+    QByteArray bytes = ready > 0 ? socket_.read(ready) : QByteArray();
     if (socket_.bytesAvailable() > 0 && !readQueued_) {
         readQueued_ = true;
         QMetaObject::invokeMethod(

@@ -4,10 +4,17 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
 
 namespace platform
 {
@@ -38,11 +45,35 @@ void watchQuit()
 
 // One wait's loop and timer; kept by PumpWait::Reusable between its waits.
 struct PumpWait::Reusable::Parts {
+    // Waits up to this long end on time to the microsecond (see ExactTimer).
+    static constexpr int kExactMaxMs = 100;
+
+    // The event loop sleeps in poll() with a time-out rounded up to the next
+    // millisecond, plus the system's slack, and counted from when it last
+    // went to sleep: a short pause ends up to a millisecond late. A timer
+    // file descriptor wakes it when the time is up.
+    struct ExactTimer {
+        int fd = -1;
+        std::unique_ptr<QSocketNotifier> notifier;
+        bool armed = false;
+
+        ~ExactTimer()
+        {
+            notifier.reset();
+#ifdef __linux__
+            if (fd >= 0)
+                ::close(fd);
+#endif
+        }
+    };
+
     QEventLoop loop;
     QTimer timer;
     bool timedOut = false;
+    bool mayBeExact = false;
+    std::unique_ptr<ExactTimer> exact;
 
-    Parts()
+    explicit Parts(bool reusable = false) : mayBeExact(reusable)
     {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
@@ -50,6 +81,57 @@ struct PumpWait::Reusable::Parts {
             timedOut = true;
             loop.quit();
         });
+    }
+
+    // Arms the exact timer; false when there is none to arm.
+    bool armExact(int timeoutMs)
+    {
+#ifdef __linux__
+        if (!mayBeExact || timeoutMs > kExactMaxMs)
+            return false;
+        if (!exact) {
+            exact = std::make_unique<ExactTimer>();
+            exact->fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+            if (exact->fd < 0) {
+                mayBeExact = false;
+                exact.reset();
+                return false;
+            }
+            // Left enabled: switching a notifier on and off wakes the loop.
+            exact->notifier = std::make_unique<QSocketNotifier>(exact->fd, QSocketNotifier::Read);
+            QObject::connect(exact->notifier.get(), &QSocketNotifier::activated, &loop, [this] {
+                quint64 expirations = 0;
+                (void)!::read(exact->fd, &expirations, sizeof expirations);
+                if (!exact->armed)
+                    return;
+                exact->armed = false;
+                timedOut = true;
+                loop.quit();
+            });
+        }
+        itimerspec at{};
+        at.it_value.tv_sec = timeoutMs / 1000;
+        at.it_value.tv_nsec = long(timeoutMs % 1000) * 1000000L;
+        if (::timerfd_settime(exact->fd, 0, &at, nullptr) != 0)
+            return false;
+        exact->armed = true;
+        return true;
+#else
+        (void)timeoutMs;
+        return false;
+#endif
+    }
+
+    void disarmExact()
+    {
+#ifdef __linux__
+        if (!exact || !exact->armed)
+            return;
+        // Setting it again also drops an expiry not read yet.
+        const itimerspec off{};
+        (void)::timerfd_settime(exact->fd, 0, &off, nullptr);
+        exact->armed = false;
+#endif
     }
 
     Result run(int timeoutMs, const std::function<bool()>& done)
@@ -65,7 +147,7 @@ struct PumpWait::Reusable::Parts {
         ActiveWait self{&loop};
         activeWaits.push_back(&self);
         timedOut = false;
-        if (timeoutMs > 0)
+        if (timeoutMs > 0 && !armExact(timeoutMs))
             timer.start(timeoutMs);
 
         QMetaObject::Connection blockHook;
@@ -85,6 +167,7 @@ struct PumpWait::Reusable::Parts {
         const int rc = loop.exec(QEventLoop::AllEvents);
         QObject::disconnect(blockHook);
         timer.stop();
+        disarmExact();
         activeWaits.pop_back();
 
         if (done && done())
@@ -106,7 +189,7 @@ PumpWait::Result PumpWait::wait(int timeoutMs, const std::function<bool()>& done
     return parts.run(timeoutMs, done);
 }
 
-PumpWait::Reusable::Reusable() : parts_(std::make_unique<Parts>()) {}
+PumpWait::Reusable::Reusable() : parts_(std::make_unique<Parts>(true)) {}
 
 PumpWait::Reusable::~Reusable() = default;
 

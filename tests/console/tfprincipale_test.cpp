@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <functional>
 
@@ -126,12 +127,16 @@ TEST_F(Console, ResynchronisationDueSynchronisesTheReaderOfTheField)
 TEST_F(Console, LogLineFormats)
 {
     EXPECT_EQ(TfPrincipale::LogTimeStamp(QTime(9, 5, 7, 45)), "09:05:07`045");
+    EXPECT_EQ(TfPrincipale::LogTimeStamp(QTime(0, 0, 0, 0)), "00:00:00`000");
+    EXPECT_EQ(TfPrincipale::LogTimeStamp(QTime(23, 59, 59, 999)), "23:59:59`999");
     w.LogDebug("hello");
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d`\\d\\d\\d hello$")
                     .match(lines(f.MemoDebug).last())
                     .hasMatch());
     w.LogDebug("a\r\nb", true);
     EXPECT_TRUE(MemoText(w, f.MemoDebug).endsWith("hello\na\\r\nb"));
+    // The log keeps no undo history growing with it.
+    EXPECT_EQ(f.MemoDebug->document()->availableUndoSteps(), 0);
     EXPECT_TRUE(f.mLogTCP->toPlainText().isEmpty()); // no TCP server connection
 }
 

@@ -79,6 +79,32 @@ TEST_F(TcpClient, ConnectExchangeClose)
     EXPECT_EQ(m.dm->tcpLink().write(command), -1);
 }
 
+// Writes larger than the system takes at once: what it leaves waits in the
+// socket and goes after, and later writes queue behind it, all in order.
+TEST_F(TcpClient, WritesBeyondTheSystemBufferArriveWholeAndInOrder)
+{
+    m.dm->ConnectTcp("127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
+    QByteArray big(16 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 / 5);
+    const QByteArray tail = Bytes({0xFD, 0x01, 0x15});
+    EXPECT_EQ(m.dm->tcpLink().write(big), big.size());
+    EXPECT_GT(m.dm->tcpLink().socket().bytesToWrite(), 0); // the peer has not read yet
+    EXPECT_EQ(m.dm->tcpLink().write(tail), tail.size());
+
+    QByteArray got;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            got += peer->readAll();
+            return got.size() >= big.size() + tail.size();
+        },
+        20000));
+    EXPECT_EQ(got.size(), big.size() + tail.size());
+    EXPECT_TRUE(got.first(big.size()) == big);
+    EXPECT_EQ(got.sliced(big.size()), tail);
+}
+
 // Bytes left over from another link do not spoil the first reply.
 TEST_F(TcpClient, ConnectingStartsWithAnEmptyBuffer)
 {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace
 {
@@ -117,6 +120,32 @@ TEST(PumpWait, ReusableWaitServesRepeatedAndNestedWaits)
     bool late = false;
     QTimer::singleShot(60, [&] { late = true; });
     EXPECT_EQ(w.wait(2000, [&] { return late; }), PumpWait::Result::Done);
+}
+
+// A short pause ends on time even when the loop was busy as it began: the
+// loop's own sleep, rounded up to the millisecond and counted from when it
+// went to sleep, would make it end as late as the loop was busy, every time.
+// A loaded machine may wake any one of them late: the best of them counts.
+TEST(PumpWait, ReusableShortWaitEndsOnTime)
+{
+    using namespace std::chrono;
+    constexpr auto kBusy = microseconds(900);
+    PumpWait::Reusable w;
+    qint64 bestLateUs = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 20; ++round) {
+        QTimer::singleShot(0, [&] {
+            const auto until = steady_clock::now() + kBusy;
+            while (steady_clock::now() < until) {
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(w.wait(10), PumpWait::Result::TimedOut);
+        const qint64 ns = t.nsecsElapsed();
+        EXPECT_GE(ns, 10'000'000);
+        bestLateUs = std::min(bestLateUs, (ns - 10'000'000) / 1000);
+    }
+    EXPECT_LT(bestLateUs, duration_cast<microseconds>(kBusy).count() / 2);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "timing/csv_writer.h"
 
+#include "platform/clock.h"
+
 #include <QRegularExpression>
 
 namespace
@@ -18,7 +20,7 @@ TimingTable::TimingTable(Now now) : now_(std::move(now)) {}
 
 QDateTime TimingTable::now() const
 {
-    return now_ ? now_() : QDateTime::currentDateTime();
+    return now_ ? now_() : platform::LocalDateTimeNow();
 }
 
 bool TimingTable::AddTimingRow(quint16 ins, qint64 ms, qint16 comType)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QTime>
 #include <QtGlobal>
 
 namespace platform
@@ -26,6 +28,14 @@ public:
 private:
     QElapsedTimer timer_;
 };
+
+// The local time of day, as QTime::currentTime() gives it, for log stamps.
+// The offset from UTC is looked up once a minute: the system's lookup reads
+// the time zone file each time, while the offset only ever changes on a whole
+// minute.
+[[nodiscard]] QTime LocalTimeNow();
+// The local date and time the same way, as a date-time at that offset.
+[[nodiscard]] QDateTime LocalDateTimeNow();
 
 // A clock that moves only when told to.
 class ManualClock final : public Clock

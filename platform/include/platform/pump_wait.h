@@ -30,7 +30,8 @@ public:
 
     // The same wait with its event loop and timer kept from one wait to the
     // next (the command runner waits once per command). A wait started while
-    // this one is running gets a loop of its own.
+    // this one is running gets a loop of its own. Short time-outs (100 ms at
+    // most) end on time rather than up to a millisecond late.
     class Reusable
     {
     public:
