@@ -75,7 +75,7 @@ ReaderListController::ReaderListController(const Controls& controls, const State
 ReaderListController::~ReaderListController()
 {
     // The items go with the group that numbers them.
-    qDeleteAll(readerButtons_->buttons());
+    qDeleteAll(itemButtons_);
 }
 
 void ReaderListController::bind()
@@ -133,15 +133,10 @@ void ReaderListController::showReaderItems()
     auto* grid = qobject_cast<QGridLayout*>(c_.rgReader->layout());
     const QStringList& items = s_.readers.items();
     const int count = static_cast<int>(items.size());
-    const int columns = s_.readers.columns();
-    // Items run down the first column, then down the second.
-    const int perColumn = std::max(1, (count + columns - 1) / columns);
-    const QList<QAbstractButton*> buttons = readerButtons_->buttons();
     // Items that went go later: one of them may be the sender of the click
     // whose handler runs now.
-    for (QAbstractButton* b : buttons) {
-        if (readerButtons_->id(b) < count)
-            continue;
+    while (itemButtons_.size() > count) {
+        QAbstractButton* b = itemButtons_.takeLast();
         readerButtons_->removeButton(b);
         b->hide();
         b->setObjectName(QString());
@@ -149,43 +144,66 @@ void ReaderListController::showReaderItems()
             grid->removeWidget(b);
         b->deleteLater();
     }
-    for (int i = 0; i < count; ++i) {
-        QAbstractButton* b = readerButtons_->button(i);
-        if (!b) {
-            b = new QRadioButton(items[i], c_.rgReader);
-            b->setObjectName(QStringLiteral("rgReader_%1").arg(i));
-            readerButtons_->addButton(b, i);
-        } else if (b->text() != items[i]) {
-            b->setText(items[i]);
-        }
-        if (!grid)
-            continue;
-        const int row = i % perColumn;
-        const int column = i / perColumn;
-        const int at = grid->indexOf(b);
-        int r = -1, c = -1, rs = 0, cs = 0;
-        if (at >= 0)
-            grid->getItemPosition(at, &r, &c, &rs, &cs);
-        if (r != row || c != column) {
-            if (at >= 0)
-                grid->removeWidget(b);
-            grid->addWidget(b, row, column);
-        }
+    for (int i = 0; i < itemButtons_.size(); ++i)
+        if (itemButtons_[i]->text() != items[i])
+            itemButtons_[i]->setText(items[i]);
+    const int columns = s_.readers.columns();
+    // Items run down the first column, then down the second.
+    const int perColumn = std::max(1, (count + columns - 1) / columns);
+    if (grid && perColumn != laidPerColumn_)
+        moveGridItems(*grid, perColumn);
+    laidPerColumn_ = perColumn;
+    for (int i = static_cast<int>(itemButtons_.size()); i < count; ++i) {
+        auto* b = new QRadioButton(items[i], c_.rgReader);
+        b->setObjectName(QStringLiteral("rgReader_%1").arg(i));
+        readerButtons_->addButton(b, i);
+        itemButtons_.append(b);
+        if (grid)
+            grid->addWidget(b, i % perColumn, i / perColumn);
     }
     checkSelectedItem();
 }
 
+void ReaderListController::moveGridItems(QGridLayout& grid, int perColumn)
+{
+    // Only the items whose cell changes move, taken out and put back as they
+    // are: the buttons themselves are not touched.
+    struct Move {
+        int at;
+        int row;
+        int column;
+    };
+    QList<Move> moves;
+    for (int at = 0; at < grid.count(); ++at) {
+        auto* b = qobject_cast<QAbstractButton*>(grid.itemAt(at)->widget());
+        const int id = b ? readerButtons_->id(b) : -1;
+        if (id < 0)
+            continue;
+        int r = -1, c = -1, rs = 0, cs = 0;
+        grid.getItemPosition(at, &r, &c, &rs, &cs);
+        if (r != id % perColumn || c != id / perColumn)
+            moves.append({at, id % perColumn, id / perColumn});
+    }
+    QList<QLayoutItem*> taken(moves.size());
+    for (qsizetype m = moves.size() - 1; m >= 0; --m)
+        taken[m] = grid.takeAt(moves[m].at);
+    for (qsizetype m = 0; m < moves.size(); ++m)
+        grid.addItem(taken[m], moves[m].row, moves[m].column);
+}
+
 void ReaderListController::checkSelectedItem()
 {
-    if (QAbstractButton* b = readerButtons_->button(s_.readers.selectedIndex())) {
+    if (QAbstractButton* b = itemButtons_.value(s_.readers.selectedIndex())) {
         b->setChecked(true);
         return;
     }
-    // No reader chosen: no item checked.
-    readerButtons_->setExclusive(false);
-    for (QAbstractButton* b : readerButtons_->buttons())
+    // No reader chosen: no item checked. The group is exclusive, so at most
+    // one item is.
+    if (QAbstractButton* b = readerButtons_->checkedButton()) {
+        readerButtons_->setExclusive(false);
         b->setChecked(false);
-    readerButtons_->setExclusive(true);
+        readerButtons_->setExclusive(true);
+    }
 }
 
 void ReaderListController::setReaderGroupHeight(int height)

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -142,6 +143,7 @@ private:
     void bind();
     [[nodiscard]] bool usbReaderPresent() const;
     [[nodiscard]] QString title() const;
+    void moveGridItems(QGridLayout& grid, int perColumn);
 
     Controls c_;
     State s_;
@@ -151,4 +153,6 @@ private:
     ReaderAreaHost& host_;
     platform::Prompter* prompter_;
     QButtonGroup* readerButtons_ = nullptr; // child
+    QList<QAbstractButton*> itemButtons_;   // item i of rgReader, in the group with id i
+    int laidPerColumn_ = 0;                 // rows per column of the grid as laid out
 };

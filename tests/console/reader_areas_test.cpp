@@ -236,6 +236,67 @@ TEST_F(ReaderAreas, AddedReadersAreLaidOutDownTwoColumns)
     EXPECT_TRUE(console.log.contains("<test/version False"));
 }
 
+TEST_F(ReaderAreas, ItemsKeepOrderAndCellsAsTheListGrowsAndShrinks)
+{
+    auto* grid = qobject_cast<QGridLayout*>(rgReader->layout());
+    // Each item shows its entry's text in its cell, down the first column
+    // then down the second, and nothing else is in the grid.
+    const auto expectLaidOut = [&](int perColumn) {
+        const int count = readers.count();
+        EXPECT_EQ(grid->count(), count);
+        for (int i = 0; i < count; ++i) {
+            QRadioButton* b = item(i);
+            ASSERT_NE(b, nullptr) << i;
+            EXPECT_EQ(b->text(), readers.items().at(i)) << i;
+            int row = -1, column = -1, rs = 0, cs = 0;
+            grid->getItemPosition(grid->indexOf(b), &row, &column, &rs, &cs);
+            EXPECT_EQ(std::pair(row, column), std::pair(i % perColumn, i / perColumn)) << i;
+        }
+        EXPECT_EQ(item(count), nullptr);
+    };
+    // Reader n: on a COM port when n is even, on USB when odd.
+    const auto addReader = [&](int n) {
+        list->AddReaderEntry(n % 2 == 0 ? 1 + n / 2 : kLinkUsb, n, {}, "Q6/7", {}, false, false);
+    };
+    struct Step {
+        int count;     // readers listed
+        int perColumn; // items down the first column
+    } growing[] = {{1, 1}, {2, 2}, {8, 8}, {9, 5}, {10, 5}, {11, 6}, {16, 8}, {17, 9}};
+    int added = 0;
+    for (const Step& s : growing) {
+        SCOPED_TRACE(s.count);
+        for (; added < s.count; ++added)
+            addReader(added);
+        ASSERT_EQ(readers.count(), s.count);
+        expectLaidOut(s.perColumn);
+    }
+
+    // The USB readers go: the others close up, still in two columns, and the
+    // chosen one stays checked (none is when it was a USB reader).
+    struct Removal {
+        const char* name;
+        int selected;    // before, among the 17
+        int nowSelected; // among the 9 left
+    } removals[] = {{"a COM reader chosen", 6, 3}, {"a USB reader chosen", 5, -1}, {"none chosen", -1, -1}};
+    for (const Removal& r : removals) {
+        SCOPED_TRACE(r.name);
+        readers.clear();
+        list->showReaderItems();
+        for (int n = 0; n < 17; ++n)
+            addReader(n);
+        readers.select(r.selected);
+        list->checkSelectedItem();
+        list->RemoveUsbReaders();
+        ASSERT_EQ(readers.count(), 9);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(readers.entry(i).Number, 2 * i);
+        expectLaidOut(5);
+        EXPECT_EQ(readers.selectedIndex(), r.nowSelected);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(item(i)->isChecked(), i == r.nowSelected) << i;
+    }
+}
+
 TEST_F(ReaderAreas, ChoosingAnItemOpensItsLinkAndListsIt)
 {
     struct Case {
