@@ -25,8 +25,34 @@ namespace
 {
 
 constexpr int kListIndent = 12;
+constexpr int kMaxPointSize = 500;
 
 enum class Pass { Measure, Paint, HitTest };
+
+// The next occurrence of one character, remembered so that a pass moving
+// forwards through the text looks at each character once.
+class CharFinder
+{
+public:
+    explicit CharFinder(QChar ch) : m_ch(ch) {}
+    // The first position in [pos, end) holding the character, or end.
+    int next(const QString& text, int pos, int end)
+    {
+        if (end != m_end || pos < m_from || pos > m_found) {
+            const qsizetype i = QStringView(text).mid(pos, end - pos).indexOf(m_ch);
+            m_found = i < 0 ? end : pos + static_cast<int>(i);
+            m_from = pos;
+            m_end = end;
+        }
+        return m_found;
+    }
+
+private:
+    QChar m_ch;
+    int m_from = -1;
+    int m_end = -1;
+    int m_found = -1;
+};
 
 // What the tags switch, kept per call and snapshotted per line so that the
 // second pass over a line starts where the measuring pass started.
@@ -86,7 +112,12 @@ private:
     int runLine(int pos, int end, Pass pass, Line& line);
     // Handles the tag at `pos`; false when the line ends before it.
     bool tag(const QString& text, Pass pass, Line& line, bool& endsLine);
-    void text(const QString& run, Pass pass, Line& line, int& width);
+    void text(const QString& run, Pass pass, Line& line, int& width, bool underlineOn);
+    struct Picture {
+        QSize size{0, 0};
+        std::function<void(QPoint)> draw;
+    };
+    Picture findPicture(const QString& source, int width, int height);
     void picture(const Tag& tag, Pass pass, Line& line, bool& fits);
     void listItem(const Tag& tag, Pass pass, Line& line);
     [[nodiscard]] bool linkShown() const
@@ -105,6 +136,13 @@ private:
     MarkupResult m_out;
     int m_available = 0;
     int m_offset = 0; // left-edge offset left by <OFS>
+    // The measuring pass walks the whole text once; the second pass each line.
+    struct Finders {
+        CharFinder lt{QLatin1Char('<')};
+        CharFinder gt{QLatin1Char('>')};
+        CharFinder blank{QLatin1Char(' ')};
+    };
+    Finders m_finders[2];
 };
 
 QRect Engine::runBox(const Line& line, int x, int width, int height) const
@@ -117,7 +155,7 @@ QRect Engine::runBox(const Line& line, int x, int width, int height) const
     return QRect(x, bottom - height, width, height);
 }
 
-void Engine::text(const QString& run, Pass pass, Line& line, int& width)
+void Engine::text(const QString& run, Pass pass, Line& line, int& width, bool underlineOn)
 {
     QRect r(line.x, line.top, 0, 0);
     const int th = DrawTextGdip(m_g, run, clNone, DT_CALCRECT, m_style.font, m_style.color, r);
@@ -149,7 +187,8 @@ void Engine::text(const QString& run, Pass pass, Line& line, int& width)
         DrawTextGdip(m_g, run, clNone, 0, m_style.font, m_p.ShadowColor, s);
     }
     QRect b = box;
-    DrawTextGdip(m_g, run, m_style.background, 0, m_style.font, m_style.color, b);
+    DrawTextGdip(m_g, underlineOn ? run + QLatin1Char('_') : run, m_style.background, 0, m_style.font,
+                 m_style.color, b);
     if (m_style.inLink && m_style.linkCount == m_p.FocusLink + 1)
         m_out.FocusAnchor = m_style.href;
     if (m_style.errorMark) {
@@ -163,32 +202,30 @@ void Engine::text(const QString& run, Pass pass, Line& line, int& width)
     }
 }
 
-void Engine::picture(const Tag& tag, Pass pass, Line& line, bool& fits)
+// The picture a source names: its size and how it is drawn; an empty size
+// when there is none.
+Engine::Picture Engine::findPicture(const QString& source, int width, int height)
 {
-    QString source = tag.value("SRC");
-    if (m_style.inLink && line.pictureHit && tag.has("ALT"))
-        source = tag.value("ALT");
-    const int width = numberValue(tag, "WIDTH");
-    const int height = numberValue(tag, "HEIGHT");
-    QSize size(0, 0);
-    std::function<void(QPoint)> draw;
+    Picture found;
     const QString upper = source.toUpper();
     if (upper.startsWith(QLatin1String("IDX:"))) {
         bool ok = false;
         const int n = source.mid(4).trimmed().toInt(&ok);
         if (ok && m_p.Images && n >= 0 && n < m_p.Images->Count()) {
-            size = m_p.Images->ImageSize;
+            const QSize size = m_p.Images->ImageSize;
+            found.size = size;
             const QImage& image = m_p.Images->Images[static_cast<size_t>(n)];
-            draw = [this, image, size](QPoint at) {
+            found.draw = [this, image, size](QPoint at) {
                 if (!m_p.Printing)
                     m_g.DrawImageRect(image, QRectF(at, QSizeF(size)));
             };
         }
     } else if (upper.startsWith(QLatin1String("SSYS:")) || upper.startsWith(QLatin1String("LSYS:"))) {
         const int edge = upper.startsWith(QLatin1Char('S')) ? 16 : 32;
-        size = QSize(edge, edge);
+        const QSize size(edge, edge);
+        found.size = size;
         const QString name = source.mid(5);
-        draw = [this, name, size](QPoint at) {
+        found.draw = [this, name, size](QPoint at) {
             QAbstractFileIconProvider provider;
             bool isNumber = false;
             const int index = name.toInt(&isNumber);
@@ -205,16 +242,35 @@ void Engine::picture(const Tag& tag, Pass pass, Line& line, bool& fits)
     } else if (!source.contains(QLatin1Char(':')) && m_p.PictureContainer) {
         TGDIPPicture* pic = m_p.PictureContainer->FindPicture(source);
         if (pic && !pic->Empty()) {
-            size = width >= 1 && height >= 1 ? QSize(width, height) : QSize(pic->Width(), pic->Height());
-            draw = [this, pic, size](QPoint at) { pic->DrawOnGraphics(m_g, QRectF(at, QSizeF(size))); };
+            const QSize size =
+                width >= 1 && height >= 1 ? QSize(width, height) : QSize(pic->Width(), pic->Height());
+            found.size = size;
+            found.draw = [this, pic, size](QPoint at) { pic->DrawOnGraphics(m_g, QRectF(at, QSizeF(size))); };
         }
     }
+    return found;
+}
+
+void Engine::picture(const Tag& tag, Pass pass, Line& line, bool& fits)
+{
+    const int width = numberValue(tag, "WIDTH");
+    const int height = numberValue(tag, "HEIGHT");
+    Picture found = findPicture(tag.value("SRC"), width, height);
+    // A linked picture under the mouse shows its ALT source instead.
+    const bool hitTested = pass != Pass::Measure || m_p.MeasureOnly;
+    const auto underMouse = [&] {
+        return m_style.inLink && !found.size.isEmpty() &&
+               QRect(QPoint(line.x, line.top), found.size).contains(m_p.Mouse);
+    };
+    if (hitTested && tag.has("ALT") && underMouse())
+        found = findPicture(tag.value("ALT"), width, height);
+    const QSize size = found.size;
+    const std::function<void(QPoint)>& draw = found.draw;
     if (size.isEmpty())
         return;
 
-    const QRect box(line.x, line.top, size.width(), size.height());
-    if (pass != Pass::Measure || m_p.MeasureOnly) {
-        if (box.contains(m_p.Mouse) && m_style.inLink) {
+    if (hitTested) {
+        if (underMouse()) {
             line.pictureHit = true;
             m_out.Anchor = m_style.href;
             m_out.HoverLinkIndex = m_style.linkCount - 1;
@@ -242,15 +298,15 @@ void Engine::picture(const Tag& tag, Pass pass, Line& line, bool& fits)
     }
     if (pass == Pass::Paint && draw)
         draw(QPoint(line.x, line.top));
-    line.width += size.width();
-    line.x += size.width();
+    line.width = clampedSum(line.width, size.width());
+    line.x = clampedSum(line.x, size.width());
 }
 
 void Engine::listItem(const Tag& tag, Pass pass, Line& line)
 {
-    const int level = m_style.listLevel;
-    line.width += kListIndent * level;
-    line.x += kListIndent * level - kListIndent;
+    const int level = std::min(m_style.listLevel, kNumberLimit);
+    line.width = clampedSum(line.width, kListIndent * level);
+    line.x = clampedSum(line.x, kListIndent * level - kListIndent);
     if (pass == Pass::Paint && !m_style.hidden) {
         const QString type = tag.value("TYPE").toUpper();
         const bool coloured = tag.has("COLOR");
@@ -260,13 +316,13 @@ void Engine::listItem(const Tag& tag, Pass pass, Line& line)
             m_g.FillRectangle(SolidBrush(ColorToOpaqueARGB(color)), bullet);
         } else if (type == QLatin1String("CIRCLE")) {
             m_g.FillEllipse(SolidBrush(ColorToOpaqueARGB(color)), bullet);
-        } else if (type == QLatin1String("IMAGE")) {
+        } else if (type == QLatin1String("IMAGE")) { // drawn alike on screen and on paper
             TGDIPPicture* pic =
                 m_p.PictureContainer ? m_p.PictureContainer->FindPicture(tag.value("NAME")) : nullptr;
             if (pic && !pic->Empty()) {
                 pic->DrawOnGraphics(m_g, QRectF(bullet.topLeft(), QSizeF(pic->Width(), pic->Height())));
                 if (pic->Width() > kListIndent)
-                    line.x += pic->Width() - kListIndent;
+                    line.x = clampedSum(line.x, pic->Width() - kListIndent);
             }
         } else {
             QRect r(line.x, line.top, 0, 0);
@@ -339,8 +395,6 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
         } else if (is("P")) {
             endsLine = true;
             m_style.background = m_style.savedParaBackground;
-            m_style.align = 0;
-            m_style.indent = 0;
         } else if (is("S")) {
             m_style.font.setStrikeOut(false);
         } else if (is("SHAD")) {
@@ -377,7 +431,7 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
         m_style.font.setBold(true);
     } else if (is("BR") || is("HR")) {
         endsLine = true;
-        if (measure)
+        if (measure && is("BR"))
             m_out.PlainText += QLatin1Char('\r');
         if (is("HR") && paint) {
             const int y = line.top + line.supExtra + line.height + line.subExtra + 1;
@@ -408,7 +462,7 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
         }
         // A size that is not a positive number is ignored.
         static constexpr int kSizes[] = {8, 10, 12, 14, 16};
-        const int size = numberValue(t, "SIZE");
+        const int size = std::min(numberValue(t, "SIZE"), kMaxPointSize);
         if (size >= 1 && size <= 5)
             m_style.font.setPointSize(kSizes[size - 1]);
         else if (size > 5)
@@ -426,7 +480,7 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
         const int x = numberValue(t, "X");
         if (line.width < x) {
             line.width = x;
-            line.x = line.left + x;
+            line.x = clampedSum(line.left, x);
         }
     } else if (is("IMG")) {
         bool fits = true;
@@ -447,7 +501,7 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
         m_style.underline = true;
     } else if (is("OFS")) {
         const int x = numberValue(t, "X");
-        line.x = line.left + x;
+        line.x = clampedSum(line.left, x);
         line.width = x;
         if (paint)
             m_offset = x;
@@ -475,27 +529,25 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
 int Engine::runLine(int pos, int end, Pass pass, Line& line)
 {
     const bool wrap = m_p.WordWrap && pass == Pass::Measure;
+    Finders& find = m_finders[pass == Pass::Measure ? 0 : 1];
     while (pos < end) {
         const QChar c = m_text[pos];
         if (c == QLatin1Char('<')) {
-            const int close = static_cast<int>(m_text.indexOf(QLatin1Char('>'), pos + 1));
-            if (close < 0 || close >= end || end - pos <= 2)
+            const int close = find.gt.next(m_text, pos + 1, end);
+            if (close >= end || end - pos <= 2)
                 return end; // an unclosed tag drops the rest
             bool endsLine = false;
             if (!tag(m_text.mid(pos, close - pos + 1), pass, line, endsLine))
                 return pos;
             pos = close + 1;
-            line.last = QLatin1Char('>');
             if (endsLine)
                 return pos;
             continue;
         }
-        int runEnd = static_cast<int>(m_text.indexOf(QLatin1Char('<'), pos));
-        if (runEnd < 0 || runEnd > end)
-            runEnd = end;
+        int runEnd = find.lt.next(m_text, pos, end);
         if (m_p.WordWrap) {
-            const int blank = static_cast<int>(m_text.indexOf(QLatin1Char(' '), pos));
-            if (blank >= 0 && blank < runEnd)
+            const int blank = find.blank.next(m_text, pos, end);
+            if (blank < runEnd)
                 runEnd = blank + 1;
         }
         if (m_style.hidden) {
@@ -508,8 +560,12 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
         const QChar lastBefore = line.last;
         int width = 0;
         const QString run = DecodeEntities(m_text.mid(pos, runEnd - pos));
-        text(run, pass, line, width);
-        line.width += width;
+        // Link text going on after the run's blank: the underline goes under the blank.
+        const bool underlineOn =
+            m_style.inLink && m_style.underline && run.endsWith(QLatin1Char(' ')) && runEnd < end &&
+            !QStringView(m_text).mid(runEnd).startsWith(QLatin1String("</A"), Qt::CaseInsensitive);
+        text(run, pass, line, width, underlineOn);
+        line.width = clampedSum(line.width, width);
         if (wrap) {
             bool fits = line.width <= m_available || width >= m_available;
             if (!fits && lastBefore != QLatin1Char(' '))
@@ -522,7 +578,7 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
         }
         if (pass == Pass::Measure) // a run is plain text once it is on a line
             m_out.PlainText += run;
-        line.x += width;
+        line.x = clampedSum(line.x, width);
         line.last = m_text[runEnd - 1];
         pos = runEnd;
     }
@@ -573,14 +629,14 @@ MarkupResult Engine::run()
             left = rect.right() + 1 - line.width;
         else if (m_style.align == 2 && (rect.width() - line.width) / 2 > 0)
             left += (rect.width() - line.width) / 2;
-        left += m_style.indent;
+        left = clampedSum(left, m_style.indent);
         const int bottom = top + lineHeight + line.subExtra + line.supExtra;
 
         if (!m_p.MeasureOnly) {
             const Style afterMeasure = m_style;
             m_style = atStart;
             Line second = line;
-            second.left = left + m_offset;
+            second.left = clampedSum(left, m_offset);
             second.x = second.left;
             second.width = 0;
             second.items = 0;
@@ -596,10 +652,10 @@ MarkupResult Engine::run()
         }
 
         const int advance = lineHeight + line.subExtra + line.supExtra;
-        top += advance;
-        m_out.Height += advance;
+        top = clampedSum(top, advance);
+        m_out.Height = clampedSum(m_out.Height, advance);
         pos = next;
-        if (!m_p.MeasureOnly && top + startHeight > rect.top() + rect.height())
+        if (!m_p.MeasureOnly && qint64{top} + startHeight > qint64{rect.top()} + rect.height())
             break;
     }
     if (m_out.Height == 0)

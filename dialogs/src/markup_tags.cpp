@@ -143,8 +143,13 @@ Tag parseTag(const QString& text)
 int numberValue(const Tag& tag, const char* name)
 {
     bool ok = false;
-    const int n = tag.value(name).trimmed().toInt(&ok);
-    return ok ? n : 0;
+    const qlonglong n = tag.value(name).trimmed().toLongLong(&ok);
+    return ok ? static_cast<int>(std::clamp<qlonglong>(n, -kNumberLimit, kNumberLimit)) : 0;
+}
+
+int clampedSum(qint64 a, qint64 b)
+{
+    return static_cast<int>(std::clamp<qint64>(a + b, -kSumLimit, kSumLimit));
 }
 
 } // namespace markup_tags

@@ -22,8 +22,17 @@ struct Tag {
 // `text` is the whole tag, from "<" to ">".
 [[nodiscard]] Tag parseTag(const QString& text);
 
-// A number attribute; 0 when it is missing or not a number.
+// Numbers written in the text stay within this many pixels either way.
+constexpr int kNumberLimit = 32767;
+// Positions and sizes summed over a line or a whole text stay within this.
+constexpr int kSumLimit = 1 << 30;
+
+// A number attribute, clamped to kNumberLimit; 0 when it is missing or not
+// a number.
 [[nodiscard]] int numberValue(const Tag& tag, const char* name);
+
+// a + b, held within kSumLimit either way.
+[[nodiscard]] int clampedSum(qint64 a, qint64 b);
 
 // A colour attribute: "#RRGGBB" or a colour name.
 [[nodiscard]] ColorRef attributeColor(const QString& value);

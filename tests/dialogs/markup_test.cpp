@@ -1,6 +1,8 @@
 #include "dialogs/markup.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace dialogs;
@@ -113,7 +115,7 @@ TEST(Markup, PlainTextDecodesEntitiesOnceAndSurvivesTruncatedTags)
         {"&unknown; &amp", "&unknown; &amp"},
         {"a<B>b</B>c", "abc"},
         {"a\r\nb", "a\rb"},
-        {"a<BR>b<HR>c", "a\rb\rc"},
+        {"a<BR>b<HR>c", "a\rbc"}, // a rule ends the line but is no line break of the text
         {"x<", "x"},
         {"x<B", "x"},
         {"</B", ""},
@@ -253,4 +255,206 @@ TEST(Markup, ColourNamesAndHexValues)
     };
     for (auto [text, want] : hex)
         EXPECT_EQ(ColorFromHex(QLatin1String(text)), want) << text;
+}
+
+namespace
+{
+
+// A picture of one colour.
+void addPicture(TGDIPPictureContainer& box, const char* name, QColor colour, QSize size = QSize(10, 10))
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(colour);
+    TPictureItem& item = box.Items().Add();
+    item.Name = QLatin1String(name);
+    item.Picture().AssignImage(img);
+}
+
+struct Painted {
+    QImage image;
+    MarkupResult result;
+};
+
+Painted paint(const QString& text, QSize size, const std::function<void(MarkupParams&)>& adjust = {})
+{
+    Painted out{canvas(size), {}};
+    QPainter p(&out.image);
+    TGPGraphics g(p);
+    MarkupParams mp;
+    mp.Font = tahoma();
+    mp.Text = text;
+    mp.Rect = QRect(QPoint(0, 0), size);
+    if (adjust)
+        adjust(mp);
+    out.result = MarkupDraw(g, mp);
+    return out;
+}
+
+// Left-most column holding ink; -1 for none.
+int inkLeft(const QImage& img)
+{
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qAlpha(img.pixel(x, y)) > 100)
+                return x;
+    return -1;
+}
+
+} // namespace
+
+TEST(Markup, ParagraphEndKeepsItsOwnAlignmentAndIndent)
+{
+    const int plain = inkLeft(paint(QStringLiteral("<P>mm</P>"), {200, 30}).image);
+    ASSERT_GE(plain, 0);
+    ASSERT_LT(plain, 10);
+    struct Case {
+        const char* text;
+        int minLeft, maxLeft;
+    };
+    const Case cases[] = {
+        {"<P ALIGN=\"CENTER\">mm</P>", 80, 110},
+        {"<P ALIGN=\"RIGHT\">mm</P>", 170, 199},
+        {"<P INDENT=\"40\">mm</P>", 40, 50},
+        // The alignment holds for the paragraph's last line too.
+        {"<P ALIGN=\"RIGHT\">mm<BR>mm</P>", 170, 199},
+    };
+    for (const Case& c : cases) {
+        const int left = inkLeft(paint(QLatin1String(c.text), {200, 30}).image);
+        EXPECT_GE(left, c.minLeft) << c.text;
+        EXPECT_LE(left, c.maxLeft) << c.text;
+    }
+}
+
+TEST(Markup, AltSwapsOnlyThePictureUnderTheMouse)
+{
+    TGDIPPictureContainer box;
+    addPicture(box, "red", Qt::red);
+    addPicture(box, "green", Qt::green);
+    addPicture(box, "blue", Qt::blue);
+    const QString text = QStringLiteral("<A HREF=\"a\"><IMG SRC=\"red\" ALT=\"blue\"></A>"
+                                        "<A HREF=\"b\"><IMG SRC=\"green\" ALT=\"blue\"></A>");
+    // Pictures start 1 pixel right of the rectangle's left edge.
+    struct Case {
+        int mouseX;
+        QRgb first, second;
+    };
+    const Case cases[] = {{6, qRgb(0, 0, 255), qRgb(0, 255, 0)},
+                          {16, qRgb(255, 0, 0), qRgb(0, 0, 255)},
+                          {40, qRgb(255, 0, 0), qRgb(0, 255, 0)}};
+    for (const Case& c : cases) {
+        const Painted p = paint(text, {60, 20}, [&](MarkupParams& mp) {
+            mp.PictureContainer = &box;
+            mp.Mouse = QPoint(c.mouseX, 5);
+        });
+        EXPECT_EQ(p.image.pixel(6, 5) & 0xFFFFFF, c.first & 0xFFFFFF) << c.mouseX;
+        EXPECT_EQ(p.image.pixel(16, 5) & 0xFFFFFF, c.second & 0xFFFFFF) << c.mouseX;
+    }
+}
+
+TEST(Markup, HostileNumbersStayBounded)
+{
+    TGDIPPictureContainer box;
+    addPicture(box, "p", Qt::red);
+    const QString big = QString::number(INT_MAX);
+    const QString texts[] = {
+        QStringLiteral("a<IND x=\"%1\">b<IND x=\"%1\">c").arg(big),
+        QStringLiteral("<IND x=\"-%1\">b").arg(big),
+        QStringLiteral("<OFS x=\"%1\">a<BR>b</OFS>c").arg(big),
+        QStringLiteral("<OFS x=\"-%1\">a<BR>b").arg(big),
+        QStringLiteral("<P ALIGN=\"RIGHT\" INDENT=\"%1\">a<BR>b</P>").arg(big),
+        QStringLiteral("<P INDENT=\"-%1\">a").arg(big),
+        QStringLiteral("<P INDENT=\"99999999999999999999\">a"),
+        QStringLiteral("<FONT SIZE=\"%1\">a</FONT>").arg(big),
+        QStringLiteral("<IMG SRC=\"p\" WIDTH=\"%1\" HEIGHT=\"%1\">").repeated(4).arg(big),
+        QStringLiteral("<IMG SRC=\"p\" WIDTH=\"%1\" HEIGHT=\"%1\"><BR>").repeated(4).arg(big),
+        QStringLiteral("<UL>").repeated(3000) + QStringLiteral("<LI>x"),
+    };
+    for (const QString& text : texts) {
+        for (const bool measureOnly : {true, false}) {
+            const Painted p = paint(text, {80, 40}, [&](MarkupParams& mp) {
+                mp.PictureContainer = &box;
+                mp.MeasureOnly = measureOnly;
+                mp.Rect = QRect(0, 0, measureOnly ? 0 : 80, 40);
+            });
+            EXPECT_GE(p.result.Width, 0) << text.left(80).toStdString();
+            EXPECT_GE(p.result.Height, 2) << text.left(80).toStdString();
+        }
+    }
+}
+
+TEST(Markup, WordAfterATagWrapsWhenABlankPrecedesTheTag)
+{
+    const int gh = ghHeight();
+    const int one = measure(QStringLiteral("mmmm")).Width;
+    const QRect narrow(0, 0, one + 6, 1000);
+    // The blank before the tag allows the break; no blank keeps the words together.
+    EXPECT_EQ(measure(QStringLiteral("mmmm <B>mmmm</B>"), narrow).Height, 2 * gh + 2);
+    EXPECT_EQ(measure(QStringLiteral("mmmm <B>mmmm</B> mmmm"), narrow).Height, 3 * gh + 2);
+    EXPECT_EQ(measure(QStringLiteral("mmmm<B>mmmm</B>"), narrow).Height, gh + 2);
+}
+
+TEST(Markup, LinkUnderlineGoesOnUnderTheBlank)
+{
+    // A link's underline row: ink under the blank between its words, none
+    // after the link when it ends on a blank.
+    const Painted p = paint(QStringLiteral("<A HREF=\"x\">mm     mm</A>     mm"), {200, 30});
+    const int words = measure(QStringLiteral("mm")).Width;
+    const int spaced = measure(QStringLiteral("mm     ")).Width;
+    int row = -1; // the underline: the lowest row with ink under the first word
+    for (int y = p.image.height() - 1; y >= 0 && row < 0; --y)
+        if (qAlpha(p.image.pixel(words / 2, y)) > 100)
+            row = y;
+    ASSERT_GT(row, 0);
+    int gap = 0; // ink in the underline row between the words
+    for (int x = words + 2; x < spaced - 2; ++x)
+        gap += qAlpha(p.image.pixel(x, row)) > 100 ? 1 : 0;
+    EXPECT_GE(gap, (spaced - words - 4) * 3 / 4);
+}
+
+TEST(Markup, PrintingDrawsListPictures)
+{
+    TGDIPPictureContainer box;
+    addPicture(box, "bullet", Qt::red, QSize(8, 8));
+    for (const bool printing : {false, true}) {
+        const Painted p = paint(QStringLiteral("<UL><LI TYPE=\"IMAGE\" NAME=\"bullet\">item</UL>"), {120, 60},
+                                [&](MarkupParams& mp) {
+                                    mp.PictureContainer = &box;
+                                    mp.Printing = printing;
+                                });
+        int red = 0;
+        for (int y = 0; y < p.image.height(); ++y)
+            for (int x = 0; x < p.image.width(); ++x)
+                red += isRed(p.image.pixel(x, y)) ? 1 : 0;
+        EXPECT_GE(red, 40) << printing;
+    }
+}
+
+// Layout time grows with the text's length, not its square: the cost per
+// character of a long text stays near that of a short one. Prose with few
+// tags and tags with few blanks each make one run search (next "<", next
+// blank) look far ahead; the words are hidden, so that measuring them does
+// not drown the searches.
+TEST(Markup, LayoutTimeIsLinearInTheTextLength)
+{
+    const auto text = [](int bytes) {
+        QString t = QStringLiteral("<Z>");
+        while (t.size() < bytes / 8)
+            t += QStringLiteral("x<B>y</B>");
+        static const char* const words[] = {"lecteur ", "carte ", "badge ", "firmware ", "version "};
+        for (int i = 0; t.size() < bytes; ++i)
+            t += QLatin1String(words[(i * 7 + i / 5) % 5]);
+        return t;
+    };
+    const auto perChar = [&](int bytes) {
+        const QString t = text(bytes);
+        QElapsedTimer timer;
+        timer.start();
+        const MarkupResult m = measure(t, QRect(0, 0, 300, 1 << 20));
+        EXPECT_EQ(m.Height, ghHeight() + 2);
+        return static_cast<double>(timer.nsecsElapsed()) / static_cast<double>(t.size());
+    };
+    (void)perChar(10'000); // warm the font caches
+    const double small = perChar(50'000);
+    const double large = perChar(400'000);
+    EXPECT_LT(large, small * 3) << "ns per character: " << small << " at 50 KB, " << large << " at 400 KB";
 }
