@@ -21,12 +21,12 @@ bool TGDIPPicture::LoadFromFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_data.clear();
+        setData({});
         m_empty = true;
         m_width = m_height = 0;
         return false;
     }
-    m_data = f.readAll();
+    setData(f.readAll());
     m_empty = false;
     if (OnClear)
         OnClear();
@@ -41,7 +41,7 @@ void TGDIPPicture::ReadData(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
-    m_data = bytes;
+    setData(bytes);
     m_empty = false;
     LoadSize();
 }
@@ -70,7 +70,7 @@ void TGDIPPicture::SaveToStream(QIODevice* stream) const
 void TGDIPPicture::Assign(const TGDIPPicture* other)
 {
     if (!other) {
-        m_data.clear();
+        setData({});
         m_empty = true;
         m_width = m_height = 0;
         changed();
@@ -80,7 +80,7 @@ void TGDIPPicture::Assign(const TGDIPPicture* other)
     }
     if (other == this)
         return;
-    m_data = other->m_data;
+    setData(other->m_data);
     m_empty = m_data.isEmpty();
     LoadSize();
     changed();
@@ -93,7 +93,7 @@ void TGDIPPicture::AssignImage(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     if (!image.isNull())
         image.save(&buffer, "PNG"); // keeps the alpha channel a bitmap file would drop
-    m_data = bytes;
+    setData(bytes);
     m_empty = m_data.isEmpty();
     LoadSize();
     changed();
@@ -101,11 +101,27 @@ void TGDIPPicture::AssignImage(const QImage& image)
 
 QImage TGDIPPicture::Image() const
 {
-    if (m_data.isEmpty())
-        return {};
-    QImage image;
-    image.loadFromData(m_data);
-    return image;
+    if (m_decoded || m_data.isEmpty())
+        return m_image;
+    m_decoded = true;
+    QBuffer buffer;
+    buffer.setData(m_data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kMaxPicturePixels * 4 / (1024 * 1024));
+    // Refused on the declared size, before any pixel is decoded.
+    const QSize declared = reader.size();
+    if (declared.isValid() && qint64{declared.width()} * declared.height() > kMaxPicturePixels)
+        return m_image;
+    m_image = reader.read();
+    return m_image;
+}
+
+void TGDIPPicture::setData(const QByteArray& bytes)
+{
+    m_data = bytes;
+    m_image = QImage();
+    m_decoded = false;
 }
 
 void TGDIPPicture::readImageDetails(const QImage& image)

@@ -3,8 +3,11 @@
 #include "dialogs/gdip_picture_container.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace dialogs;
@@ -219,4 +222,74 @@ TEST(PictureContainer, ItemAssignCopiesNameTagAndPicture)
     EXPECT_EQ(b.Tag, 7);
     EXPECT_EQ(b.Picture().Data(), a.Picture().Data());
     EXPECT_EQ(b.Picture().Width(), 2);
+}
+
+namespace
+{
+
+// A bitmap file whose header declares `width` by `height` pixels of 24 bits,
+// with only `pixelBytes` bytes of pixels after it.
+QByteArray declaredBitmap(qint32 width, qint32 height, int pixelBytes)
+{
+    QByteArray b(54 + pixelBytes, '\0');
+    auto* d = reinterpret_cast<uchar*>(b.data());
+    d[0] = 'B';
+    d[1] = 'M';
+    qToLittleEndian<quint32>(static_cast<quint32>(b.size()), d + 2);
+    qToLittleEndian<quint32>(54, d + 10);
+    qToLittleEndian<quint32>(40, d + 14);
+    qToLittleEndian<qint32>(width, d + 18);
+    qToLittleEndian<qint32>(height, d + 22);
+    qToLittleEndian<quint16>(1, d + 26);
+    qToLittleEndian<quint16>(24, d + 28);
+    return b;
+}
+
+} // namespace
+
+TEST(GdipPicture, DecodesOnceUntilItsBytesChange)
+{
+    TGDIPPicture p;
+    p.LoadFromBytes(encoded(solid(30, 20, Qt::red), "PNG"));
+    const qint64 first = p.Image().cacheKey();
+    EXPECT_EQ(p.Image().cacheKey(), first);
+    QImage target(40, 40, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&target);
+        TGPGraphics g(painter);
+        p.DrawOnGraphics(g, QRectF(0, 0, 30, 20));
+    }
+    EXPECT_EQ(p.Image().cacheKey(), first);
+    p.LoadFromBytes(encoded(solid(5, 6, Qt::blue), "PNG"));
+    EXPECT_EQ(p.Image().size(), QSize(5, 6));
+    EXPECT_EQ(p.Image().pixel(0, 0), qRgb(0, 0, 255));
+    TGDIPPicture copy;
+    copy.Assign(&p);
+    EXPECT_EQ(copy.Image().size(), QSize(5, 6));
+}
+
+TEST(GdipPicture, DeclaredSizesBeyondTheBoundAreNotDecoded)
+{
+    const QByteArray hostile = declaredBitmap(3, 3'289'090, 16);
+    ASSERT_EQ(hostile.size(), 70);
+    TGDIPPicture p;
+    QElapsedTimer timer;
+    timer.start();
+    p.LoadFromBytes(hostile);
+    QImage target(40, 40, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    {
+        QPainter painter(&target);
+        TGPGraphics g(painter);
+        for (int i = 0; i < 3; ++i)
+            p.DrawOnGraphics(g, QRectF(0, 0, 40, 40));
+        p.Draw(painter, QRect(0, 0, 40, 40));
+    }
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(p.Image().isNull());
+    EXPECT_EQ(p.Width(), 0);
+    EXPECT_EQ(target.pixel(5, 5), 0u);
+    // Within the bound a short file still decodes to its declared size.
+    p.LoadFromBytes(declaredBitmap(4, 4, 48));
+    EXPECT_EQ(p.Image().size(), QSize(4, 4));
 }

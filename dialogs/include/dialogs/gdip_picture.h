@@ -23,6 +23,9 @@ enum class TTransparentMode { Auto, Fixed };
 class TGDIPPicture
 {
 public:
+    // Pictures declaring more pixels than this are not decoded.
+    static constexpr qint64 kMaxPicturePixels = 4096LL * 1024;
+
     std::function<void()> OnChange;
     std::function<void()> OnClear;
 
@@ -56,6 +59,8 @@ public:
 
     // Reads width and height from the decoded image.
     void LoadSize();
+    // The decoded image, decoded once per content; a null image when the
+    // bytes are no image or declare more than kMaxPicturePixels.
     [[nodiscard]] QImage Image() const;
     [[nodiscard]] TImageFormat ImageFormat() const;
     [[nodiscard]] int BitsPerPixel() const { return m_bitsPerPixel; }
@@ -74,8 +79,11 @@ public:
 private:
     void changed();
     void readImageDetails(const QImage& image);
+    void setData(const QByteArray& bytes);
 
     QByteArray m_data;
+    mutable QImage m_image; // decoded from m_data on first use
+    mutable bool m_decoded = false;
     bool m_empty = true;
     int m_width = 0;
     int m_height = 0;
