@@ -225,6 +225,22 @@ void TLayeredMessageDialog::SetMeasurer(std::unique_ptr<TDialogMeasurer> measure
     m_measurer = std::move(measurer);
 }
 
+void TLayeredMessageDialog::SetImages(TMarkupImageList* images)
+{
+    if (m_images == images)
+        return;
+    m_images = images;
+    Relayout();
+}
+
+void TLayeredMessageDialog::SetPictureContainer(TGDIPPictureContainer* container)
+{
+    if (m_pictureContainer == container)
+        return;
+    m_pictureContainer = container;
+    Relayout();
+}
+
 void TLayeredMessageDialog::SetName(const QString& name)
 {
     setObjectName(name);
@@ -273,8 +289,8 @@ MarkupParams TLayeredMessageDialog::bodyParams(const QRect& rect) const
     p.Font = m_htmlText.Font();
     p.Text = m_htmlText.Text();
     p.Rect = rect;
-    p.Images = Images;
-    p.PictureContainer = PictureContainer;
+    p.Images = m_images.data();
+    p.PictureContainer = m_pictureContainer.data();
     p.ShadowOffset = m_htmlText.ShadowOffset();
     p.ShadowColor = m_htmlText.ShadowColor();
     p.LinkColor = m_htmlText.URLColor();

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -42,17 +43,25 @@ QChar accelerator(const QString& caption)
     return {};
 }
 
+// The application's main window: the first top-level main window, else the
+// active window.
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return QApplication::activeWindow();
+}
+
 } // namespace
 
 int TLayeredMessageDialog::Execute()
 {
     if (m_form)
         return 0; // already shown
-    QWidget* owner = qobject_cast<QWidget*>(parent());
-    if (owner)
-        owner = owner->window();
-    else
-        owner = QApplication::activeWindow();
+    auto* owner = qobject_cast<QWidget*>(parent());
+    if (!owner || !owner->isWindow())
+        owner = mainWindow();
     m_form = new TLayeredMessageDialogForm(this, owner);
     if (m_formStyle == fsStayOnTop)
         m_form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -117,6 +126,16 @@ void TLayeredMessageDialog::moveDefault(int step)
 
 void TLayeredMessageDialog::keyDown(QKeyEvent* e)
 {
+    // Accelerator letters ("&Oui") answer whether or not key events are on.
+    const QString typed = e->text();
+    if (typed.size() == 1 && typed[0].isLetterOrNumber()) {
+        for (int i = 0; i < m_buttons.Count(); ++i) {
+            if (accelerator(m_buttons.Items(i).Caption()) == typed[0].toUpper()) {
+                CloseDialog(m_buttons.Items(i).ButtonResult());
+                return;
+            }
+        }
+    }
     if (!m_enableKeyEvents)
         return;
     if (e->matches(QKeySequence::Copy)) {
@@ -152,15 +171,6 @@ void TLayeredMessageDialog::keyDown(QKeyEvent* e)
         return;
     default:
         break;
-    }
-    const QString text = e->text();
-    if (text.size() == 1 && text[0].isLetterOrNumber()) {
-        for (int i = 0; i < m_buttons.Count(); ++i) {
-            if (accelerator(m_buttons.Items(i).Caption()) == text[0].toUpper()) {
-                CloseDialog(m_buttons.Items(i).ButtonResult());
-                return;
-            }
-        }
     }
 }
 

@@ -186,6 +186,7 @@ TEST(LayeredMessageDialog, KeysCloseWithTheRightResult)
         {"Right wraps to the first", {Qt::Key_Right, Qt::Key_Return}, 1, true, mrCancel},
         {"Tab moves on", {Qt::Key_Tab, Qt::Key_Return}, 0, true, mrOk},
         {"accelerator", {Qt::Key_O}, 0, true, mrOk},
+        {"keys off: the accelerator still answers", {Qt::Key_O}, 0, false, mrOk},
         {"keys off: Space still fires", {Qt::Key_Right, Qt::Key_Space}, 0, false, mrCancel},
         {"keys off: Enter and Esc do nothing", {Qt::Key_Return, Qt::Key_Escape}, 0, false, mrTimeOut},
         {"no key", {}, 0, true, mrTimeOut},

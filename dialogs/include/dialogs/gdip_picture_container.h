@@ -2,6 +2,7 @@
 // Named pictures for the mark-up text and the message dialog.
 #include "dialogs/gdip_picture.h"
 
+#include <QObject>
 #include <memory>
 #include <vector>
 
@@ -39,11 +40,11 @@ private:
     std::vector<std::unique_ptr<TPictureItem>> m_items;
 };
 
-class TGDIPPictureContainer
+class TGDIPPictureContainer : public QObject
 {
 public:
-    TGDIPPictureContainer() = default;
-    virtual ~TGDIPPictureContainer() = default;
+    explicit TGDIPPictureContainer(QObject* owner = nullptr) : QObject(owner) {}
+    ~TGDIPPictureContainer() override = default;
     TGDIPPictureContainer(const TGDIPPictureContainer&) = delete;
     TGDIPPictureContainer& operator=(const TGDIPPictureContainer&) = delete;
 

@@ -272,9 +272,11 @@ public:
     [[nodiscard]] TLayeredMessageDialogButtons& Buttons() { return m_buttons; }
     [[nodiscard]] const TLayeredMessageDialogButtons& Buttons() const { return m_buttons; }
 
-    // Not owned; the host clears them before they go.
-    const TMarkupImageList* Images = nullptr;
-    TGDIPPictureContainer* PictureContainer = nullptr;
+    // Not owned; a reference the host deletes reads as none from then on.
+    [[nodiscard]] TMarkupImageList* Images() const { return m_images; }
+    void SetImages(TMarkupImageList* images);
+    [[nodiscard]] TGDIPPictureContainer* PictureContainer() const { return m_pictureContainer; }
+    void SetPictureContainer(TGDIPPictureContainer* container);
 
     std::function<void(QObject* sender, const QString& anchor)> OnAnchorClick;
     std::function<void(QObject* sender, bool& canClose, int buttonResult)> OnCanClose;
@@ -363,6 +365,8 @@ private:
     TLayeredMessageDialogHTMLText m_htmlText{this};
     TLayeredMessageDialogButtons m_buttons{this};
 
+    QPointer<TMarkupImageList> m_images;
+    QPointer<TGDIPPictureContainer> m_pictureContainer;
     std::unique_ptr<TDialogMeasurer> m_measurer;
     TDialogLayout m_layout;
     QPointer<TLayeredMessageDialogForm> m_form;

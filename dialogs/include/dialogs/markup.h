@@ -6,13 +6,17 @@
 #include "dialogs/gdip_progress.h"
 
 #include <QImage>
+#include <QObject>
 #include <vector>
 
 namespace dialogs
 {
 
 // Pictures shown by "IDX:n" sources: images of one size.
-struct TMarkupImageList {
+class TMarkupImageList : public QObject
+{
+public:
+    using QObject::QObject;
     QSize ImageSize{16, 16};
     std::vector<QImage> Images;
     [[nodiscard]] int Count() const { return static_cast<int>(Images.size()); }
