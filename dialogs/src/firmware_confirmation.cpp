@@ -64,7 +64,8 @@ void SetUpFirmwareConfirmation(TLayeredMessageDialog& d)
     d.SetButtonSpacing(10);
     translucentFill(d.Fill(), clBtnFace, clBtnFace, 240, 220, rtBoth);
     d.Fill().SetBorderColor(clBlack);
-    translucentFill(d.CaptionFill(), clWhite, clWhite, 100, 0, rtTop);
+    // The caption band keeps the fill's own second colour.
+    translucentFill(d.CaptionFill(), clWhite, TGDIPFill().ColorTo(), 100, 0, rtTop);
     translucentFill(d.ButtonAreaFill(), clWhite, clWhite, 0, 100, rtBottom);
     // Heights -13 and -11 at 96 dots per inch.
     d.SetCaptionFont(tahoma(10));

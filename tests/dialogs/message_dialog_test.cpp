@@ -386,6 +386,9 @@ TEST(FirmwareConfirmation, BackBufferIsTranslucentInsideAndClearOutside)
     d.SetModal(false);
     d.SetCaption(FirmwareConfirmationCaption());
     d.HTMLText().SetText(FirmwareConfirmationText(QStringLiteral("V6.12"), QStringLiteral("f.fvrn")));
+    // The caption band fades from white to the fill's own second colour.
+    EXPECT_EQ(d.CaptionFill().Color(), clWhite);
+    EXPECT_EQ(d.CaptionFill().ColorTo(), TGDIPFill().ColorTo());
     ASSERT_EQ(d.Execute(), mrOk);
     const QImage& img = d.Form()->BackBuffer();
     ASSERT_EQ(img.size(), d.Form()->size());
