@@ -1,5 +1,7 @@
 #include "console_app.h"
 
+#include "dialogs/unit_startup.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -12,6 +14,7 @@ Q_LOGGING_CATEGORY(lcConsoleApp, "orvan.console.app")
 
 std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOptions options)
 {
+    dialogs::InitializeDialogUnits();
     auto app = std::make_unique<ConsoleApp>();
     app->window = std::make_unique<TfPrincipale>();
     TfPrincipale& w = *app->window;

@@ -4,6 +4,7 @@
 #include "reader_list_controller.h"
 #include "ui_tfprincipale.h"
 
+#include "dialogs/unit_startup.h"
 #include "platform/desktop_alert.h"
 #include "platform/fake_hid_backend.h"
 #include "platform/named_semaphore.h"
@@ -811,4 +812,11 @@ TEST(Startup, FrenchDialogsAndWindowFonts)
         EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(c.name))).family(), QString::fromLatin1(c.family))
             << c.name;
     }
+}
+
+TEST(Startup, DialogUnitsAreStartedBeforeTheWindow)
+{
+    Env env;
+    auto app = env.start();
+    EXPECT_TRUE(dialogs::ScreenCursor(dialogs::crLampHandPoint).has_value());
 }
