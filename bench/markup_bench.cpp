@@ -1,5 +1,5 @@
-// The mark-up engine laying out a long body text (measure only, word wrap in
-// a 400-pixel rectangle, as the dialog measures its body): the cost per
+// The mark-up engine laying out a long body text of prose (measure only,
+// word wrap in a 400-pixel rectangle, as the dialog measures its body): the cost per
 // character at 10 KB, 100 KB and 1 MB side by side. Linear layout keeps the
 // three close; a search that looks to the end of the text for every run
 // makes the cost per character grow with the length.
@@ -14,32 +14,17 @@
 namespace
 {
 
-// Prose with a tag now and then, `bytes` long.
+// Prose, `bytes` long: a bold title, then words and blanks without tags, as
+// a long message body is.
 QString bodyText(int bytes)
 {
-    static const char* const pieces[] = {"le ",
-                                         "lecteur ",
-                                         "<B>badge</B> ",
-                                         "refuse ",
-                                         "la ",
-                                         "carte ",
-                                         "du ",
-                                         "client ",
-                                         "<I>ce</I> ",
-                                         "matin, ",
-                                         "voir ",
-                                         "la ",
-                                         "<FONT COLOR=\"clred\">version</FONT> ",
-                                         "du ",
-                                         "firmware. "};
-    constexpr int kPieces = sizeof pieces / sizeof *pieces;
-    QString t;
+    static const char* const words[] = {"le ", "lecteur ", "refuse ", "la ", "carte ",   "du ", "client ",
+                                        "ce ", "matin, ",  "voir ",   "la ", "version ", "du ", "firmware. "};
+    constexpr int kWords = sizeof words / sizeof *words;
+    QString t = QStringLiteral("<B>Journal</B> ");
     t.reserve(bytes + 64);
-    for (int i = 0; t.size() < bytes; ++i) {
-        t += QLatin1String(pieces[i % kPieces]);
-        if (i % 97 == 96)
-            t += QStringLiteral("<BR>");
-    }
+    for (int i = 0; t.size() < bytes; ++i)
+        t += QLatin1String(words[(i * 5 + i / 7) % kWords]);
     t.truncate(bytes);
     return t;
 }
