@@ -44,7 +44,7 @@ void watch(TGDIPPicture& p, Counts& c)
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
 {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
