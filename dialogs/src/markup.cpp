@@ -256,26 +256,22 @@ void Engine::picture(const Tag& tag, Pass pass, Line& line, bool& fits)
     const int width = numberValue(tag, "WIDTH");
     const int height = numberValue(tag, "HEIGHT");
     Picture found = findPicture(tag.value("SRC"), width, height);
-    // A linked picture under the mouse shows its ALT source instead.
+    // A linked picture under the mouse shows its ALT source instead; it is
+    // hit where its own picture lies.
     const bool hitTested = pass != Pass::Measure || m_p.MeasureOnly;
-    const auto underMouse = [&] {
-        return m_style.inLink && !found.size.isEmpty() &&
-               QRect(QPoint(line.x, line.top), found.size).contains(m_p.Mouse);
-    };
-    if (hitTested && tag.has("ALT") && underMouse())
+    const bool hit = hitTested && m_style.inLink && !found.size.isEmpty() &&
+                     QRect(QPoint(line.x, line.top), found.size).contains(m_p.Mouse);
+    if (hit && tag.has("ALT"))
         found = findPicture(tag.value("ALT"), width, height);
     const QSize size = found.size;
     const std::function<void(QPoint)>& draw = found.draw;
+    if (hit) {
+        line.pictureHit = true;
+        m_out.Anchor = m_style.href;
+        m_out.HoverLinkIndex = m_style.linkCount - 1;
+    }
     if (size.isEmpty())
         return;
-
-    if (hitTested) {
-        if (underMouse()) {
-            line.pictureHit = true;
-            m_out.Anchor = m_style.href;
-            m_out.HoverLinkIndex = m_style.linkCount - 1;
-        }
-    }
     if (pass == Pass::Measure) {
         // A picture that is not first on the line moves to the next one when
         // it does not fit.

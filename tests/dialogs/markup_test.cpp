@@ -349,6 +349,15 @@ TEST(Markup, AltSwapsOnlyThePictureUnderTheMouse)
         EXPECT_EQ(p.image.pixel(6, 5) & 0xFFFFFF, c.first & 0xFFFFFF) << c.mouseX;
         EXPECT_EQ(p.image.pixel(16, 5) & 0xFFFFFF, c.second & 0xFFFFFF) << c.mouseX;
     }
+    // An ALT naming no picture draws nothing, yet the link stays under the mouse.
+    const Painted missing = paint(QStringLiteral("<A HREF=\"a\"><IMG SRC=\"red\" ALT=\"none\"></A>"),
+                                  {60, 20}, [&](MarkupParams& mp) {
+                                      mp.PictureContainer = &box;
+                                      mp.Mouse = QPoint(6, 5);
+                                      mp.HitTestOnly = true;
+                                  });
+    EXPECT_TRUE(missing.result.OnLink);
+    EXPECT_EQ(missing.result.Anchor, QStringLiteral("a"));
 }
 
 TEST(Markup, HostileNumbersStayBounded)
