@@ -76,8 +76,8 @@ TThumbSpan TSkinScControl::Thumb() const
         return {};
     // The control's range ends a page before the window's.
     const int page = b->pageStep();
-    return ControlThumb(BarLength(), ArrowSize(), b->minimum(), b->maximum() + std::max(page - 1, 0), page,
-                        b->value());
+    return ControlThumb(BarLength(), ArrowSize(), b->minimum(), qint64(b->maximum()) + std::max(page - 1, 0),
+                        page, b->value());
 }
 
 int TSkinScControl::along(QPoint p) const
@@ -129,10 +129,7 @@ bool TSkinScControl::BeforeMessage(QEvent* message)
             const int start = DragThumbStart(dragThumb_, along(m->position().toPoint()) - dragCursor_, arrow,
                                              BarLength(), length);
             const int free = BarLength() - 2 * arrow - length;
-            const int value =
-                free > 0 ? b->minimum() + gdi::MulDiv(start - arrow, b->maximum() - b->minimum(), free)
-                         : b->minimum();
-            b->setSliderPosition(value);
+            b->setSliderPosition(ScrollDragValue(start - arrow, free, b->minimum(), b->maximum()));
         } else if (!pressed_) {
             const int hot = HitTest(m->position().toPoint());
             if (hot != HotPart) {

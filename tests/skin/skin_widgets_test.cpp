@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace skin;
 
 namespace
@@ -205,6 +207,71 @@ TEST_F(SkinWidgetsTest, ProgressFillFollowsTheClampedRange)
     bar.setRange(5, 5);
     bar.setValue(5);
     EXPECT_EQ(middle(), empty);
+}
+
+// Ranges as wide as int allows, on shown widgets: clicks, drags and paints
+// compute without overflow and the ends are reached.
+TEST_F(SkinWidgetsTest, ExtremeRangesOnScrollAndProgressBars)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Range {
+        int min;
+        int max;
+        int page;
+    };
+    // Qt's own scroll bar divides by range + page in 32 bits: the widest it
+    // survives leaves room for the page.
+    for (const Range r : {Range{0, kMax, 10}, Range{kMin, kMax - 1000, 1000}, Range{kMin, -1, 1}}) {
+        SCOPED_TRACE(testing::Message() << r.min << ".." << r.max << " page " << r.page);
+        QScrollBar bar(Qt::Horizontal);
+        bar.setRange(r.min, r.max);
+        bar.setPageStep(r.page);
+        bar.resize(300, 17);
+        auto* s = attach<TSkinScControl>(&bar);
+        bar.show();
+        for (const int value : {r.min, r.min / 2 + r.max / 2, r.max}) {
+            bar.setValue(value);
+            (void)bar.grab();
+            const TThumbSpan t = s->Thumb();
+            EXPECT_GE(t.start, 17);
+            EXPECT_LE(t.end, 300 - 17 + 1);
+        }
+        bar.setValue(r.min);
+        click(&bar, QPoint(s->Thumb().end + 3, 8));
+        EXPECT_GT(bar.value(), r.min);
+        click(&bar, QPoint(300 - 5, 8));
+        const QPoint on((s->Thumb().start + s->Thumb().end) / 2, 8);
+        QMouseEvent press(QEvent::MouseButtonPress, on, bar.mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&bar, &press);
+        for (const int x : {1000, -1000}) {
+            QMouseEvent move(QEvent::MouseMove, QPoint(x, 8), bar.mapToGlobal(QPoint(x, 8)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&bar, &move);
+            EXPECT_EQ(bar.sliderPosition(), x > 0 ? r.max : r.min);
+            (void)bar.grab();
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, on, bar.mapToGlobal(on), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&bar, &release);
+    }
+
+    QProgressBar progress;
+    progress.setTextVisible(true);
+    progress.resize(200, 20);
+    attach<TSkinProgress>(&progress);
+    progress.show();
+    progress.setRange(kMin, kMax);
+    const auto at = [&progress](int x) { return progress.grab().toImage().pixelColor(x, 10); };
+    progress.setValue(kMin);
+    const QColor empty = at(150);
+    progress.setValue(kMax);
+    const QColor full = at(150);
+    EXPECT_NE(empty, full);
+    progress.setValue(0);
+    EXPECT_EQ(at(50), full) << "half way fills the first half";
+    EXPECT_EQ(at(150), empty);
 }
 
 TEST_F(SkinWidgetsTest, DiscoveryHonoursDisableTagAndInnerWidgets)
