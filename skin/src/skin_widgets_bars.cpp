@@ -34,8 +34,10 @@
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 namespace skin
 {
@@ -50,11 +52,71 @@ QScrollBar* TSkinScControl::bar() const
     return qobject_cast<QScrollBar*>(Handle.data());
 }
 
+namespace
+{
+
+// The scroll code of a slider action, as the hot part it marks (-1 none):
+// line up/down 0/1, page up/down 2/3, thumb track 5, top 6, bottom 7.
+int scrollCodeOf(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        return spFirstArrow;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return spSecondArrow;
+    case QAbstractSlider::SliderPageStepSub:
+        return spPageBefore;
+    case QAbstractSlider::SliderPageStepAdd:
+        return spPageAfter;
+    case QAbstractSlider::SliderMove:
+        return spThumb;
+    case QAbstractSlider::SliderToMinimum:
+        return 6;
+    case QAbstractSlider::SliderToMaximum:
+        return 7;
+    default:
+        return spNone;
+    }
+}
+
+constexpr std::array<QAbstractSlider::SliderAction, 4> kPartActions = {
+    QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd,
+    QAbstractSlider::SliderPageStepSub, QAbstractSlider::SliderPageStepAdd};
+
+} // namespace
+
 void TSkinScControl::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* c)
 {
     TSkinControl::AttachControl(form, data, useSkinColor, c);
     if (Control)
         Control->setMouseTracking(true);
+    QScrollBar* b = bar();
+    if (!b)
+        return;
+    // Scrolling from elsewhere (keys, wheel, the program) marks its part hot.
+    connect(b, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (!Attached || pressed_)
+            return;
+        HotPart = scrollCodeOf(action);
+        Repaint();
+    });
+    repeat_ = new QTimer(this);
+    connect(repeat_, &QTimer::timeout, this, &TSkinScControl::repeatAction);
+}
+
+void TSkinScControl::repeatAction()
+{
+    QScrollBar* b = bar();
+    if (!b || !pressed_ || HotPart < spFirstArrow || HotPart > spPageAfter) {
+        repeat_->stop();
+        return;
+    }
+    repeat_->setInterval(kRepeatIntervalMs);
+    // Paused while the cursor is off the part; a page area ends under the thumb.
+    if (HitTest(cursor_) != HotPart)
+        return;
+    b->triggerAction(kPartActions[static_cast<size_t>(HotPart)]);
+    Repaint();
 }
 
 int TSkinScControl::BarLength() const
@@ -108,20 +170,22 @@ bool TSkinScControl::BeforeMessage(QEvent* message)
             return false;
         HotPart = HitTest(m->position().toPoint());
         pressed_ = true;
-        dragCursor_ = along(m->position().toPoint());
+        cursor_ = m->position().toPoint();
+        dragCursor_ = along(cursor_);
         dragThumb_ = Thumb().start;
-        static constexpr QAbstractSlider::SliderAction kActions[] = {
-            QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd,
-            QAbstractSlider::SliderPageStepSub, QAbstractSlider::SliderPageStepAdd};
-        if (HotPart >= spFirstArrow && HotPart <= spPageAfter)
-            b->triggerAction(kActions[HotPart]);
-        else if (HotPart == spThumb)
+        if (HotPart >= spFirstArrow && HotPart <= spPageAfter) {
+            b->triggerAction(kPartActions[static_cast<size_t>(HotPart)]);
+            if (repeat_)
+                repeat_->start(kRepeatDelayMs);
+        } else if (HotPart == spThumb)
             b->setSliderDown(true);
         Repaint();
         return false;
     }
     case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(message);
+        if (pressed_)
+            cursor_ = m->position().toPoint();
         if (pressed_ && HotPart == spThumb) {
             const TThumbSpan t = Thumb();
             const int arrow = ScrollArrowLength(BarLength(), ArrowSize());
@@ -143,6 +207,8 @@ bool TSkinScControl::BeforeMessage(QEvent* message)
         if (pressed_ && HotPart == spThumb)
             b->setSliderDown(false);
         pressed_ = false;
+        if (repeat_)
+            repeat_->stop();
         Repaint();
         return false;
     case QEvent::Leave:

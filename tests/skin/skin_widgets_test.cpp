@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,67 @@ TEST_F(SkinWidgetsTest, ProgressFillFollowsTheClampedRange)
     bar.setRange(5, 5);
     bar.setValue(5);
     EXPECT_EQ(middle(), empty);
+}
+
+// Held down, an arrow or a page area goes on scrolling after the first delay
+// until the mouse is released or the thumb reaches the cursor; scrolling by
+// other means marks the part its scroll code names.
+TEST_F(SkinWidgetsTest, HeldArrowsAndPageAreasRepeat)
+{
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 1000);
+    bar.setPageStep(10);
+    bar.resize(17, 300);
+    auto* s = attach<TSkinScControl>(&bar);
+    bar.show();
+    const auto send = [&bar](QEvent::Type type, QPoint p) {
+        QMouseEvent e(type, p, bar.mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &e);
+    };
+    const auto hold = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const QPoint downArrow(8, 300 - 5);
+    send(QEvent::MouseButtonPress, downArrow);
+    EXPECT_EQ(bar.value(), 1);
+    hold(TSkinScControl::kRepeatDelayMs + 6 * TSkinScControl::kRepeatIntervalMs + 25);
+    EXPECT_GE(bar.value(), 4) << "a plain bar moves 8 in that time";
+    EXPECT_LE(bar.value(), 8);
+    // Off the arrow it pauses; back on it, it goes on.
+    const int before = bar.value();
+    send(QEvent::MouseMove, QPoint(8, 150));
+    hold(6 * TSkinScControl::kRepeatIntervalMs);
+    EXPECT_EQ(bar.value(), before);
+    send(QEvent::MouseMove, downArrow);
+    hold(6 * TSkinScControl::kRepeatIntervalMs);
+    EXPECT_GT(bar.value(), before);
+    send(QEvent::MouseButtonRelease, downArrow);
+    const int released = bar.value();
+    hold(4 * TSkinScControl::kRepeatIntervalMs);
+    EXPECT_EQ(bar.value(), released);
+
+    // The page area below the thumb, held until the thumb comes under the cursor.
+    bar.setRange(0, 200);
+    bar.setValue(0);
+    const QPoint page(8, 200);
+    send(QEvent::MouseButtonPress, page);
+    EXPECT_EQ(s->HotPart, spPageAfter);
+    hold(TSkinScControl::kRepeatDelayMs + 25 * TSkinScControl::kRepeatIntervalMs);
+    const TThumbSpan t = s->Thumb();
+    EXPECT_GT(bar.value(), 50);
+    EXPECT_LE(t.start, page.y() + 10);
+    EXPECT_GE(t.end, page.y() - 10) << "stopped near the cursor, not at the end";
+    EXPECT_LT(bar.value(), 200);
+    send(QEvent::MouseButtonRelease, page);
+
+    // Keys and the program mark the part their scroll code names.
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(s->HotPart, spPageAfter);
+    bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(s->HotPart, spFirstArrow);
 }
 
 // Ranges as wide as int allows, on shown widgets: clicks, drags and paints

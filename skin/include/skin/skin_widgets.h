@@ -17,6 +17,7 @@ class QHeaderView;
 class QScrollBar;
 class QTabBar;
 class QTabWidget;
+class QTimer;
 
 namespace skin
 {
@@ -136,12 +137,20 @@ public:
     [[nodiscard]] int HitTest(QPoint p) const;
     int HotPart = spNone;
 
+    // Held on an arrow or a page area, the action repeats after the first
+    // delay at the repeat interval, while the cursor stays on that part.
+    static constexpr int kRepeatDelayMs = 500;
+    static constexpr int kRepeatIntervalMs = 50;
+
 private:
     [[nodiscard]] QScrollBar* bar() const;
     [[nodiscard]] int along(QPoint p) const;
+    void repeatAction();
     bool pressed_ = false;
     int dragCursor_ = 0;
     int dragThumb_ = 0;
+    QPoint cursor_;
+    QTimer* repeat_ = nullptr;
 };
 
 // Scrolling controls: a skinned border; their scroll bars get TSkinScControl.
