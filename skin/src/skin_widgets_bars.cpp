@@ -440,10 +440,24 @@ void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
         c.painter().fillRect(0, 0, w, h, FaceColor());
         const int fill = RangeFill(w, bar->minimum(), bar->maximum(), bar->value());
         if (m.Progress->Style == 1 && hasImage(m.ProgressChunk.get())) {
+            const TSkinItemObject& chunk = *m.ProgressChunk;
             drawFrame(c, {0, 0, w, h}, m.Progress.get(), 1);
-            if (fill > 0)
-                StretchSkinBar(c, {2, 2, std::min(2 + fill, w - 2), h - 2}, m.ProgressChunk->Bitmap,
-                               m.ProgressChunk->margins(), 1, 1, false);
+            if (fill > 0 && chunk.Tile == 1) {
+                // Whole chunks side by side, cut at the filled length.
+                const QImage& image = chunk.Bitmap;
+                const int x = chunk.LeftWidth + 2;
+                const int length = std::min(fill, w - 2 - x);
+                QPainter& p = c.painter();
+                p.save();
+                p.setClipRect(x, 0, std::max(length, 0), h);
+                const int y = (h - image.height()) / 2;
+                for (int i = 0; i <= length / image.width(); ++i)
+                    p.drawImage(x + i * image.width(), y, image);
+                p.restore();
+            } else if (fill > 0) {
+                StretchSkinBar(c, {2, 2, std::min(2 + fill, w - 2), h - 2}, chunk.Bitmap, chunk.margins(), 1,
+                               1, false);
+            }
         } else {
             DrawElementFrame(c, {0, 0, w, h}, 2, 1, *m.Progress);
             if (fill > 0)
@@ -456,6 +470,49 @@ void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
     if (bar->isTextVisible())
         drawText(dc, rect.toQRect(), Qt::AlignCenter, bar->text(), gdi::toQColor(colorOf(this, scButtonText)),
                  bar->font());
+}
+
+void TSkinTrackBar::drawTicks(Canvas& dc, const QSlider* slider, const QRect& groove,
+                              const QRect& handle) const
+{
+    const QSlider::TickPosition where = slider->tickPosition();
+    if (where == QSlider::NoTicks)
+        return;
+    const bool vertical = slider->orientation() == Qt::Vertical;
+    const int min = slider->minimum();
+    const int max = slider->maximum();
+    const int handleLength = vertical ? handle.height() : handle.width();
+    const int available = (vertical ? groove.height() : groove.width()) - handleLength;
+    if (available <= 0 || max <= min)
+        return;
+    qint64 interval = slider->tickInterval() > 0 ? slider->tickInterval() : slider->pageStep();
+    const qint64 span = qint64(max) - min;
+    // Never more than one tick every 2 pixels.
+    interval = std::max({interval, qint64(1), (span * 2 + available - 1) / available});
+    const bool upsideDown = vertical ? !slider->invertedAppearance() : slider->invertedAppearance();
+    const int start = (vertical ? groove.top() : groove.left()) + handleLength / 2;
+    const QRect r = slider->rect();
+    QPainter& p = dc.painter();
+    p.save();
+    p.setPen(gdi::toQColor(gdi::ColorToRGB(slider->isEnabled() ? gdi::clWindowText : gdi::clBtnShadow)));
+    for (qint64 v = min; v <= max; v += interval) {
+        const int at =
+            start + QStyle::sliderPositionFromValue(min, max, static_cast<int>(v), available, upsideDown);
+        for (const bool before : {true, false}) {
+            const bool wanted = where == QSlider::TicksBothSides ||
+                                (before ? where == QSlider::TicksAbove : where == QSlider::TicksBelow);
+            if (!wanted)
+                continue;
+            if (vertical) {
+                const int x = before ? r.left() + 1 : r.right() - 4;
+                p.drawLine(x, at, x + 3, at);
+            } else {
+                const int y = before ? r.top() + 1 : r.bottom() - 4;
+                p.drawLine(at, y, at, y + 3);
+            }
+        }
+    }
+    p.restore();
 }
 
 void TSkinTrackBar::DrawSkin(Canvas& dc, const Rect& rect)
@@ -511,6 +568,7 @@ void TSkinTrackBar::DrawSkin(Canvas& dc, const Rect& rect)
             p.drawLine(groove.left(), c.y(), groove.right(), c.y());
         p.restore();
     }
+    drawTicks(dc, slider, groove, handle);
     const TSkinItemObject* thumb = m.TrackThumbs[vertical ? 1 : 0].get();
     if (hasImage(thumb)) {
         DrawSkinFrame(dc, Rect::fromQRect(handle), thumb->Bitmap, 2, framesOf(*thumb), true);
