@@ -86,7 +86,7 @@ public:
         const auto known = decoded_.constFind(key);
         if (known != decoded_.cend())
             return known.value();
-        const QImage image = decode(key);
+        QImage image = decode(key);
         decoded_.insert(key, image);
         return image;
     }
@@ -346,7 +346,7 @@ private:
         reader.setAutoDetectImageFormat(false);
         if (!admit(name, reader.size()))
             return {};
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (image.isNull() || !admit(name, image.size()))
             return {};
         pixels_ += qint64(image.width()) * image.height();

@@ -167,15 +167,14 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
     case K::DateTime:
         s = new TSkinDateTime(widget);
         break;
+    case K::None:
     case K::MediaPlayer:
     case K::ObjImage:
     case K::Tab31:
     case K::Sizer:
-        // No widget of ours is one of these (media players, the glyph
+        // None of our widgets is one of these kinds (media players, the glyph
         // families of foreign check groups, old-style tab sets, size grips
         // drawn by their window, MDI clients and children): no skinner.
-        return nullptr;
-    case K::None:
         return nullptr;
     }
     s->Variant = choice.variant;
