@@ -1,8 +1,7 @@
-// Outside bytes as a skin container (packed by our encoder) and as a skin
-// file, through the container reader and the description reader.
+// Outside bytes as an unpacked skin container and as a skin file, through
+// the container reader and the description reader.
 #include "skin/quick_ini.h"
 #include "skin/skin_reader.h"
-#include "skinpack/container_writer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     skin::TSkinReader asContainer;
-    check(asContainer, asContainer.LoadFromStream(skinpack::PackSkinFile(bytes)));
+    check(asContainer, asContainer.LoadFromContainer(bytes));
     skin::TSkinReader asFile;
     check(asFile, asFile.LoadFromStream(bytes));
 

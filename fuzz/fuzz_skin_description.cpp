@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     skin::TQuickIni ini;
     ini.LoadFromBytes(text);
     skin::TSkinModel model;
-    skin::BuildSkin(model, ini, bitmaps());
+    if (!skin::BuildSkin(model, ini, bitmaps()))
+        std::abort();
 
     if (model.Buttons.CheckButtonFrame < 1 || model.Buttons.RadioButtonFrame < 1 ||
         model.CaptionButtons.size() < 3)

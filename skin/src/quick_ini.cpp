@@ -40,15 +40,27 @@ void TQuickIni::LoadFromStream(QIODevice* stream)
 void TQuickIni::LoadFromBytes(const QByteArray& bytes)
 {
     lines_.clear();
+    headers_.clear();
     sections_.clear();
     const qsizetype nul = bytes.indexOf('\0');
     const QString text = platform::fromWin1252(nul < 0 ? bytes : bytes.left(nul));
-    auto keep = [this](QStringView piece) {
+    // Keys go to the section being read; none before the first header or
+    // under a repeated one.
+    Section* current = nullptr;
+    auto keep = [this, &current](QStringView piece) {
         const QString line = trimmed(piece);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             return;
-        if (IsSectionLine(line))
-            sections_.append({line, lines_.size()});
+        if (IsSectionLine(line)) {
+            headers_.append({line, lines_.size()});
+            const QString folded = line.toCaseFolded();
+            current =
+                sections_.contains(folded) ? nullptr : &sections_.insert(folded, {lines_.size(), {}}).value();
+        } else if (current) {
+            const QString key = KeyOfLine(line);
+            if (!key.isEmpty() && !current->keys.contains(key))
+                current->keys.insert(key, lines_.size());
+        }
         lines_.append(line);
     };
     qsizetype start = 0;
@@ -84,28 +96,29 @@ QString TQuickIni::ValueOfLine(const QString& line, const QString& key)
     return trimmed(QStringView(line).mid(eq + 1));
 }
 
+const TQuickIni::Section* TQuickIni::section(const QString& name) const
+{
+    const auto it = sections_.constFind((QLatin1Char('[') + name + QLatin1Char(']')).toCaseFolded());
+    return it == sections_.cend() ? nullptr : &it.value();
+}
+
 qsizetype TQuickIni::FindSection(const QString& name) const
 {
-    const QString wanted = QLatin1Char('[') + name + QLatin1Char(']');
-    for (const Header& h : sections_)
-        if (h.text.compare(wanted, Qt::CaseInsensitive) == 0)
-            return h.line;
-    return -1;
+    const Section* s = section(name);
+    return s ? s->line : -1;
 }
 
 QString TQuickIni::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     const QString wanted = lowerAscii(key);
-    const qsizetype header = lines_.isEmpty() ? -1 : FindSection(section);
-    if (header < 0)
+    const Section* s = this->section(section);
+    if (!s || wanted.isEmpty())
         return def;
-    for (qsizetype i = header + 1; i < lines_.size() && !IsSectionLine(lines_[i]); ++i) {
-        if (KeyOfLine(lines_[i]) != wanted)
-            continue;
-        const QString value = ValueOfLine(lines_[i], wanted);
-        return value.isEmpty() ? def : value;
-    }
-    return def;
+    const auto line = s->keys.constFind(wanted);
+    if (line == s->keys.cend())
+        return def;
+    const QString value = ValueOfLine(lines_[line.value()], wanted);
+    return value.isEmpty() ? def : value;
 }
 
 qint32 TQuickIni::ReadInteger(const QString& section, const QString& key, qint32 def) const
@@ -120,7 +133,7 @@ qint32 TQuickIni::ReadInteger(const QString& section, const QString& key, qint32
 QStringList TQuickIni::ReadSections() const
 {
     QStringList names;
-    for (const Header& h : sections_)
+    for (const Header& h : headers_)
         names.append(trimmed(QStringView(h.text).mid(1, h.text.size() - 2)));
     return names;
 }

@@ -206,7 +206,7 @@ ColorRef GetFrameColor(const TSkinModel& m)
     return gdi::fromQColor(QColor(top.pixel(top.width() / 3, (top.height() / frames) / 3)));
 }
 
-void BuildSkin(TSkinModel& m, const TQuickIni& ini, const TSkinReader& container)
+bool BuildSkin(TSkinModel& m, const TQuickIni& ini, const TSkinReader& container, QString* refusal)
 {
     const Reader r(ini, container);
     m.SkinName = r.str(QStringLiteral("TitlebarSkin"), "SkinName");
@@ -311,6 +311,9 @@ void BuildSkin(TSkinModel& m, const TQuickIni& ini, const TSkinReader& container
     comboArrow(m);
     toolbarImage(m);
     m.FrameColor = GetFrameColor(m);
+    if (refusal)
+        *refusal = r.refusal();
+    return r.refusal().isEmpty();
 }
 
 TSkinModel::TSkinModel()

@@ -10,7 +10,10 @@
 #include "skin/skin_reader.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QStyle>
 
@@ -67,7 +70,8 @@ public:
         return ini_.ReadInteger(section, key, def);
     }
 
-    // A ".bmp" entry of the container (extension as written), else an empty image.
+    // A ".bmp" entry of the container (extension as written), else an empty
+    // image. Each entry is decoded once, however many sections name it.
     [[nodiscard]] QImage bitmap(const QString& value) const
     {
         const QString name =
@@ -75,11 +79,20 @@ public:
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (name.isEmpty() || dot < 0 || name.mid(dot) != QLatin1String(".bmp"))
             return {};
-        const QByteArray bytes = container_.ExtractEntry(name);
-        if (bytes.isEmpty())
-            return {};
-        return QImage::fromData(bytes, "BMP");
+        QString key = name;
+        for (QChar& c : key)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() - 'A' + 'a');
+        const auto known = decoded_.constFind(key);
+        if (known != decoded_.cend())
+            return known.value();
+        QImage image = decode(key);
+        decoded_.insert(key, image);
+        return image;
     }
+
+    // Why the skin is refused (a bitmap over the bounds), empty when it is not.
+    [[nodiscard]] const QString& refusal() const { return refusal_; }
 
     void readColours2(TSkinItemObject& e, const QString& section, ColorRef def) const
     {
@@ -207,15 +220,14 @@ public:
     void captionButtons(TSkinModel& m) const
     {
         m.CaptionButtons.clear();
-        QStringList sections = ini_.ReadSections();
-        for (qsizetype i = sections.size() - 1; i >= 0; --i) {
-            const QString up = sections[i].toUpper();
+        QStringList sections;
+        for (const QString& s : ini_.ReadSections()) {
+            const QString up = s.toUpper();
             const bool reserved = up == QLatin1String("BUTTONS") || up == QLatin1String("BUTTON.RADIO") ||
                                   up == QLatin1String("BUTTON.CHECKBOX") || up == QLatin1String("BUTTON");
-            const bool hidden =
-                num(sections[i], "Action", 0) == -1 && num(sections[i], "Visibility", -1) != 0;
-            if (reserved || !up.startsWith(QLatin1String("BUTTON")) || hidden)
-                sections.removeAt(i);
+            const bool hidden = num(s, "Action", 0) == -1 && num(s, "Visibility", -1) != 0;
+            if (!reserved && up.startsWith(QLatin1String("BUTTON")) && !hidden)
+                sections.append(s);
         }
         QPoint remembered;
         for (const QString& s : sections) {
@@ -319,8 +331,55 @@ public:
     }
 
 private:
+    // The entry's declared size is checked against the bounds before any
+    // pixel is decoded; once the skin is refused nothing more is decoded.
+    [[nodiscard]] QImage decode(const QString& name) const
+    {
+        if (!refusal_.isEmpty())
+            return {};
+        QByteArray bytes = container_.ExtractEntry(name);
+        if (bytes.isEmpty())
+            return {};
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "BMP");
+        reader.setAutoDetectImageFormat(false);
+        if (!admit(name, reader.size()))
+            return {};
+        QImage image = reader.read();
+        if (image.isNull() || !admit(name, image.size()))
+            return {};
+        pixels_ += qint64(image.width()) * image.height();
+        return image;
+    }
+
+    [[nodiscard]] bool admit(const QString& name, QSize size) const
+    {
+        if (!size.isValid())
+            return true;
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (size.width() > kSkinMaxBitmapSide || size.height() > kSkinMaxBitmapSide ||
+            pixels > kSkinMaxBitmapPixels) {
+            refusal_ = QStringLiteral("bitmap %1 is %2 x %3 pixels, more than %4 pixels allowed")
+                           .arg(name)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(kSkinMaxBitmapPixels);
+            return false;
+        }
+        if (pixels_ + pixels > kSkinMaxPixels) {
+            refusal_ =
+                QStringLiteral("its bitmaps hold more than %1 pixels (at %2)").arg(kSkinMaxPixels).arg(name);
+            return false;
+        }
+        return true;
+    }
+
     const TQuickIni& ini_;
     const TSkinReader& container_;
+    mutable QHash<QString, QImage> decoded_;
+    mutable qint64 pixels_ = 0;
+    mutable QString refusal_;
 };
 
 } // namespace skin::description

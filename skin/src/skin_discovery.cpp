@@ -107,7 +107,7 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
         s = new TSkinCheckBox(widget, false);
         break;
     case K::RadioButton:
-        s = new TSkinCheckBox(widget, true);
+        s = new TSkinRadioButton(widget);
         break;
     case K::GroupBox:
         s = new TSkinGroupBox(widget);
@@ -115,7 +115,6 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
     case K::Box:
     case K::BoxH:
     case K::TabSheet:
-    case K::Sizer:
         s = new TSkinBox(widget);
         break;
     case K::StatusBar:
@@ -154,8 +153,10 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
         s = new TSkinTrackBar(widget);
         break;
     case K::Edit:
-    case K::UpDown:
         s = new TSkinEdit(widget);
+        break;
+    case K::UpDown:
+        s = new TSkinUpDown(widget);
         break;
     case K::ComboBox: {
         auto* c = new TSkinComBox(widget);
@@ -166,7 +167,14 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
     case K::DateTime:
         s = new TSkinDateTime(widget);
         break;
-    default:
+    case K::None:
+    case K::MediaPlayer:
+    case K::ObjImage:
+    case K::Tab31:
+    case K::Sizer:
+        // None of our widgets is one of these kinds (media players, the glyph
+        // families of foreign check groups, old-style tab sets, size grips
+        // drawn by their window, MDI clients and children): no skinner.
         return nullptr;
     }
     s->Variant = choice.variant;

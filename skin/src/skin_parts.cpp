@@ -3,17 +3,37 @@
 #include "platform/gdi_colour.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 namespace skin
 {
-
-using platform::gdi::MulDiv;
 
 namespace
 {
 
 constexpr int kMinThumb = 8;
 constexpr int kNoRange = 9999999;
+
+// a * b / c rounded half away from zero, in 64 bits: ranges as wide as the
+// whole int span stay exact. Operands stay far below 2^31 * 2^33.
+qint64 mulDiv64(qint64 a, qint64 b, qint64 c)
+{
+    if (c == 0)
+        return -1;
+    const qint64 num = a * b;
+    qint64 q = num / c;
+    const qint64 r = num % c;
+    if (std::abs(r) * 2 >= std::abs(c))
+        q += ((num < 0) != (c < 0)) ? -1 : 1;
+    return q;
+}
+
+int clampToInt(qint64 v)
+{
+    return static_cast<int>(
+        std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
@@ -35,25 +55,32 @@ int ScrollArrowLength(int barLength, int arrowSize)
     return barLength < 2 * arrowSize ? barLength / 2 : arrowSize;
 }
 
-TThumbSpan ControlThumb(int barLength, int arrowSize, int min, int max, int page, int pos)
+TThumbSpan ControlThumb(int barLength, int arrowSize, qint64 min, qint64 max, qint64 page, qint64 pos)
 {
-    const int range = max == min ? kNoRange : max - min;
+    const qint64 range = max == min ? kNoRange : max - min;
     const int track = barLength - 2 * arrowSize;
     TThumbSpan t;
     if (page > 0) {
-        int length = MulDiv(track, page - 1, range);
+        int length = clampToInt(mulDiv64(track, page - 1, range));
         int span = track;
         if (length < kMinThumb) {
             length = kMinThumb;
             span = track - kMinThumb;
         }
-        t.start = pos == min ? arrowSize : arrowSize + MulDiv(span, pos - min, range);
-        t.end = t.start + length;
+        t.start = pos == min ? arrowSize : clampToInt(arrowSize + mulDiv64(span, pos - min, range));
+        t.end = clampToInt(qint64(t.start) + length);
     } else {
-        t.start = arrowSize + MulDiv(barLength - 3 * arrowSize, pos - min, range);
-        t.end = t.start + arrowSize;
+        t.start = clampToInt(arrowSize + mulDiv64(barLength - 3 * arrowSize, pos - min, range));
+        t.end = clampToInt(qint64(t.start) + arrowSize);
     }
     return t;
+}
+
+int ScrollDragValue(int offset, int free, int min, int max)
+{
+    if (free <= 0)
+        return min;
+    return clampToInt(std::clamp<qint64>(min + mulDiv64(offset, qint64(max) - min, free), min, max));
 }
 
 int DragThumbStart(int dragThumb, int movement, int arrowSize, int barLength, int thumbLength)
@@ -134,7 +161,7 @@ int RangeFill(int length, int low, int high, int pos)
 {
     if (high <= low)
         return 0;
-    return MulDiv(length, std::clamp(pos, low, high) - low, high - low);
+    return clampToInt(mulDiv64(length, qint64(std::clamp(pos, low, high)) - low, qint64(high) - low));
 }
 
 int ComboThumbPosition(int offset, int track, int thumbLength, int min, int max, int page)
@@ -144,13 +171,13 @@ int ComboThumbPosition(int offset, int track, int thumbLength, int min, int max,
         if (free <= 0)
             return min;
         const int o = std::clamp(offset, 0, free + 1);
-        const int pos = min + MulDiv(o, max - min - page, free);
-        return std::clamp(pos, min, std::max(min, max - page + 1));
+        const qint64 pos = min + mulDiv64(o, qint64(max) - min - page, free);
+        return clampToInt(std::clamp<qint64>(pos, min, std::max<qint64>(min, qint64(max) - page + 1)));
     }
     if (track <= 0)
         return min;
     const int o = std::clamp(offset, 0, free + 1);
-    return std::clamp(min + MulDiv(o, max - min, track), min, max);
+    return clampToInt(std::clamp<qint64>(min + mulDiv64(o, qint64(max) - min, track), min, max));
 }
 
 int TabOrientation(bool bottom, bool vertical)

@@ -134,6 +134,12 @@ bool TSkinReader::LoadFromStream(const QByteArray& skinFile)
         qCWarning(lcSkin) << "skin file does not decode";
         return false;
     }
+    return LoadFromContainer(container);
+}
+
+bool TSkinReader::LoadFromContainer(const QByteArray& container)
+{
+    clear();
     Cursor in(container);
     SkinHeader h;
     if (!in.int32(h.version) || !in.int32(h.nameListLength) || !in.int32(h.reserved1) ||

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QScreen>
 #include <QToolTip>
@@ -23,6 +24,8 @@ namespace gdi = platform::gdi;
 
 namespace
 {
+
+Q_LOGGING_CATEGORY(lcSkinSet, "orvan.skin")
 
 bool focusRect = false;
 
@@ -276,7 +279,20 @@ bool TSkinSet::LoadSkin()
     TQuickIni ini;
     QString name;
     ini.LoadFromBytes(reader.ExtractEntryContaining(QStringLiteral(".ini"), name));
-    BuildSkin(model_, ini, reader);
+    // Built aside: a refused skin leaves the one in use as it was.
+    TSkinModel next;
+    QString refusal;
+    if (!BuildSkin(next, ini, reader, &refusal)) {
+        qCWarning(lcSkinSet).noquote() << "skin refused:" << refusal;
+        if (built_) {
+            skinStream_ = builtStream_;
+            noSkin_ = false;
+        }
+        return false;
+    }
+    model_ = std::move(next);
+    built_ = true;
+    builtStream_ = skinStream_;
     noSkin_ = false;
     return true;
 }

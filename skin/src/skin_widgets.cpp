@@ -28,10 +28,12 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -81,11 +83,32 @@ void TSkinButton::AfterMessage(QEvent* message)
         TSkinPainted::AfterMessage(message);
 }
 
+namespace
+{
+
+// A button that drops a menu down: a push button with a menu, a tool button
+// with one or a menu arrow.
+bool dropsMenu(const QAbstractButton* b)
+{
+    if (const auto* push = qobject_cast<const QPushButton*>(b))
+        return push->menu() != nullptr;
+    if (const auto* tool = qobject_cast<const QToolButton*>(b))
+        return tool->menu() != nullptr || tool->popupMode() == QToolButton::MenuButtonPopup;
+    return false;
+}
+
+} // namespace
+
 int TSkinButton::StateCode() const
 {
     const auto* b = qobject_cast<const QAbstractButton*>(Handle.data());
     if (!b)
         return bsNormal;
+    // A tool button is a speed button: held down (checked) it shows pressed.
+    if (const auto* tool = qobject_cast<const QToolButton*>(b); tool && tool->isChecked())
+        return b->isEnabled() ? bsPressed : bsDisabled;
+    if (dropsMenu(b))
+        return ButtonStateCode(b->isEnabled(), b->isDown(), b->underMouse() || b->hasFocus(), false);
     const auto* push = qobject_cast<const QPushButton*>(b);
     const bool isDefault = push && push->isDefault();
     return ButtonStateCode(b->isEnabled(), b->isDown(), b->underMouse(), b->hasFocus() || isDefault);
@@ -98,15 +121,31 @@ void TSkinButton::DrawSkin(Canvas& dc, const Rect& rect)
     if (!b || !hasImage(&e))
         return;
     const int state = StateCode();
-    if (Transparent)
+    const auto* tool = qobject_cast<const QToolButton*>(b);
+    if (Transparent || (tool && tool->autoRaise()))
         fillParentBackground(this, dc, rect);
     else
         fillFace(this, dc, rect);
-    drawFrame(dc, rect, &e, state);
-    const QString text = CaptionLines(b->text());
-    const QRect area = rect.toQRect().adjusted(2, 2, -2, -3); // one pixel above the centre
+    // A flat speed button shows its frame only pressed or hot.
+    if (!(tool && tool->autoRaise()) || state == bsPressed || state == bsHot)
+        drawFrame(dc, rect, &e, state);
+    const QColor markColour =
+        gdi::toQColor(gdi::ColorToRGB(b->isEnabled() ? gdi::clWindowText : gdi::clBtnShadow));
+    const QString text =
+        tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly ? QString() : CaptionLines(b->text());
+    QRect area = rect.toQRect().adjusted(2, 2, -2, -3); // one pixel above the centre
+    if (dropsMenu(b)) {
+        // The drop-down triangle after the caption.
+        const QRect mark(area.right() - 10, area.top(), 8, area.height());
+        drawArrow(dc, mark, Qt::DownArrow, markColour);
+        area.setRight(mark.left() - 2);
+    }
+    if (tool && tool->arrowType() != Qt::NoArrow && text.isEmpty()) {
+        drawArrow(dc, area, tool->arrowType(), markColour);
+        return;
+    }
     QRect icon;
-    if (!b->icon().isNull()) {
+    if (!b->icon().isNull() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly)) {
         const QSize is = b->iconSize();
         const int textWidth = b->fontMetrics().boundingRect(area, Qt::AlignCenter, text).width();
         const int x = area.center().x() - (is.width() + (text.isEmpty() ? 0 : 4 + textWidth)) / 2;
@@ -209,13 +248,40 @@ void TSkinGroupBox::DrawSkin(Canvas& dc, const Rect& rect)
         QRectF(rect.left + 0.5, rect.top + top + 0.5, rect.width() - 1, rect.height() - top - 1), 5, 5);
     p.restore();
     const QString title = g->title().remove(QLatin1Char('&'));
+    const bool rtl = g->layoutDirection() == Qt::RightToLeft;
+    // A checkable box keeps its check where the box takes the clicks for it,
+    // drawn from the check strip, the caption after it.
+    QRect check;
+    const TSkinItemButton& b = Data->model().Buttons;
+    if (g->isCheckable() && !b.CheckBitmap.isNull()) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+        const QRect hit =
+            g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, g);
+        const int frames = std::max(1, b.CheckButtonFrame);
+        const QSize size(b.CheckBitmap.width() / frames, b.CheckBitmap.height());
+        check = QRect(QPoint(0, 0), size);
+        check.moveCenter(hit.center());
+        const QRect caption(check.adjusted(-2, 0, 2, 0));
+        p.fillRect(caption, FaceColor());
+        DrawSkinFrame(dc, Rect::fromQRect(check), b.CheckBitmap,
+                      CheckBoxFrame(g->isChecked() ? cmChecked : cmUnchecked, g->isEnabled(), frames), frames,
+                      true);
+    }
     if (title.isEmpty())
         return;
     const int w = fm.horizontalAdvance(title) + 6;
-    const bool rtl = g->layoutDirection() == Qt::RightToLeft;
-    const QRect caption(rtl ? rect.right - 8 - w : rect.left + 8, rect.top, w, fm.height());
+    int left = rtl ? rect.right - 8 - w : rect.left + 8;
+    if (!check.isNull())
+        left = rtl ? check.left() - 2 - w : check.right() + 3;
+    const QRect caption(left, rect.top, w, fm.height());
     p.fillRect(caption, FaceColor());
-    drawText(dc, caption, Qt::AlignCenter, title, g->palette().color(QPalette::WindowText), g->font());
+    const QColor colour = g->isEnabled() ? g->palette().color(QPalette::WindowText)
+                                         : gdi::toQColor(gdi::ColorToRGB(gdi::clBtnShadow));
+    drawText(dc, caption, Qt::AlignCenter, title, colour, g->font());
 }
 
 void TSkinStatusBar::DrawSkin(Canvas& dc, const Rect& rect)
@@ -288,9 +354,37 @@ void TSkinHeader::DrawSkin(Canvas& dc, const Rect& rect)
         const QRect r = horizontal ? QRect(pos, 0, size, rect.height()) : QRect(0, pos, rect.width(), size);
         end = std::max(end, pos + size);
         drawFrame(dc, Rect::fromQRect(r), e, logical == HotItem ? 2 : 1);
+        const QColor colour = logical == HotItem ? hotColour : normal;
+        QRect textArea = r.adjusted(4, 0, -4, 0);
+        // The sort mark at the far end, the icon before the text.
+        if (header_->isSortIndicatorShown() && header_->sortIndicatorSection() == logical) {
+            const QRect mark(textArea.right() - 8, textArea.top(), 8, textArea.height());
+            drawArrow(dc, mark,
+                      header_->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::UpArrow : Qt::DownArrow,
+                      colour);
+            textArea.setRight(mark.left() - 2);
+        }
+        const QVariant decoration =
+            header_->model()->headerData(logical, header_->orientation(), Qt::DecorationRole);
+        QPixmap icon;
+        const int side = header_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, header_);
+        if (decoration.canConvert<QIcon>())
+            icon = qvariant_cast<QIcon>(decoration).pixmap(side, side);
+        else if (decoration.canConvert<QPixmap>())
+            icon = qvariant_cast<QPixmap>(decoration);
         const QString text = header_->model()->headerData(logical, header_->orientation()).toString();
-        drawText(dc, r.adjusted(4, 0, -4, 0), Qt::AlignCenter, text, logical == HotItem ? hotColour : normal,
-                 header_->font());
+        if (!icon.isNull()) {
+            const QSize is = icon.deviceIndependentSize().toSize();
+            const int textWidth = header_->fontMetrics().horizontalAdvance(text);
+            const int x =
+                std::max(textArea.left(),
+                         textArea.center().x() - (is.width() + (text.isEmpty() ? 0 : 4 + textWidth)) / 2);
+            dc.painter().drawPixmap(x, textArea.center().y() - is.height() / 2, icon);
+            textArea.setLeft(x + is.width() + 4);
+            drawText(dc, textArea, Qt::AlignLeft | Qt::AlignVCenter, text, colour, header_->font());
+        } else {
+            drawText(dc, textArea, Qt::AlignCenter, text, colour, header_->font());
+        }
     }
     const Rect rest =
         horizontal ? Rect{end, 0, rect.right, rect.bottom} : Rect{0, end, rect.right, rect.bottom};

@@ -34,8 +34,10 @@
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 namespace skin
 {
@@ -50,11 +52,71 @@ QScrollBar* TSkinScControl::bar() const
     return qobject_cast<QScrollBar*>(Handle.data());
 }
 
+namespace
+{
+
+// The scroll code of a slider action, as the hot part it marks (-1 none):
+// line up/down 0/1, page up/down 2/3, thumb track 5, top 6, bottom 7.
+int scrollCodeOf(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        return spFirstArrow;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return spSecondArrow;
+    case QAbstractSlider::SliderPageStepSub:
+        return spPageBefore;
+    case QAbstractSlider::SliderPageStepAdd:
+        return spPageAfter;
+    case QAbstractSlider::SliderMove:
+        return spThumb;
+    case QAbstractSlider::SliderToMinimum:
+        return 6;
+    case QAbstractSlider::SliderToMaximum:
+        return 7;
+    default:
+        return spNone;
+    }
+}
+
+constexpr std::array<QAbstractSlider::SliderAction, 4> kPartActions = {
+    QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd,
+    QAbstractSlider::SliderPageStepSub, QAbstractSlider::SliderPageStepAdd};
+
+} // namespace
+
 void TSkinScControl::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* c)
 {
     TSkinControl::AttachControl(form, data, useSkinColor, c);
     if (Control)
         Control->setMouseTracking(true);
+    QScrollBar* b = bar();
+    if (!b)
+        return;
+    // Scrolling from elsewhere (keys, wheel, the program) marks its part hot.
+    connect(b, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (!Attached || pressed_)
+            return;
+        HotPart = scrollCodeOf(action);
+        Repaint();
+    });
+    repeat_ = new QTimer(this);
+    connect(repeat_, &QTimer::timeout, this, &TSkinScControl::repeatAction);
+}
+
+void TSkinScControl::repeatAction()
+{
+    QScrollBar* b = bar();
+    if (!b || !pressed_ || HotPart < spFirstArrow || HotPart > spPageAfter) {
+        repeat_->stop();
+        return;
+    }
+    repeat_->setInterval(kRepeatIntervalMs);
+    // Paused while the cursor is off the part; a page area ends under the thumb.
+    if (HitTest(cursor_) != HotPart)
+        return;
+    b->triggerAction(kPartActions[static_cast<size_t>(HotPart)]);
+    Repaint();
 }
 
 int TSkinScControl::BarLength() const
@@ -76,8 +138,8 @@ TThumbSpan TSkinScControl::Thumb() const
         return {};
     // The control's range ends a page before the window's.
     const int page = b->pageStep();
-    return ControlThumb(BarLength(), ArrowSize(), b->minimum(), b->maximum() + std::max(page - 1, 0), page,
-                        b->value());
+    return ControlThumb(BarLength(), ArrowSize(), b->minimum(), qint64(b->maximum()) + std::max(page - 1, 0),
+                        page, b->value());
 }
 
 int TSkinScControl::along(QPoint p) const
@@ -108,20 +170,22 @@ bool TSkinScControl::BeforeMessage(QEvent* message)
             return false;
         HotPart = HitTest(m->position().toPoint());
         pressed_ = true;
-        dragCursor_ = along(m->position().toPoint());
+        cursor_ = m->position().toPoint();
+        dragCursor_ = along(cursor_);
         dragThumb_ = Thumb().start;
-        static constexpr QAbstractSlider::SliderAction kActions[] = {
-            QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd,
-            QAbstractSlider::SliderPageStepSub, QAbstractSlider::SliderPageStepAdd};
-        if (HotPart >= spFirstArrow && HotPart <= spPageAfter)
-            b->triggerAction(kActions[HotPart]);
-        else if (HotPart == spThumb)
+        if (HotPart >= spFirstArrow && HotPart <= spPageAfter) {
+            b->triggerAction(kPartActions[static_cast<size_t>(HotPart)]);
+            if (repeat_)
+                repeat_->start(kRepeatDelayMs);
+        } else if (HotPart == spThumb)
             b->setSliderDown(true);
         Repaint();
         return false;
     }
     case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(message);
+        if (pressed_)
+            cursor_ = m->position().toPoint();
         if (pressed_ && HotPart == spThumb) {
             const TThumbSpan t = Thumb();
             const int arrow = ScrollArrowLength(BarLength(), ArrowSize());
@@ -129,10 +193,7 @@ bool TSkinScControl::BeforeMessage(QEvent* message)
             const int start = DragThumbStart(dragThumb_, along(m->position().toPoint()) - dragCursor_, arrow,
                                              BarLength(), length);
             const int free = BarLength() - 2 * arrow - length;
-            const int value =
-                free > 0 ? b->minimum() + gdi::MulDiv(start - arrow, b->maximum() - b->minimum(), free)
-                         : b->minimum();
-            b->setSliderPosition(value);
+            b->setSliderPosition(ScrollDragValue(start - arrow, free, b->minimum(), b->maximum()));
         } else if (!pressed_) {
             const int hot = HitTest(m->position().toPoint());
             if (hot != HotPart) {
@@ -146,6 +207,8 @@ bool TSkinScControl::BeforeMessage(QEvent* message)
         if (pressed_ && HotPart == spThumb)
             b->setSliderDown(false);
         pressed_ = false;
+        if (repeat_)
+            repeat_->stop();
         Repaint();
         return false;
     case QEvent::Leave:
@@ -377,10 +440,24 @@ void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
         c.painter().fillRect(0, 0, w, h, FaceColor());
         const int fill = RangeFill(w, bar->minimum(), bar->maximum(), bar->value());
         if (m.Progress->Style == 1 && hasImage(m.ProgressChunk.get())) {
+            const TSkinItemObject& chunk = *m.ProgressChunk;
             drawFrame(c, {0, 0, w, h}, m.Progress.get(), 1);
-            if (fill > 0)
-                StretchSkinBar(c, {2, 2, std::min(2 + fill, w - 2), h - 2}, m.ProgressChunk->Bitmap,
-                               m.ProgressChunk->margins(), 1, 1, false);
+            if (fill > 0 && chunk.Tile == 1) {
+                // Whole chunks side by side, cut at the filled length.
+                const QImage& image = chunk.Bitmap;
+                const int x = chunk.LeftWidth + 2;
+                const int length = std::min(fill, w - 2 - x);
+                QPainter& p = c.painter();
+                p.save();
+                p.setClipRect(x, 0, std::max(length, 0), h);
+                const int y = (h - image.height()) / 2;
+                for (int i = 0; i <= length / image.width(); ++i)
+                    p.drawImage(x + i * image.width(), y, image);
+                p.restore();
+            } else if (fill > 0) {
+                StretchSkinBar(c, {2, 2, std::min(2 + fill, w - 2), h - 2}, chunk.Bitmap, chunk.margins(), 1,
+                               1, false);
+            }
         } else {
             DrawElementFrame(c, {0, 0, w, h}, 2, 1, *m.Progress);
             if (fill > 0)
@@ -393,6 +470,49 @@ void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
     if (bar->isTextVisible())
         drawText(dc, rect.toQRect(), Qt::AlignCenter, bar->text(), gdi::toQColor(colorOf(this, scButtonText)),
                  bar->font());
+}
+
+void TSkinTrackBar::drawTicks(Canvas& dc, const QSlider* slider, const QRect& groove,
+                              const QRect& handle) const
+{
+    const QSlider::TickPosition where = slider->tickPosition();
+    if (where == QSlider::NoTicks)
+        return;
+    const bool vertical = slider->orientation() == Qt::Vertical;
+    const int min = slider->minimum();
+    const int max = slider->maximum();
+    const int handleLength = vertical ? handle.height() : handle.width();
+    const int available = (vertical ? groove.height() : groove.width()) - handleLength;
+    if (available <= 0 || max <= min)
+        return;
+    qint64 interval = slider->tickInterval() > 0 ? slider->tickInterval() : slider->pageStep();
+    const qint64 span = qint64(max) - min;
+    // Never more than one tick every 2 pixels.
+    interval = std::max({interval, qint64(1), (span * 2 + available - 1) / available});
+    const bool upsideDown = vertical ? !slider->invertedAppearance() : slider->invertedAppearance();
+    const int start = (vertical ? groove.top() : groove.left()) + handleLength / 2;
+    const QRect r = slider->rect();
+    QPainter& p = dc.painter();
+    p.save();
+    p.setPen(gdi::toQColor(gdi::ColorToRGB(slider->isEnabled() ? gdi::clWindowText : gdi::clBtnShadow)));
+    for (qint64 v = min; v <= max; v += interval) {
+        const int at =
+            start + QStyle::sliderPositionFromValue(min, max, static_cast<int>(v), available, upsideDown);
+        for (const bool before : {true, false}) {
+            const bool wanted = where == QSlider::TicksBothSides ||
+                                (before ? where == QSlider::TicksAbove : where == QSlider::TicksBelow);
+            if (!wanted)
+                continue;
+            if (vertical) {
+                const int x = before ? r.left() + 1 : r.right() - 4;
+                p.drawLine(x, at, x + 3, at);
+            } else {
+                const int y = before ? r.top() + 1 : r.bottom() - 4;
+                p.drawLine(at, y, at, y + 3);
+            }
+        }
+    }
+    p.restore();
 }
 
 void TSkinTrackBar::DrawSkin(Canvas& dc, const Rect& rect)
@@ -448,6 +568,7 @@ void TSkinTrackBar::DrawSkin(Canvas& dc, const Rect& rect)
             p.drawLine(groove.left(), c.y(), groove.right(), c.y());
         p.restore();
     }
+    drawTicks(dc, slider, groove, handle);
     const TSkinItemObject* thumb = m.TrackThumbs[vertical ? 1 : 0].get();
     if (hasImage(thumb)) {
         DrawSkinFrame(dc, Rect::fromQRect(handle), thumb->Bitmap, 2, framesOf(*thumb), true);

@@ -54,7 +54,23 @@ void TSkinEdit::DrawSkin(Canvas& dc, const Rect& rect)
     if (spin && !spin->hasFrame())
         return;
     drawEditBorder(this, dc, rect, 2);
-    if (!spin || spin->buttonSymbols() == QAbstractSpinBox::NoButtons || !Data->hasControl(xcSpin))
+    if (spin && Data->hasControl(xcSpin))
+        TSkinUpDown::DrawArrows(this, dc, rect, spin);
+}
+
+void TSkinUpDown::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    auto* spin = qobject_cast<QAbstractSpinBox*>(Handle.data());
+    if (!spin || !spin->hasFrame())
+        return;
+    drawEditBorder(this, dc, rect, 2);
+    DrawArrows(this, dc, rect, spin);
+}
+
+void TSkinUpDown::DrawArrows(const TSkinControl* skinner, Canvas& dc, const Rect& rect,
+                             QAbstractSpinBox* spin)
+{
+    if (spin->buttonSymbols() == QAbstractSpinBox::NoButtons)
         return;
     QStyleOptionSpinBox opt;
     opt.initFrom(spin);
@@ -70,7 +86,7 @@ void TSkinEdit::DrawSkin(Canvas& dc, const Rect& rect)
         QRect(both.left(), both.top() + both.height() / 2, both.width(), both.height() - both.height() / 2)};
     dc.painter().fillRect(both.adjusted(-1, 0, 0, 0), Qt::white);
     const QPoint cursor = spin->mapFromGlobal(QCursor::pos());
-    const TSkinItemBorder* e = Data->model().UpDownVert.get();
+    const TSkinItemBorder* e = skinner->Data->model().UpDownVert.get();
     for (int i = 0; i < 2; ++i) {
         const bool over = spin->underMouse() && halves[i].contains(cursor);
         const bool pressed = over && (QApplication::mouseButtons() & Qt::LeftButton);
@@ -83,9 +99,9 @@ void TSkinEdit::DrawSkin(Canvas& dc, const Rect& rect)
                 DrawSkinFrameCentered(dc, r, e->ExtraBitmap, frame, framesOf(*e), true);
         } else {
             const bool sunk = state == bsPressed || state == bsHot;
-            dc.painter().fillRect(halves[i],
-                                  sunk ? gdi::toQColor(colorOf(this, scButtonShadow)) : FaceColor());
-            dc.frameRect(r, colorOf(this, scButtonDkShadow));
+            dc.painter().fillRect(halves[i], sunk ? gdi::toQColor(colorOf(skinner, scButtonShadow))
+                                                  : skinner->FaceColor());
+            dc.frameRect(r, colorOf(skinner, scButtonDkShadow));
             drawArrow(dc, halves[i], i == 0 ? Qt::UpArrow : Qt::DownArrow, Qt::black);
         }
     }
@@ -148,7 +164,14 @@ void TSkinComBox::DrawSkin(Canvas& dc, const Rect& rect)
             drawEditBorder(this, dc, rect, 1);
     }
     if (m.ComboButton->Style == 2 && !BorderOnly) {
-        DrawElementFrame(dc, rect, framesOf(button), ClampStateFrame(state, framesOf(button)), button);
+        // The composed strip, transparent. Its mirror (kept in SunkEdge) puts
+        // the button at the left, and holds the frames in reverse order.
+        const bool mirrored = leftButton && hasImage(m.SunkEdge.get());
+        const TSkinItemObject& strip = mirrored ? *m.SunkEdge : static_cast<const TSkinItemObject&>(button);
+        const int frames = framesOf(strip);
+        const int frame = ClampStateFrame(state, frames);
+        DrawSkinElement(dc, rect, strip.Bitmap, strip.margins(), mirrored ? frames + 1 - frame : frame,
+                        frames, true, false, false);
     } else if (BorderOnly && hasImage(m.ComboxArrow.get())) {
         dc.painter().fillRect(ButtonRect, FaceColor());
         DrawSkinFrame(dc, Rect::fromQRect(ButtonRect), m.ComboxArrow->Bitmap, state, framesOf(*m.ComboxArrow),
@@ -199,6 +222,13 @@ void TSkinDateTime::DrawSkin(Canvas& dc, const Rect& rect)
     auto* picker = qobject_cast<QDateTimeEdit*>(Handle.data());
     if (!picker || !picker->hasFrame())
         return;
+    // Only a picker with a drop-down gets the arrow; the others keep their
+    // up-down buttons.
+    if (!picker->calendarPopup()) {
+        drawEditBorder(this, dc, rect, 2);
+        TSkinUpDown::DrawArrows(this, dc, rect, picker);
+        return;
+    }
     drawEditBorder(this, dc, rect, 1);
     const QRect arrow = ArrowRect();
     dc.painter().fillRect(arrow, FaceColor());

@@ -44,7 +44,7 @@ std::unique_ptr<TSkinModel> build(const char* ini, const QList<QPair<QString, QI
     skin::TQuickIni description;
     description.LoadFromBytes(QByteArray(ini));
     auto model = std::make_unique<TSkinModel>();
-    skin::BuildSkin(*model, description, reader);
+    EXPECT_TRUE(skin::BuildSkin(*model, description, reader));
     return model;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace skin;
 
 namespace
@@ -128,11 +130,18 @@ TEST(RangeFill, ClampedShareOfTheLength)
     struct Case {
         int low, high, pos, fill;
     } cases[] = {
-        {0, 100, 0, 0},     {0, 100, 50, 100},
-        {0, 100, 100, 200}, {0, 100, 150, 200}, // past the end: full, not more
-        {10, 20, 15, 100},                      // low counts
-        {10, 20, 5, 0},     {5, 5, 5, 0},       // no range: nothing, no division
+        {0, 100, 0, 0},
+        {0, 100, 50, 100},
+        {0, 100, 100, 200},
+        {0, 100, 150, 200}, // past the end: full, not more
+        {10, 20, 15, 100},  // low counts
+        {10, 20, 5, 0},
+        {5, 5, 5, 0}, // no range: nothing, no division
         {20, 10, 15, 0},
+        // The whole int span.
+        {INT_MIN, INT_MAX, 0, 100},
+        {INT_MIN, INT_MAX, INT_MAX, 200},
+        {INT_MIN, INT_MAX, INT_MIN, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RangeFill(200, c.low, c.high, c.pos), c.fill) << c.low << " " << c.high << " " << c.pos;
@@ -151,6 +160,9 @@ TEST(ComboThumb, DragMapsTheOffset)
     // No room for the thumb: the minimum, not a division by zero.
     EXPECT_EQ(ComboThumbPosition(30, 20, 20, 7, 100, 10), 7);
     EXPECT_EQ(ComboThumbPosition(30, 0, 0, 7, 100, 0), 7);
+    // The whole int span.
+    EXPECT_EQ(ComboThumbPosition(500, 100, 20, INT_MIN, INT_MAX, 10), INT_MAX - 9);
+    EXPECT_EQ(ComboThumbPosition(-5, 100, 20, INT_MIN, INT_MAX, 0), INT_MIN);
 }
 
 TEST(Tabs, OrientationCrossAndUpDown)

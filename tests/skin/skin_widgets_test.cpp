@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -16,9 +17,12 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace skin;
 
@@ -205,6 +209,132 @@ TEST_F(SkinWidgetsTest, ProgressFillFollowsTheClampedRange)
     bar.setRange(5, 5);
     bar.setValue(5);
     EXPECT_EQ(middle(), empty);
+}
+
+// Held down, an arrow or a page area goes on scrolling after the first delay
+// until the mouse is released or the thumb reaches the cursor; scrolling by
+// other means marks the part its scroll code names.
+TEST_F(SkinWidgetsTest, HeldArrowsAndPageAreasRepeat)
+{
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 1000);
+    bar.setPageStep(10);
+    bar.resize(17, 300);
+    auto* s = attach<TSkinScControl>(&bar);
+    bar.show();
+    const auto send = [&bar](QEvent::Type type, QPoint p) {
+        QMouseEvent e(type, p, bar.mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &e);
+    };
+    const auto hold = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const QPoint downArrow(8, 300 - 5);
+    send(QEvent::MouseButtonPress, downArrow);
+    EXPECT_EQ(bar.value(), 1);
+    hold(TSkinScControl::kRepeatDelayMs + 6 * TSkinScControl::kRepeatIntervalMs + 25);
+    EXPECT_GE(bar.value(), 3) << "a plain bar moves 8 in that time";
+    EXPECT_LE(bar.value(), 8);
+    // Off the arrow it pauses; back on it, it goes on.
+    const int before = bar.value();
+    send(QEvent::MouseMove, QPoint(8, 150));
+    hold(6 * TSkinScControl::kRepeatIntervalMs);
+    EXPECT_EQ(bar.value(), before);
+    send(QEvent::MouseMove, downArrow);
+    hold(6 * TSkinScControl::kRepeatIntervalMs);
+    EXPECT_GT(bar.value(), before);
+    send(QEvent::MouseButtonRelease, downArrow);
+    const int released = bar.value();
+    hold(4 * TSkinScControl::kRepeatIntervalMs);
+    EXPECT_EQ(bar.value(), released);
+
+    // The page area below the thumb, held until the thumb comes under the cursor.
+    bar.setRange(0, 200);
+    bar.setValue(0);
+    const QPoint page(8, 200);
+    send(QEvent::MouseButtonPress, page);
+    EXPECT_EQ(s->HotPart, spPageAfter);
+    hold(TSkinScControl::kRepeatDelayMs + 25 * TSkinScControl::kRepeatIntervalMs);
+    const TThumbSpan t = s->Thumb();
+    EXPECT_GT(bar.value(), 50);
+    EXPECT_LE(t.start, page.y() + 10);
+    EXPECT_GE(t.end, page.y() - 10) << "stopped near the cursor, not at the end";
+    EXPECT_LT(bar.value(), 200);
+    send(QEvent::MouseButtonRelease, page);
+
+    // Keys and the program mark the part their scroll code names.
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(s->HotPart, spPageAfter);
+    bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(s->HotPart, spFirstArrow);
+}
+
+// Ranges as wide as int allows, on shown widgets: clicks, drags and paints
+// compute without overflow and the ends are reached.
+TEST_F(SkinWidgetsTest, ExtremeRangesOnScrollAndProgressBars)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Range {
+        int min;
+        int max;
+        int page;
+    };
+    // Qt's own scroll bar divides by range + page in 32 bits: the widest it
+    // survives leaves room for the page.
+    for (const Range r : {Range{0, kMax, 10}, Range{kMin, kMax - 1000, 1000}, Range{kMin, -1, 1}}) {
+        SCOPED_TRACE(testing::Message() << r.min << ".." << r.max << " page " << r.page);
+        QScrollBar bar(Qt::Horizontal);
+        bar.setRange(r.min, r.max);
+        bar.setPageStep(r.page);
+        bar.resize(300, 17);
+        auto* s = attach<TSkinScControl>(&bar);
+        bar.show();
+        for (const int value : {r.min, r.min / 2 + r.max / 2, r.max}) {
+            bar.setValue(value);
+            (void)bar.grab();
+            const TThumbSpan t = s->Thumb();
+            EXPECT_GE(t.start, 17);
+            EXPECT_LE(t.end, 300 - 17 + 1);
+        }
+        bar.setValue(r.min);
+        click(&bar, QPoint(s->Thumb().end + 3, 8));
+        EXPECT_GT(bar.value(), r.min);
+        click(&bar, QPoint(300 - 5, 8));
+        const QPoint on((s->Thumb().start + s->Thumb().end) / 2, 8);
+        QMouseEvent press(QEvent::MouseButtonPress, on, bar.mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&bar, &press);
+        for (const int x : {1000, -1000}) {
+            QMouseEvent move(QEvent::MouseMove, QPoint(x, 8), bar.mapToGlobal(QPoint(x, 8)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&bar, &move);
+            EXPECT_EQ(bar.sliderPosition(), x > 0 ? r.max : r.min);
+            (void)bar.grab();
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, on, bar.mapToGlobal(on), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&bar, &release);
+    }
+
+    QProgressBar progress;
+    progress.setTextVisible(true);
+    progress.resize(200, 20);
+    attach<TSkinProgress>(&progress);
+    progress.show();
+    progress.setRange(kMin, kMax);
+    const auto at = [&progress](int x) { return progress.grab().toImage().pixelColor(x, 10); };
+    progress.setValue(kMin);
+    const QColor empty = at(150);
+    progress.setValue(kMax);
+    const QColor full = at(150);
+    EXPECT_NE(empty, full);
+    progress.setValue(0);
+    EXPECT_EQ(at(50), full) << "half way fills the first half";
+    EXPECT_EQ(at(150), empty);
 }
 
 TEST_F(SkinWidgetsTest, DiscoveryHonoursDisableTagAndInnerWidgets)

@@ -5,6 +5,7 @@
 // when its value is empty, only the first of two equal sections is searched,
 // and integers may be written "0x1F" or "$1F".
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,8 +42,17 @@ private:
         QString text; // with its brackets
         qsizetype line = 0;
     };
+    // The first section of each name, and in it the first line of each key.
+    struct Section {
+        qsizetype line = 0;
+        QHash<QString, qsizetype> keys;
+    };
+    [[nodiscard]] const Section* section(const QString& name) const;
+
     QStringList lines_;
-    QList<Header> sections_;
+    QList<Header> headers_;
+    // Keyed by the header text case-folded.
+    QHash<QString, Section> sections_;
 };
 
 // Text to a signed 32-bit integer: optional sign, then decimal digits or "$"

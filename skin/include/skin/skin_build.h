@@ -24,8 +24,17 @@ class TSkinReader;
 // Width of the combo box's arrow area before its 2-pixel borders.
 [[nodiscard]] int ComboArrowWidth();
 
-// Builds the whole model; frame counts come out at least 1.
-void BuildSkin(TSkinModel& model, const TQuickIni& ini, const TSkinReader& container);
+// Bounds on the skin's bitmaps, checked on the sizes they declare before
+// they are decoded: one bitmap's sides and pixels, and all of one skin's.
+inline constexpr int kSkinMaxBitmapSide = 8192;
+inline constexpr qint64 kSkinMaxBitmapPixels = 4LL * 1024 * 1024;
+inline constexpr qint64 kSkinMaxPixels = 16LL * 1024 * 1024;
+
+// Builds the whole model; frame counts come out at least 1. False, with the
+// reason in `refusal` and the model half built, when a bitmap is over the
+// bounds.
+[[nodiscard]] bool BuildSkin(TSkinModel& model, const TQuickIni& ini, const TSkinReader& container,
+                             QString* refusal = nullptr);
 
 // The top border's sampled colour, else the face colour.
 [[nodiscard]] ColorRef GetFrameColor(const TSkinModel& model);

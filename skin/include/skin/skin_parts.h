@@ -29,8 +29,13 @@ struct TThumbSpan {
     int end = 0;
     friend bool operator==(const TThumbSpan&, const TThumbSpan&) = default;
 };
-// The thumb of a scroll-bar control from its range, page and position.
-[[nodiscard]] TThumbSpan ControlThumb(int barLength, int arrowSize, int min, int max, int page, int pos);
+// The thumb of a scroll-bar control from its range, page and position
+// (wider than int: the window's range ends a page after the control's).
+[[nodiscard]] TThumbSpan ControlThumb(int barLength, int arrowSize, qint64 min, qint64 max, qint64 page,
+                                      qint64 pos);
+// The value a dragged thumb stands for: its offset past the first arrow over
+// the free track mapped onto [min, max]; the minimum without a free track.
+[[nodiscard]] int ScrollDragValue(int offset, int free, int min, int max);
 // The thumb start while it is dragged: the start at the press moved by the
 // cursor, kept between the arrows.
 [[nodiscard]] int DragThumbStart(int dragThumb, int movement, int arrowSize, int barLength, int thumbLength);

@@ -30,6 +30,8 @@ public:
     // held, when the stream does not decode or the container is not one of
     // the known versions or is inconsistent (names, sizes and data).
     [[nodiscard]] bool LoadFromStream(const QByteArray& skinFile);
+    // Reads an unpacked container, with the same checks.
+    [[nodiscard]] bool LoadFromContainer(const QByteArray& container);
 
     // Decodes the skin file into `container`. False when the announced size
     // is refused or the stream ends early.

@@ -142,7 +142,9 @@ public:
     [[nodiscard]] const QByteArray& SkinStream() const { return skinStream_; }
 
     // Parses the skin stream; false (NoSkin stays true) when it is not a
-    // readable container.
+    // readable container. A skin whose bitmaps are over the bounds is refused
+    // with a log line: the skin built before, if any, stays in use with its
+    // stream.
     bool LoadSkin();
     [[nodiscard]] bool NoSkin() const { return noSkin_; }
     [[nodiscard]] const TSkinModel& model() const { return model_; }
@@ -170,6 +172,9 @@ private:
 
     TSkinModel model_;
     QByteArray skinStream_;
+    // The stream the model was last built from, when it was.
+    QByteArray builtStream_;
+    bool built_ = false;
     QStringList thirdParty_;
     QString skinFile_;
     QImage appIcon_;

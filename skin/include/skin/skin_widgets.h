@@ -13,10 +13,13 @@
 #include <QVector>
 
 class QAbstractScrollArea;
+class QAbstractSpinBox;
 class QHeaderView;
 class QScrollBar;
+class QSlider;
 class QTabBar;
 class QTabWidget;
+class QTimer;
 
 namespace skin
 {
@@ -72,6 +75,14 @@ public:
 
 private:
     bool radio_;
+};
+
+// Radio buttons: a frame of RadioBitmap.
+class TSkinRadioButton : public TSkinCheckBox
+{
+    Q_OBJECT
+public:
+    explicit TSkinRadioButton(QObject* owner = nullptr) : TSkinCheckBox(owner, true) {}
 };
 
 // Group boxes: face colour, a rounded frame and the caption.
@@ -136,12 +147,20 @@ public:
     [[nodiscard]] int HitTest(QPoint p) const;
     int HotPart = spNone;
 
+    // Held on an arrow or a page area, the action repeats after the first
+    // delay at the repeat interval, while the cursor stays on that part.
+    static constexpr int kRepeatDelayMs = 500;
+    static constexpr int kRepeatIntervalMs = 50;
+
 private:
     [[nodiscard]] QScrollBar* bar() const;
     [[nodiscard]] int along(QPoint p) const;
+    void repeatAction();
     bool pressed_ = false;
     int dragCursor_ = 0;
     int dragThumb_ = 0;
+    QPoint cursor_;
+    QTimer* repeat_ = nullptr;
 };
 
 // Scrolling controls: a skinned border; their scroll bars get TSkinScControl.
@@ -190,16 +209,20 @@ public:
     [[nodiscard]] bool PaintsItself() const override;
 };
 
+// Sliders: the channel, the tick marks, the thumb.
 class TSkinTrackBar : public TSkinPainted
 {
     Q_OBJECT
 public:
     using TSkinPainted::TSkinPainted;
     void DrawSkin(Canvas& dc, const Rect& rect) override;
+
+private:
+    void drawTicks(Canvas& dc, const QSlider* slider, const QRect& groove, const QRect& handle) const;
 };
 
 // Edits: a ButtonShadow frame with a white ring inside, over the edit's own
-// drawing; a spin box's arrows from UpDown.Vert.
+// drawing; a spin box's arrows as TSkinUpDown draws them.
 class TSkinEdit : public TSkinPainted
 {
     Q_OBJECT
@@ -207,6 +230,18 @@ public:
     using TSkinPainted::TSkinPainted;
     void DrawSkin(Canvas& dc, const Rect& rect) override;
     [[nodiscard]] bool PaintsItself() const override { return false; }
+};
+
+// Up-down buttons of a spin box or a time edit: two halves from UpDown.Vert
+// (frames 1 to 4 up, 5 to 8 down) with their glyphs, 3 pixels inside the
+// edit's top, bottom and right edges; drawn rectangles without the element.
+class TSkinUpDown : public TSkinEdit
+{
+    Q_OBJECT
+public:
+    using TSkinEdit::TSkinEdit;
+    void DrawSkin(Canvas& dc, const Rect& rect) override;
+    static void DrawArrows(const TSkinControl* skinner, Canvas& dc, const Rect& rect, QAbstractSpinBox* spin);
 };
 
 class TSkinComBox : public TSkinPainted

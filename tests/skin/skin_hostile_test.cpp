@@ -1,0 +1,271 @@
+// Skins made to hurt: huge descriptions and bitmaps that declare more pixels
+// than a skin may hold. Loading stays linear in the description's size, each
+// bitmap is decoded once, and a skin over the bounds is refused before its
+// pixels are decoded, the skin in use kept.
+#include "skin/quick_ini.h"
+#include "skin/skin_build.h"
+#include "skin/skin_manager.h"
+#include "skin/skin_reader.h"
+#include "skin/skin_set.h"
+#include "skin/stored_skin.h"
+#include "skinpack/container_writer.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace
+{
+
+void putU16(QByteArray& out, quint16 v)
+{
+    char raw[2];
+    qToLittleEndian(v, raw);
+    out.append(raw, 2);
+}
+
+void putU32(QByteArray& out, quint32 v)
+{
+    char raw[4];
+    qToLittleEndian(v, raw);
+    out.append(raw, 4);
+}
+
+// An 8-bit RLE bitmap of two colours in stripes: a few bytes a row, however
+// wide it is.
+QByteArray rleBitmap(int width, int height)
+{
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255) {
+            rows.append(static_cast<char>(std::min(left, 255)));
+            rows.append(static_cast<char>(y & 1));
+        }
+        rows.append('\0').append('\0');
+    }
+    rows.append('\0').append('\1');
+    constexpr quint32 kOffset = 14 + 40 + 2 * 4;
+    QByteArray out("BM");
+    putU32(out, kOffset + static_cast<quint32>(rows.size()));
+    putU32(out, 0);
+    putU32(out, kOffset);
+    putU32(out, 40);
+    putU32(out, static_cast<quint32>(width));
+    putU32(out, static_cast<quint32>(height));
+    putU16(out, 1);
+    putU16(out, 8);
+    putU32(out, 1); // RLE8
+    putU32(out, static_cast<quint32>(rows.size()));
+    putU32(out, 2835);
+    putU32(out, 2835);
+    putU32(out, 2);
+    putU32(out, 0);
+    putU32(out, 0x00FF00FF);
+    putU32(out, 0x00606060);
+    return out + rows;
+}
+
+QByteArray skinFile(const QByteArray& ini, const QList<skinpack::SkinEntry>& bitmaps)
+{
+    QList<skinpack::SkinEntry> entries = bitmaps;
+    entries.append({QStringLiteral("hostile.ini"), ini});
+    return skinpack::PackSkinFile(skinpack::WriteContainer(entries).value());
+}
+
+// A description naming `image` from 44 places: element sections, borders,
+// the buttons' strips and caption buttons.
+QByteArray namedEverywhere(const QString& image)
+{
+    QByteArray ini = "[TitlebarSkin]\nSkinName=hostile\n[Personality]\n";
+    for (const char* key : {"Left", "Right", "Top", "Bottom", "TextBack", "menuBar"})
+        ini += QStringLiteral("%1=%2\n").arg(QLatin1String(key), image).toLatin1();
+    ini += QStringLiteral("[Buttons]\nBitmap=%1\nCheckButton=%1\nRadioButton=%1\n").arg(image).toLatin1();
+    int named = 9;
+    for (const char* section :
+         {"Progress.Chunk", "GroupBoxEdge", "GroupBox", "StatusBarEdges", "Tab.Pane", "ToolBars", "Headerbar",
+          "MenuItem", "MenuBackground", "Scrollbar", "HorzScroll", "VertScroll", "HorzScrollThumb",
+          "VertScrollThumb", "Trackbar.ThumbHorz", "Trackbar.ThumbVert", "Track", "TRACKVERT"}) {
+        ini += QStringLiteral("[%1]\nImage=%2\n").arg(QLatin1String(section), image).toLatin1();
+        ++named;
+    }
+    for (int i = 0; named < 44; ++i, ++named)
+        ini += QStringLiteral("[Button%1]\nAction=1\nButtonImage=%2\n").arg(i).arg(image).toLatin1();
+    return ini;
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct Messages {
+    static inline QStringList seen;
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { seen.append(text); }
+};
+
+class HostileSkinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Messages::seen.clear();
+        previous_ = qInstallMessageHandler(&Messages::handler);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous_);
+        skin::FreeSkinManager();
+    }
+
+    // Our stored skin in a skin data component, then the hostile file.
+    void loadOverStoredSkin(skin::TSkinSet& set, const QByteArray& hostile)
+    {
+        QByteArray stored = skin::TSkinSet::StoredSkinStream(skin::StoredSkinFile());
+        QBuffer buffer(&stored);
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(set.ReadSkinStream(buffer));
+        ASSERT_FALSE(set.NoSkin());
+        QFile f(dir_.filePath(QStringLiteral("hostile.skin")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(hostile);
+        f.close();
+        set.setSkinFile(f.fileName());
+    }
+
+    QTemporaryDir dir_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// First in this program, so the peak it reads is the loading's own.
+TEST_F(HostileSkinTest, AHugeBitmapNamedManyTimesIsRefusedBeforeItIsDecoded)
+{
+    const QByteArray hostile = skinFile(namedEverywhere(QStringLiteral("big.bmp")),
+                                        {{QStringLiteral("big.bmp"), rleBitmap(5600, 5600)}});
+    skin::TSkinSet set;
+    const long before = peakResidentKiB();
+    loadOverStoredSkin(set, hostile);
+    // One decode alone would be 30 MiB.
+    EXPECT_LT(peakResidentKiB() - before, 24 * 1024);
+    EXPECT_EQ(set.model().SkinName, "steel-grey") << "our stored skin stays in use";
+    EXPECT_FALSE(set.model().Buttons.Bitmap.isNull());
+    EXPECT_FALSE(set.NoSkin());
+    EXPECT_EQ(Messages::seen.filter(QStringLiteral("skin refused")).size(), 1)
+        << Messages::seen.join('\n').toStdString();
+}
+
+TEST_F(HostileSkinTest, SkinsOverTheBoundsAreRefusedAndTheSkinInUseKept)
+{
+    struct Case {
+        const char* what;
+        QByteArray ini;
+        QList<skinpack::SkinEntry> bitmaps;
+    };
+    QByteArray fiveBig = "[Personality]\n";
+    QList<skinpack::SkinEntry> five;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("b%1.bmp").arg(i);
+        five.append({name, rleBitmap(2048, 2048)});
+        fiveBig += QStringLiteral("%1=%2\n")
+                       .arg(QLatin1String(std::array{"Left", "Right", "Top", "Bottom", "TextBack"}[i]), name)
+                       .toLatin1();
+    }
+    const Case cases[] = {
+        {"a side longer than allowed",
+         "[Track]\nImage=wide.bmp\n",
+         {{QStringLiteral("wide.bmp"), rleBitmap(skin::kSkinMaxBitmapSide + 1, 1)}}},
+        {"one bitmap over the pixels allowed",
+         "[Track]\nImage=big.bmp\n",
+         {{QStringLiteral("big.bmp"), rleBitmap(2049, 2048)}}},
+        {"bitmaps over the skin's pixels together", fiveBig, five},
+    };
+    const QByteArray stored = skin::TSkinSet::StoredSkinStream(skin::StoredSkinFile()).mid(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Messages::seen.clear();
+        skin::TSkinSet set;
+        loadOverStoredSkin(set, skinFile(c.ini, c.bitmaps));
+        const skin::TSkinModel& m = set.model();
+        EXPECT_FALSE(set.NoSkin());
+        EXPECT_EQ(m.SkinName, "steel-grey");
+        EXPECT_TRUE(set.SkinStream() == stored) << "the stored skin's stream";
+        EXPECT_FALSE(m.Buttons.Bitmap.isNull());
+        EXPECT_LE(m.Track->Bitmap.width(), 16) << "the stored skin's track";
+        EXPECT_EQ(Messages::seen.filter(QStringLiteral("skin refused")).size(), 1)
+            << Messages::seen.join('\n').toStdString();
+    }
+    // Right at the bounds, a skin loads.
+    skin::TSkinSet set;
+    loadOverStoredSkin(
+        set, skinFile("[Track]\nImage=edge.bmp\n", {{QStringLiteral("edge.bmp"), rleBitmap(2048, 2048)}}));
+    EXPECT_EQ(set.model().Track->Bitmap.size(), QSize(2048, 2048));
+}
+
+TEST_F(HostileSkinTest, ABitmapNamedManyTimesIsDecodedOnce)
+{
+    skin::TSkinReader reader;
+    const QByteArray ini = namedEverywhere(QStringLiteral("Small.bmp"));
+    ASSERT_TRUE(reader.LoadFromStream(skinFile(ini, {{QStringLiteral("small.bmp"), rleBitmap(64, 20)}})));
+    skin::TQuickIni description;
+    description.LoadFromBytes(ini);
+    skin::TSkinModel m;
+    ASSERT_TRUE(skin::BuildSkin(m, description, reader));
+    QSet<qint64> buffers;
+    int named = 0;
+    for (const skin::TSkinItemObject* e : m.elements())
+        if (e->Bitmap.size() == QSize(64, 20)) {
+            buffers.insert(e->Bitmap.cacheKey());
+            ++named;
+        }
+    EXPECT_GE(named, 30);
+    EXPECT_EQ(buffers.size(), 1);
+}
+
+// A description of many small sections (empty ones, caption buttons,
+// colours, repeated sections, long lines) read and built: eight times the
+// text takes about eight times as long.
+TEST_F(HostileSkinTest, LoadingIsLinearInTheDescriptionsSize)
+{
+    const auto description = [](int blocks) {
+        QByteArray ini;
+        for (int i = 0; i < blocks; ++i) {
+            ini += "[]\n[]\n[]\n[]\n";
+            ini += "[Button" + QByteArray::number(i) + "]\nAction=-1\nVisibility=0\n";
+            ini += "[Colour" + QByteArray::number(i) + "]\ncolor=1 2 3\n";
+            ini += "[Personality]\nLeftTopHeight=3\nTextBack=" + QByteArray(400, 'x') + ".bmp\n";
+        }
+        return ini;
+    };
+    skin::TSkinReader reader;
+    ASSERT_TRUE(reader.LoadFromStream(skinFile("", {})));
+    const auto timeOf = [&](const QByteArray& ini) {
+        QElapsedTimer t;
+        t.start();
+        skin::TQuickIni description;
+        description.LoadFromBytes(ini);
+        skin::TSkinModel m;
+        EXPECT_TRUE(skin::BuildSkin(m, description, reader));
+        return std::max<qint64>(t.elapsed(), 1);
+    };
+    const QByteArray small = description(500);
+    const QByteArray large = description(4000);
+    ASSERT_GT(large.size(), 2 * 1000 * 1000);
+    // Best of a few runs, and one more for the large text when it looks
+    // slow: a busy machine stretches single runs, not the growth.
+    const qint64 smallMs = std::min({timeOf(small), timeOf(small), timeOf(small)});
+    qint64 largeMs = timeOf(large);
+    if (largeMs >= 30 * smallMs + 200)
+        largeMs = std::min(largeMs, timeOf(large));
+    EXPECT_LT(largeMs, 30 * smallMs + 200) << smallMs << " ms, then " << largeMs << " ms";
+}

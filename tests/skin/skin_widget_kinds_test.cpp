@@ -1,0 +1,373 @@
+// What the button, range, edit and combo skinners draw for the kinds and
+// states of our widgets, shown on a form, and each of them kept alive
+// through resizing, a font and a style change, nested event loops and
+// deletion in either order.
+#include "skin/quick_ini.h"
+#include "skin/skin_reader.h"
+#include "skin/skin_select.h"
+#include "skin/skin_set.h"
+#include "skin/skin_widgets.h"
+#include "skinpack/container_writer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStyleOptionGroupBox>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace skin;
+
+namespace
+{
+
+// Our stored skin with some sections of its description replaced.
+QByteArray storedSkinWith(const QByteArray& extra)
+{
+    TSkinReader reader;
+    if (!reader.LoadFromStream(StoredSkinFile()))
+        return {};
+    QList<skinpack::SkinEntry> entries;
+    for (int i = 0; i < reader.count(); ++i) {
+        QByteArray bytes = reader.ExtractEntry(reader.names()[i]);
+        if (reader.names()[i].endsWith(QLatin1String(".ini")))
+            bytes = extra + "\n" + bytes; // the first of two equal sections wins
+        entries.append({reader.names()[i], bytes});
+    }
+    return skinpack::PackSkinFile(skinpack::WriteContainer(entries).value());
+}
+
+int darkPixels(const QImage& image, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 60)
+                ++n;
+    return n;
+}
+
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class SkinWidgetKindsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { set_ = CreateSkinSet1(&owner_, StoredSkinFile()); }
+
+    // The skinner the selection gives the widget as a child of a form.
+    static TSkinControl* skinFor(QWidget* w, TSkinSet* data)
+    {
+        TControlInfo info = DescribeWidget(w);
+        info.hasParent = true;
+        return CreateSkinner(SelectSkinner(info, GatesOf(*data)), w, nullptr, data);
+    }
+    TSkinControl* skin(QWidget* w) { return skinFor(w, set_); }
+
+    static QImage shown(QWidget* w, QSize size)
+    {
+        w->resize(size);
+        w->show();
+        return w->grab().toImage();
+    }
+
+    QObject owner_;
+    TSkinSet* set_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(SkinWidgetKindsTest, SkinnersByTheirNamesAndKindsWithoutOne)
+{
+    QRadioButton radio(QStringLiteral("Mini"));
+    EXPECT_NE(qobject_cast<TSkinRadioButton*>(skin(&radio)), nullptr);
+    QSpinBox spin;
+    TSkinnerChoice upDown;
+    upDown.kind = TSkinnerKind::UpDown;
+    EXPECT_NE(qobject_cast<TSkinUpDown*>(CreateSkinner(upDown, &spin, nullptr, set_)), nullptr);
+    QWidget other;
+    for (const TSkinnerKind kind :
+         {TSkinnerKind::MediaPlayer, TSkinnerKind::ObjImage, TSkinnerKind::Tab31, TSkinnerKind::Sizer}) {
+        TSkinnerChoice choice;
+        choice.kind = kind;
+        EXPECT_EQ(CreateSkinner(choice, &other, nullptr, set_), nullptr) << static_cast<int>(kind);
+    }
+}
+
+TEST_F(SkinWidgetKindsTest, ToolButtonsAreSpeedButtons)
+{
+    QWidget form;
+    form.setAutoFillBackground(true);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(200, 30, 40));
+    form.setPalette(pal);
+    auto* flat = new QToolButton(&form);
+    flat->setText(QStringLiteral("Lire"));
+    flat->setAutoRaise(true);
+    flat->setCheckable(true);
+    flat->setGeometry(0, 0, 60, 24);
+    auto* arrow = new QToolButton(&form);
+    arrow->setArrowType(Qt::RightArrow);
+    arrow->setGeometry(0, 30, 24, 24);
+    auto* menuButton = new QPushButton(QStringLiteral("Actions"), &form);
+    auto* menu = new QMenu(menuButton);
+    menu->addAction(QStringLiteral("Un"));
+    menuButton->setMenu(menu);
+    menuButton->setGeometry(0, 60, 100, 24);
+    for (QWidget* w :
+         {static_cast<QWidget*>(flat), static_cast<QWidget*>(arrow), static_cast<QWidget*>(menuButton)})
+        ASSERT_NE(qobject_cast<TSkinButton*>(skin(w)), nullptr);
+    QImage grab = shown(&form, {120, 90});
+    // Flat and up: the form shows through; held down: the Buttons frame.
+    EXPECT_EQ(grab.pixelColor(2, 2), QColor(200, 30, 40));
+    flat->setChecked(true);
+    grab = form.grab().toImage();
+    EXPECT_NE(grab.pixelColor(2, 2), QColor(200, 30, 40));
+    // The arrow in the middle of its button, the triangle at the menu button's end.
+    EXPECT_GT(darkPixels(grab, QRect(8, 36, 8, 12)), 3);
+    EXPECT_GT(darkPixels(grab, QRect(84, 66, 12, 12)), 3);
+    EXPECT_EQ(darkPixels(grab, QRect(4, 66, 12, 12)), 0);
+}
+
+TEST_F(SkinWidgetKindsTest, CheckableGroupBoxKeepsItsCheck)
+{
+    QGroupBox box(QStringLiteral("Options"));
+    box.setCheckable(true);
+    box.setChecked(true);
+    skin(&box);
+    const QImage on = shown(&box, {200, 80});
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&box);
+    opt.text = box.title();
+    opt.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect check =
+        box.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, &box);
+    const QPoint c = check.center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, c, box.mapToGlobal(c), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &e);
+    }
+    EXPECT_FALSE(box.isChecked()) << "a click on the drawn check unchecks";
+    const QImage off = box.grab().toImage();
+    EXPECT_NE(on.copy(check), off.copy(check));
+}
+
+TEST_F(SkinWidgetKindsTest, HeaderSortMarkAndIcons)
+{
+    QStandardItemModel model(2, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Date")});
+    QPixmap red(12, 12);
+    red.fill(Qt::red);
+    model.setHeaderData(0, Qt::Horizontal, QIcon(red), Qt::DecorationRole);
+    QTableView view;
+    view.setModel(&model);
+    view.horizontalHeader()->resizeSection(0, 120);
+    view.horizontalHeader()->resizeSection(1, 120);
+    view.horizontalHeader()->setSortIndicatorShown(true);
+    view.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    auto* h = new TSkinHeader(view.horizontalHeader());
+    h->AttachHeader(view.horizontalHeader(), nullptr, set_);
+    view.resize(300, 120);
+    view.show();
+    const QImage header = view.horizontalHeader()->viewport()->grab().toImage();
+    int reds = 0;
+    for (int x = 0; x < 120; ++x)
+        for (int y = 0; y < header.height(); ++y)
+            reds += header.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GE(reds, 100) << "the icon";
+    ASSERT_NE(set_->model().Headerbar, nullptr);
+    const QColor mark = platform::gdi::toQColor(set_->model().Headerbar->NormalColour2);
+    int marks = 0;
+    for (int x = 120 + 100; x < 240; ++x)
+        for (int y = 0; y < header.height(); ++y)
+            marks += header.pixelColor(x, y) == mark;
+    EXPECT_GE(marks, 4) << "the sort mark at the section's end";
+}
+
+TEST_F(SkinWidgetKindsTest, TrackBarTicks)
+{
+    for (const QSlider::TickPosition where :
+         {QSlider::NoTicks, QSlider::TicksBelow, QSlider::TicksBothSides}) {
+        QSlider slider(Qt::Horizontal);
+        slider.setRange(0, 10);
+        slider.setTickInterval(1);
+        slider.setTickPosition(where);
+        skin(&slider);
+        const QImage grab = shown(&slider, {200, 30});
+        const int below = darkPixels(grab, QRect(20, 26, 160, 4));
+        const int above = darkPixels(grab, QRect(20, 0, 160, 5));
+        EXPECT_EQ(below >= 10, where != QSlider::NoTicks) << where;
+        EXPECT_EQ(above >= 10, where == QSlider::TicksBothSides) << where;
+    }
+    // A range of every int with a tick each: bounded work.
+    QSlider wide(Qt::Horizontal);
+    wide.setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    wide.setTickInterval(1);
+    wide.setTickPosition(QSlider::TicksBelow);
+    skin(&wide);
+    (void)shown(&wide, {200, 30});
+}
+
+TEST_F(SkinWidgetKindsTest, TiledProgressChunksAndTheComboStripInRightToLeft)
+{
+    QByteArray stored =
+        TSkinSet::StoredSkinStream(storedSkinWith("[Progress]\nBitmap=Progress.bmp\nStyle=1\n[SunkEdge]"
+                                                  "\nImage=ComboBoxBtn.bmp\nLeftWidth=3\nRightWidth=3\n"
+                                                  "TopHeight=3\nBottomHeight=3\n"));
+    QBuffer buffer(&stored);
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(set_->ReadSkinStream(buffer));
+    const TSkinModel& m = set_->model();
+    ASSERT_EQ(m.Progress->Style, 1);
+    ASSERT_EQ(m.ProgressChunk->Tile, 1);
+    ASSERT_EQ(m.ComboButton->Style, 2);
+
+    QProgressBar bar;
+    bar.setTextVisible(false);
+    bar.setRange(0, 100);
+    bar.setValue(50);
+    skin(&bar);
+    const QImage grab = shown(&bar, {200, 20});
+    const int cw = m.ProgressChunk->Bitmap.width();
+    const int x0 = m.ProgressChunk->LeftWidth + 2;
+    const int y = 10;
+    // Whole chunks side by side: the pattern repeats every chunk width.
+    for (int x = x0; x + cw < 90; ++x)
+        EXPECT_EQ(grab.pixelColor(x, y), grab.pixelColor(x + cw, y)) << x;
+    EXPECT_NE(grab.pixelColor(50, y), grab.pixelColor(150, y)) << "filled up to the position only";
+
+    QImage sides[2];
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QComboBox combo;
+        combo.addItem(QStringLiteral("USB"));
+        combo.setLayoutDirection(direction);
+        auto* c = qobject_cast<TSkinComBox*>(skin(&combo));
+        ASSERT_NE(c, nullptr);
+        sides[direction == Qt::RightToLeft] = shown(&combo, {150, 24});
+        const QRect button = c->ButtonRect;
+        EXPECT_EQ(button.left() < 75, direction == Qt::RightToLeft);
+    }
+    // The button drawn at the left from the mirrored strip: nearly the
+    // left-to-right picture turned over (the text aside).
+    const QImage turned = sides[0].mirrored(true, false);
+    int differ = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 20; ++x)
+            differ += turned.pixel(x, y) != sides[1].pixel(x, y);
+    EXPECT_LT(differ, 20 * 24 / 10);
+    EXPECT_NE(sides[0].copy(0, 0, 20, 24), sides[1].copy(0, 0, 20, 24));
+}
+
+TEST_F(SkinWidgetKindsTest, OnlyPickersWithADropDownGetTheArrow)
+{
+    QDateEdit dropDown;
+    dropDown.setCalendarPopup(true);
+    QTimeEdit time;
+    ASSERT_FALSE(time.calendarPopup());
+    for (QDateTimeEdit* w : {static_cast<QDateTimeEdit*>(&dropDown), static_cast<QDateTimeEdit*>(&time)})
+        ASSERT_NE(qobject_cast<TSkinDateTime*>(skin(w)), nullptr);
+    const QImage withArrow = shown(&dropDown, {140, 26});
+    const QImage withUpDown = shown(&time, {140, 26});
+    // The up-down halves differ top and bottom; the one arrow is one frame.
+    const int x = 140 - 10;
+    EXPECT_NE(withUpDown.copy(x - 4, 4, 8, 8), withUpDown.copy(x - 4, 14, 8, 8));
+    EXPECT_NE(withArrow.copy(x - 6, 3, 12, 20), withUpDown.copy(x - 6, 3, 12, 20));
+    // The time edit keeps its spin behaviour.
+    const QTime before = time.time();
+    time.setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&time, &up);
+    EXPECT_NE(time.time(), before);
+}
+
+// Every kind here alive: resized, re-fonted, told its style changed, painted
+// inside a nested loop, then deleted before or after the skin data.
+TEST_F(SkinWidgetKindsTest, AliveThroughTheirLives)
+{
+    using Make = std::function<QWidget*()>;
+    const std::vector<Make> makers = {
+        [] {
+            auto* b = new QToolButton;
+            b->setAutoRaise(true);
+            b->setArrowType(Qt::DownArrow);
+            return b;
+        },
+        [] {
+            auto* b = new QPushButton(QStringLiteral("Menu"));
+            b->setMenu(new QMenu(b));
+            return b;
+        },
+        [] {
+            auto* g = new QGroupBox(QStringLiteral("G"));
+            g->setCheckable(true);
+            return g;
+        },
+        [] {
+            auto* s = new QSlider(Qt::Vertical);
+            s->setTickPosition(QSlider::TicksBothSides);
+            return s;
+        },
+        [] { return new QTimeEdit; },
+        [] {
+            auto* d = new QDateEdit;
+            d->setCalendarPopup(true);
+            return d;
+        },
+        [] { return new QRadioButton(QStringLiteral("R")); },
+    };
+    for (const bool dataFirst : {false, true})
+        for (const Make& make : makers) {
+            QObject owner;
+            TSkinSet* data = CreateSkinSet1(&owner, StoredSkinFile());
+            std::unique_ptr<QWidget> w(make());
+            TSkinControl* s = skinFor(w.get(), data);
+            ASSERT_NE(s, nullptr) << w->metaObject()->className();
+            w->show();
+            for (const QSize size : {QSize(10, 10), QSize(300, 200), QSize(0, 0), QSize(80, 30)}) {
+                w->resize(size);
+                pump(1);
+            }
+            QFont f = w->font();
+            f.setPointSize(f.pointSize() + 6);
+            w->setFont(f);
+            QEvent style(QEvent::StyleChange);
+            QApplication::sendEvent(w.get(), &style);
+            QTimer::singleShot(0, w.get(), [&w] { (void)w->grab(); });
+            pump(5);
+            // The widget goes last (its skinner and the skin data before it) or first.
+            if (dataFirst) {
+                delete s;
+                delete data;
+                w->update();
+                pump(1);
+            }
+            w.reset();
+            pump(1);
+        }
+}
