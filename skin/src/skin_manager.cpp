@@ -436,6 +436,7 @@ bool TSkinManager::eventFilter(QObject* watched, QEvent* event)
         if (qobject_cast<QMenu*>(widget) && IsPopupListed(widget))
             UnskinPopupMenu(widget);
         break;
+    case QEvent::ShortcutOverride: // every key, also one a shortcut takes
     case QEvent::KeyPress: {
         // Alt pressed and released alone opens the bar's first item.
         const auto* k = static_cast<QKeyEvent*>(event);

@@ -522,3 +522,118 @@ TEST_F(SkinLifeTest, SkinningOffGivesBackEveryWidgetsOwnLook)
 }
 
 } // namespace
+
+namespace
+{
+
+// Controls inside a container left plain (by its tag or its kind's gate)
+// are skinned; a tagged composite keeps its inner parts plain; the
+// application's hook may give its own skinner or none.
+TEST_F(SkinLifeTest, DiscoveryWalksEveryControlOfTheWindow)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Découverte"));
+    auto* layout = new QVBoxLayout(&form);
+    auto* tagged = new QGroupBox(QStringLiteral("Étiquetée"));
+    tagged->setProperty("Tag", set_->DisableTag());
+    auto* inTagged = new QPushButton(QStringLiteral("Dans l'étiquetée"));
+    (new QVBoxLayout(tagged))->addWidget(inTagged);
+    layout->addWidget(tagged);
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    combo->setProperty("Tag", set_->DisableTag());
+    layout->addWidget(combo);
+    auto* label = new QLabel(QStringLiteral("par le crochet"));
+    layout->addWidget(label);
+    auto* refused = new QPushButton(QStringLiteral("refusé par le crochet"));
+    layout->addWidget(refused);
+    QStringList classes;
+    set_->OnSkinControl = [&](QObject*, TSkinSet*, QWidget*, QWidget* control, const QString& cls,
+                              QObject*& given) {
+        classes << cls;
+        if (control == label)
+            given = new TSkinBox(label);
+        else if (control == refused)
+            given = refused;
+    };
+    TSkinnedForm* skinner = show(form);
+    ASSERT_NE(skinner, nullptr);
+    EXPECT_EQ(skinner->FindSkinControl(tagged), nullptr);
+    EXPECT_NE(skinner->FindSkinControl(inTagged), nullptr) << "inside a tagged container";
+    EXPECT_EQ(skinner->FindSkinControl(combo), nullptr);
+    EXPECT_EQ(skinner->FindSkinControl(combo->lineEdit()), nullptr) << "a tagged combo's own edit";
+    EXPECT_NE(skinner->FindSkinControl(label), nullptr) << "the hook's skinner is attached";
+    EXPECT_EQ(skinner->FindSkinControl(refused), nullptr) << "the hook's answer ends the selection";
+    EXPECT_TRUE(classes.contains(QStringLiteral("TBUTTON")));
+    ASSERT_TRUE(skinningOff(form));
+
+    // The group box's gate off: the group stays plain, its button does not.
+    set_->OnSkinControl = nullptr;
+    tagged->setProperty("Tag", 0);
+    set_->setSkinControls(set_->SkinControls() & ~bit(xcPanel));
+    ASSERT_TRUE(skinningOn(form));
+    skinner = skinnerOf(&form);
+    EXPECT_EQ(skinner->FindSkinControl(tagged), nullptr);
+    EXPECT_NE(skinner->FindSkinControl(inTagged), nullptr) << "inside a gated container";
+}
+
+// The menu bar from the keyboard, whatever child has the focus, and its
+// items following the menus' changes.
+TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
+{
+    EveryKindForm f;
+    TSkinnedForm* skinner = show(*f.window);
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_NE(skinner->menuBar(), nullptr);
+    f.edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.edit->hasFocus(); }, kWaitMs));
+    const QString text = f.edit->text();
+
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        QMenu* opens;
+    };
+    QMenu* reader = f.window->menuBar()->actions().at(1)->menu();
+    const Case cases[] = {
+        {"Alt+L in a line edit", [&] { QTest::keyClick(f.edit, Qt::Key_L, Qt::AltModifier); }, reader},
+        {"F10", [&] { QTest::keyClick(f.edit, Qt::Key_F10); }, f.fileMenu},
+        {"Alt alone",
+         [&] {
+             QTest::keyPress(f.edit, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(f.edit, Qt::Key_Alt);
+         },
+         f.fileMenu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* opened = nullptr;
+        // The drop-down runs its own loop: it is looked at, then closed.
+        QTimer::singleShot(300, f.window.get(), [&] {
+            opened = QApplication::activePopupWidget();
+            if (opened)
+                opened->close();
+        });
+        c.press();
+        QTest::qWait(400);
+        EXPECT_EQ(opened, c.opens);
+    }
+    EXPECT_EQ(f.edit->text(), text) << "the edit took no key";
+
+    const auto captions = [&] {
+        QStringList list;
+        for (const auto& item : skinnerOf(f.window.get())->menuBar()->items())
+            list << item->caption + (item->enabled ? QString() : QStringLiteral("(off)"));
+        return list;
+    };
+    f.window->menuBar()->addMenu(QStringLiteral("&Aide"))->addAction(QStringLiteral("À propos"));
+    f.fileMenu->setTitle(QStringLiteral("&Dossier"));
+    reader->menuAction()->setEnabled(false);
+    const QStringList expected{QStringLiteral("&Dossier"), QStringLiteral("&Lecteur(off)"),
+                               QStringLiteral("&Aide")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return captions() == expected; }, kWaitMs))
+        << captions().join(QLatin1Char(' ')).toStdString();
+    repaintAll(f);
+}
+
+} // namespace
