@@ -436,8 +436,8 @@ void TSkinnedForm::DataGone()
     for (TSkinControl* c : controls_)
         c->Data = nullptr;
     data_ = nullptr;
-    if (window_)
-        window_->update();
+    // The window may be going as well (the data is often its child): the
+    // manager restores it after the current event.
 }
 
 void TSkinnedForm::SkinChanged()

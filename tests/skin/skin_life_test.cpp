@@ -350,6 +350,15 @@ TEST_F(SkinLifeTest, FormDeletedFirstThenTheSkinData)
     set_ = nullptr;
     QApplication::processEvents();
     set_ = CreateSkinSet1(nullptr, StoredSkinFile());
+
+    // The window owns its skin data, as the console's main window does.
+    auto* f = new EveryKindForm;
+    ASSERT_FALSE(CreateSkinSet1(f->window.get(), StoredSkinFile())->NoSkin());
+    ASSERT_NE(show(*f->window), nullptr);
+    delete f;
+    QApplication::processEvents();
+    manager_->PurgeForms();
+    EXPECT_EQ(manager_->formCount(), 0);
 }
 
 // exec() of a skinned dialog: it stays open and modal until answered, and
@@ -634,6 +643,41 @@ TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
     EXPECT_TRUE(QTest::qWaitFor([&] { return captions() == expected; }, kWaitMs))
         << captions().join(QLatin1Char(' ')).toStdString();
     repaintAll(f);
+}
+
+TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Menu système"));
+    form.resize(300, 150);
+    TSkinnedForm* skinner = show(form);
+    ASSERT_NE(skinner, nullptr);
+    skinner->ShowSystemMenu(form.mapToGlobal(QPoint(10, 10)));
+    QMenu* menu = skinner->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QImage>& glyphs = set_->MenuImages();
+    struct Item {
+        int command;
+        int glyph; // -1: none
+    };
+    for (const Item i : {Item{SC_RESTORE, 0}, Item{SC_MAXIMIZE, 1}, Item{SC_MINIMIZE, 2}, Item{SC_CLOSE, 3},
+                         Item{SC_MOVE, -1}}) {
+        SCOPED_TRACE(i.command);
+        const auto actions = menu->actions();
+        const auto found = std::find_if(actions.begin(), actions.end(), [&](const QAction* a) {
+            return a->property("Tag").toInt() == i.command;
+        });
+        ASSERT_NE(found, actions.end());
+        const QIcon icon = (*found)->icon();
+        if (i.glyph < 0) {
+            EXPECT_TRUE(icon.isNull());
+            continue;
+        }
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32),
+                  glyphs[i.glyph].convertToFormat(QImage::Format_RGB32));
+    }
+    menu->hide();
 }
 
 } // namespace
