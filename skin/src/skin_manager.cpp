@@ -333,11 +333,8 @@ bool TSkinManager::CanSkinWindow(QWidget* window, const QString& className) cons
     if (!mainSkinData_)
         return true;
     const QString lower = className.toLower();
-    bool result = true;
-    if (contains(lower, "preview") && !mainSkinData_->hasOption(xoPreview))
-        result = false;
-    else if (lower == QLatin1String("tpopupdbtreeview"))
-        result = false;
+    bool result = !(contains(lower, "preview") && !mainSkinData_->hasOption(xoPreview)) &&
+                  lower != QLatin1String("tpopupdbtreeview");
     mainSkinData_->DoFormSkin(window, className, result);
     return result;
 }
