@@ -456,6 +456,7 @@ bool TSkinManager::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::MouseButtonPress:
+    case QEvent::WindowDeactivate: // Alt+Tab
         altPressed_ = nullptr;
         break;
     default:

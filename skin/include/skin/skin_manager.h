@@ -1,8 +1,9 @@
 #pragma once
 // The skin manager: one object of the program that decides which top-level
 // windows and popup menus get skinned and when. An application-wide event
-// filter stands for the window hook: it watches window activations and popup
-// menus, never swallows an event, and skins nothing while inactive.
+// filter stands for the window hook: it watches window activations, popup
+// menus and Alt pressed alone (a skinned menu bar's first item opens), never
+// swallows an event, and skins nothing while inactive.
 #include <QList>
 #include <QObject>
 #include <QPointer>
