@@ -481,6 +481,12 @@ void SetPropFromText(QObject* object, const char* name, const QString& text)
         const qlonglong value = text.trimmed().toLongLong(&ok);
         if (ok)
             p.write(object, value);
+    } else if (id == QMetaType::Bool) {
+        // A Boolean is the enumeration False, True.
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            p.write(object, true);
+        else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            p.write(object, false);
     } else if (id == QMetaType::QString) {
         p.write(object, text);
     } else if (id == QMetaType::QByteArray) {

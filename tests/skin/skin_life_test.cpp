@@ -51,6 +51,23 @@ namespace
 
 constexpr int kWaitMs = 3000;
 
+// Controls of other families, with the published "Transparent" property.
+class QOtherPanel : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Transparent MEMBER transparent)
+public:
+    bool transparent = false;
+};
+
+class QOtherTrack : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Transparent MEMBER transparent)
+public:
+    bool transparent = false;
+};
+
 QIcon roundIcon()
 {
     // An anti-aliased disc: its edge pixels are partly transparent.
@@ -680,4 +697,40 @@ TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
     menu->hide();
 }
 
+// SkinThirdParty's panel and trackbar kinds make the control transparent
+// first; a gate that is off leaves the control as it is.
+TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
+{
+    set_->setSkinThirdParty({QStringLiteral("TOtherPanel=panel"), QStringLiteral("TOtherTrack=trackbar")});
+    struct Case {
+        const char* name;
+        TSkinControlTypes controls;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"gates on", kDefaultSkinControls, true},
+        {"gates off", kDefaultSkinControls & ~(bit(xcPanel) | bit(xcButton)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_->setSkinControls(c.controls);
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("Autres familles"));
+        auto* layout = new QVBoxLayout(&form);
+        auto* panel = new QOtherPanel;
+        panel->setMinimumSize(40, 20);
+        layout->addWidget(panel);
+        auto* track = new QOtherTrack;
+        track->setMinimumSize(40, 20);
+        layout->addWidget(track);
+        ASSERT_NE(show(form), nullptr);
+        EXPECT_EQ(panel->transparent, c.transparent);
+        EXPECT_EQ(track->transparent, c.transparent);
+        manager_->UnskinAll();
+        manager_->setActive(true);
+    }
+}
+
 } // namespace
+
+#include "skin_life_test.moc"
