@@ -3,6 +3,7 @@
 #include "reader_discovery.h"
 
 #include "reader_list_controller.h"
+#include "splash_window.h"
 
 #include "link/script_state.h"
 #include "link/tdm01.h"
@@ -65,7 +66,8 @@ void ReaderDiscovery::stopScript()
 void ReaderDiscovery::showSplash(const QString& text)
 {
     if (!splash_) {
-        splash_ = new QLabel(c_.owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        splash_ = new TSplashWindow(QString(), c_.owner,
+                                    Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         splash_->setObjectName(QStringLiteral("splash"));
         splash_->setAttribute(Qt::WA_ShowWithoutActivating);
         splash_->setAlignment(Qt::AlignCenter);

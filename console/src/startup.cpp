@@ -5,6 +5,7 @@
 #include "ui_tfprincipale.h"
 
 #include "reader_list_controller.h"
+#include "splash_window.h"
 #include "window_prompter.h"
 
 #include "console/startup_rules.h"
@@ -326,8 +327,8 @@ void TfPrincipale::FormClose()
     closed_ = true;
     if (runner_)
         runner_->setClosed();
-    auto splash = std::make_unique<QLabel>(QStringLiteral("Fermeture en cours, libération usb..."), nullptr,
-                                           Qt::SplashScreen | Qt::FramelessWindowHint);
+    auto splash = std::make_unique<TSplashWindow>(QStringLiteral("Fermeture en cours, libération usb..."),
+                                                  nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
     splash->setObjectName(QStringLiteral("closingSplash"));
     splash->setAlignment(Qt::AlignCenter);
     splash->setMargin(20);

@@ -65,7 +65,7 @@ TSkinControl::TSkinControl(QObject* owner) : QObject(owner && owner->isWidgetTyp
         owner_ = static_cast<QWidget*>(owner);
         connect(owner, &QObject::destroyed, this, [this] {
             controlDestroyed();
-            delete this;
+            Release();
         });
     }
 }
@@ -78,8 +78,22 @@ TSkinControl::~TSkinControl()
         Form->RemoveSkinControl(this);
 }
 
+void TSkinControl::Release()
+{
+    if (Form)
+        Form->RemoveSkinControl(this);
+    Form = nullptr;
+    if (calls_ > 0) {
+        released_ = true;
+        return;
+    }
+    delete this;
+}
+
 void TSkinControl::watch(QWidget* w)
 {
+    looks_.push_back({w, w->testAttribute(Qt::WA_SetPalette), w->palette(), w->testAttribute(Qt::WA_Hover),
+                      w->hasMouseTracking()});
     Handle = w;
     w->installEventFilter(this);
     if (w != owner_)
@@ -93,6 +107,7 @@ void TSkinControl::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSki
         return;
     UseSkinColor = useSkinColor;
     Data = data;
+    hadData_ = data != nullptr;
     Form = form;
     canvas = c;
     Control = control;
@@ -113,6 +128,7 @@ void TSkinControl::AttachWindow(QWidget* handle, TSkinSet* data, TSkinnedForm* f
     if (Attached || !handle)
         return;
     Data = data;
+    hadData_ = data != nullptr;
     canvas = c;
     Form = form;
     ControlEnabled = true;
@@ -141,8 +157,24 @@ void TSkinControl::Unskin()
     if (!Active)
         return;
     Active = false;
-    if (State != 6 && UseSkinColor && Control)
-        setControlColor(SavedColor);
+    if (State != 6)
+        restoreLooks();
+}
+
+void TSkinControl::restoreLooks()
+{
+    for (const SavedLook& look : looks_) {
+        QWidget* w = look.widget;
+        if (!w)
+            continue;
+        // Without a palette of its own the widget inherits its parent's again.
+        if (w->testAttribute(Qt::WA_SetPalette) || look.ownPalette)
+            w->setPalette(look.ownPalette ? look.palette : QPalette());
+        w->setAttribute(Qt::WA_Hover, look.hover);
+        w->setMouseTracking(look.tracking);
+        w->update();
+    }
+    looks_.clear();
 }
 
 bool TSkinControl::BeforeMessage(QEvent* message)
@@ -172,7 +204,7 @@ void TSkinControl::AfterMessage(QEvent* message)
 
 void TSkinControl::PaintWindow(QPaintDevice* dc)
 {
-    if (!Handle)
+    if (!Handle || dataLost())
         return;
     WindowRect = QRect(Handle->mapToGlobal(QPoint(0, 0)), Handle->size());
     const Rect r{0, 0, Handle->width(), Handle->height()};
@@ -195,6 +227,8 @@ void TSkinControl::DrawSkin(Canvas&, const Rect&) {}
 
 void TSkinControl::SkinChanged()
 {
+    if (dataLost())
+        return;
     if (UseSkinColor && Control)
         setControlColor(FaceColor());
     Repaint();
@@ -207,6 +241,34 @@ bool TSkinControl::eventFilter(QObject* watched, QEvent* event)
     return WindowProc(event);
 }
 
+namespace
+{
+
+// Keeps a control skinner alive while its message entry is on the stack.
+class TSkinControlCall
+{
+public:
+    TSkinControlCall(int& calls, const bool& released, TSkinControl* skinner)
+        : calls_(calls), released_(released), skinner_(skinner)
+    {
+        ++calls_;
+    }
+    ~TSkinControlCall()
+    {
+        if (--calls_ == 0 && released_)
+            delete skinner_;
+    }
+    TSkinControlCall(const TSkinControlCall&) = delete;
+    TSkinControlCall& operator=(const TSkinControlCall&) = delete;
+
+private:
+    int& calls_;
+    const bool& released_;
+    TSkinControl* skinner_;
+};
+
+} // namespace
+
 bool TSkinControl::WindowProc(QEvent* message)
 {
     if (TSkinMessage* m = AsSkinMessage(message); m && m->Msg == SKINMSG_ENABLE) {
@@ -215,11 +277,14 @@ bool TSkinControl::WindowProc(QEvent* message)
             Repaint();
         return true;
     }
-    if (!Active)
+    if (!Active || dataLost() || released_)
         return false; // straight to the control
+    const TSkinControlCall call(calls_, released_, this);
     if (BeforeMessage(message)) {
         CallPrevious(message);
-        AfterMessage(message);
+        // The control's handler may have unskinned it meanwhile.
+        if (Active && !dataLost() && !released_)
+            AfterMessage(message);
     }
     return true;
 }
@@ -416,6 +481,12 @@ void SetPropFromText(QObject* object, const char* name, const QString& text)
         const qlonglong value = text.trimmed().toLongLong(&ok);
         if (ok)
             p.write(object, value);
+    } else if (id == QMetaType::Bool) {
+        // A Boolean is the enumeration False, True.
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            p.write(object, true);
+        else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            p.write(object, false);
     } else if (id == QMetaType::QString) {
         p.write(object, text);
     } else if (id == QMetaType::QByteArray) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>
+#include <QSet>
 #include <QWidget>
 
 namespace skin
@@ -43,51 +44,98 @@ bool isSkinned(QWidget* w, TSkinnedForm* form)
     return SendSkinMessage(w, SKINMSG_ISSKINNED) == 1;
 }
 
-int skinWidget(QWidget* w, TSkinnedForm* form, TSkinSet* data, const TSelectionGates& gates);
+// The walk over every control of a window; each is visited once.
+struct TDiscovery {
+    TSkinnedForm* form;
+    TSkinSet* data;
+    TSelectionGates gates;
+    QSet<QWidget*> visited;
 
-int skinChildren(QWidget* parent, TSkinnedForm* form, TSkinSet* data, const TSelectionGates& gates,
-                 const TSkinnerChoice* forced = nullptr)
+    int children(QWidget* parent, const TSkinnerChoice* forced = nullptr);
+    int control(QWidget* w);
+    bool hook(QWidget* w, const TControlInfo& info);
+    [[nodiscard]] bool innerParts(QWidget* w) const;
+};
+
+// Whether the control's children are its own inner parts (a combo box's
+// edit, a spin box's buttons), painted by its skinner whatever the gates
+// and the tag say: those are not controls of the window.
+bool TDiscovery::innerParts(QWidget* w) const
+{
+    TControlInfo info = DescribeWidget(w);
+    if (info.tag == gates.disableTag)
+        info.tag = gates.disableTag == 0 ? 1 : 0;
+    TSelectionGates all = gates;
+    all.controls = ~0u;
+    all.hasTabs = true;
+    return paintsInside(SelectSkinner(info, all).kind);
+}
+
+int TDiscovery::children(QWidget* parent, const TSkinnerChoice* forced)
 {
     int count = 0;
-    const auto children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
+    const auto list = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : list) {
         if (child->isWindow())
             continue;
-        if (forced) {
-            if (CreateSkinner(*forced, child, form, data))
+        if (forced && !visited.contains(child)) {
+            visited.insert(child);
+            if (!isSkinned(child, form) && DescribeWidget(child).tag != gates.disableTag &&
+                CreateSkinner(*forced, child, form, data))
                 ++count;
+            if (!innerParts(child))
+                count += children(child);
             continue;
         }
-        count += skinWidget(child, form, data, gates);
+        count += control(child);
     }
     return count;
 }
 
-int skinWidget(QWidget* w, TSkinnedForm* form, TSkinSet* data, const TSelectionGates& gates)
+// The application's OnSkinControl handler: true when it gave an object.
+bool TDiscovery::hook(QWidget* w, const TControlInfo& info)
 {
-    if (isSkinned(w, form))
+    if (!data->OnSkinControl || info.tag == gates.disableTag)
+        return false;
+    QObject* given = nullptr;
+    data->OnSkinControl(form, data, w->parentWidget(), w, info.className.toUpper(), given);
+    if (!given)
+        return false;
+    if (auto* skinner = qobject_cast<TSkinControl*>(given); skinner && !skinner->Attached)
+        skinner->AttachControl(form, data, skinner->UseSkinColor, nullptr);
+    return true;
+}
+
+int TDiscovery::control(QWidget* w)
+{
+    if (visited.contains(w))
         return 0;
-    const TSkinnerChoice choice = SelectSkinner(DescribeWidget(w), gates);
-    if (choice.children == cpDisable) {
-        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            child->setProperty("Tag", gates.disableTag);
-        return 0;
-    }
-    if (choice.decided && choice.kind == K::None && choice.children == cpNone)
-        return 0;
+    visited.insert(w);
     int count = 0;
-    TSkinnerChoice childChoice;
-    childChoice.kind = choice.children == cpRadioChildren ? K::RadioButton : K::CheckBox;
-    if (choice.children == cpRadioChildren || choice.children == cpCheckChildren)
-        count += skinChildren(w, form, data, gates, &childChoice);
-    else if (choice.children == cpBefore)
-        count += skinChildren(w, form, data, gates);
-    if (CreateSkinner(choice, w, form, data))
-        ++count;
-    if (choice.children == cpAfter ||
-        (choice.kind != K::None && !paintsInside(choice.kind) && choice.children == cpNone) ||
-        (choice.kind == K::None && !choice.decided))
-        count += skinChildren(w, form, data, gates);
+    const TControlInfo info = DescribeWidget(w);
+    if (!isSkinned(w, form) && !hook(w, info)) {
+        const TSkinnerChoice choice = SelectSkinner(info, gates);
+        if (choice.children == cpDisable) {
+            // A radio or check group keeps its buttons plain as well.
+            for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                child->setProperty("Tag", gates.disableTag);
+        } else {
+            TSkinnerChoice childChoice;
+            childChoice.kind = choice.children == cpRadioChildren ? K::RadioButton : K::CheckBox;
+            if (choice.children == cpRadioChildren || choice.children == cpCheckChildren)
+                count += children(w, &childChoice);
+            else if (choice.children == cpBefore)
+                count += children(w);
+            if (choice.transparent)
+                SetPropFromText(w, "Transparent", QStringLiteral("True"));
+            if (CreateSkinner(choice, w, form, data))
+                ++count;
+        }
+    }
+    // Every control of the window is visited, also inside a control left
+    // plain by its tag or its gate.
+    if (!innerParts(w))
+        count += children(w);
     return count;
 }
 
@@ -186,7 +234,8 @@ int SkinChildControls(QWidget* window, TSkinnedForm* form, TSkinSet* data)
 {
     if (!window || !data)
         return 0;
-    return skinChildren(window, form, data, GatesOf(*data));
+    TDiscovery walk{form, data, GatesOf(*data), {}};
+    return walk.children(window);
 }
 
 } // namespace skin

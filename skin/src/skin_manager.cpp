@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -51,6 +52,14 @@ void FreeSkinManager()
 {
     delete manager;
     manager = nullptr;
+}
+
+void TSkinner::Free(std::unique_ptr<TSkinner> skinner)
+{
+    if (skinner && skinner->calls_ > 0) {
+        skinner->released_ = true;
+        (void)skinner.release(); // the outermost call frees it
+    }
 }
 
 TSkinManager::TSkinManager() : formFactory_(CreateFormSkinner), popupFactory_(CreatePopupSkinner)
@@ -98,9 +107,54 @@ void TSkinManager::RemoveSkinSet(TSkinSet* skinData)
         mainSkinData_ = nullptr;
     if (pendingSkinData_ == skinData)
         pendingSkinData_ = nullptr;
+    // Nothing draws from the data any more; the windows get their own look
+    // back once the current event is over (the window may be going too).
+    bool orphans = false;
+    for (Attached& a : forms_) {
+        if (a.skinData != skinData)
+            continue;
+        a.skinData = nullptr;
+        if (a.skinner)
+            a.skinner->DataGone();
+        orphans = true;
+    }
+    for (auto it = popups_.begin(); it != popups_.end();) {
+        if (it->skinData != skinData) {
+            ++it;
+            continue;
+        }
+        std::unique_ptr<TSkinner> skinner = std::move(it->skinner);
+        it = popups_.erase(it);
+        if (skinner)
+            skinner->Restore();
+        TSkinner::Free(std::move(skinner));
+    }
+    if (orphans && !orphansQueued_ && state_ != smClosing) {
+        orphansQueued_ = true;
+        QTimer::singleShot(0, this, &TSkinManager::unskinOrphans);
+    }
+}
+
+void TSkinManager::unskinOrphans()
+{
+    orphansQueued_ = false;
+    PurgeForms();
+    for (auto it = forms_.begin(); it != forms_.end();) {
+        if (it->skinData) {
+            ++it;
+            continue;
+        }
+        const auto index = it - forms_.begin();
+        restoreAndFree(it);
+        it = forms_.begin() + index;
+    }
+}
+
+void TSkinManager::ReleaseCaptionButtons()
+{
     for (Attached& a : forms_)
-        if (a.skinData == skinData)
-            a.skinData = nullptr;
+        if (a.skinData == pendingSkinData_ && a.skinner)
+            a.skinner->ReleaseCaptionButtons();
 }
 
 void TSkinManager::PostCommand(unsigned command, int intervalMs)
@@ -126,6 +180,7 @@ void TSkinManager::restoreAndFree(std::vector<Attached>::iterator it)
         skinner->Restore();
     if (window)
         window->repaint();
+    TSkinner::Free(std::move(skinner));
 }
 
 void TSkinManager::RunCommand()
@@ -214,7 +269,15 @@ void TSkinManager::PurgeForms()
 {
     if (state_ == smClosing)
         return;
-    std::erase_if(forms_, [](const Attached& a) { return !a.window || !a.skinner || a.skinner->IsDead(); });
+    for (auto it = forms_.begin(); it != forms_.end();) {
+        if (it->window && it->skinner && !it->skinner->IsDead()) {
+            ++it;
+            continue;
+        }
+        std::unique_ptr<TSkinner> skinner = std::move(it->skinner);
+        it = forms_.erase(it);
+        TSkinner::Free(std::move(skinner));
+    }
 }
 
 void TSkinManager::UnskinAll()
@@ -225,6 +288,7 @@ void TSkinManager::UnskinAll()
         forms_.pop_back();
         if (skinner)
             skinner->Restore();
+        TSkinner::Free(std::move(skinner));
     }
 }
 
@@ -269,11 +333,8 @@ bool TSkinManager::CanSkinWindow(QWidget* window, const QString& className) cons
     if (!mainSkinData_)
         return true;
     const QString lower = className.toLower();
-    bool result = true;
-    if (contains(lower, "preview") && !mainSkinData_->hasOption(xoPreview))
-        result = false;
-    else if (lower == QLatin1String("tpopupdbtreeview"))
-        result = false;
+    bool result = !(contains(lower, "preview") && !mainSkinData_->hasOption(xoPreview)) &&
+                  lower != QLatin1String("tpopupdbtreeview");
     mainSkinData_->DoFormSkin(window, className, result);
     return result;
 }
@@ -336,6 +397,7 @@ bool TSkinManager::UnskinPopupMenu(QWidget* menu)
         popups_.erase(it);
         if (skinner)
             skinner->Restore();
+        TSkinner::Free(std::move(skinner));
     }
     if (popups_.empty()) {
         menuOpen_ = false;
@@ -370,6 +432,32 @@ bool TSkinManager::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         if (qobject_cast<QMenu*>(widget) && IsPopupListed(widget))
             UnskinPopupMenu(widget);
+        break;
+    case QEvent::ShortcutOverride: // every key, also one a shortcut takes
+    case QEvent::KeyPress: {
+        // Alt pressed and released alone opens the bar's first item.
+        const auto* k = static_cast<QKeyEvent*>(event);
+        altPressed_ = k->key() == Qt::Key_Alt && !k->isAutoRepeat() ? widget->window() : nullptr;
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() != Qt::Key_Alt || k->isAutoRepeat() || !altPressed_ || altPressed_ != widget->window())
+            break;
+        altPressed_ = nullptr;
+        if (FindSkinForm(widget->window()))
+            QMetaObject::invokeMethod(
+                this,
+                [window = QPointer<QWidget>(widget->window()), this] {
+                    if (auto* f = window ? dynamic_cast<TSkinnedForm*>(FindSkinForm(window)) : nullptr)
+                        f->OpenFirstMenuItem();
+                },
+                Qt::QueuedConnection);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::WindowDeactivate: // Alt+Tab
+        altPressed_ = nullptr;
         break;
     default:
         break;

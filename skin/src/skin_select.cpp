@@ -128,8 +128,11 @@ TSkinnerChoice ThirdPartyChoice(const QString& kind, const TControlInfo& control
     if (is("tab"))
         return pick(K::Tab, g.has(xcTab) && g.hasTabs);
     for (const KindRule& r : kKindRules)
-        if (is(r.kind))
-            return pick(r.skinner, g.has(r.gate), r.variant, r.useSkinColor, r.children);
+        if (is(r.kind)) {
+            TSkinnerChoice c = pick(r.skinner, g.has(r.gate), r.variant, r.useSkinColor, r.children);
+            c.transparent = c.kind != K::None && (is("panel") || is("trackbar"));
+            return c;
+        }
     if (is("embedscrollbar")) {
         TSkinnerChoice c;
         c.decided = true;

@@ -235,6 +235,7 @@ void TSkinSet::SkinChanged()
         Loaded();
     TSkinManager* manager = SkinManager();
     manager->setPendingSkinData(this);
+    manager->ReleaseCaptionButtons();
     if (manager->state() == smRunning)
         manager->PostCommand(scSkinChanged, kSkinCommandDelayMs);
 }

@@ -113,6 +113,7 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
     if (data_->OnBeforeSkinForm)
         data_->OnBeforeSkinForm(data_, window, TSkinManager::SkinClassName(window));
     savedPalette_ = window->palette();
+    savedOwnPalette_ = window->testAttribute(Qt::WA_SetPalette);
     paletteSaved_ = true;
     QPalette pal = savedPalette_;
     pal.setColor(QPalette::Window, data_->FaceColor());
@@ -125,6 +126,7 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
             menuHeight_ = std::max(bar->sizeHint().height(), QFontMetrics(bar->font()).height() + 7);
             menu_ = std::make_unique<TSkinnedMenu>(this, bar);
             menu_->BuildItems();
+            buildShortcuts();
         }
         ReadSkinMetrics();
     } else {
@@ -140,6 +142,8 @@ TSkinnedForm::~TSkinnedForm()
     for (TSkinControl* c : controls_)
         c->Form = nullptr;
     delete sysMenu_.data();
+    for (const QPointer<QObject>& shortcut : std::as_const(shortcuts_))
+        delete shortcut.data();
 }
 
 void TSkinnedForm::readStyle()
@@ -189,7 +193,7 @@ void TSkinnedForm::refreshShowState()
 
 void TSkinnedForm::ReadSkinMetrics()
 {
-    if (data_->NoSkin())
+    if (!data_ || data_->NoSkin())
         return;
     const TSkinModel& m = data_->model();
     borders_ = ReadBorderSizes(m, borderKind_);
@@ -222,8 +226,20 @@ void TSkinnedForm::buildIcon()
         icon = QApplication::windowIcon();
     if (icon.isNull())
         return;
-    QPainter p(&icon_);
-    p.drawPixmap(0, 0, icon.pixmap(kSmallIcon, kSmallIcon));
+    // Keyed by the transparent colour, which only an exact match removes: the
+    // icon's soft edges are made either fully its own colour or fully keyed,
+    // never a blend with magenta.
+    const QImage source = icon.pixmap(kSmallIcon, kSmallIcon)
+                              .toImage()
+                              .convertToFormat(QImage::Format_ARGB32)
+                              .scaled(kSmallIcon, kSmallIcon);
+    constexpr int kOpaqueEnough = 128;
+    for (int y = 0; y < kSmallIcon; ++y)
+        for (int x = 0; x < kSmallIcon; ++x) {
+            const QRgb c = source.pixel(x, y);
+            if (qAlpha(c) >= kOpaqueEnough)
+                icon_.setPixel(x, y, qRgb(qRed(c), qGreen(c), qBlue(c)));
+        }
     for (auto& b : buttons_)
         if (b->isIcon() && b->element->Bitmap.isNull())
             b->bitmap = icon_;
@@ -231,7 +247,7 @@ void TSkinnedForm::buildIcon()
 
 void TSkinnedForm::Start()
 {
-    if (!window_ || state_ == fsDead)
+    if (!window_ || !data_ || state_ == fsDead)
         return;
     buildIcon();
     if (state_ == fsNew) {
@@ -264,13 +280,14 @@ void TSkinnedForm::resizeForSkin()
     savedFlags_ = w->windowFlags();
     savedMargins_ = w->contentsMargins();
     savedTracking_ = w->hasMouseTracking();
-    w->setWindowFlag(Qt::FramelessWindowHint, true);
+    setFlags(savedFlags_ | Qt::FramelessWindowHint);
     frameless_ = true;
     if (realMenu_) {
         realMenu_->hide();
     }
     const QMargins frame(borders_.left, borders_.top + menuHeight_, borders_.right, borders_.bottom);
     w->setContentsMargins(savedMargins_ + frame);
+    shiftHandPlaced(QPoint(frame.left(), frame.top()));
     w->setMouseTracking(true);
     int width = client.width() + borders_.left + borders_.right;
     const int height = client.height() + borders_.top + borders_.bottom + menuHeight_;
@@ -290,10 +307,38 @@ void TSkinnedForm::resizeForSkin()
     }
     w->resize(width, height);
     w->move(pos);
-    if (visible) {
+    if (visible && !w->isVisible()) {
         w->setWindowState(states);
         w->show();
     }
+}
+
+void TSkinnedForm::setFlags(Qt::WindowFlags flags)
+{
+    QWidget* w = window_;
+    QWindow* handle = w->windowHandle();
+    if (!w->isVisible() || !handle) {
+        w->setWindowFlags(flags);
+        return;
+    }
+    // Changing the flags of a shown widget hides it, which ends a dialog's
+    // exec(): the window system is told directly instead.
+    w->overrideWindowFlags(flags);
+    handle->setFlags(flags);
+}
+
+void TSkinnedForm::shiftHandPlaced(QPoint delta)
+{
+    if (!window_ || delta.isNull())
+        return;
+    const QLayout* layout = window_->layout();
+    for (QWidget* child : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child == realMenu_ || (layout && layout->indexOf(child) >= 0) ||
+            (layout && layout->menuBar() == child))
+            continue;
+        child->move(child->pos() + delta);
+    }
+    childShift_ += delta;
 }
 
 void TSkinnedForm::FrameChanged()
@@ -319,16 +364,26 @@ void TSkinnedForm::Unskin()
     for (TSkinControl* c : controls) {
         c->Form = nullptr;
         c->Unskin();
-        delete c;
+        c->Release();
     }
+    for (const QPointer<QObject>& shortcut : std::as_const(shortcuts_))
+        delete shortcut.data();
+    shortcuts_.clear();
+    for (const QPointer<QObject>& menu : std::as_const(watchedMenus_))
+        if (menu)
+            menu->removeEventFilter(this);
+    watchedMenus_.clear();
     if (!window_)
         return;
     window_->removeEventFilter(this);
     if (paletteSaved_ && state_ != fsClosing)
-        window_->setPalette(savedPalette_);
+        window_->setPalette(savedOwnPalette_ ? savedPalette_ : QPalette());
     paletteSaved_ = false;
     if (menu_) {
         menu_->RestoreMenu();
+        // A drop-down of the bar may still be open further up the stack.
+        if (menuTracking_)
+            retiredMenu_ = std::move(menu_);
         menu_.reset();
     }
     restoreWindow();
@@ -349,8 +404,9 @@ void TSkinnedForm::restoreWindow()
     const QPoint pos = w->pos();
     const QSize client(w->width() - borders_.left - borders_.right,
                        w->height() - borders_.top - borders_.bottom - menuHeight_);
-    w->setWindowFlags(savedFlags_);
+    setFlags(savedFlags_);
     w->setContentsMargins(savedMargins_);
+    shiftHandPlaced(-childShift_);
     w->setMouseTracking(savedTracking_);
     if (cursorSet_)
         w->unsetCursor();
@@ -359,14 +415,35 @@ void TSkinnedForm::restoreWindow()
         w->resize(client);
         w->move(pos);
     }
-    if (visible) {
+    if (visible && !w->isVisible()) {
         w->setWindowState(states);
         w->show();
     }
 }
 
+void TSkinnedForm::ReleaseCaptionButtons()
+{
+    if (dynamic_cast<TWinSysButton*>(hot_))
+        hot_ = nullptr;
+    buttons_.clear();
+}
+
+void TSkinnedForm::DataGone()
+{
+    timer_.stop();
+    hot_ = nullptr;
+    buttons_.clear();
+    for (TSkinControl* c : controls_)
+        c->Data = nullptr;
+    data_ = nullptr;
+    // The window may be going as well (the data is often its child): the
+    // manager restores it after the current event.
+}
+
 void TSkinnedForm::SkinChanged()
 {
+    if (!data_)
+        return;
     state_ = fsChangingSkin;
     if (window_) {
         QPalette pal = window_->palette();
@@ -382,6 +459,7 @@ void TSkinnedForm::SkinChanged()
             const QMargins delta(borders_.left - old.left, borders_.top - old.top, borders_.right - old.right,
                                  borders_.bottom - old.bottom);
             window_->setContentsMargins(window_->contentsMargins() + delta);
+            shiftHandPlaced(QPoint(delta.left(), delta.top()));
             window_->resize(window_->width() + delta.left() + delta.right(),
                             window_->height() + delta.top() + delta.bottom());
         }
@@ -416,7 +494,7 @@ TSkinControl* TSkinnedForm::FindSkinControl(const QWidget* control) const
 
 void TSkinnedForm::onTimer()
 {
-    if (menuTracking_ || !window_ || !hot_)
+    if (menuTracking_ || !window_ || !hot_ || !data_)
         return;
     const QPoint p = window_->mapFromGlobal(QCursor::pos());
     if (!hot_->rect.toQRect().contains(p)) {

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleHints>
 #include <QWhatsThis>
 #include <QWindow>
@@ -125,7 +126,8 @@ void TSkinnedForm::NcMouseMove(QPoint p)
 
 void TSkinnedForm::NcLButtonDown(QPoint p)
 {
-    data_->HideButtonHint();
+    if (data_)
+        data_->HideButtonHint();
     if (TNCObject* o = ObjectAt(p)) {
         if (!active_ && window_)
             window_->activateWindow();
@@ -150,7 +152,8 @@ void TSkinnedForm::NcLButtonDown(QPoint p)
 
 void TSkinnedForm::NcLButtonUp(QPoint p)
 {
-    data_->HideButtonHint();
+    if (data_)
+        data_->HideButtonHint();
     captionPressed_ = false;
     auto* button = dynamic_cast<TWinSysButton*>(hot_);
     if (!button || button->state != 2)
@@ -178,7 +181,8 @@ void TSkinnedForm::NcLButtonDblClk(QPoint p)
 
 void TSkinnedForm::NcRButtonDown(QPoint p)
 {
-    data_->HideButtonHint();
+    if (data_)
+        data_->HideButtonHint();
     if (HitTest(p) == HTCAPTION && window_)
         ShowSystemMenu(window_->mapToGlobal(p));
 }
@@ -312,8 +316,14 @@ void TSkinnedForm::buildSystemMenu()
         a->setEnabled(i.enabled);
         if (i.shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(i.shortcut)));
-        if (i.command == SC_CLOSE && images.size() > 3)
-            a->setIcon(QIcon(QPixmap::fromImage(images[3])));
+        // The skin's menu glyphs: restore 0, maximize 1, minimize 2, close 3.
+        const int image = i.command == SC_RESTORE    ? 0
+                          : i.command == SC_MAXIMIZE ? 1
+                          : i.command == SC_MINIMIZE ? 2
+                          : i.command == SC_CLOSE    ? 3
+                                                     : -1;
+        if (image >= 0 && image < images.size())
+            a->setIcon(QIcon(QPixmap::fromImage(images[image])));
         const int command = i.command;
         connect(a, &QAction::triggered, this, [this, command] {
             QMetaObject::invokeMethod(
@@ -401,10 +411,110 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
     }
 }
 
+void TSkinnedForm::buildShortcuts()
+{
+    for (const QPointer<QObject>& shortcut : std::as_const(shortcuts_))
+        delete shortcut.data();
+    shortcuts_.clear();
+    for (const QPointer<QObject>& menu : std::as_const(watchedMenus_))
+        if (menu)
+            menu->removeEventFilter(this);
+    watchedMenus_.clear();
+    if (!menu_ || !window_)
+        return;
+    // Window shortcuts: they come before the focused child (a line edit
+    // would take Alt+letter as text).
+    const auto add = [this](const QKeySequence& keys, const std::function<void()>& open) {
+        auto* shortcut = new QShortcut(keys, window_);
+        connect(shortcut, &QShortcut::activated, this, open);
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, open);
+        shortcuts_.append(shortcut);
+    };
+    QList<QChar> keys;
+    for (const auto& item : menu_->items()) {
+        const QChar key = AcceleratorOf(item->caption);
+        const QKeySequence sequence = QKeySequence::mnemonic(item->caption);
+        if (key.isNull() || sequence.isEmpty() || keys.contains(key))
+            continue;
+        keys.append(key);
+        add(sequence, [this, key] {
+            const Call call(this);
+            if (menu_ && !menuTracking_)
+                if (TMenuBtn* found = menu_->FindAccelItem(key))
+                    menu_->OpenMenuItem(found);
+        });
+    }
+    add(QKeySequence(Qt::Key_F10), [this] { OpenFirstMenuItem(); });
+    // Items added, renamed or disabled reload the bar.
+    if (QMenuBar* bar = menu_->menu()) {
+        bar->installEventFilter(this);
+        watchedMenus_.append(bar);
+        for (QAction* a : bar->actions())
+            if (a->menu()) {
+                a->menu()->installEventFilter(this);
+                watchedMenus_.append(a->menu());
+            }
+    }
+}
+
+void TSkinnedForm::OpenFirstMenuItem()
+{
+    const Call call(this);
+    if (!menu_ || menuTracking_ || !data_)
+        return;
+    if (TMenuBtn* item = menu_->FindAccelItem(QChar()))
+        menu_->OpenMenuItem(item);
+}
+
+void TSkinnedForm::MenuChanged()
+{
+    if (!data_ || !data_->MenuUpdate())
+        return;
+    menuReloadPending_ = true;
+    if (menuReloadQueued_)
+        return;
+    menuReloadQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            menuReloadQueued_ = false;
+            reloadMenuIfDue();
+        },
+        Qt::QueuedConnection);
+}
+
+void TSkinnedForm::setMenuTracking(bool on)
+{
+    menuTracking_ = on;
+    if (!on && menuReloadPending_)
+        MenuChanged();
+}
+
+void TSkinnedForm::reloadMenuIfDue()
+{
+    if (!menuReloadPending_ || menuTracking_ || !menu_ || !data_ || !window_)
+        return;
+    menuReloadPending_ = false;
+    if (dynamic_cast<TMenuBtn*>(hot_))
+        hot_ = nullptr;
+    menu_->ReloadItems();
+    buildShortcuts();
+    window_->update();
+}
+
 bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != window_ || painting_)
+    if (watched != window_) {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::ActionAdded || t == QEvent::ActionRemoved || t == QEvent::ActionChanged) &&
+            watchedMenus_.contains(watched))
+            MenuChanged();
         return false;
+    }
+    if (painting_ || !data_)
+        return false;
+    // A handler reached from here may unskin the window and pump events.
+    const Call call(this);
     if (TSkinMessage* m = AsSkinMessage(event)) {
         switch (m->Msg) {
         case SKINMSG_START:

@@ -45,7 +45,7 @@ int askButtonVisible(int visibility, int action, void* context)
 
 void TSkinnedForm::SetFrameRegion()
 {
-    if (!window_ || state_ == fsDead || !frameSkinning_)
+    if (!window_ || !data_ || state_ == fsDead || !frameSkinning_)
         return;
     const QSize size = window_->size();
     if (size == regionSize_ && state_ != fsChangingSkin)
@@ -127,8 +127,10 @@ void TSkinnedForm::paintCaption(Canvas& c, int w)
 {
     const TSkinModel& m = data_->model();
     const int top = borders_.top;
+    // The strip starts as painted so far: the left and right borders run up
+    // to the top corners.
     if (showState_ != ssMinimized)
-        c.fillRect({0, 0, w, top}, gdi::fromQColor(data_->FaceColor()));
+        c.fillRect({borders_.left, 0, w - borders_.right, top}, gdi::fromQColor(data_->FaceColor()));
     if (!m.Top.Bitmap.isNull()) {
         const Rect dst{borders_.left, 0, w - borders_.right, top};
         const QImage img = ComposeSkinElement(dst, m.Top.Bitmap, m.Top.margins(), frameIndex(m.Top),
@@ -215,7 +217,7 @@ void TSkinnedForm::composeFrame(QImage& image)
 
 void TSkinnedForm::PaintFrame(QPaintDevice* dc)
 {
-    if ((state_ != fsSkinned && state_ != fsChangingSkin) || borderKind_ == bkNone || !window_)
+    if ((state_ != fsSkinned && state_ != fsChangingSkin) || borderKind_ == bkNone || !window_ || !data_)
         return;
     if (!dc) {
         window_->update();

@@ -255,7 +255,7 @@ void TSkinnedMenu::LayoutItems()
         widths.append(text.isEmpty() ? 0 : fm.horizontalAdvance(text));
         visible.append(i->visible);
     }
-    const TSkinItemObject* element = form_->data()->model().MenuBar.get();
+    const TSkinItemObject* element = form_->data() ? form_->data()->model().MenuBar.get() : nullptr;
     const QList<Rect> rects = LayoutBarItems(
         bar_, widths, visible, FirstBarItemOffset(element, bar_.width(), rightToLeft()), rightToLeft());
     for (size_t i = 0; i < items_.size(); ++i)

@@ -68,7 +68,7 @@ void TSkinMenuStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt,
 {
     if (pe == PE_FrameMenu)
         return; // the background carries the frame
-    if (pe != PE_PanelMenu) {
+    if (pe != PE_PanelMenu || !data_) {
         QProxyStyle::drawPrimitive(pe, opt, p, w);
         return;
     }
@@ -132,7 +132,7 @@ void TSkinMenuStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPa
     if (ce == CE_MenuEmptyArea)
         return;
     const auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
-    if (ce != CE_MenuItem || !mi) {
+    if (ce != CE_MenuItem || !mi || !data_) {
         QProxyStyle::drawControl(ce, opt, p, w);
         return;
     }
@@ -225,7 +225,7 @@ QSize TSkinMenuStyle::sizeFromContents(ContentsType ct, const QStyleOption* opt,
                                        const QWidget* w) const
 {
     const auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
-    if (ct != CT_MenuItem || !mi)
+    if (ct != CT_MenuItem || !mi || !data_)
         return QProxyStyle::sizeFromContents(ct, opt, size, w);
     const int left = data_->model().MenuItem ? data_->model().MenuItem->LeftWidth : 0;
     if (mi->menuItemType == QStyleOptionMenuItem::Separator)

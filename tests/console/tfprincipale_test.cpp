@@ -1,5 +1,6 @@
 // The main window skeleton and its log, status, pause and idle routines.
 #include "reader_list_controller.h"
+#include "splash_window.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -12,6 +13,7 @@
 #include "platform/pump_wait.h"
 #include "platform/serial_catalogue.h"
 #include "readers/lecteur.h"
+#include "skin/skin_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,19 @@ TEST_F(Console, SkeletonShowsItsControls)
     EXPECT_NE(w.findChild<QWidget*>("JvLED4"), nullptr);
     EXPECT_NE(w.findChild<QWidget*>("JvLED5"), nullptr);
     EXPECT_NE(w.findChild<QWidget*>("UsbListBox1"), nullptr);
+}
+
+// The console's splash windows are of a class the window's skin handler
+// refuses; other windows are left to the engine.
+TEST_F(Console, SkinDataRefusesTheSplashWindows)
+{
+    skin::TSkinManager* manager = skin::SkinManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->mainSkinData(), w.SkinSet1);
+    TSplashWindow splash(QStringLiteral("Recherche de lecteurs..."), &w, Qt::SplashScreen);
+    QLabel plain(QStringLiteral("note"), &w, Qt::Tool);
+    EXPECT_FALSE(manager->CanSkinWindow(&splash, skin::TSkinManager::SkinClassName(&splash)));
+    EXPECT_TRUE(manager->CanSkinWindow(&plain, skin::TSkinManager::SkinClassName(&plain)));
 }
 
 TEST_F(Console, OptionsAndFieldsReachTheModule)

@@ -6,6 +6,7 @@
 // from the skin. Also the painting and property routines the skinners share.
 #include "platform/gdi_draw.h"
 #include "skin/skin_model.h"
+#include "skin/skin_set.h"
 
 #include <QColor>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class QMouseEvent;
 class QPainter;
@@ -45,6 +48,9 @@ public:
     // A window known only as a widget, not owning this skinner.
     virtual void AttachWindow(QWidget* handle, TSkinSet* data, TSkinnedForm* form, Canvas* canvas);
     virtual void Unskin();
+    // Frees the skinner now, or when its outermost message entry returns
+    // (a handler of the control may pump events that unskin the window).
+    void Release();
     // True lets the event go on to the control and AfterMessage.
     virtual bool BeforeMessage(QEvent* message);
     virtual void AfterMessage(QEvent* message);
@@ -75,7 +81,7 @@ public:
     bool Focused = false;
     QString Text;
     bool Active = true;
-    TSkinSet* Data = nullptr;
+    QPointer<TSkinSet> Data; // none once the skin data went: nothing is drawn
     QPointer<QWidget> Handle;
     QPointer<QWidget> Control; // nil for a foreign window
     QRect WindowRect;
@@ -94,12 +100,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What skinning changes on a watched widget, given back at Unskin.
+    struct SavedLook {
+        QPointer<QWidget> widget;
+        bool ownPalette = false;
+        QPalette palette;
+        bool hover = false;
+        bool tracking = false;
+    };
     void watch(QWidget* w);
+    void restoreLooks();
     void controlDestroyed();
     void setControlColor(const QColor& c);
     [[nodiscard]] QColor controlColor() const;
     QPointer<QWidget> owner_; // the toolkit control that owns this skinner
+    // The skin data given at attach went away: nothing is drawn any more.
+    [[nodiscard]] bool dataLost() const { return hadData_ && !Data; }
     bool filtering_ = false;
+    bool hadData_ = false;
+    int calls_ = 0;
+    bool released_ = false;
+    std::vector<SavedLook> looks_;
 };
 
 // A popup (owned, transient) window.

@@ -1,8 +1,9 @@
 #pragma once
 // The skin manager: one object of the program that decides which top-level
 // windows and popup menus get skinned and when. An application-wide event
-// filter stands for the window hook: it watches window activations and popup
-// menus, never swallows an event, and skins nothing while inactive.
+// filter stands for the window hook: it watches window activations, popup
+// menus and Alt pressed alone (a skinned menu bar's first item opens), never
+// swallows an event, and skins nothing while inactive.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,36 @@ public:
     virtual void ApplySkinChange() = 0;
     // The window went away and the skinner may be freed.
     [[nodiscard]] virtual bool IsDead() const { return false; }
+    // Frees the caption-button objects before the skin they point into is rebuilt.
+    virtual void ReleaseCaptionButtons() {}
+    // The skin data went: nothing is drawn from it any more.
+    virtual void DataGone() {}
+
+    // Frees the skinner, or, while one of its calls is on the stack (a
+    // handler pumping events inside it), as soon as the outermost one returns.
+    static void Free(std::unique_ptr<TSkinner> skinner);
+
+    // Held by every entry into the skinner that may run events.
+    class Call
+    {
+    public:
+        explicit Call(TSkinner* skinner) : skinner_(skinner) { ++skinner_->calls_; }
+        ~Call()
+        {
+            if (--skinner_->calls_ == 0 && skinner_->released_)
+                delete skinner_;
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        TSkinner* skinner_;
+    };
+    [[nodiscard]] bool released() const { return released_; }
+
+private:
+    int calls_ = 0;
+    bool released_ = false;
 };
 
 enum TSkinManagerState : int { smIdle = 0, smRunning = 1, smClosing = 4 };
@@ -59,6 +90,9 @@ public:
     void PostCommand(unsigned command, int intervalMs);
     // Carries out the queued command (the timer's event).
     void RunCommand();
+    // The caption-button objects of every window skinned with the pending
+    // skin data are freed (the skin they point into is being rebuilt).
+    void ReleaseCaptionButtons();
     void setPendingSkinData(TSkinSet* skinData) { pendingSkinData_ = skinData; }
     [[nodiscard]] TSkinSet* pendingSkinData() const { return pendingSkinData_; }
     [[nodiscard]] unsigned pendingCommand() const { return pendingCommand_; }
@@ -106,6 +140,8 @@ private:
         std::unique_ptr<TSkinner> skinner;
     };
     void restoreAndFree(std::vector<Attached>::iterator it);
+    // Restores the windows whose skin data went.
+    void unskinOrphans();
 
     QTimer timer_;
     std::vector<Attached> forms_;
@@ -117,6 +153,8 @@ private:
     bool active_ = false;
     bool skinningAll_ = false;
     bool menuOpen_ = false;
+    bool orphansQueued_ = false;
+    QPointer<QWidget> altPressed_; // Alt went down alone in this window
     bool hooked_ = false;
     int state_ = smIdle;
     int popupKind_ = 0;

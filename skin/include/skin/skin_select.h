@@ -67,6 +67,7 @@ struct TSkinnerChoice {
     int objKind = 0;      // TSkinObjImage: 1 check, 2 radio, 3 the other family's check
     bool decided = false; // a rule or line matched (even when its gate was off)
     bool asWindow = false;
+    bool transparent = false; // the control's "Transparent" property is set first
     friend bool operator==(const TSkinnerChoice&, const TSkinnerChoice&) = default;
 };
 

@@ -91,6 +91,12 @@ public:
     using FormSkinHandler = std::function<void(TSkinSet* sender, const QString& className, bool& doSkin)>;
     using SkinFormHandler = std::function<void(TSkinSet* sender, QWidget* window, const QString& className)>;
     using NotifyHandler = std::function<void(TSkinSet* sender)>;
+    // (the form skinner, this, the control's parent, the control, its
+    // upper-cased class name, var the skinner given): an object given ends
+    // the selection for the control.
+    using SkinControlHandler =
+        std::function<void(QObject* sender, TSkinSet* skinSet, QWidget* form, QWidget* control,
+                           const QString& controlClass, QObject*& skinnedControl)>;
 
     explicit TSkinSet(QObject* owner = nullptr);
     ~TSkinSet() override;
@@ -129,6 +135,7 @@ public:
 
     FormSkinHandler OnFormSkin;
     NotifyHandler OnSkinChanged;
+    SkinControlHandler OnSkinControl;
     SkinFormHandler OnBeforeSkinForm;
     SkinFormHandler OnAfterSkinForm;
 

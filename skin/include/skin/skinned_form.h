@@ -107,6 +107,8 @@ public:
     void Restore() override { Unskin(); }
     void ApplySkinChange() override { SkinChanged(); }
     [[nodiscard]] bool IsDead() const override { return state_ == fsDead || !window_; }
+    void ReleaseCaptionButtons() override;
+    void DataGone() override;
 
     // SKINMSG_START: frameless, resized around the same client area.
     void Start();
@@ -141,7 +143,7 @@ public:
     [[nodiscard]] TNCObject* hotObject() const { return hot_; }
     void setHotObject(TNCObject* object) { hot_ = object; }
     [[nodiscard]] bool menuTracking() const { return menuTracking_; }
-    void setMenuTracking(bool on) { menuTracking_ = on; }
+    void setMenuTracking(bool on);
     [[nodiscard]] QMenu* systemMenu() const { return sysMenu_; }
     [[nodiscard]] TCaptionState captionState() const;
     [[nodiscard]] bool hasRegion() const { return regionSet_; }
@@ -166,6 +168,11 @@ public:
     void ShowSystemMenu(QPoint screen);
     // Repaints a part of the frame (window coordinates).
     void updateFrame(const Rect& r);
+    // The menu bar's menus changed: the bar reloads its items once no
+    // drop-down is open.
+    void MenuChanged();
+    // F10, or Alt pressed and released alone: the first bar item opens.
+    void OpenFirstMenuItem();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -186,6 +193,11 @@ private:
     void onTimer();
     void refreshShowState();
     void restoreWindow();
+    void setFlags(Qt::WindowFlags flags);
+    // Moves the children no layout places by the change of the client origin.
+    void shiftHandPlaced(QPoint delta);
+    void buildShortcuts();
+    void reloadMenuIfDue();
 
     QPointer<QWidget> window_;
     // The skin data may go before the manager restores the form (it is
@@ -208,6 +220,11 @@ private:
     std::vector<std::unique_ptr<TWinSysButton>> buttons_;
     TNCObject* hot_ = nullptr;
     std::unique_ptr<TSkinnedMenu> menu_;
+    std::unique_ptr<TSkinnedMenu> retiredMenu_; // unskinned while its drop-down was open
+    QList<QPointer<QObject>> shortcuts_;
+    QList<QPointer<QObject>> watchedMenus_; // the bar and its drop-downs
+    bool menuReloadPending_ = false;
+    bool menuReloadQueued_ = false;
     QPointer<QMenuBar> realMenu_;
     QPointer<QMenu> sysMenu_;
     QImage icon_;
@@ -220,6 +237,8 @@ private:
     Qt::WindowFlags savedFlags_;
     QMargins savedMargins_;
     QPalette savedPalette_;
+    bool savedOwnPalette_ = false;
+    QPoint childShift_; // how far the hand-placed children moved
     bool savedTracking_ = false;
     bool paletteSaved_ = false;
     bool frameless_ = false;

@@ -5,6 +5,7 @@
 // while one is open (wrapping round at the ends). Every popup menu of a
 // skinned window is drawn from the skin's MenuBackground and MenuItem
 // elements by TSkinnedPopMenu, through a style of its own on the menu.
+#include "skin/skin_set.h"
 #include "skin/skinned_form.h"
 
 #include <QAction>
@@ -116,7 +117,7 @@ public:
                   QStyleHintReturn* ret = nullptr) const override;
 
 private:
-    TSkinSet* data_;
+    QPointer<TSkinSet> data_; // without it the menus are drawn plain
     bool mainMenu_;
 };
 

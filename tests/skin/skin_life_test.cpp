@@ -1,0 +1,736 @@
+// The skin engine living inside a program: one form holding every skinned
+// widget kind is shown, resized, re-fonted, re-themed, skinned off and on,
+// given a new skin file, and deleted before or after its skin data; modal
+// dialogs run skinned; handlers switch skinning off and pump events.
+#include "skin/skin_draw.h"
+#include "skin/skin_manager.h"
+#include "skin/skin_set.h"
+#include "skin/skin_widgets.h"
+#include "skin/skinned_form.h"
+#include "skin/skinned_menu.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace skin;
+
+namespace
+{
+
+constexpr int kWaitMs = 3000;
+
+// Controls of other families, with the published "Transparent" property.
+class QOtherPanel : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Transparent MEMBER transparent)
+public:
+    bool transparent = false;
+};
+
+class QOtherTrack : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Transparent MEMBER transparent)
+public:
+    bool transparent = false;
+};
+
+QIcon roundIcon()
+{
+    // An anti-aliased disc: its edge pixels are partly transparent.
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 160, 0));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    return QIcon(pm);
+}
+
+// Every widget kind the engine skins, on one main window with a menu bar.
+struct EveryKindForm {
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    QPushButton* button = nullptr;
+    QLineEdit* edit = nullptr;
+    QMenu* fileMenu = nullptr;
+
+    EveryKindForm()
+    {
+        window->setWindowTitle(QStringLiteral("Tous les contrôles"));
+        window->setWindowIcon(roundIcon());
+        fileMenu = window->menuBar()->addMenu(QStringLiteral("&Fichier"));
+        fileMenu->addAction(QStringLiteral("&Quitter"));
+        window->menuBar()->addMenu(QStringLiteral("&Lecteur"))->addAction(QStringLiteral("&Version"));
+        auto* central = new QWidget;
+        auto* grid = new QGridLayout(central);
+        button = new QPushButton(QStringLiteral("Lire"));
+        grid->addWidget(button, 0, 0);
+        grid->addWidget(new QCheckBox(QStringLiteral("USB")), 0, 1);
+        grid->addWidget(new QRadioButton(QStringLiteral("Mini")), 0, 2);
+        auto* group = new QGroupBox(QStringLiteral("Options"));
+        auto* inGroup = new QVBoxLayout(group);
+        inGroup->addWidget(new QCheckBox(QStringLiteral("Série")));
+        grid->addWidget(group, 1, 0);
+        edit = new QLineEdit(QStringLiteral("1"));
+        grid->addWidget(edit, 1, 1);
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 255);
+        grid->addWidget(spin, 1, 2);
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("USB"), QStringLiteral("COM1")});
+        grid->addWidget(combo, 2, 0);
+        auto* date = new QDateEdit(QDate(2026, 12, 13));
+        date->setCalendarPopup(true);
+        grid->addWidget(date, 2, 1);
+        auto* progress = new QProgressBar;
+        progress->setValue(40);
+        grid->addWidget(progress, 2, 2);
+        grid->addWidget(new QSlider(Qt::Horizontal), 3, 0);
+        auto* bar = new QScrollBar(Qt::Horizontal);
+        bar->setRange(0, 100);
+        grid->addWidget(bar, 3, 1);
+        auto* area = new QScrollArea;
+        auto* inner = new QLabel(QStringLiteral("zone"));
+        inner->setMinimumSize(400, 300);
+        area->setWidget(inner);
+        grid->addWidget(area, 3, 2);
+        auto* tabs = new QTabWidget;
+        auto* table = new QTableWidget(20, 3);
+        table->setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        tabs->addTab(table, QStringLiteral("Carte"));
+        tabs->addTab(new QTextEdit(QStringLiteral("journal")), QStringLiteral("Journal"));
+        grid->addWidget(tabs, 4, 0, 1, 3);
+        window->setCentralWidget(central);
+        window->statusBar()->showMessage(QStringLiteral("Prêt"));
+        window->resize(560, 460);
+    }
+
+    [[nodiscard]] std::vector<QWidget*> widgets() const
+    {
+        std::vector<QWidget*> all{window.get()};
+        for (QWidget* w : window->findChildren<QWidget*>())
+            all.push_back(w);
+        return all;
+    }
+};
+
+// What a widget carries that skinning changes and must give back.
+struct WidgetLook {
+    QWidget* widget;
+    bool ownPalette;
+    QColor background;
+    bool hover;
+    bool tracking;
+    bool operator==(const WidgetLook&) const = default;
+};
+
+std::vector<WidgetLook> looksOf(const QWidget& top)
+{
+    std::vector<WidgetLook> looks;
+    QList<QWidget*> all = top.findChildren<QWidget*>();
+    all.prepend(const_cast<QWidget*>(&top));
+    for (QWidget* w : all)
+        looks.push_back({w, w->testAttribute(Qt::WA_SetPalette), w->palette().color(w->backgroundRole()),
+                         w->testAttribute(Qt::WA_Hover), w->hasMouseTracking()});
+    return looks;
+}
+
+class SkinLifeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        set_ = CreateSkinSet1(nullptr, StoredSkinFile());
+        ASSERT_FALSE(set_->NoSkin());
+        manager_ = SkinManager();
+        ASSERT_NE(manager_, nullptr);
+        manager_->setState(smRunning);
+        set_->setActive(true);
+        manager_->setActive(true);
+    }
+    void TearDown() override
+    {
+        manager_->UnskinAll();
+        delete set_;
+        manager_->setActive(false);
+        QApplication::processEvents();
+    }
+
+    TSkinnedForm* skinnerOf(const QWidget* w) const
+    {
+        return dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(w));
+    }
+    // Shows and activates the window; the manager skins it as it activates.
+    TSkinnedForm* show(QWidget& w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        const bool skinned = QTest::qWaitFor(
+            [&] {
+                const TSkinnedForm* s = skinnerOf(&w);
+                return s && s->state() == fsSkinned;
+            },
+            kWaitMs);
+        return skinned ? skinnerOf(&w) : nullptr;
+    }
+    bool skinningOff(const QWidget& w)
+    {
+        set_->setActive(false);
+        return QTest::qWaitFor([&] { return !skinnerOf(&w); }, kWaitMs);
+    }
+    bool skinningOn(const QWidget& w)
+    {
+        set_->setActive(true);
+        return QTest::qWaitFor(
+            [&] {
+                const TSkinnedForm* s = skinnerOf(&w);
+                return s && s->state() == fsSkinned;
+            },
+            kWaitMs);
+    }
+    static int skinnedControls(const TSkinnedForm& form, const QWidget& top)
+    {
+        int n = 0;
+        for (QWidget* w : top.findChildren<QWidget*>())
+            n += form.FindSkinControl(w) ? 1 : 0;
+        return n;
+    }
+    // Paints every widget at once (the paths a repaint after a change takes).
+    static void repaintAll(const EveryKindForm& f)
+    {
+        f.window->repaint();
+        (void)f.window->grab();
+    }
+
+    TSkinSet* set_ = nullptr;
+    TSkinManager* manager_ = nullptr;
+};
+
+TEST_F(SkinLifeTest, EveryKindLivesThroughResizeFontThemeAndSkinningOffAndOn)
+{
+    EveryKindForm f;
+    TSkinnedForm* skinner = show(*f.window);
+    ASSERT_NE(skinner, nullptr);
+    EXPECT_GE(skinnedControls(*skinner, *f.window), 15);
+    const TFrameBorders b = skinner->borders();
+
+    const auto checkSkinned = [&](const char* step) {
+        SCOPED_TRACE(step);
+        TSkinnedForm* s = skinnerOf(f.window.get());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->state(), fsSkinned);
+        EXPECT_TRUE(f.window->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(f.window->contentsRect().topLeft(), QPoint(b.left, b.top + s->menuBarHeight()));
+        repaintAll(f);
+    };
+    checkSkinned("shown");
+
+    f.window->resize(720, 540);
+    QApplication::processEvents();
+    checkSkinned("resized");
+
+    QFont font = f.window->font();
+    font.setPointSize(font.pointSize() + 4);
+    f.window->setFont(font);
+    QApplication::processEvents();
+    checkSkinned("re-fonted");
+
+    for (QWidget* w : f.widgets()) {
+        QEvent theme(QEvent::ThemeChange);
+        QApplication::sendEvent(w, &theme);
+        QEvent style(QEvent::StyleChange);
+        QApplication::sendEvent(w, &style);
+    }
+    QApplication::processEvents();
+    checkSkinned("themed");
+
+    ASSERT_TRUE(skinningOff(*f.window));
+    EXPECT_FALSE(f.window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    repaintAll(f);
+    ASSERT_TRUE(skinningOn(*f.window));
+    checkSkinned("skinned again");
+    EXPECT_GE(skinnedControls(*skinnerOf(f.window.get()), *f.window), 15);
+}
+
+// A click handler that switches skinning off and pumps events while the
+// button's skinner is still on the stack.
+TEST_F(SkinLifeTest, HandlerSwitchingSkinningOffAndPumpingEventsReturnsSafely)
+{
+    EveryKindForm f;
+    ASSERT_NE(show(*f.window), nullptr);
+    int clicks = 0;
+    QObject::connect(f.button, &QPushButton::clicked, [&] {
+        ++clicks;
+        set_->setActive(false);
+        QTest::qWait(2 * kSkinCommandDelayMs);
+    });
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(skinnerOf(f.window.get()), nullptr);
+    EXPECT_FALSE(f.window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    // The same button, plain now, still clicks.
+    QObject::disconnect(f.button, nullptr, nullptr, nullptr);
+    QObject::connect(f.button, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    ASSERT_TRUE(skinningOn(*f.window));
+    repaintAll(f);
+}
+
+TEST_F(SkinLifeTest, NewSkinFileOnALiveSkinRepaintsSafelyUntilTheReskin)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("acier.skn"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(StoredSkinFile());
+    }
+    EveryKindForm f;
+    TSkinnedForm* skinner = show(*f.window);
+    ASSERT_NE(skinner, nullptr);
+    set_->setSkinFile(path);
+    ASSERT_FALSE(set_->NoSkin());
+    // Painted before the manager re-skins, 250 ms later.
+    repaintAll(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !skinner->captionButtons().empty(); }, kWaitMs));
+    for (const auto& button : skinner->captionButtons()) {
+        const auto& now = set_->model().CaptionButtons;
+        EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const auto& e) {
+            return e.get() == button->element;
+        })) << "the caption buttons come from the new skin";
+    }
+    repaintAll(f);
+}
+
+TEST_F(SkinLifeTest, SkinDataDeletedFirstLeavesTheFormWholeAndPlain)
+{
+    EveryKindForm f;
+    ASSERT_NE(show(*f.window), nullptr);
+    const QSize skinnedSize = f.window->size();
+    delete set_;
+    set_ = nullptr;
+    repaintAll(f);
+    QApplication::processEvents();
+    repaintAll(f);
+    EXPECT_EQ(skinnerOf(f.window.get()), nullptr);
+    EXPECT_FALSE(f.window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_LT(f.window->width(), skinnedSize.width()) << "the frame went with the skin";
+    set_ = CreateSkinSet1(nullptr, StoredSkinFile());
+}
+
+TEST_F(SkinLifeTest, FormDeletedFirstThenTheSkinData)
+{
+    {
+        EveryKindForm f;
+        ASSERT_NE(show(*f.window), nullptr);
+        f.window->menuBar()->actions().at(0)->setText(QStringLiteral("&Dossier"));
+    }
+    QApplication::processEvents();
+    manager_->PurgeForms();
+    EXPECT_EQ(manager_->formCount(), 0);
+    delete set_;
+    set_ = nullptr;
+    QApplication::processEvents();
+    set_ = CreateSkinSet1(nullptr, StoredSkinFile());
+
+    // The window owns its skin data, as the console's main window does.
+    auto* f = new EveryKindForm;
+    ASSERT_FALSE(CreateSkinSet1(f->window.get(), StoredSkinFile())->NoSkin());
+    ASSERT_NE(show(*f->window), nullptr);
+    delete f;
+    QApplication::processEvents();
+    manager_->PurgeForms();
+    EXPECT_EQ(manager_->formCount(), 0);
+}
+
+// exec() of a skinned dialog: it stays open and modal until answered, and
+// gives the answer back.
+TEST_F(SkinLifeTest, ModalDialogsRunSkinnedAndKeepTheirResult)
+{
+    EveryKindForm owner;
+    ASSERT_NE(show(*owner.window), nullptr);
+    struct Case {
+        const char* name;
+        std::function<QDialog*(QWidget*)> make;
+        std::function<void(QDialog*)> answer;
+        int expected;
+    };
+    const Case cases[] = {
+        {"dialog", [](QWidget* parent) { return new QDialog(parent); }, [](QDialog* d) { d->done(7); }, 7},
+        {"message box",
+         [](QWidget* parent) -> QDialog* {
+             return new QMessageBox(QMessageBox::Question, QStringLiteral("Confirmation"),
+                                    QStringLiteral("Effacer la carte ?"), QMessageBox::Yes | QMessageBox::No,
+                                    parent);
+         },
+         [](QDialog* d) {
+             QTest::mouseClick(static_cast<QMessageBox*>(d)->button(QMessageBox::Yes), Qt::LeftButton);
+         },
+         QMessageBox::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog(c.make(owner.window.get()));
+        dialog->resize(300, 120);
+        bool skinned = false;
+        bool modal = false;
+        QTimer::singleShot(0, dialog.get(), [&] { QApplication::setActiveWindow(dialog.get()); });
+        QTimer::singleShot(600, dialog.get(), [&] {
+            const TSkinnedForm* s = skinnerOf(dialog.get());
+            skinned = s && s->state() == fsSkinned;
+            modal = dialog->isVisible() && QApplication::activeModalWidget() == dialog.get();
+            repaintAll(owner);
+            dialog->repaint();
+            c.answer(dialog.get());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const int result = dialog->exec();
+        EXPECT_GE(clock.elapsed(), 500) << "exec() ended before it was answered";
+        EXPECT_TRUE(skinned);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+TEST_F(SkinLifeTest, HandPlacedChildrenMoveWithTheClientArea)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Placé à la main"));
+    auto* button = new QPushButton(QStringLiteral("Lire"), &form);
+    button->setGeometry(5, 5, 80, 24);
+    form.resize(300, 150);
+    TSkinnedForm* skinner = show(form);
+    ASSERT_NE(skinner, nullptr);
+    const TFrameBorders b = skinner->borders();
+    EXPECT_EQ(button->pos(), QPoint(5 + b.left, 5 + b.top + skinner->menuBarHeight()));
+    form.resize(340, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(button->pos(), QPoint(5 + b.left, 5 + b.top + skinner->menuBarHeight()));
+    ASSERT_TRUE(skinningOff(form));
+    EXPECT_EQ(button->pos(), QPoint(5, 5));
+}
+
+TEST_F(SkinLifeTest, TopCornersShowTheBordersAndTheIconHasNoMagentaFringe)
+{
+    EveryKindForm f;
+    TSkinnedForm* skinner = show(*f.window);
+    ASSERT_NE(skinner, nullptr);
+    skinner->NcActivate(true);
+    const QImage shot = f.window->grab().toImage();
+    const TFrameBorders b = skinner->borders();
+    const TSkinModel& m = set_->model();
+    const int h = shot.height();
+    const int w = shot.width();
+    struct Side {
+        const char* name;
+        const TSkinItemBorder& element;
+        int x0;
+        int width;
+    };
+    const Side sides[] = {{"left", m.Left, 0, b.left}, {"right", m.Right, w - b.right, b.right}};
+    for (const Side& s : sides) {
+        SCOPED_TRACE(s.name);
+        const QImage border = ComposeSkinElement({0, 0, s.width, h}, s.element.Bitmap, s.element.margins(), 1,
+                                                 s.element.Frame, s.element.Tile == 0, false);
+        ASSERT_FALSE(border.isNull());
+        int compared = 0;
+        for (int y = 0; y < b.top; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const QRgb want = border.pixel(x, y);
+                if ((want & 0xFFFFFF) == 0xFF00FF)
+                    continue; // cut away by the region
+                EXPECT_EQ(shot.pixel(s.x0 + x, y) & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y;
+                ++compared;
+            }
+        EXPECT_GT(compared, 0);
+    }
+
+    const TWinSysButton* icon = nullptr;
+    for (const auto& button : skinner->captionButtons())
+        if (button->isIcon() && button->visible)
+            icon = button.get();
+    ASSERT_NE(icon, nullptr);
+    int green = 0;
+    for (int y = icon->rect.top; y < icon->rect.bottom; ++y)
+        for (int x = icon->rect.left; x < icon->rect.right; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            EXPECT_FALSE(std::min(c.red(), c.blue()) - c.green() > 25)
+                << "magenta fringe at " << x << "," << y;
+            green += c.green() > 100 && c.red() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+    EXPECT_GT(green, 50) << "the icon is drawn";
+}
+
+// A form whose children have looks of their own: after skinning off, every
+// widget has its palette and attributes back, and the form its pixels.
+TEST_F(SkinLifeTest, SkinningOffGivesBackEveryWidgetsOwnLook)
+{
+    set_->setActive(false);
+    manager_->setActive(false);
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Aspect"));
+    auto* layout = new QVBoxLayout(&form);
+    auto* tabs = new QTabWidget;
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(new QPushButton(QStringLiteral("Lire")));
+    pageLayout->addWidget(new QCheckBox(QStringLiteral("USB")));
+    tabs->addTab(page, QStringLiteral("Carte"));
+    layout->addWidget(tabs);
+    auto* area = new QScrollArea;
+    auto* inner = new QLabel(QStringLiteral("zone"));
+    inner->setMinimumSize(300, 200);
+    area->setWidget(inner);
+    layout->addWidget(area);
+    auto* table = new QTableWidget(4, 3);
+    layout->addWidget(table);
+    auto* own = new QLabel(QStringLiteral("couleur propre"));
+    own->setAutoFillBackground(true);
+    QPalette pal = own->palette();
+    pal.setColor(QPalette::Window, QColor(200, 220, 40));
+    own->setPalette(pal);
+    layout->addWidget(own);
+    form.resize(360, 420);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    const std::vector<WidgetLook> before = looksOf(form);
+    const QImage pixelsBefore = form.grab().toImage();
+
+    manager_->setActive(true);
+    ASSERT_TRUE(skinningOn(form));
+    ASSERT_TRUE(skinningOff(form));
+    QApplication::processEvents();
+    const std::vector<WidgetLook> after = looksOf(form);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after[i], before[i]) << before[i].widget->metaObject()->className() << " "
+                                       << before[i].widget->objectName().toStdString();
+    const QImage pixelsAfter = form.grab().toImage();
+    ASSERT_EQ(pixelsAfter.size(), pixelsBefore.size());
+    EXPECT_TRUE(pixelsAfter == pixelsBefore) << "the form looks as before skinning";
+}
+
+} // namespace
+
+namespace
+{
+
+// Controls inside a container left plain (by its tag or its kind's gate)
+// are skinned; a tagged composite keeps its inner parts plain; the
+// application's hook may give its own skinner or none.
+TEST_F(SkinLifeTest, DiscoveryWalksEveryControlOfTheWindow)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Découverte"));
+    auto* layout = new QVBoxLayout(&form);
+    auto* tagged = new QGroupBox(QStringLiteral("Étiquetée"));
+    tagged->setProperty("Tag", set_->DisableTag());
+    auto* inTagged = new QPushButton(QStringLiteral("Dans l'étiquetée"));
+    (new QVBoxLayout(tagged))->addWidget(inTagged);
+    layout->addWidget(tagged);
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    combo->setProperty("Tag", set_->DisableTag());
+    layout->addWidget(combo);
+    auto* label = new QLabel(QStringLiteral("par le crochet"));
+    layout->addWidget(label);
+    auto* refused = new QPushButton(QStringLiteral("refusé par le crochet"));
+    layout->addWidget(refused);
+    QStringList classes;
+    set_->OnSkinControl = [&](QObject*, TSkinSet*, QWidget*, QWidget* control, const QString& cls,
+                              QObject*& given) {
+        classes << cls;
+        if (control == label)
+            given = new TSkinBox(label);
+        else if (control == refused)
+            given = refused;
+    };
+    TSkinnedForm* skinner = show(form);
+    ASSERT_NE(skinner, nullptr);
+    EXPECT_EQ(skinner->FindSkinControl(tagged), nullptr);
+    EXPECT_NE(skinner->FindSkinControl(inTagged), nullptr) << "inside a tagged container";
+    EXPECT_EQ(skinner->FindSkinControl(combo), nullptr);
+    EXPECT_EQ(skinner->FindSkinControl(combo->lineEdit()), nullptr) << "a tagged combo's own edit";
+    EXPECT_NE(skinner->FindSkinControl(label), nullptr) << "the hook's skinner is attached";
+    EXPECT_EQ(skinner->FindSkinControl(refused), nullptr) << "the hook's answer ends the selection";
+    EXPECT_TRUE(classes.contains(QStringLiteral("TBUTTON")));
+    ASSERT_TRUE(skinningOff(form));
+
+    // The group box's gate off: the group stays plain, its button does not.
+    set_->OnSkinControl = nullptr;
+    tagged->setProperty("Tag", 0);
+    set_->setSkinControls(set_->SkinControls() & ~bit(xcPanel));
+    ASSERT_TRUE(skinningOn(form));
+    skinner = skinnerOf(&form);
+    EXPECT_EQ(skinner->FindSkinControl(tagged), nullptr);
+    EXPECT_NE(skinner->FindSkinControl(inTagged), nullptr) << "inside a gated container";
+}
+
+// The menu bar from the keyboard, whatever child has the focus, and its
+// items following the menus' changes.
+TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
+{
+    EveryKindForm f;
+    TSkinnedForm* skinner = show(*f.window);
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_NE(skinner->menuBar(), nullptr);
+    f.edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.edit->hasFocus(); }, kWaitMs));
+    const QString text = f.edit->text();
+
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        QMenu* opens;
+    };
+    QMenu* reader = f.window->menuBar()->actions().at(1)->menu();
+    const Case cases[] = {
+        {"Alt+L in a line edit", [&] { QTest::keyClick(f.edit, Qt::Key_L, Qt::AltModifier); }, reader},
+        {"F10", [&] { QTest::keyClick(f.edit, Qt::Key_F10); }, f.fileMenu},
+        {"Alt alone",
+         [&] {
+             QTest::keyPress(f.edit, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(f.edit, Qt::Key_Alt);
+         },
+         f.fileMenu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* opened = nullptr;
+        // The drop-down runs its own loop: it is looked at, then closed.
+        QTimer::singleShot(300, f.window.get(), [&] {
+            opened = QApplication::activePopupWidget();
+            if (opened)
+                opened->close();
+        });
+        c.press();
+        QTest::qWait(400);
+        EXPECT_EQ(opened, c.opens);
+    }
+    EXPECT_EQ(f.edit->text(), text) << "the edit took no key";
+
+    const auto captions = [&] {
+        QStringList list;
+        for (const auto& item : skinnerOf(f.window.get())->menuBar()->items())
+            list << item->caption + (item->enabled ? QString() : QStringLiteral("(off)"));
+        return list;
+    };
+    f.window->menuBar()->addMenu(QStringLiteral("&Aide"))->addAction(QStringLiteral("À propos"));
+    f.fileMenu->setTitle(QStringLiteral("&Dossier"));
+    reader->menuAction()->setEnabled(false);
+    const QStringList expected{QStringLiteral("&Dossier"), QStringLiteral("&Lecteur(off)"),
+                               QStringLiteral("&Aide")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return captions() == expected; }, kWaitMs))
+        << captions().join(QLatin1Char(' ')).toStdString();
+    repaintAll(f);
+}
+
+TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Menu système"));
+    form.resize(300, 150);
+    TSkinnedForm* skinner = show(form);
+    ASSERT_NE(skinner, nullptr);
+    skinner->ShowSystemMenu(form.mapToGlobal(QPoint(10, 10)));
+    QMenu* menu = skinner->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QImage>& glyphs = set_->MenuImages();
+    struct Item {
+        int command;
+        int glyph; // -1: none
+    };
+    for (const Item i : {Item{SC_RESTORE, 0}, Item{SC_MAXIMIZE, 1}, Item{SC_MINIMIZE, 2}, Item{SC_CLOSE, 3},
+                         Item{SC_MOVE, -1}}) {
+        SCOPED_TRACE(i.command);
+        const auto actions = menu->actions();
+        const auto found = std::find_if(actions.begin(), actions.end(), [&](const QAction* a) {
+            return a->property("Tag").toInt() == i.command;
+        });
+        ASSERT_NE(found, actions.end());
+        const QIcon icon = (*found)->icon();
+        if (i.glyph < 0) {
+            EXPECT_TRUE(icon.isNull());
+            continue;
+        }
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32),
+                  glyphs[i.glyph].convertToFormat(QImage::Format_RGB32));
+    }
+    menu->hide();
+}
+
+// SkinThirdParty's panel and trackbar kinds make the control transparent
+// first; a gate that is off leaves the control as it is.
+TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
+{
+    set_->setSkinThirdParty({QStringLiteral("TOtherPanel=panel"), QStringLiteral("TOtherTrack=trackbar")});
+    struct Case {
+        const char* name;
+        TSkinControlTypes controls;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"gates on", kDefaultSkinControls, true},
+        {"gates off", kDefaultSkinControls & ~(bit(xcPanel) | bit(xcButton)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_->setSkinControls(c.controls);
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("Autres familles"));
+        auto* layout = new QVBoxLayout(&form);
+        auto* panel = new QOtherPanel;
+        panel->setMinimumSize(40, 20);
+        layout->addWidget(panel);
+        auto* track = new QOtherTrack;
+        track->setMinimumSize(40, 20);
+        layout->addWidget(track);
+        ASSERT_NE(show(form), nullptr);
+        EXPECT_EQ(panel->transparent, c.transparent);
+        EXPECT_EQ(track->transparent, c.transparent);
+        manager_->UnskinAll();
+        manager_->setActive(true);
+    }
+}
+
+} // namespace
+
+#include "skin_life_test.moc"
