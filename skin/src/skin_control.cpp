@@ -289,6 +289,14 @@ bool TSkinControl::WindowProc(QEvent* message)
     return true;
 }
 
+void TSkinControl::RunGuarded(const std::function<void()>& work)
+{
+    if (!Active || dataLost() || released_)
+        return;
+    const TSkinControlCall call(calls_, released_, this);
+    work();
+}
+
 bool TSkinControl::CallPrevious(QEvent* message)
 {
     if (!Handle)

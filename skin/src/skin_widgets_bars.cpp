@@ -106,17 +106,20 @@ void TSkinScControl::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useS
 
 void TSkinScControl::repeatAction()
 {
-    QScrollBar* b = bar();
-    if (!b || !pressed_ || HotPart < spFirstArrow || HotPart > spPageAfter) {
-        repeat_->stop();
-        return;
-    }
-    repeat_->setInterval(kRepeatIntervalMs);
-    // Paused while the cursor is off the part; a page area ends under the thumb.
-    if (HitTest(cursor_) != HotPart)
-        return;
-    b->triggerAction(kPartActions[static_cast<size_t>(HotPart)]);
-    Repaint();
+    repeat_->stop(); // restarted below while the part is held
+    RunGuarded([this] {
+        QScrollBar* b = bar();
+        if (!b || !pressed_ || HotPart < spFirstArrow || HotPart > spPageAfter)
+            return;
+        repeat_->start(kRepeatIntervalMs);
+        // Paused while the cursor is off the part; a page area ends under the thumb.
+        if (HitTest(cursor_) != HotPart)
+            return;
+        // The bar's handlers may pump events that unskin the window.
+        b->triggerAction(kPartActions[static_cast<size_t>(HotPart)]);
+        if (Attached && Active)
+            Repaint();
+    });
 }
 
 int TSkinScControl::BarLength() const

@@ -311,6 +311,33 @@ TEST_F(SkinLifeTest, HandlerSwitchingSkinningOffAndPumpingEventsReturnsSafely)
     repaintAll(f);
 }
 
+TEST_F(SkinLifeTest, HeldScrollArrowWhoseHandlerSwitchesSkinningOffReturnsSafely)
+{
+    EveryKindForm f;
+    ASSERT_NE(show(*f.window), nullptr);
+    auto* bar = f.window->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    int moves = 0;
+    // The third step comes from the skinner's repeat, not from the press.
+    QObject::connect(bar, &QScrollBar::valueChanged, [&] {
+        if (++moves == 3) {
+            set_->setActive(false);
+            QTest::qWait(2 * kSkinCommandDelayMs);
+        }
+    });
+    const QPoint arrow(bar->width() - 4, bar->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, bar->mapToGlobal(arrow), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moves >= 3; }, kWaitMs));
+    QTest::qWait(200);
+    EXPECT_EQ(skinnerOf(f.window.get()), nullptr);
+    QMouseEvent release(QEvent::MouseButtonRelease, arrow, bar->mapToGlobal(arrow), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+    repaintAll(f);
+}
+
 TEST_F(SkinLifeTest, NewSkinFileOnALiveSkinRepaintsSafelyUntilTheReskin)
 {
     QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QMouseEvent;
@@ -98,6 +99,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Runs the skinner's own work (a timer's) as its message entry runs an
+    // event: not at all once unskinned, and a release meanwhile waits for it.
+    void RunGuarded(const std::function<void()>& work);
 
 private:
     // What skinning changes on a watched widget, given back at Unskin.
