@@ -29,6 +29,9 @@ public:
     }
     void setDataText(const QString& text) override { dataText = text; }
     void showFreshFirmwareDefaults() override { ++defaultsShown; }
+    void resetConfigView() override { lines << QStringLiteral("reset config view"); }
+    void setListingCheck(bool check) override { listingChecks << check; }
+    void transferEnded() override { ++transfersEnded; }
 
     [[nodiscard]] bool has(const QString& line) const { return lines.contains(line); }
     [[nodiscard]] qsizetype indexOf(const QString& line) const { return lines.indexOf(line); }
@@ -42,4 +45,6 @@ public:
     QList<int> transferSeen;
     QString dataText;
     int defaultsShown = 0;
+    QList<bool> listingChecks;
+    int transfersEnded = 0;
 };
