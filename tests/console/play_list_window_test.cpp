@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -85,6 +86,40 @@ TEST_F(PlayListWindow, ReadLampLoadsTheDefaultOrTheChosenFile)
     EXPECT_EQ(cell(ui.sgCommandes, 0, 0), QStringLiteral("10"));
     EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
     EXPECT_EQ(cell(ui.sgCommandes, 1, 1), QString());
+
+    // Right button, dialog cancelled: the folder's "commandes.csv" again.
+    prompter.answerCancel();
+    QTest::mousePress(ui.btnLoadPL, Qt::RightButton);
+    EXPECT_EQ(prompter.asked().back().kind, QStringLiteral("openFile"));
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 0), QStringLiteral("250"));
+    EXPECT_EQ(cell(ui.sgCommandes, 1, 5), QStringLiteral(":01;:02"));
+}
+
+// Files of the size bound the grid cannot hold: rows and cells past its own
+// are dropped as the file is read, so the window stays responsive.
+TEST_F(PlayListWindow, LargeFilesLoadAtOnce)
+{
+    Ui::TfPrincipale& ui = w->form();
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"1 MiB of blank lines", QByteArray(1 << 20, '\n')},
+        {"300 KB of separators", "Wait;Ins;P1;P2;P3;Data\r\n250;54" + QByteArray(300000, ';')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.filePath(QStringLiteral("commandes.csv")), c.text);
+        prompter.answerOk();
+        QElapsedTimer t;
+        t.start();
+        QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
+        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
+        EXPECT_LE(ui.sgCommandes->columnCount(), 16);
+        EXPECT_GE(ui.sgCommandes->columnCount(), 6);
+    }
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
 }
 
 TEST_F(PlayListWindow, WriteLampSavesTheGrid)

@@ -118,19 +118,22 @@ void PlayListController::LoadPlayList(bool ask)
 {
     QString file = filePath();
     if (ask) {
-        // A cancelled dialog loads nothing.
+        // A cancelled dialog keeps "commandes.csv".
         const auto chosen = prompter_
                                 ? prompter_->openFile(QStringLiteral("Chargement d'une liste de commandes"),
                                                       folder_, QStringLiteral("PlayList (*.csv);;Tout (*.*)"))
                                 : std::nullopt;
-        file = chosen.value_or(QString());
+        if (chosen && !chosen->isEmpty())
+            file = *chosen;
     }
     QFile f(file);
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         const bool go =
             ask || (prompter_ && prompter_->confirm(QString(), QStringLiteral("charger la playlist ?")));
         if (go && f.size() <= kMaxPlayListBytes && f.open(QIODevice::ReadOnly)) {
-            PlayListRows rows = ReadPlayListCsv(platform::fromWin1252(f.read(kMaxPlayListBytes)));
+            // Rows and cells past the grid's are dropped before the grid sees them.
+            PlayListRows rows = ReadPlayListCsv(platform::fromWin1252(f.read(kMaxPlayListBytes)),
+                                                kPlayListRows, kPlayListMaxColumns);
             if (rows.isEmpty())
                 rows << QStringList();
             setGridRows(rows);
