@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +145,45 @@ TEST_F(PlayListWindow, WriteLampSavesTheGrid)
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], QByteArray("Wait;Ins;P1;P2;P3;Data\r"));
     EXPECT_EQ(lines[1], QByteArray(";54;;;;\"a;b\"\r"));
+}
+
+// The header keeps its designed widths (25, the data 135) where its text
+// fits, and widens a column whose title the font would cut ("Wait"), also
+// when the font changes after the load.
+TEST_F(PlayListWindow, HeaderTitlesFitTheirColumns)
+{
+    Ui::TfPrincipale& ui = w->form();
+    QTableWidget* grid = ui.sgCommandes;
+    w->show();
+    const auto fits = [grid] {
+        const QFontMetrics fm(grid->horizontalHeader()->font());
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            const QString title = grid->horizontalHeaderItem(col)->text();
+            if (grid->columnWidth(col) < fm.horizontalAdvance(title) + 2)
+                return title;
+        }
+        return QString();
+    };
+    QHeaderView* header = grid->horizontalHeader();
+    QFont small = header->font();
+    small.setPixelSize(7);
+    header->setFont(small);
+    prompter.answerCancel();
+    QTest::mousePress(ui.btnLoadPL, Qt::RightButton); // no file: the empty grid
+    ASSERT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Wait"));
+    EXPECT_EQ(fits(), QString());
+    EXPECT_EQ(grid->columnWidth(1), 25);
+    EXPECT_EQ(grid->columnWidth(5), 135);
+
+    QFont large = header->font();
+    large.setPixelSize(20);
+    header->setFont(large);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fits(), QString());
+    EXPECT_GT(grid->columnWidth(0), 25);
+    EXPECT_GE(grid->horizontalHeader()->minimumHeight(), QFontMetrics(large).height());
+    grid->resize(grid->width() / 2, grid->height());
+    w->hide();
 }
 
 } // namespace
