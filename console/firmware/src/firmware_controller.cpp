@@ -196,7 +196,8 @@ void FirmwareController::transferEnded()
 
 bool FirmwareController::updateRunning() const
 {
-    return script_ || timer1_->isActive();
+    // Timer1 also runs the window's start-up: only a chosen file makes it ours.
+    return script_ || (timer1_->isActive() && !firmwareFile_.isEmpty());
 }
 
 void FirmwareController::setScriptProgress(int position, int maximum)
