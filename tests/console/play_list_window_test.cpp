@@ -158,7 +158,7 @@ TEST_F(PlayListWindow, HeaderTitlesFitTheirColumns)
     const auto fits = [grid] {
         const QFontMetrics fm(grid->horizontalHeader()->font());
         for (int col = 0; col < grid->columnCount(); ++col) {
-            const QString title = grid->horizontalHeaderItem(col)->text();
+            QString title = grid->horizontalHeaderItem(col)->text();
             if (grid->columnWidth(col) < fm.horizontalAdvance(title) + 2)
                 return title;
         }
