@@ -40,7 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const firmware::FirmwareImage image = firmware::CheckFirmware(bytes);
     check(image.size == bytes.size());
-    check(image.ok == (image.faultAt < 0));
+    // A grammar fault has its offset; a file that keeps the grammar may still
+    // be refused (no activation), always with a reason.
+    check(image.faultAt < 0 || !image.ok);
+    check(image.ok == image.refusal.isEmpty());
+    const firmware::FirmwareImage scrambled = firmware::CheckFirmware(bytes, true);
+    check(!scrambled.ok || image.ok);
+    if (scrambled.ok)
+        for (const auto& r : scrambled.records)
+            check(r.data.size() < 250);
     check(image.faultAt <= bytes.size());
     for (const auto& r : image.records) {
         check(r.data.size() <= 255);

@@ -55,10 +55,6 @@ int DispatchHost::scriptState() const
 {
     return w_.ScriptState();
 }
-void DispatchHost::setScriptState(int)
-{
-    // The running script judges each of its commands by the runner's result.
-}
 int DispatchHost::scriptStep() const
 {
     return w_.ScriptStep();

@@ -26,7 +26,6 @@ public:
     void setUsbReaderPresent(bool present) override;
     [[nodiscard]] bool udpMode() const override;
     [[nodiscard]] int scriptState() const override;
-    void setScriptState(int state) override;
     [[nodiscard]] int scriptStep() const override;
     [[nodiscard]] QString scriptPosition() const override;
     void startTimerReSynch() override;

@@ -18,7 +18,7 @@ namespace
 class WindowFirmwareContext final : public QObject, public firmware::FirmwareContextSource
 {
 public:
-    WindowFirmwareContext(TfPrincipale& window, const Tdm01& module) : w_(window), dm_(module) {}
+    WindowFirmwareContext(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
 
     [[nodiscard]] firmware::FirmwareContext firmwareContext() const override
     {
@@ -33,6 +33,15 @@ public:
         c.wait1 = ui.eWait1->text().toInt();
         c.wait2 = ui.eWait2->text().toInt();
         c.wait3 = ui.eWait3->text().toInt();
+        c.resynchroAuto = ui.cbSynchro->isChecked();
+        // The refusal of a synchronisation started the resynchronisation timer:
+        // the script makes the attempt, the timer's own goes.
+        c.takeResynchronisation = [this] {
+            const bool due =
+                dm_.linkTimer(Tdm01::LinkTimer::Resynch).isActive() && w_.form().cbSynchro->isChecked();
+            dm_.stopResynchronisation();
+            return due;
+        };
         return c;
     }
 
@@ -40,7 +49,7 @@ public:
 
 private:
     TfPrincipale& w_;
-    const Tdm01& dm_;
+    Tdm01& dm_;
     platform::SteadyClock clock_;
 };
 
@@ -108,6 +117,12 @@ void TfPrincipale::setupFirmwareArea()
     });
     connect(fw, &firmware::FirmwareController::scriptFinished, this,
             [this] { dm01_->startResynchronisation(); });
+    connect(fw, &firmware::FirmwareController::configViewReset, this, [this] { resetConfigView(); });
+    connect(fw, &firmware::FirmwareController::listingCheckChanged, this, &TfPrincipale::setListingCheck);
+    connect(fw, &firmware::FirmwareController::alertRaised, this,
+            [this](const QString& header, const QString& text) {
+                ShowDesktopAlert(header, text, 0x0000FF, 5, 0);
+            });
 }
 
 bool TfPrincipale::firmwareFileChosen() const

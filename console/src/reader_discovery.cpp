@@ -5,6 +5,7 @@
 #include "reader_list_controller.h"
 #include "splash_window.h"
 
+#include "firmware/firmware_script.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
 #include "readers/broadcast_addresses.h"
@@ -53,14 +54,20 @@ bool ReaderDiscovery::scriptRunning() const
     return host_.scriptState() != SCR_OFF;
 }
 
+bool ReaderDiscovery::refusedDuringUpdate()
+{
+    // A discovery would take the reader from the update: it could be left in
+    // its boot loader.
+    if (!scriptRunning())
+        return false;
+    console_.logDebug(QStringLiteral("-listage refusé: ") + firmware::UpdateRunningText(), false);
+    console_.showStatus(firmware::UpdateRunningText());
+    return true;
+}
+
 QString ReaderDiscovery::scriptPosition() const
 {
     return ScriptStateName(host_.scriptState()) + QLatin1Char('/') + ScriptStepName(host_.scriptStep());
-}
-
-void ReaderDiscovery::stopScript()
-{
-    host_.stopScript();
 }
 
 void ReaderDiscovery::showSplash(const QString& text)
@@ -96,7 +103,8 @@ void ReaderDiscovery::bDetectClick()
     host_.presetLampsOff();
     if (host_.busy())
         return;
-    stopScript();
+    if (refusedDuringUpdate())
+        return;
     dm_.setRescanInterval(100);
     c_.bDetect->setEnabled(false);
     try {
@@ -109,13 +117,14 @@ void ReaderDiscovery::bDetectClick()
 int ReaderDiscovery::DetectionLecteurs()
 {
     console_.logDebug(QStringLiteral(">DetectionLecteurs"), false);
+    if (refusedDuringUpdate())
+        return 0;
     const bool any = c_.cbUSB->isChecked() || c_.cbCom->isChecked() || c_.cbIP->isChecked();
     if (any && !detecting_) {
         detecting_ = true;
         dm_.setListingCheck(false);
         c_.eAddrIpLect->setText(QString());
         showSplash(QStringLiteral("Recherche de lecteurs..."));
-        stopScript();
         ipFound_.clear();
 
         const bool hadItems = !s_.readers.isEmpty();

@@ -89,7 +89,8 @@ private:
     // The update script's state as the rescan sees it.
     [[nodiscard]] bool scriptRunning() const;
     [[nodiscard]] QString scriptPosition() const;
-    void stopScript();
+    // While an update runs a discovery is refused, with a word to the operator.
+    bool refusedDuringUpdate();
     // A listing, then the "fmi" one when asked for and no reply came meanwhile.
     void listWithFmi();
 

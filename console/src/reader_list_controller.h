@@ -51,10 +51,9 @@ public:
     // A frame text such as ":54:00:00:00" into the UDP client's fields.
     virtual void frameTextToFields(const QString& text) = 0;
     [[nodiscard]] virtual platform::NetworkInfo& network() = 0;
-    // Position of the firmware update script, and its end.
+    // Position of the firmware update script.
     [[nodiscard]] virtual TScriptState scriptState() const = 0;
     [[nodiscard]] virtual TScriptStep scriptStep() const = 0;
-    virtual void stopScript() = 0;
 };
 
 // The reader list and the connection to one reader: the items of rgReader,

@@ -22,7 +22,6 @@ struct TfPrincipale::ReaderSide final : ReaderAreaHost {
     [[nodiscard]] platform::NetworkInfo& network() override { return *w.Network; }
     [[nodiscard]] TScriptState scriptState() const override { return w.ScriptState(); }
     [[nodiscard]] TScriptStep scriptStep() const override { return w.ScriptStep(); }
-    void stopScript() override { w.firmwareArea().stopScript(); }
 
     TfPrincipale& w;
 };

@@ -357,6 +357,15 @@ void TfPrincipale::FormClose()
 
 void TfPrincipale::closeEvent(QCloseEvent* event)
 {
+    // Closed now, the update would leave the reader in its boot loader.
+    if (firmwareArea_ && firmwareArea_->updateRunning()) {
+        LogDebug(QStringLiteral("-fermeture refusée: ") + firmware::UpdateRunningText());
+        ShowStatus(firmware::UpdateRunningText());
+        ShowDesktopAlert(QStringLiteral("*** Mise à jour du firmware ***"), firmware::UpdateRunningText(),
+                         0x0000FF, 4, 0);
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -186,6 +186,10 @@ public:
     void Synchronise(int reader);
     // Connects the module's TCP client to port 10001 of ip; true when connected.
     bool ConnectTcpReader(const QString& ip);
+    // ListingCheck: the listings that follow only confirm the reader (and
+    // resynchronise) instead of adding it. Play lists, the update script and
+    // the test loops set it through their controllers' signals.
+    void setListingCheck(bool check);
     // Where every command goes (exists once the module is set).
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
     // The play-list page (exists once the module is set).

@@ -61,6 +61,8 @@ void TfPrincipale::setupRunner()
     playList_ = std::make_unique<firmware::PlayListController>(pl, *runner_, playListPrompter_.get());
     connect(playList_.get(), &firmware::PlayListController::debugLine, this,
             [this](const QString& text) { LogDebug(text); });
+    connect(playList_.get(), &firmware::PlayListController::listingCheckChanged, this,
+            &TfPrincipale::setListingCheck);
     setupVersionConfig();
     setupCards();
     setupFirmwareArea();
@@ -108,6 +110,12 @@ void TfPrincipale::Button9Click()
 {
     ui->cbSynchro->setChecked(false);
     ui->cbVersionAuto->setChecked(false);
+}
+
+void TfPrincipale::setListingCheck(bool check)
+{
+    if (dm01_)
+        dm01_->setListingCheck(check);
 }
 
 bool TfPrincipale::ConnectTcpReader(const QString& ip)

@@ -9,6 +9,7 @@
 #include "firmware/play_list_controller.h"
 #include "link/fake_link.h"
 #include "link/frame_codec.h"
+#include "platform/desktop_alert.h"
 #include "platform/fake_hid_backend.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
@@ -428,6 +429,140 @@ TEST_F(FirmwareWindowOverTcp, PlayListRunThroughTheWindow)
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_EQ(answered(), (QStringList{"54", "37", "64"}));
     EXPECT_TRUE(w->form().btnCmdPlayList->isEnabled());
+}
+
+// The reader refuses the first synchronisation of the update: the console
+// synchronises again and the update goes on to its end, with the final
+// listing that confirms the reader.
+TEST_F(FirmwareWindowOverTcp, ARefusedSynchronisationIsTriedAgain)
+{
+    quickScript(milliseconds(3000));
+    ASSERT_TRUE(w->form().cbSynchro->isChecked());
+    reader->engine().injectStatus(0xE0, 0x53);
+    prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
+    Shown shown;
+    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+        press(f, Qt::Key_Right);
+        press(f, Qt::Key_Return);
+    });
+    w->form().bFirmware->click();
+    bool success = false;
+    ASSERT_TRUE(scriptEnded(success, 20000));
+    EXPECT_TRUE(success);
+    const QStringList sent = answered();
+    const qsizetype e0 = sent.indexOf(QStringLiteral("E0"));
+    ASSERT_GE(e0, 0) << sent.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(sent.mid(e0, 3), (QStringList{"E0", "E0", "D0 11 22"}));
+    const QStringList main = mainLines();
+    EXPECT_TRUE(main.contains(q("-Firmware lecteur mis à jour avec succès.")));
+    EXPECT_FALSE(main.contains(q("Opérations terminées.")) &&
+                 !main.contains(q("-Firmware lecteur mis à jour avec succès.")));
+    // The final listing only confirms the reader: its status line, no entry.
+    EXPECT_TRUE(std::any_of(main.begin(), main.end(),
+                            [](const QString& l) { return l.endsWith(q("->ip, lecteur n°1")); }));
+    EXPECT_TRUE(w->Readers.isEmpty());
+    EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(q("-Listage OK, synchro...")));
+}
+
+// Files the reader must never see: refused before anything is sent, and a
+// command the scrambled frame cannot carry is refused by the sender.
+TEST_F(FirmwareWindowOverTcp, FilesRefusedBeforeTheReaderIsTouched)
+{
+    quickScript(milliseconds(3000));
+    const QByteArray wide =
+        QByteArray::fromHex("4cfa") + QByteArray(250, '\x11') + QByteArray::fromHex("410100ff");
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool resynchro;
+        QString status;
+    } cases[] = {
+        {"no activation", QByteArray::fromHex("4c021122ff"), true, firmware::NoActivationText()},
+        {"250 data bytes, scrambled", wide, true, firmware::ScrambledRecordTooLongText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->form().cbSynchro->setChecked(c.resynchro);
+        prompter.answerText(fvrn(QStringLiteral("bad.fvrn"), c.file));
+        Shown shown;
+        TLayeredMessageDialog& d = *w->LayeredMessageDialog1;
+        whenShown(d, shown, [&d](TLayeredMessageDialogForm*) { d.CloseDialog(dialogs::mrOk); });
+        w->form().bFirmware->click();
+        EXPECT_TRUE(shown.visible);
+        QTest::qWait(500); // Timer1 would have started the script by now
+        EXPECT_TRUE(answered().isEmpty());
+        EXPECT_TRUE(mainLines().contains(c.status)) << mainLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(w->firmwareFileChosen());
+        EXPECT_TRUE(w->form().bFirmware->isEnabled());
+    }
+
+    // Any other command of 250 data bytes or more is not sent scrambled.
+    w->form().cbSynchro->setChecked(true);
+    w->form().eData->setText(QString::fromLatin1(QByteArray(250, '\x22').toHex(':').prepend(':')));
+    w->SendCommand("1", "FD", "A9", "00", "00", "250", false);
+    EXPECT_TRUE(answered().isEmpty());
+    EXPECT_TRUE(MemoText(*w, w->form().MemoDebug)
+                    .contains(q("-commande refusée: 250 octets de données, trop pour une trame chiffrée")))
+        << MemoText(*w, w->form().MemoDebug).right(600).toStdString();
+}
+
+// While the update runs, a listing and closing the window are refused; an
+// update that ends with the reader in its boot loader says so.
+TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
+{
+    quickScript(milliseconds(1500));
+    reader->engine().injectRecordStatus(2, 0x75); // the activation is refused
+    prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
+    Shown shown;
+    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+        press(f, Qt::Key_Right);
+        press(f, Qt::Key_Return);
+    });
+    struct Seen {
+        bool done = false;
+        bool listingEnabled = false;
+        bool runningAfterListing = false;
+        bool runningAfterIp = false;
+        bool visibleAfterClose = false;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen.done || w->ScriptStep() != SCRP_REBOOT)
+            return;
+        seen.done = true;
+        // "Listage" and "Firmware" are back once the records are sent.
+        seen.listingEnabled = w->form().bDetect->isEnabled() && w->form().bFirmware->isEnabled();
+        w->form().bDetect->click();
+        seen.runningAfterListing = w->ScriptState() != SCR_OFF;
+        w->form().cbIP->setChecked(!w->form().cbIP->isChecked());
+        seen.runningAfterIp = w->ScriptState() != SCR_OFF;
+        w->close();
+        seen.visibleAfterClose = w->isVisible();
+    });
+    poll.start();
+    w->form().bFirmware->click();
+    bool success = true;
+    ASSERT_TRUE(scriptEnded(success, 20000));
+    EXPECT_FALSE(success);
+    ASSERT_TRUE(seen.done);
+    EXPECT_TRUE(seen.listingEnabled);
+    EXPECT_TRUE(seen.runningAfterListing);
+    EXPECT_TRUE(seen.runningAfterIp);
+    EXPECT_TRUE(seen.visibleAfterClose);
+    const QStringList main = mainLines();
+    EXPECT_TRUE(main.contains(q("Mise à jour en cours...")));
+    EXPECT_FALSE(main.contains(q("-Firmware lecteur mis à jour avec succès.")));
+    EXPECT_TRUE(main.contains(firmware::ReaderInBootLoaderText()));
+    QStringList alerts;
+    for (auto* a : w->findChildren<platform::DesktopAlert*>())
+        alerts << a->text();
+    EXPECT_TRUE(alerts.contains(firmware::ReaderInBootLoaderText()))
+        << alerts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(alerts.contains(q("Mise à jour en cours...")));
+    // The reader took the block, not the refused activation, and no reboot.
+    EXPECT_FALSE(answered().contains(QStringLiteral("01")));
+    EXPECT_EQ(reader->engine().versionText(), QByteArray("boot 1.02"));
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +87,40 @@ TEST_F(PlayListWindow, ReadLampLoadsTheDefaultOrTheChosenFile)
     EXPECT_EQ(cell(ui.sgCommandes, 0, 0), QStringLiteral("10"));
     EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
     EXPECT_EQ(cell(ui.sgCommandes, 1, 1), QString());
+
+    // Right button, dialog cancelled: the folder's "commandes.csv" again.
+    prompter.answerCancel();
+    QTest::mousePress(ui.btnLoadPL, Qt::RightButton);
+    EXPECT_EQ(prompter.asked().back().kind, QStringLiteral("openFile"));
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 0), QStringLiteral("250"));
+    EXPECT_EQ(cell(ui.sgCommandes, 1, 5), QStringLiteral(":01;:02"));
+}
+
+// Files of the size bound the grid cannot hold: rows and cells past its own
+// are dropped as the file is read, so the window stays responsive.
+TEST_F(PlayListWindow, LargeFilesLoadAtOnce)
+{
+    Ui::TfPrincipale& ui = w->form();
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"1 MiB of blank lines", QByteArray(1 << 20, '\n')},
+        {"300 KB of separators", "Wait;Ins;P1;P2;P3;Data\r\n250;54" + QByteArray(300000, ';')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.filePath(QStringLiteral("commandes.csv")), c.text);
+        prompter.answerOk();
+        QElapsedTimer t;
+        t.start();
+        QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
+        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
+        EXPECT_LE(ui.sgCommandes->columnCount(), 16);
+        EXPECT_GE(ui.sgCommandes->columnCount(), 6);
+    }
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
 }
 
 TEST_F(PlayListWindow, WriteLampSavesTheGrid)
@@ -109,6 +145,45 @@ TEST_F(PlayListWindow, WriteLampSavesTheGrid)
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], QByteArray("Wait;Ins;P1;P2;P3;Data\r"));
     EXPECT_EQ(lines[1], QByteArray(";54;;;;\"a;b\"\r"));
+}
+
+// The header keeps its designed widths (25, the data 135) where its text
+// fits, and widens a column whose title the font would cut ("Wait"), also
+// when the font changes after the load.
+TEST_F(PlayListWindow, HeaderTitlesFitTheirColumns)
+{
+    Ui::TfPrincipale& ui = w->form();
+    QTableWidget* grid = ui.sgCommandes;
+    w->show();
+    const auto fits = [grid] {
+        const QFontMetrics fm(grid->horizontalHeader()->font());
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            QString title = grid->horizontalHeaderItem(col)->text();
+            if (grid->columnWidth(col) < fm.horizontalAdvance(title) + 2)
+                return title;
+        }
+        return QString();
+    };
+    QHeaderView* header = grid->horizontalHeader();
+    QFont small = header->font();
+    small.setPixelSize(7);
+    header->setFont(small);
+    prompter.answerCancel();
+    QTest::mousePress(ui.btnLoadPL, Qt::RightButton); // no file: the empty grid
+    ASSERT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Wait"));
+    EXPECT_EQ(fits(), QString());
+    EXPECT_EQ(grid->columnWidth(1), 25);
+    EXPECT_EQ(grid->columnWidth(5), 135);
+
+    QFont large = header->font();
+    large.setPixelSize(20);
+    header->setFont(large);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fits(), QString());
+    EXPECT_GT(grid->columnWidth(0), 25);
+    EXPECT_GE(grid->horizontalHeader()->minimumHeight(), QFontMetrics(large).height());
+    grid->resize(grid->width() / 2, grid->height());
+    w->hide();
 }
 
 } // namespace

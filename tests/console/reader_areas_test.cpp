@@ -53,10 +53,8 @@ struct AreaHost : ReaderAreaHost {
     platform::NetworkInfo& network() override { return net; }
     TScriptState state = SCR_OFF;
     TScriptStep step = SCRP_ARRET;
-    int scriptStops = 0;
     TScriptState scriptState() const override { return state; }
     TScriptStep scriptStep() const override { return step; }
-    void stopScript() override { ++scriptStops; }
 };
 
 const QByteArray kListing = BuildFrame(Bytes({0, 0x54, 0, 0, 0}));

@@ -58,7 +58,6 @@ public:
     void setUsbReaderPresent(bool p) override { usbPresent = p; }
     bool udpMode() const override { return udp; }
     int scriptState() const override { return state; }
-    void setScriptState(int s) override { state = s; }
     int scriptStep() const override { return step; }
     QString scriptPosition() const override { return QStringLiteral("SCR_OFF/SCRP_ARRET"); }
     void startTimerReSynch() override { ++resynchTimer; }
@@ -279,7 +278,6 @@ TEST_F(Dispatcher, SynchronisationSuccess)
     host.step = 3;
     queue(reply(1, 0xE0, {}, 0x90));
     dispatcher.DispatchReplies();
-    EXPECT_EQ(host.state, 2);
     EXPECT_TRUE(host.calls.isEmpty());
     EXPECT_EQ(host.log.last(), QStringLiteral("-script:ok SCRP_SYNCHRO/SCRP_SYNCHRO2"));
 }
@@ -385,7 +383,6 @@ TEST_F(Dispatcher, BootLoaderReply)
     queue(reply(1, 0x35, {}, 0x90));
     dispatcher.DispatchReplies();
     EXPECT_FALSE(host.usbPresent);
-    EXPECT_EQ(host.state, 2);
     EXPECT_EQ(host.log,
               (QStringList{"$35 SCR_OFF/SCRP_ARRET", "-mode bootloader", "- hid autoscan activated -2"}));
     host.log.clear();

@@ -1,4 +1,5 @@
 #include "firmware/firmware_controller.h"
+#include "print_helpers.h"
 #include "scripted_sender.h"
 
 #include "platform/prompter.h"
@@ -140,25 +141,40 @@ TEST_F(FirmwareControllerTest, UpdateAfterTheFileAndTheQuestion)
 
 TEST_F(FirmwareControllerTest, NothingIsSentWithoutAGoodConfirmedFile)
 {
+    const QByteArray good = QByteArray::fromHex("4c021122410100ff");
+    const QByteArray wide =
+        QByteArray::fromHex("4cfa") + QByteArray(250, '\x11') + QByteArray::fromHex("410100ff");
     struct Case {
         const char* name;
         std::function<void()> answers;
-        bool formatError;
+        QString refusal; // the status line, empty: none
     } cases[] = {
-        {"file dialog cancelled", [this] { prompter.answerCancel(); }, false},
-        {"file missing", [this] { prompter.answerText(dir.filePath(QStringLiteral("none.fvrn"))); }, false},
+        {"file dialog cancelled", [this] { prompter.answerCancel(); }, {}},
+        {"file missing", [this] { prompter.answerText(dir.filePath(QStringLiteral("none.fvrn"))); }, {}},
         {"question cancelled",
-         [this] {
-             prompter.answerText(fvrn(QByteArray::fromHex("4c021122ff")));
+         [&] {
+             prompter.answerText(fvrn(good));
              prompter.answerNo();
          },
-         false},
+         {}},
         {"bad file",
          [this] {
              prompter.answerText(fvrn(QByteArray::fromHex("4c01aa07")));
              prompter.answerOk();
          },
-         true},
+         q("Erreur format fichier")},
+        {"no activation",
+         [this] {
+             prompter.answerText(fvrn(QByteArray::fromHex("4c021122ff")));
+             prompter.answerOk();
+         },
+         NoActivationText()},
+        {"250 data bytes, scrambled",
+         [&] {
+             prompter.answerText(fvrn(wide));
+             prompter.answerOk();
+         },
+         ScrambledRecordTooLongText()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +183,9 @@ TEST_F(FirmwareControllerTest, NothingIsSentWithoutAGoodConfirmedFile)
         c.answers();
         controller.bFirmwareClick();
         EXPECT_TRUE(controller.FirmwareFile().isEmpty());
-        EXPECT_EQ(lines.contains(q("status Erreur format fichier")), c.formatError);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(lines.contains(q("status ") + c.refusal));
+        }
         EXPECT_FALSE(lines.contains(q("status --Firmware")));
         EXPECT_TRUE(bFirmware.isEnabled());
         QTest::qWait(400);
@@ -215,7 +233,7 @@ TEST_F(FirmwareControllerTest, LoopBoxCaptionTurnsRedWhenChecked)
 TEST_F(FirmwareControllerTest, ARefusedBlockIsReported)
 {
     refuseBlocks = true;
-    prompter.answerText(fvrn(QByteArray::fromHex("4c021122ff")));
+    prompter.answerText(fvrn(QByteArray::fromHex("4c021122410100ff")));
     prompter.answerOk();
     controller.bFirmwareClick();
     ASSERT_TRUE(scriptRan());

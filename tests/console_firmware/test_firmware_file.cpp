@@ -1,5 +1,5 @@
 #include "firmware/firmware_file.h"
-#include "scripted_sender.h"
+#include "print_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,37 +15,52 @@ using Kind = FirmwareRecord::Kind;
 
 TEST(FirmwareFile, RecordGrammar)
 {
+    const QString format = QStringLiteral("Erreur format fichier");
+    const QString noActivation = NoActivationText();
+    const QString tooLong = ScrambledRecordTooLongText();
+    const QByteArray block249 = QByteArray(249, '\x11').toHex();
+    const QByteArray block250 = QByteArray(250, '\x11').toHex();
     struct Case {
-        const char* file;
-        bool ok;
-        int records; // records read (before the fault when refused)
+        QByteArray file;
+        bool scrambled;  // "Resynchro auto": the records go scrambled
+        QString refusal; // empty: accepted
+        int records;     // records read (before the fault when refused)
         int faultAt;
     } cases[] = {
-        {"4c021122ff", true, 1, -1},
-        {"4c01aa410101520 0ff", true, 3, -1},
-        {"4c01aa4c01bbff", true, 2, -1},
-        {"4c00ff", true, 1, -1},              // a block without data
-        {"4c01aa52ff4c01bbff", true, 3, -1},  // 'R' with its unused byte 0xFF
-        {"4c021122ff0102", true, 1, -1},      // what follows the end byte is not read
-        {"", false, 0, 0},                    // empty
-        {"ff", false, 0, 0},                  // the end byte first
-        {"41010101ff", false, 0, 0},          // activation without a block
-        {"52004c01aaff", false, 0, 0},        // reboot without a block
-        {"4c01aa410101410102", false, 2, 6},  // two activations
-        {"4c01aa520041010 1ff", false, 2, 5}, // activation after the reboot
-        {"4c01aa07", false, 1, 3},            // unknown record
-        {"4c021122", false, 1, 4},            // no end byte
-        {"4c0511223344", false, 0, 0},        // block cut short
-        {"4c", false, 0, 0},                  // length byte missing
-        {"4c01aa4103", false, 1, 3},          // activation cut short
-        {"4c01aa52", false, 1, 3},            // reboot cut short
-        {"4cffaa", false, 0, 0},              // length past the end
+        {"4c01aa410101520 0ff", false, {}, 3, -1},
+        {"4c01aa4c01bb410100ff", false, {}, 3, -1},
+        {"4c00410100ff", false, {}, 2, -1},             // a block without data
+        {"4c01aa52ff4c01bb410100ff", false, {}, 4, -1}, // 'R' with its unused byte 0xFF
+        {"4c0111410100ff0102", false, {}, 2, -1},       // what follows the end byte is not read
+        // Without an activation the reader would stay in its boot loader.
+        {"4c021122ff", false, noActivation, 1, -1},
+        {"4c01aa4c01bbff", false, noActivation, 2, -1},
+        {"4c01aa5200ff", false, noActivation, 2, -1},
+        // P3 of a scrambled frame wraps from 250 data bytes on.
+        {"4cf9" + block249 + "410100ff", true, {}, 2, -1},
+        {"4cfa" + block250 + "410100ff", false, {}, 2, -1},
+        {"4cfa" + block250 + "410100ff", true, tooLong, 2, -1},
+        {"4c0100 41fa" + block250 + "ff", true, tooLong, 2, -1},
+        {"", false, format, 0, 0},                    // empty
+        {"ff", false, format, 0, 0},                  // the end byte first
+        {"41010101ff", false, format, 0, 0},          // activation without a block
+        {"52004c01aaff", false, format, 0, 0},        // reboot without a block
+        {"4c01aa410101410102", false, format, 2, 6},  // two activations
+        {"4c01aa520041010 1ff", false, format, 2, 5}, // activation after the reboot
+        {"4c01aa07", false, format, 1, 3},            // unknown record
+        {"4c021122", false, format, 1, 4},            // no end byte
+        {"4c0511223344", false, format, 0, 0},        // block cut short
+        {"4c", false, format, 0, 0},                  // length byte missing
+        {"4c01aa4103", false, format, 1, 3},          // activation cut short
+        {"4c01aa52", false, format, 1, 3},            // reboot cut short
+        {"4cffaa", false, format, 0, 0},              // length past the end
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.file.left(40).toStdString() + (c.scrambled ? " scrambled" : ""));
         const QByteArray bytes = QByteArray::fromHex(QByteArray(c.file).replace(' ', ""));
-        const FirmwareImage image = CheckFirmware(bytes);
-        EXPECT_EQ(image.ok, c.ok);
+        const FirmwareImage image = CheckFirmware(bytes, c.scrambled);
+        EXPECT_EQ(image.ok, c.refusal.isEmpty());
+        EXPECT_EQ(image.refusal, c.refusal);
         EXPECT_EQ(image.records.size(), c.records);
         EXPECT_EQ(image.faultAt, c.faultAt);
         EXPECT_EQ(image.size, bytes.size());
@@ -65,7 +80,7 @@ TEST(FirmwareFile, RecordsAndTheirFrames)
     EXPECT_EQ(RecordCommand(image.records[2]).bytes(), QByteArray::fromHex("01000000"));
 
     // 255 data bytes: the largest block, P3 255.
-    QByteArray big = QByteArray::fromHex("4cff") + QByteArray(255, '\x5a') + QByteArray::fromHex("ff");
+    QByteArray big = QByteArray::fromHex("4cff") + QByteArray(255, '\x5a') + QByteArray::fromHex("410100ff");
     const FirmwareImage largest = CheckFirmware(big);
     ASSERT_TRUE(largest.ok);
     EXPECT_EQ(RecordCommand(largest.records[0]).p3, 255);
@@ -82,8 +97,8 @@ TEST(FirmwareFile, FilesAreSizedBeforeTheyAreRead)
         f.write(bytes);
         return f.fileName();
     };
-    // 1 MiB exactly, ending with its end byte: accepted.
-    QByteArray full;
+    // 1 MiB exactly, ending with its activation and end byte: accepted.
+    QByteArray full = QByteArray::fromHex("4c00410100");
     while (full.size() + 257 + 1 <= kFirmwareBufferSize)
         full += QByteArray::fromHex("4cff") + QByteArray(255, '\x01');
     full +=
@@ -105,9 +120,9 @@ TEST(FirmwareFile, FilesAreSizedBeforeTheyAreRead)
     EXPECT_FALSE(missing.ok);
 
     const FirmwareImage small =
-        ReadFirmwareFile(write(QStringLiteral("a.fvrn"), QByteArray::fromHex("4c021122ff")));
+        ReadFirmwareFile(write(QStringLiteral("a.fvrn"), QByteArray::fromHex("4c021122410100ff")));
     EXPECT_TRUE(small.ok);
-    EXPECT_EQ(small.size, 5);
+    EXPECT_EQ(small.size, 8);
 }
 
 TEST(FirmwareFile, ReaderNumberOfTheMenuEntries)

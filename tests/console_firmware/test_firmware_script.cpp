@@ -1,4 +1,6 @@
 #include "firmware/firmware_script.h"
+#include "print_helpers.h"
+#include "recording_output.h"
 #include "scripted_sender.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ struct ModelReader {
     quint8 refusedStatus = 0x75;
     quint8 bootLoaderStatus = 0x90;
     bool bootLoaderSilent = false;
-    bool synchroRefused = false;
+    int synchroRefusals = 0; // E0 answered 0x53 this many times
     // Called as the first synchronisation fails: the reader's USB device came back.
     std::function<void()> usbBack{};
     int records = 0;
@@ -48,7 +50,11 @@ struct ModelReader {
                 std::exchange(usbBack, nullptr)();
                 return NoReply();
             }
-            return synchroRefused ? Refused(0x53) : Ok();
+            if (synchroRefusals > 0) {
+                --synchroRefusals;
+                return Refused(0x53);
+            }
+            return Ok();
         case 0xD0:
         case 0xD1:
             if (!bootLoader)
@@ -100,6 +106,7 @@ TEST_F(FirmwareScriptTest, UpdatesAReaderInItsApplication)
     EXPECT_EQ(script->scriptState(), SCR_OFF);
 
     const QStringList expected = {
+        "reset config view",
         "status ",
         "status Mise à jour du firmware 1 - recherche d'opération...",
         "debug ",
@@ -131,7 +138,7 @@ TEST_F(FirmwareScriptTest, UpdatesAReaderInItsApplication)
         "status Préparation du firmware terminé.",
         "debug -script:SCRP_ENVOI-SendFVRN",
         "status Envoi du firmware en cours, ne pas débrancher le lecteur...",
-        "debug  timercmd 5000",
+        "debug  timercmd 1000", // the watchdog's period: the sending runs in its tick
         "debug <TimerCmd SCR_WAITING/SCRP_ENVOI",
         "status Activation du nouveau firmware",
     };
@@ -169,6 +176,9 @@ TEST_F(FirmwareScriptTest, UpdatesAReaderInItsApplication)
     EXPECT_EQ(out.scriptProgressSeen, (QList<int>{0, 1, 2, 3, 0, 4, 0}));
     EXPECT_EQ(out.transferMaximum, 11);
     EXPECT_EQ(out.transferProgress, 0);
+    EXPECT_EQ(out.transfersEnded, 1);
+    // The listing step's replies are the script's; the final one only confirms.
+    EXPECT_EQ(out.listingChecks, (QList<bool>{false, true}));
 }
 
 TEST_F(FirmwareScriptTest, WaitsAsTheWatchdogAndTheRescanWould)
@@ -176,7 +186,7 @@ TEST_F(FirmwareScriptTest, WaitsAsTheWatchdogAndTheRescanWould)
     settings.scanInterval = milliseconds(100);
     run();
     ASSERT_EQ(sent.size(), 10);
-    const auto gap = [&](int i) { return sent[i].step.pauseBefore.count(); };
+    const auto gap = [&](int i) { return sent[i].pauseBefore.count(); };
     EXPECT_EQ(gap(0), 0);
     // Each acknowledged step moves on at the watchdog's first tick, 5 s after it began.
     EXPECT_EQ(sent[1].atMs - sent[0].atMs, 5000 + 100);
@@ -187,9 +197,9 @@ TEST_F(FirmwareScriptTest, WaitsAsTheWatchdogAndTheRescanWould)
     // After the reboot record the rescan lists every second from 3 s on,
     // until the reader is back (2 s of silence here).
     EXPECT_EQ(gap(6), 3000);
-    EXPECT_TRUE(sent[6].step.waitReply);
+    EXPECT_TRUE(sent[6].waitReply);
     for (const SentStep& s : sent)
-        EXPECT_TRUE(s.step.waitReply);
+        EXPECT_TRUE(s.waitReply);
 }
 
 TEST_F(FirmwareScriptTest, AReaderInItsBootLoaderStartsAtTheSending)
@@ -272,14 +282,55 @@ TEST_F(FirmwareScriptTest, EveryTimeOutEndsTheScriptAsFailed)
     }
 }
 
-TEST_F(FirmwareScriptTest, StepsThreeAndFourMustSucceedAtOnce)
+// A refused synchronisation starts the resynchronisation timer: E0 goes
+// again 200 ms later, until the watchdog's first tick judges the step.
+TEST_F(FirmwareScriptTest, ARefusedSynchronisationIsTriedAgainUntilTheWatchdogJudges)
 {
-    reader.synchroRefused = true;
-    run();
-    EXPECT_EQ(trace, (QStringList{"35", "54@0", "E0"}));
-    EXPECT_TRUE(out.has(q("debug -Erreur pendant le script")));
-    EXPECT_TRUE(out.has(q("debug -Script terminé, updated:False/ack:False")));
-    EXPECT_EQ(script->state(), pages::Operation::State::Failed);
+    struct Case {
+        const char* name;
+        int refusals; // E0 refused this many times, then accepted
+        bool resynch; // "Resynchro auto": the refusal started the timer
+        bool success;
+    } cases[] = {
+        {"one refusal", 1, true, true},
+        {"refused until the tick", 1000, true, false},
+        {"without resynchronisation", 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(1000);
+        reader = ModelReader{&clock};
+        reader.synchroRefusals = c.refusals;
+        out = RecordingOutput();
+        int asked = 0;
+        settings.takeResynchronisation = [&] {
+            ++asked;
+            return c.resynch;
+        };
+        run();
+        EXPECT_EQ(script->state() == pages::Operation::State::Done, c.success);
+        EXPECT_EQ(out.has(q("debug -Erreur pendant le script")), !c.success);
+        const qsizetype first = trace.indexOf(QStringLiteral("E0"));
+        ASSERT_GE(first, 0);
+        const qsizetype e0 = trace.count(QStringLiteral("E0"));
+        if (!c.resynch) {
+            EXPECT_EQ(e0, 1);
+            continue;
+        }
+        // Each attempt 200 ms after the refusal (20 ms round trip); none after
+        // the watchdog's tick, 5 s after the step started.
+        for (qsizetype i = first + 1; i < first + e0; ++i)
+            EXPECT_EQ(sent[i].atMs - sent[i - 1].atMs, 20 + 200);
+        if (c.success) {
+            EXPECT_EQ(e0, 2);
+            EXPECT_EQ(trace.mid(first, 3), (QStringList{"E0", "E0", "D0 11 22"}));
+        } else {
+            EXPECT_EQ(e0, asked);
+            EXPECT_LT(sent[first + e0 - 1].atMs - sent[first].atMs, 5000);
+            EXPECT_GE(sent[first + e0 - 1].atMs - sent[first].atMs + 20 + 200, 5000 - 220);
+            EXPECT_FALSE(trace.contains(QStringLiteral("D0 11 22")));
+        }
+    }
 }
 
 TEST_F(FirmwareScriptTest, AReaderBackOnUsbDuringTheSynchronisationIsListedAgain)
@@ -326,13 +377,13 @@ TEST_F(FirmwareScriptTest, ClosingStepsFollowTheOptions)
     run();
     EXPECT_EQ(trace.mid(8), (QStringList{"37", "37"}));
     EXPECT_FALSE(out.has(q("status Q6 : Reprogrammer les reglages lecteur")));
-    EXPECT_EQ(sent[8].step.command.bytes(), QByteArray::fromHex("37000100"));
+    EXPECT_EQ(sent[8].command.bytes(), QByteArray::fromHex("37000100"));
 }
 
 TEST_F(FirmwareScriptTest, CancelEndsWithoutSuccess)
 {
     settings.fileName = QStringLiteral("x.fvrn");
-    FirmwareScript job(CheckFirmware(QByteArray::fromHex("4c021122ff")), settings, clock, out);
+    FirmwareScript job(CheckFirmware(QByteArray::fromHex("4c021122410100ff")), settings, clock, out);
     ASSERT_TRUE(job.next());
     job.onResult(Ok());
     job.cancel();

@@ -37,6 +37,11 @@ bool ShouldScramble(bool resynchroAuto, const QByteArray& body, const QString& i
     return (body.size() > 3 && body[3] != 0) || insText == QLatin1String("E0");
 }
 
+bool ScrambledLengthWraps(const QByteArray& body)
+{
+    return body.size() >= 4 + kScrambledPayloadLimit && (static_cast<quint8>(body[0]) & 0x80) != 0;
+}
+
 AutoAdjust::Result AutoAdjust::add(qint64 elapsed)
 {
     if (elapsed < kAutoAdjustLimitMs) {

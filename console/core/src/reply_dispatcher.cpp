@@ -9,7 +9,6 @@ namespace
 
 constexpr int kScrOff = 0;
 constexpr int kScrWaiting = 1;
-constexpr int kScrAck = 2;
 constexpr int kScrpBtl = 1;
 constexpr int kScrpListage = 2;
 constexpr int kScrpSynchro = 3;
@@ -228,8 +227,6 @@ void ReplyDispatcher::reply35(bool ok)
     if (host_.readerNumberField() != 129 && host_.usbReaderPresent())
         host_.setUsbReaderPresent(false);
     host_.logDebug(QStringLiteral("-mode bootloader"));
-    if (host_.scriptState() == kScrWaiting)
-        host_.setScriptState(kScrAck);
     host_.startTimerScan();
     host_.logDebug(QStringLiteral("- hid autoscan activated -2"));
 }
@@ -279,7 +276,6 @@ ReplyDispatcher::Next ReplyDispatcher::replyListing(const QByteArray& item, bool
         ((host_.usbReaderPresent() && host_.readerNumberField() != 129) ||
          host_.readerNumberField() == host_.currentReaderNumber())) {
         host_.logDebug(QStringLiteral("- com autoscan desactivated -1"));
-        host_.setScriptState(kScrAck);
         host_.logDebug(QStringLiteral("-script:ok SCRP_BTL/SCRP_LISTAGE/2/SCRP_REBOOT"));
     }
     if (host_.listingCheck()) {
@@ -298,7 +294,6 @@ void ReplyDispatcher::replyE0(quint8 status, bool ok)
             if (host_.versionAuto())
                 host_.readVersion(host_.udpMode());
         } else if (host_.scriptStep() == kScrpSynchro) {
-            host_.setScriptState(kScrAck);
             host_.logDebug(QStringLiteral("-script:ok SCRP_SYNCHRO/SCRP_SYNCHRO2"));
         }
         return;

@@ -110,10 +110,10 @@ void FirmwareController::bFirmwareClick()
         return;
 
     // The whole file is checked before the reader is touched.
-    image_ = ReadFirmwareFile(*chosen);
+    image_ = ReadFirmwareFile(*chosen, ctx.resynchroAuto);
     if (!image_.ok) {
-        emit debugLine(FileFormatErrorText());
-        emit statusLine(FileFormatErrorText());
+        emit debugLine(image_.refusal);
+        emit statusLine(image_.refusal);
         return;
     }
     firmwareFile_ = *chosen;
@@ -170,17 +170,34 @@ void FirmwareController::startScript()
     s.beeps = ctx.beeps;
     s.usbLink = ctx.usbLink;
     s.scanInterval = ctx.scanInterval;
+    s.takeResynchronisation = ctx.takeResynchronisation;
     script_ = std::make_unique<FirmwareScript>(image_, s, clock_, static_cast<FirmwareScriptOutput&>(*this));
     sender_.run(*script_);
     const bool success = script_->state() == pages::Operation::State::Done;
+    const bool bootLoader = script_->leftInBootLoader();
     script_.reset();
     firmwareFile_.clear();
-    // "Listage" and "Firmware" come back once the records are sent; the other
-    // two follow the reader's state (the window's control states).
+    transferEnded(); // also when the script ended before the transfer
+    if (bootLoader) {
+        emit statusLine(ReaderInBootLoaderText());
+        emit alertRaised(QStringLiteral("*** Mise à jour du firmware ***"), ReaderInBootLoaderText());
+    }
+    emit scriptFinished(success);
+}
+
+void FirmwareController::transferEnded()
+{
+    // "Listage" and "Firmware" come back; the other two follow the reader's
+    // state (the window's control states).
     for (QWidget* w : {static_cast<QWidget*>(c_.bFirmware), static_cast<QWidget*>(c_.bDetect)})
         if (w)
             w->setEnabled(true);
-    emit scriptFinished(success);
+}
+
+bool FirmwareController::updateRunning() const
+{
+    // Timer1 also runs the window's start-up: only a chosen file makes it ours.
+    return script_ || (timer1_->isActive() && !firmwareFile_.isEmpty());
 }
 
 void FirmwareController::setScriptProgress(int position, int maximum)

@@ -1,5 +1,7 @@
 #include "firmware/firmware_file.h"
 
+#include "console/command_fields.h"
+
 #include <QFile>
 
 namespace firmware
@@ -24,7 +26,17 @@ pages::CommandBody RecordCommand(const FirmwareRecord& record)
     return c;
 }
 
-FirmwareImage CheckFirmware(const QByteArray& file)
+QString NoActivationText()
+{
+    return QStringLiteral("Fichier firmware sans activation");
+}
+
+QString ScrambledRecordTooLongText()
+{
+    return QStringLiteral("Enregistrement de 250 octets ou plus : impossible avec Resynchro auto");
+}
+
+FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled)
 {
     FirmwareImage image;
     image.size = file.size();
@@ -44,6 +56,7 @@ FirmwareImage CheckFirmware(const QByteArray& file)
     };
     const auto fault = [&] {
         image.faultAt = p;
+        image.refusal = QStringLiteral("Erreur format fichier");
         return image;
     };
 
@@ -61,21 +74,34 @@ FirmwareImage CheckFirmware(const QByteArray& file)
         if (p >= size)
             return fault(); // no end byte
     } while (byteAt(p) != kRecordEnd);
+    bool activation = false;
+    for (const FirmwareRecord& r : image.records) {
+        activation = activation || r.kind == FirmwareRecord::Kind::Activation;
+        if (scrambled && r.kind != FirmwareRecord::Kind::Reboot && r.data.size() >= kScrambledPayloadLimit) {
+            image.refusal = ScrambledRecordTooLongText();
+            return image;
+        }
+    }
+    if (!activation) {
+        image.refusal = NoActivationText();
+        return image;
+    }
     image.ok = true;
     return image;
 }
 
-FirmwareImage ReadFirmwareFile(const QString& path)
+FirmwareImage ReadFirmwareFile(const QString& path, bool scrambled)
 {
     QFile file(path);
     if (!file.exists() || file.size() > kFirmwareBufferSize || !file.open(QIODevice::ReadOnly)) {
         FirmwareImage refused;
         refused.size = file.exists() ? file.size() : 0;
+        refused.refusal = QStringLiteral("Erreur format fichier");
         return refused;
     }
     // read() is bounded: a file that grew since size() was asked is cut, and
     // the grammar then refuses it unless its end byte came before.
-    return CheckFirmware(file.read(kFirmwareBufferSize));
+    return CheckFirmware(file.read(kFirmwareBufferSize), scrambled);
 }
 
 int FirmwareReaderNumber(int readerNumber, FirmwareTarget target)

@@ -42,6 +42,14 @@ QString NoMoreAnswerStatus()
 {
     return QStringLiteral("* plus de réponse du lecteur *");
 }
+QString ReaderInBootLoaderText()
+{
+    return QStringLiteral("Mise à jour interrompue, le lecteur est resté en mode bootloader");
+}
+QString UpdateRunningText()
+{
+    return QStringLiteral("Mise à jour en cours...");
+}
 QString FileFormatErrorText()
 {
     return QStringLiteral("Erreur format fichier");
@@ -71,6 +79,7 @@ std::optional<pages::OperationStep> FirmwareScript::next()
 {
     if (phase_ == Phase::Start) {
         start();
+        out_.resetConfigView();
         out_.showStatus(QString());
         out_.showStatus(QStringLiteral("Mise à jour du firmware 1 - recherche d'opération..."));
         out_.logDebug(QString());
@@ -78,14 +87,16 @@ std::optional<pages::OperationStep> FirmwareScript::next()
         firmwareSent_ = false;
         // A reader already in its boot loader goes straight to the sending.
         step_ = s_.versionText.contains(QLatin1String("boot"), Qt::CaseInsensitive) ? SCRP_ENVOI : SCRP_BTL;
+        inBootLoader_ = step_ == SCRP_ENVOI;
         progress_ = 0;
         progressMax_ = 8 - step_;
         out_.setScriptProgress(progress_, progressMax_);
         state_ = SCR_ACK;
         if (!image_.ok) {
             // Never sent: a refused file ends the script before the reader is touched.
-            out_.logDebug(FileFormatErrorText());
-            out_.showStatus(FileFormatErrorText());
+            const QString why = image_.refusal.isEmpty() ? FileFormatErrorText() : image_.refusal;
+            out_.logDebug(why);
+            out_.showStatus(why);
             step_ = SCRP_ARRET;
         }
         goScript();
@@ -116,6 +127,7 @@ void FirmwareScript::goScript()
     case SCRP_LISTAGE:
         out_.logDebug(QStringLiteral("-script:SCRP_LISTAGE"));
         timeout_ = s_.stepTimeout;
+        out_.setListingCheck(false);
         startListing(s_.scanInterval);
         break;
     case SCRP_SYNCHRO:
@@ -134,7 +146,7 @@ void FirmwareScript::goScript()
         out_.logDebug(QStringLiteral("-script:SCRP_ENVOI-SendFVRN"));
         out_.setTransferProgress(0, 0);
         out_.showStatus(QStringLiteral("Envoi du firmware en cours, ne pas débrancher le lecteur..."));
-        out_.logDebug(QStringLiteral(" timercmd ") + QString::number(kWatchdogFirstMs));
+        out_.logDebug(QStringLiteral(" timercmd ") + QString::number(watchdogInterval_));
         phase_ = Phase::Sending;
         record_ = 0;
         sentBytes_ = 0;
@@ -156,6 +168,7 @@ void FirmwareScript::goScript()
 void FirmwareScript::stepStarted()
 {
     stepStart_ = clock_.nowMs() + tickDelay_.count();
+    watchdogInterval_ = kWatchdogFirstMs;
     out_.setScriptProgress(++progress_, progressMax_);
 }
 
@@ -191,9 +204,10 @@ milliseconds FirmwareScript::untilWatchdogTick() const
     return milliseconds(kWatchdogPeriodMs - (elapsed - kWatchdogFirstMs) % kWatchdogPeriodMs);
 }
 
-void FirmwareScript::watchdogTick(const QString& verdict)
+void FirmwareScript::TimerCmdTimer(const QString& verdict)
 {
     out_.logDebug(QStringLiteral(">TimerCmd ") + position());
+    watchdogInterval_ = kWatchdogPeriodMs;
     if (!verdict.isEmpty()) {
         out_.logDebug(verdict);
         step_ = -1;
@@ -213,7 +227,7 @@ void FirmwareScript::acknowledged()
     // The step moves on at the watchdog's next tick.
     // The tick runs now; what it starts waits for the tick's time.
     tickDelay_ = s_.watchdogPauses ? untilWatchdogTick() : milliseconds(0);
-    watchdogTick(QString());
+    TimerCmdTimer(QString());
     if (pending_)
         pending_->pauseBefore += tickDelay_;
     tickDelay_ = milliseconds(0);
@@ -223,7 +237,7 @@ void FirmwareScript::stepFailed()
 {
     closeGoScript();
     lastError_ = QStringLiteral("-Erreur pendant le script");
-    watchdogTick(lastError_);
+    TimerCmdTimer(lastError_);
 }
 
 void FirmwareScript::timedOut()
@@ -269,6 +283,10 @@ void FirmwareScript::recordSent(const pages::CommandResult& result)
 {
     const FirmwareRecord& r = image_.records.at(record_);
     replyOk_ = result.ok;
+    if (r.kind == FirmwareRecord::Kind::Activation && result.ok)
+        activated_ = true;
+    if (r.kind == FirmwareRecord::Kind::Reboot && result.ok)
+        inBootLoader_ = false;
     if (r.kind != FirmwareRecord::Kind::Reboot && !result.ok) {
         out_.showStatus(QStringLiteral("Erreur lors de la programmation"));
         const QString which =
@@ -305,6 +323,7 @@ void FirmwareScript::afterTransfer()
         out_.logDebug(QStringLiteral("- hid autoscan activated -1"));
     startListing(s_.rebootRescan);
     stepStarted();
+    out_.transferEnded();
     closeGoScript();
 }
 
@@ -314,6 +333,7 @@ void FirmwareScript::onResult(const pages::CommandResult& result)
     case Phase::BootLoader:
         if (result.ok) {
             replyOk_ = true;
+            inBootLoader_ = true;
             timerScan_ = true; // the boot loader's reply starts the rescan
             acknowledged();
         } else if (result.replied()) {
@@ -321,6 +341,7 @@ void FirmwareScript::onResult(const pages::CommandResult& result)
         } else {
             // The reader may have left for its boot loader without a word:
             // the rescan looks for it until the step's time-out.
+            inBootLoader_ = true;
             closeGoScript();
             startListing(s_.rescanInterval);
         }
@@ -344,6 +365,12 @@ void FirmwareScript::onResult(const pages::CommandResult& result)
             readerReturned_ = false;
             step_ = SCRP_LISTAGE;
             startListing(s_.rescanInterval);
+        } else if (s_.takeResynchronisation && s_.takeResynchronisation() &&
+                   clock_.nowMs() + s_.resynchDelay.count() < stepStart_ + kWatchdogFirstMs) {
+            // The reader refused the session: E0 again once the resynchronisation
+            // timer has run, while the watchdog has not judged the step yet.
+            pending_ = command(body(kInsSynchro));
+            pending_->pauseBefore = s_.resynchDelay;
         } else {
             stepFailed();
         }
@@ -383,7 +410,9 @@ void FirmwareScript::endScript()
     out_.logDebug(QStringLiteral("-Script terminé, updated:") + boolText(firmwareSent_) +
                   QStringLiteral("/ack:") + boolText(replyOk_));
     state_ = SCR_WAITING;
-    if (!(firmwareSent_ && replyOk_)) {
+    // Success needs the activation acknowledged: without it the reader stays
+    // in its boot loader.
+    if (!(firmwareSent_ && replyOk_ && activated_)) {
         closeScript(false);
         return;
     }
@@ -391,6 +420,7 @@ void FirmwareScript::endScript()
     out_.showStatus(FirmwareSuccessStatus());
     // WaitAndListReader: the reader is listed once more, as the one in use.
     phase_ = Phase::FinalListing;
+    out_.setListingCheck(true);
     pages::CommandBody c = body(kInsListing);
     c.reader = 0;
     pending_ = command(c);

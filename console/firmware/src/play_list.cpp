@@ -34,8 +34,12 @@ QStringList PlayListHeader()
             QStringLiteral("P2"),   QStringLiteral("P3"),  QStringLiteral("Data")};
 }
 
-PlayListRows ReadPlayListCsv(const QString& text)
+PlayListRows ReadPlayListCsv(const QString& text, int maxRows, int maxColumns)
 {
+    const auto addCell = [maxColumns](QStringList& row, const QString& cell) {
+        if (maxColumns < 0 || row.size() < maxColumns)
+            row << cell;
+    };
     PlayListRows rows;
     QStringList row;
     QString current;
@@ -61,15 +65,17 @@ PlayListRows ReadPlayListCsv(const QString& text)
             cellStart = false;
             lineOpen = true;
         } else if (c == kSep) {
-            row << current;
+            addCell(row, current);
             current.clear();
             cellStart = true;
             lineOpen = true;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
-            row << current;
+            addCell(row, current);
             rows << row;
+            if (maxRows >= 0 && rows.size() >= maxRows)
+                return rows;
             row.clear();
             current.clear();
             cellStart = true;
@@ -80,8 +86,8 @@ PlayListRows ReadPlayListCsv(const QString& text)
             lineOpen = true;
         }
     }
-    if (lineOpen || quoted) {
-        row << current;
+    if ((lineOpen || quoted) && (maxRows < 0 || rows.size() < maxRows)) {
+        addCell(row, current);
         rows << row;
     }
     return rows;

@@ -8,12 +8,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace firmware
@@ -40,10 +42,15 @@ PlayListController::PlayListController(const Controls& controls, pages::CommandS
         c_.btnSavePL->installEventFilter(this);
     if (c_.btnCmdPlayList)
         connect(c_.btnCmdPlayList, &QPushButton::clicked, this, &PlayListController::btnCmdPlayListClick);
+    if (c_.sgCommandes)
+        c_.sgCommandes->horizontalHeader()->installEventFilter(this);
 }
 
 bool PlayListController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (c_.sgCommandes && watched == c_.sgCommandes->horizontalHeader() &&
+        event->type() == QEvent::FontChange)
+        fitColumns();
     if (watched == c_.btnLoadPL && event->type() == QEvent::MouseButtonPress) {
         LoadPlayList(static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
         return true;
@@ -109,28 +116,44 @@ void PlayListController::formatGrid()
     QTableWidget* g = c_.sgCommandes;
     g->horizontalHeader()->setMinimumSectionSize(
         qMin(g->horizontalHeader()->minimumSectionSize(), kNarrowColumn));
-    for (int col = 0; col < g->columnCount(); ++col)
-        g->setColumnWidth(col, col == ColData ? kDataColumn : kNarrowColumn);
-    g->horizontalHeader()->setFixedHeight(kHeaderHeight);
+    fitColumns();
+}
+
+void PlayListController::fitColumns()
+{
+    // The designed widths and height, or more where the header's font needs it.
+    QTableWidget* g = c_.sgCommandes;
+    QHeaderView* h = g->horizontalHeader();
+    const QFontMetrics fm(h->font());
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
+    for (int col = 0; col < g->columnCount(); ++col) {
+        const QTableWidgetItem* item = g->horizontalHeaderItem(col);
+        const int text = item ? fm.horizontalAdvance(item->text()) + margin : 0;
+        g->setColumnWidth(col, qMax(col == ColData ? kDataColumn : kNarrowColumn, text));
+    }
+    h->setFixedHeight(qMax(kHeaderHeight, fm.height() + 2));
 }
 
 void PlayListController::LoadPlayList(bool ask)
 {
     QString file = filePath();
     if (ask) {
-        // A cancelled dialog loads nothing.
+        // A cancelled dialog keeps "commandes.csv".
         const auto chosen = prompter_
                                 ? prompter_->openFile(QStringLiteral("Chargement d'une liste de commandes"),
                                                       folder_, QStringLiteral("PlayList (*.csv);;Tout (*.*)"))
                                 : std::nullopt;
-        file = chosen.value_or(QString());
+        if (chosen && !chosen->isEmpty())
+            file = *chosen;
     }
     QFile f(file);
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         const bool go =
             ask || (prompter_ && prompter_->confirm(QString(), QStringLiteral("charger la playlist ?")));
         if (go && f.size() <= kMaxPlayListBytes && f.open(QIODevice::ReadOnly)) {
-            PlayListRows rows = ReadPlayListCsv(platform::fromWin1252(f.read(kMaxPlayListBytes)));
+            // Rows and cells past the grid's are dropped before the grid sees them.
+            PlayListRows rows = ReadPlayListCsv(platform::fromWin1252(f.read(kMaxPlayListBytes)),
+                                                kPlayListRows, kPlayListMaxColumns);
             if (rows.isEmpty())
                 rows << QStringList();
             setGridRows(rows);

@@ -127,6 +127,11 @@ std::optional<QByteArray> CommandRunner::commandBody(const QString& reader, cons
         return std::nullopt;
     }
     readerByte = *number;
+    if (ShouldScramble(checked(c_.cbSynchro), *body, ins) && ScrambledLengthWraps(*body)) {
+        log(QStringLiteral("-commande refusée: ") + QString::number(body->size() - 4) +
+            QStringLiteral(" octets de données, trop pour une trame chiffrée"));
+        return std::nullopt;
+    }
     if (checked(c_.cbLogInOut))
         log(QStringLiteral(">> ") + BytesToColonHex(BuildFrame(byte1(readerByte) + *body)));
     return body;

@@ -77,7 +77,6 @@ public:
     virtual void setUsbReaderPresent(bool present) = 0;
     [[nodiscard]] virtual bool udpMode() const = 0;
     [[nodiscard]] virtual int scriptState() const = 0; // 0 off, 1 waiting, 2 ack, 3 init
-    virtual void setScriptState(int state) = 0;
     [[nodiscard]] virtual int scriptStep() const = 0;
     [[nodiscard]] virtual QString scriptPosition() const = 0; // "SCR_OFF/SCRP_ARRET"
     virtual void startTimerReSynch() = 0;

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 #include <memory>
 
 class QAction;
@@ -44,6 +46,10 @@ struct FirmwareContext {
     int wait1 = 0;                                // eWait1..eWait3, logged at the start
     int wait2 = 0;
     int wait3 = 0;
+    bool resynchroAuto = true; // "Resynchro auto": the records go scrambled
+    // After a refused synchronisation: takes the resynchronisation the refusal
+    // started (true when one was due); the script makes the attempt itself.
+    std::function<bool()> takeResynchronisation;
 };
 
 class FirmwareContextSource
@@ -103,6 +109,8 @@ public:
     void usbReaderReturned();
 
     [[nodiscard]] const QString& FirmwareFile() const { return firmwareFile_; }
+    // An update is confirmed and about to start, or runs.
+    [[nodiscard]] bool updateRunning() const;
     // The script under way (null when none): its state and step name the
     // dispatcher's log lines.
     [[nodiscard]] const FirmwareScript* script() const { return script_.get(); }
@@ -123,6 +131,12 @@ signals:
     void readerChosen(int number);
     // A fresh firmware: the configuration view to its defaults.
     void freshFirmwareDefaults();
+    // ResetConfigView, as the script starts.
+    void configViewReset();
+    // ListingCheck for the listings that follow.
+    void listingCheckChanged(bool check);
+    // A desktop alert: the update ended with the reader in its boot loader.
+    void alertRaised(const QString& header, const QString& text);
     // The script is over; the resynchronisation timer starts.
     void scriptFinished(bool success);
 
@@ -138,6 +152,9 @@ private:
     void setTransferProgress(int position, int maximum) override;
     void setDataText(const QString& text) override;
     void showFreshFirmwareDefaults() override { emit freshFirmwareDefaults(); }
+    void resetConfigView() override { emit configViewReset(); }
+    void setListingCheck(bool check) override { emit listingCheckChanged(check); }
+    void transferEnded() override;
 
     Controls c_;
     pages::CommandSender& sender_;

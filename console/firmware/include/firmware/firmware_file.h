@@ -38,15 +38,23 @@ struct FirmwareImage {
     QList<FirmwareRecord> records; // the records before the fault when not ok
     qint64 size = 0;               // bytes of the file
     qint64 faultAt = -1;           // offset of the first byte that breaks the grammar
+    QString refusal;               // why it is refused, for the status line
 };
 
 // Checks the bytes of a file: every record whole inside the file, the group
-// order, an end byte after the last group (bytes after it are not read).
-[[nodiscard]] FirmwareImage CheckFirmware(const QByteArray& file);
+// order, an end byte after the last group (bytes after it are not read), an
+// activation record somewhere (without it the reader would stay in its boot
+// loader), and, when the records go scrambled ("Resynchro auto"), no record
+// whose data the scrambled frame cannot carry.
+[[nodiscard]] FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled = false);
 
 // Reads and checks a file. Larger than kFirmwareBufferSize, unreadable or
 // missing: refused without reading it (ok false, no records).
-[[nodiscard]] FirmwareImage ReadFirmwareFile(const QString& path);
+[[nodiscard]] FirmwareImage ReadFirmwareFile(const QString& path, bool scrambled = false);
+
+// The refusals of a checked file.
+[[nodiscard]] QString NoActivationText();
+[[nodiscard]] QString ScrambledRecordTooLongText();
 
 // Which of the "Firmware" menu entries was chosen.
 enum class FirmwareTarget {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace platform
 {
@@ -38,6 +39,13 @@ public:
     // A fresh firmware was confirmed: the configuration view goes to its
     // defaults (nothing is written to the reader).
     virtual void showFreshFirmwareDefaults() = 0;
+    // ResetConfigView: the configuration display is emptied as the script starts.
+    virtual void resetConfigView() = 0;
+    // ListingCheck: a listing reply only confirms the reader (true) or is the
+    // script's own (false).
+    virtual void setListingCheck(bool check) = 0;
+    // The records are sent: "Listage" and "Firmware" can be used again.
+    virtual void transferEnded() = 0;
 };
 
 struct FirmwareScriptSettings {
@@ -55,6 +63,13 @@ struct FirmwareScriptSettings {
     std::chrono::milliseconds rescanInterval{1000}; // TimerScan after each listing
     std::chrono::milliseconds rebootRescan{3000};   // first listing after the reboot record
     bool watchdogPauses = true; // an acknowledged step moves on at the watchdog's next tick
+
+    // Asked after a refused synchronisation: true when the refusal started the
+    // resynchronisation timer (another attempt is due, "Resynchro auto"). The
+    // script then makes that attempt itself, resynchDelay later, until the
+    // watchdog's first tick judges the step.
+    std::function<bool()> takeResynchronisation;
+    std::chrono::milliseconds resynchDelay{200};
 };
 
 class FirmwareScript final : public pages::Operation
@@ -77,6 +92,9 @@ public:
     [[nodiscard]] QString position() const;
     // The end byte was reached with every record acknowledged.
     [[nodiscard]] bool firmwareSent() const { return firmwareSent_; }
+    // Over without success while the reader may still be in its boot loader
+    // (it entered it, or was in it, and no reboot record was acknowledged).
+    [[nodiscard]] bool leftInBootLoader() const { return inBootLoader_ && state() != State::Done; }
 
 private:
     enum class Phase {
@@ -94,7 +112,8 @@ private:
     void stepStarted();
     void closeGoScript();
     void startListing(std::chrono::milliseconds firstPause);
-    void watchdogTick(const QString& verdict);
+    // The watchdog (TimerCmd): judges the step and moves the script on.
+    void TimerCmdTimer(const QString& verdict);
     void acknowledged();
     void stepFailed();
     void timedOut();
@@ -122,6 +141,9 @@ private:
     std::chrono::milliseconds tickDelay_{0}; // until the watchdog tick being played
     bool replyOk_ = false;
     bool firmwareSent_ = false;
+    bool activated_ = false;    // the activation record was acknowledged
+    bool inBootLoader_ = false; // since the boot loader answered, until a reboot record went
+    qint64 watchdogInterval_ = 5000;
     bool goScriptOpen_ = false;
     bool readerReturned_ = false; // during the synchronisation
     bool timerScan_ = false;
@@ -137,5 +159,9 @@ private:
 [[nodiscard]] QString FirmwareSuccessStatus(); // "-Firmware lecteur mis à jour avec succès."
 [[nodiscard]] QString NoMoreAnswerStatus();    // "* plus de réponse du lecteur *"
 [[nodiscard]] QString FileFormatErrorText();   // "Erreur format fichier"
+// An update ended without success with the reader still in its boot loader.
+[[nodiscard]] QString ReaderInBootLoaderText();
+// Asked of the operator while an update runs.
+[[nodiscard]] QString UpdateRunningText(); // "Mise à jour en cours..."
 
 } // namespace firmware

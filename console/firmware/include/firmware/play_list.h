@@ -28,7 +28,11 @@ using PlayListRows = QList<QStringList>;
 // One row per line, cells split at the semicolons outside double quotes; a
 // quoted cell loses its quotes and its doubled quotes become one, and may hold
 // line breaks. Both CR LF and LF end a line.
-[[nodiscard]] PlayListRows ReadPlayListCsv(const QString& text);
+// At most maxRows rows of at most maxColumns cells are kept (negative: all);
+// what lies beyond is skipped as it is read.
+[[nodiscard]] PlayListRows ReadPlayListCsv(const QString& text, int maxRows = -1, int maxColumns = -1);
+// Cells kept of a loaded line: the six the run reads, and room besides.
+inline constexpr int kPlayListMaxColumns = 16;
 // Cells joined by ";", each line ended by CR LF. A cell holding ";", a double
 // quote or a line break is quoted, so the text reads back to the same cells.
 [[nodiscard]] QString WritePlayListCsv(const PlayListRows& rows);

@@ -67,6 +67,8 @@ protected:
 
 private:
     void formatGrid();
+    // Column widths and header height for the header's font.
+    void fitColumns();
     [[nodiscard]] QString filePath() const;
     void setDataText(const QString& text) override;
 
