@@ -4,6 +4,8 @@
 #include "link/frame_codec.h"
 #include "link/scrambling.h"
 
+#include <QElapsedTimer>
+
 namespace
 {
 
@@ -16,6 +18,9 @@ constexpr qsizetype kMinExamined = 6;
 constexpr qsizetype kMaxPlainFrame = 255 + 6;
 // A logged buffer shows this many bytes at most, then its size.
 constexpr qsizetype kLoggedBytes = 64;
+// Frames are handled one after the other for this long at most; what is left
+// of the buffer then goes but its last frame (a reader flooding us).
+constexpr qint64 kFrameWorkMs = 30;
 
 quint8 byteAt(const QByteArray& b, qsizetype i)
 {
@@ -64,7 +69,7 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
     if (inFrame_) {
         // A frame is being handled and its pause let this chunk in: keep it
         // for when that frame is done.
-        held_.append(chunk);
+        holdChunk(chunk);
         return;
     }
     // Byte by byte (a serial line at low speed) the single-byte append is
@@ -87,6 +92,44 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
         return;
     }
     processBuffer();
+}
+
+void Tdm01::holdChunk(const QByteArray& chunk)
+{
+    held_.append(chunk);
+    // One longest frame and this read at most: a reader that sends faster
+    // than its frames are handled loses its oldest bytes, up to a start byte.
+    const qsizetype room = kMaxRxBuffer + chunk.size();
+    if (held_.size() <= room)
+        return;
+    const qsizetype start = held_.indexOf(static_cast<char>(kFrameStart), held_.size() - room);
+    const qsizetype cut = start < 0 ? held_.size() : start;
+    dropExcess(QByteArrayView(held_).first(cut));
+    held_.remove(0, cut);
+}
+
+void Tdm01::dropExcess(QByteArrayView bytes)
+{
+    // One line for a whole burst.
+    if (!flushing_ && console_.option(ConsolePort::Option::LogInOut))
+        console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(bytes));
+    flushing_ = true;
+    excessDropped_ = true;
+}
+
+void Tdm01::resumeLater()
+{
+    if (resumeQueued_)
+        return;
+    resumeQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            resumeQueued_ = false;
+            if (!inFrame_ && !rxBuffer_.isEmpty())
+                processBuffer();
+        },
+        Qt::QueuedConnection);
 }
 
 void Tdm01::resetFrameScan()
@@ -143,6 +186,9 @@ void Tdm01::processBuffer()
     // end, in one move, so the work stays linear in the bytes received.
     qsizetype pos = 0;
     bool restarted = false;
+    QElapsedTimer working;
+    working.start();
+    excessDropped_ = false;
     // Frames dropped one after the other give one log line.
     qsizetype dropFrom = -1;
     auto dropUpTo = [&](qsizetype end) {
@@ -211,10 +257,27 @@ void Tdm01::processBuffer()
             pos = end;
         }
         // Then what came during the frame.
+        rxBuffer_.remove(0, pos);
+        pos = 0;
         rxBuffer_.append(held_);
         held_.clear();
+        if (working.elapsed() >= kFrameWorkMs && !rxBuffer_.isEmpty()) {
+            // Frames come faster than they can be handled: the rest goes but
+            // the last frame, which is looked at after the other events.
+            const qsizetype last = rxBuffer_.lastIndexOf(static_cast<char>(kFrameStart));
+            const qsizetype keep =
+                last < 0 || rxBuffer_.size() - last > kMaxRxBuffer ? rxBuffer_.size() : last;
+            if (keep > 0)
+                dropExcess(QByteArrayView(rxBuffer_).first(keep));
+            pos = keep;
+            if (pos < rxBuffer_.size())
+                resumeLater();
+            break;
+        }
     }
     logDrops();
+    if (!excessDropped_)
+        flushing_ = false;
 
     if (pos > 0) {
         rxBuffer_.remove(0, pos);

@@ -271,6 +271,12 @@ private:
     QUdpSocket IdUDPServer1;
 
     void processBuffer();
+    // Keeps a chunk that came while a frame was handled, within bounds.
+    void holdChunk(const QByteArray& chunk);
+    // Bytes of a flood dropped unexamined.
+    void dropExcess(QByteArrayView bytes);
+    // Examines the buffer again once the other events have had their turn.
+    void resumeLater();
     void resetFrameScan();
     // Unescapes more of the frame that starts at rxBuffer_[at]; returns the
     // index of the next start byte, or -1 when the buffer ends first.
@@ -298,6 +304,11 @@ private:
     // events); examined once that frame is done.
     QByteArray held_;
     bool inFrame_ = false;
+    // A burst of dropped flood bytes is under way (it was logged), and bytes
+    // were dropped during this examination.
+    bool flushing_ = false;
+    bool excessDropped_ = false;
+    bool resumeQueued_ = false;
     // The frame at the start of rxBuffer_, unescaped as far as scanned_ raw
     // bytes (plain_ keeps what a reply frame can hold, plainCount_ counts all).
     QByteArray plain_;
