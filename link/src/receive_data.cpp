@@ -325,7 +325,14 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
         return;
     }
 
-    emit replyReaderNumber(frame.reader);
+    // A server reader's frame names the reader only when it answers the
+    // command sent to that connection.
+    if (!lineFrom_) {
+        emit replyReaderNumber(frame.reader);
+    } else if (lineFrom_ == serverAsked_) {
+        serverAsked_ = nullptr;
+        emit replyReaderNumber(frame.reader);
+    }
 
     frame.checksumOk = true;
     frame.status = byteAt(data, n + 4);

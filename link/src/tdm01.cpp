@@ -120,8 +120,13 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
+        QPointer<QTcpSocket> outer = lineFrom_;
+        lineFrom_ = c;
         ReceiveData(line);
+        lineFrom_ = outer;
     });
+    connect(&serverLink_, &ServerConnectionLink::commandWritten, this,
+            [this](QTcpSocket* c) { serverAsked_ = c; });
     connect(&IdTCPServer1, &LineServer::lineDropped, this, [this](QTcpSocket* c, qsizetype size) {
         console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + peerText(c) + QStringLiteral(" (") +
                           QString::number(size) + QStringLiteral(" octets), ignorée"));

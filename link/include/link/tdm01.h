@@ -325,8 +325,13 @@ private:
     ServerConnectionLink serverLink_{IdTCPServer1};
     QPointer<Link> substitute_;
     QMetaObject::Connection substituteBytes_;
+    // The server connection whose line is being received, and the one a
+    // command was last sent to and whose reply is awaited.
+    QPointer<QTcpSocket> lineFrom_;
+    QPointer<QTcpSocket> serverAsked_;
     // Server connections waiting for their greeting, and the one being greeted.
     QList<QPointer<QTcpSocket>> greetQueue_;
     QPointer<QTcpSocket> greeted_;
     bool greeting_ = false;
+    bool udpQueued_ = false;
 };
