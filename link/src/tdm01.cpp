@@ -141,11 +141,9 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
         console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
     });
 
-    // Datagrams on the UDP server are received and discarded.
-    connect(&IdUDPServer1, &QUdpSocket::readyRead, this, [this] {
-        while (IdUDPServer1.hasPendingDatagrams())
-            (void)IdUDPServer1.receiveDatagram();
-    });
+    // Datagrams on the UDP server are received and discarded, a bounded
+    // number per pass: a flood must not hold the event loop.
+    connect(&IdUDPServer1, &QUdpSocket::readyRead, this, &Tdm01::discardDatagrams);
 }
 
 Tdm01::~Tdm01()
@@ -407,6 +405,26 @@ void Tdm01::greetServerReaders()
         greeted_ = nullptr;
     }
     greeting_ = false;
+}
+
+void Tdm01::discardDatagrams()
+{
+    constexpr int kDatagramsPerPass = 64;
+    for (int i = 0; i < kDatagramsPerPass; ++i) {
+        if (!IdUDPServer1.hasPendingDatagrams())
+            return;
+        (void)IdUDPServer1.receiveDatagram();
+    }
+    if (!IdUDPServer1.hasPendingDatagrams() || udpQueued_)
+        return;
+    udpQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            udpQueued_ = false;
+            discardDatagrams();
+        },
+        Qt::QueuedConnection);
 }
 
 bool Tdm01::SetUdpServerActive(bool on, quint16 port)

@@ -289,6 +289,7 @@ private:
     // removal per device that came or went.
     void hidDevicesChanged();
     void greetServerReaders();
+    void discardDatagrams();
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
     ConsolePort& console_;
