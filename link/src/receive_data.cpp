@@ -208,11 +208,15 @@ void Tdm01::processBuffer()
 
     while (rxBuffer_.size() - pos >= kMinExamined) {
         if (byteAt(rxBuffer_, pos) != kFrameStart) {
-            // Only the very first byte can be anything else.
-            console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rxBuffer_.mid(pos)));
-            pos = rxBuffer_.size();
+            // Only the very first byte can be anything else. What comes before
+            // the next start byte goes: a reply glued behind junk is kept.
+            const qsizetype next = rxBuffer_.indexOf(static_cast<char>(kFrameStart), pos + 1);
+            const qsizetype end = next < 0 ? rxBuffer_.size() : next;
+            console_.logDebug(QStringLiteral("-erreur reception : ") +
+                              loggedBytes(rxBuffer_.mid(pos, end - pos)));
+            pos = end;
             resetFrameScan();
-            break;
+            continue;
         }
         if (scanned_ == 0 && byteAt(rxBuffer_, pos + 1) == kFrameStart) {
             dropUpTo(pos + 1); // a lone start byte

@@ -504,6 +504,21 @@ TEST(ReceiveData, JunkBeforeAReplyIsDroppedAtTheNextStart)
     }
 }
 
+// Junk that does not start with a start byte goes up to the next one: a reply
+// read in the same piece is queued.
+TEST(ReceiveData, ReplyGluedBehindJunkIsQueued)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray junk(40000, char(0x11));
+    const QByteArray good = Reply(1, 0x15, Bytes({0x01}), 0x90);
+    m.dm->ReceiveData(junk + good);
+    EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+    EXPECT_EQ(m.console.log.filter("-erreur"),
+              QStringList{"-erreur reception : " + BytesToColonHex(junk.left(64)) + " ...(40000 octets)"});
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+}
+
 // A partial frame that is not completed within the reply time-out goes.
 TEST(ReceiveData, PartialFrameGoesAfterTheReplyTimeOut)
 {
@@ -629,7 +644,7 @@ TEST(ReceiveData, Soak)
             const int len = 6 + int(rng.bounded(20));
             g.append(char(rng.bounded(0xF0)));
             for (int i = 1; i < len; ++i)
-                g.append(char(rng.bounded(256)));
+                g.append(char(rng.bounded(0xFD))); // no start byte: it goes whole
             if (quint8(g[0]) == 0xFD)
                 g[0] = 0x01;
             if (quint8(g.back()) == 0xFA)
