@@ -275,8 +275,14 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
     };
 
     // The IP reader: random bytes, then start bytes.
-    for (const auto& [name, block] : {std::pair{"reader random bytes", randomBlock(1)},
-                                      std::pair{"reader FD bytes", QByteArray(65536, char(0xFD))}}) {
+    const struct {
+        const char* name;
+        QByteArray block;
+    } readerFloods[] = {{"reader random bytes", randomBlock(1)},
+                        {"reader FD bytes", QByteArray(65536, char(0xFD))}};
+    for (const auto& phase : readerFloods) {
+        const char* name = phase.name;
+        const QByteArray& block = phase.block;
         reader.flood(block, ms);
         (void)PumpWait::wait(ms + 5000, [&] { return !reader.flooding(); });
         report(name);
@@ -284,8 +290,14 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
     }
 
     // The Telnet module: endless prompts, then random bytes.
-    for (const auto& [name, block] : {std::pair{"telnet prompts", repeated("Change Setup: ")},
-                                      std::pair{"telnet random bytes", randomBlock(2)}}) {
+    const struct {
+        const char* name;
+        QByteArray block;
+    } telnetFloods[] = {{"telnet prompts", repeated("Change Setup: ")},
+                        {"telnet random bytes", randomBlock(2)}};
+    for (const auto& phase : telnetFloods) {
+        const char* name = phase.name;
+        const QByteArray& block = phase.block;
         const int telnet = listenOn(TelnetClient::kDefaultPort);
         ASSERT_GE(telnet, 0);
         std::atomic<bool> done = false;

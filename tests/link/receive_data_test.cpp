@@ -734,7 +734,7 @@ TEST(ReceiveData, FloodDuringFramePausesIsDroppedAndAReplyFollows)
         m.console.options[Opt::ResynchroAuto] = false;
         qsizetype at = 0;
         auto nextRead = [&] {
-            const QByteArray piece = f.stream.mid(at, kRead);
+            QByteArray piece = f.stream.mid(at, kRead);
             at += piece.size();
             return piece;
         };
