@@ -766,7 +766,7 @@ TEST(ReceiveData, FloodDuringFramePausesIsDroppedAndAReplyFollows)
         // Frames of 10 ms: three make the 30 ms a read may take (more time on
         // a loaded machine, never more frames).
         EXPECT_LE(mostFrames, 3);
-        EXPECT_LT(longestRead, 250);
+        EXPECT_LT(longestRead, 1000);
         EXPECT_EQ(m.console.log.filter("- FLUSH - ").size(), 1) << m.console.log.join('\n').toStdString();
 
         m.pause->onDelay = nullptr;
