@@ -25,14 +25,15 @@ step() {
 bash scripts/deps.sh
 step format bash scripts/check-format.sh
 args="-DORVAN_WERROR=ON -DORVAN_UNITY=ON"
-skip=()
+# Soak runs (label "soak") are run by hand.
+skip=(-LE soak)
 timeout=600
 if [ "${ORVAN_SANITIZE:-1}" != 0 ]; then
   # shellcheck source=sanitizer/env.sh
   source scripts/sanitizer/env.sh
   export BUILD_DIR=build-asan BUILD_TYPE=Debug
   args="$args $ORVAN_SANITIZER_CMAKE_ARGS"
-  skip=(-LE bench)
+  skip=(-LE 'bench|soak')
   timeout=900
 else
   export BUILD_DIR=build

@@ -126,7 +126,9 @@ void TfPrincipale::setupModuleArea()
         return Network ? Network->resolveIPv4(Network->hostName()).value(0) : QString();
     };
     s.connectTcp = [this](const QString& address) { return ConnectTcpReader(address); };
-    s.tcpConnected = [this] { return dm01_->TcpConnected(); };
+    s.tcpConnected = [this](const QString& address) {
+        return dm01_->TcpConnected() && dm01_->TcpAddress() == address;
+    };
     s.closeTcp = [this] { dm01_->CloseTcp(); };
     s.stopPingTimer = [this] { dm01_->stopPingWatch(); };
     s.broadcasts = [this] { return discovery_->ListBroadcastAddresses(); };

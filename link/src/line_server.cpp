@@ -1,5 +1,6 @@
 #include "link/line_server.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 namespace
@@ -10,9 +11,46 @@ constexpr const char* kSkipping = "orvanSkipping";
 // connection goes only once nothing of it is on the stack any more.
 constexpr const char* kReading = "orvanReading";
 constexpr const char* kEnded = "orvanEnded";
-// Lines handled before the other events get their turn.
+// Set while the rest of a connection's lines waits for the next pass.
+constexpr const char* kQueued = "orvanQueued";
+// Lines handled, and time spent on them, before the other events get their turn.
 constexpr int kLinesPerPass = 64;
+constexpr qint64 kPassMs = 30;
 constexpr qint64 kReadBuffer = 16 * LineServer::kMaxLine;
+
+constexpr quint8 kStart = 0xFD;
+constexpr quint8 kEscape = 0xFA;
+// Longest frame on the wire: start byte, then 260 bytes each escaped.
+constexpr qsizetype kMaxFrameBytes = 1 + 2 * (255 + 5);
+
+// A line that starts with a start byte holds one frame, cut by its own length
+// (its bytes may include a line feed). The wire length of that frame in
+// `bytes`, 0 when it cannot be one (another start byte, or a length that does
+// not fit), -1 when more bytes are needed.
+qsizetype frameLength(const QByteArray& bytes)
+{
+    qsizetype plain = 1;
+    qsizetype whole = -1;
+    for (qsizetype i = 1; i < bytes.size(); ++i) {
+        auto b = static_cast<quint8>(bytes[i]);
+        if (b == kStart)
+            return 0;
+        if (b == kEscape) {
+            if (++i == bytes.size())
+                return -1;
+            const auto k = static_cast<quint8>(bytes[i]);
+            if (k == kStart)
+                return 0;
+            b = static_cast<quint8>(kEscape + k);
+        }
+        ++plain;
+        if (plain == 4)
+            whole = qsizetype(b) + 6;
+        if (plain == whole)
+            return i + 1;
+    }
+    return bytes.size() >= kMaxFrameBytes ? 0 : -1;
+}
 } // namespace
 
 LineServer::LineServer(QObject* parent) : QObject(parent)
@@ -87,14 +125,22 @@ void LineServer::readLines(QTcpSocket* s)
         if (depth == 0 && s->property(kEnded).toBool())
             s->deleteLater();
     });
+    QElapsedTimer pass;
+    pass.start();
     for (int lines = 0;; ++lines) {
-        if (lines == kLinesPerPass) {
+        if (lines == kLinesPerPass || pass.elapsed() >= kPassMs) {
             // The rest after the other events: a fast peer must not hold the
             // event loop.
+            if (s->property(kQueued).toBool())
+                return;
+            s->setProperty(kQueued, true);
             QMetaObject::invokeMethod(
                 this,
                 [this, c = QPointer<QTcpSocket>(s)] {
-                    if (c && connections_.contains(c))
+                    if (!c)
+                        return;
+                    c->setProperty(kQueued, false);
+                    if (connections_.contains(c))
                         readLines(c);
                 },
                 Qt::QueuedConnection);
@@ -107,6 +153,32 @@ void LineServer::readLines(QTcpSocket* s)
             if (lf < 0)
                 return;
             s->setProperty(kSkipping, false);
+        }
+        if (s->bytesAvailable() > 0 && static_cast<quint8>(s->peek(1).front()) == kStart) {
+            const QByteArray head = s->peek(kMaxFrameBytes + 2);
+            const qsizetype frame = frameLength(head);
+            if (frame < 0)
+                return; // the rest of the frame is on its way
+            if (frame > 0) {
+                // The frame, then its line end when it follows.
+                qsizetype end = frame;
+                if (end < head.size() && head[end] == '\r') {
+                    if (end + 1 == head.size())
+                        return;
+                    ++end;
+                }
+                if (end == head.size())
+                    return;
+                if (head[end] == '\n')
+                    ++end;
+                else
+                    end = frame;
+                s->skip(end);
+                emit lineReceived(s, head.left(frame));
+                if (s->state() != QAbstractSocket::ConnectedState && s->bytesAvailable() == 0)
+                    return;
+                continue;
+            }
         }
         if (!s->canReadLine()) {
             if (s->bytesAvailable() > kMaxLine) {

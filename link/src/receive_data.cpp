@@ -4,6 +4,8 @@
 #include "link/frame_codec.h"
 #include "link/scrambling.h"
 
+#include <QElapsedTimer>
+
 namespace
 {
 
@@ -16,6 +18,9 @@ constexpr qsizetype kMinExamined = 6;
 constexpr qsizetype kMaxPlainFrame = 255 + 6;
 // A logged buffer shows this many bytes at most, then its size.
 constexpr qsizetype kLoggedBytes = 64;
+// Frames are handled one after the other for this long at most; what is left
+// of the buffer then goes but its last frame (a reader flooding us).
+constexpr qint64 kFrameWorkMs = 30;
 
 quint8 byteAt(const QByteArray& b, qsizetype i)
 {
@@ -64,7 +69,7 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
     if (inFrame_) {
         // A frame is being handled and its pause let this chunk in: keep it
         // for when that frame is done.
-        held_.append(chunk);
+        holdChunk(chunk);
         return;
     }
     // Byte by byte (a serial line at low speed) the single-byte append is
@@ -87,6 +92,44 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
         return;
     }
     processBuffer();
+}
+
+void Tdm01::holdChunk(const QByteArray& chunk)
+{
+    held_.append(chunk);
+    // One longest frame and this read at most: a reader that sends faster
+    // than its frames are handled loses its oldest bytes, up to a start byte.
+    const qsizetype room = kMaxRxBuffer + chunk.size();
+    if (held_.size() <= room)
+        return;
+    const qsizetype start = held_.indexOf(static_cast<char>(kFrameStart), held_.size() - room);
+    const qsizetype cut = start < 0 ? held_.size() : start;
+    dropExcess(QByteArrayView(held_).first(cut));
+    held_.remove(0, cut);
+}
+
+void Tdm01::dropExcess(QByteArrayView bytes)
+{
+    // One line for a whole burst.
+    if (!flushing_ && console_.option(ConsolePort::Option::LogInOut))
+        console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(bytes));
+    flushing_ = true;
+    excessDropped_ = true;
+}
+
+void Tdm01::resumeLater()
+{
+    if (resumeQueued_)
+        return;
+    resumeQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            resumeQueued_ = false;
+            if (!inFrame_ && !rxBuffer_.isEmpty())
+                processBuffer();
+        },
+        Qt::QueuedConnection);
 }
 
 void Tdm01::resetFrameScan()
@@ -143,6 +186,9 @@ void Tdm01::processBuffer()
     // end, in one move, so the work stays linear in the bytes received.
     qsizetype pos = 0;
     bool restarted = false;
+    QElapsedTimer working;
+    working.start();
+    excessDropped_ = false;
     // Frames dropped one after the other give one log line.
     qsizetype dropFrom = -1;
     auto dropUpTo = [&](qsizetype end) {
@@ -162,11 +208,15 @@ void Tdm01::processBuffer()
 
     while (rxBuffer_.size() - pos >= kMinExamined) {
         if (byteAt(rxBuffer_, pos) != kFrameStart) {
-            // Only the very first byte can be anything else.
-            console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rxBuffer_.mid(pos)));
-            pos = rxBuffer_.size();
+            // Only the very first byte can be anything else. What comes before
+            // the next start byte goes: a reply glued behind junk is kept.
+            const qsizetype next = rxBuffer_.indexOf(static_cast<char>(kFrameStart), pos + 1);
+            const qsizetype end = next < 0 ? rxBuffer_.size() : next;
+            console_.logDebug(QStringLiteral("-erreur reception : ") +
+                              loggedBytes(rxBuffer_.mid(pos, end - pos)));
+            pos = end;
             resetFrameScan();
-            break;
+            continue;
         }
         if (scanned_ == 0 && byteAt(rxBuffer_, pos + 1) == kFrameStart) {
             dropUpTo(pos + 1); // a lone start byte
@@ -211,10 +261,27 @@ void Tdm01::processBuffer()
             pos = end;
         }
         // Then what came during the frame.
+        rxBuffer_.remove(0, pos);
+        pos = 0;
         rxBuffer_.append(held_);
         held_.clear();
+        if (working.elapsed() >= kFrameWorkMs && !rxBuffer_.isEmpty()) {
+            // Frames come faster than they can be handled: the rest goes but
+            // the last frame, which is looked at after the other events.
+            const qsizetype last = rxBuffer_.lastIndexOf(static_cast<char>(kFrameStart));
+            const qsizetype keep =
+                last < 0 || rxBuffer_.size() - last > kMaxRxBuffer ? rxBuffer_.size() : last;
+            if (keep > 0)
+                dropExcess(QByteArrayView(rxBuffer_).first(keep));
+            pos = keep;
+            if (pos < rxBuffer_.size())
+                resumeLater();
+            break;
+        }
     }
     logDrops();
+    if (!excessDropped_)
+        flushing_ = false;
 
     if (pos > 0) {
         rxBuffer_.remove(0, pos);
@@ -262,7 +329,14 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
         return;
     }
 
-    emit replyReaderNumber(frame.reader);
+    // A server reader's frame names the reader only when it answers the
+    // command sent to that connection.
+    if (!lineFrom_) {
+        emit replyReaderNumber(frame.reader);
+    } else if (lineFrom_ == serverAsked_) {
+        serverAsked_ = nullptr;
+        emit replyReaderNumber(frame.reader);
+    }
 
     frame.checksumOk = true;
     frame.status = byteAt(data, n + 4);

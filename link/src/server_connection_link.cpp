@@ -31,7 +31,13 @@ void ServerConnectionLink::setConnection(QTcpSocket* connection)
 
 qint64 ServerConnectionLink::write(const QByteArray& bytes)
 {
-    if (!connection_ || !LineServer::writeLine(connection_, bytes))
+    return writeTo(connection_, bytes);
+}
+
+qint64 ServerConnectionLink::writeTo(QTcpSocket* connection, const QByteArray& bytes)
+{
+    if (!connection || !LineServer::writeLine(connection, bytes))
         return -1;
+    emit commandWritten(connection);
     return bytes.size();
 }

@@ -120,8 +120,13 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
+        QPointer<QTcpSocket> outer = lineFrom_;
+        lineFrom_ = c;
         ReceiveData(line);
+        lineFrom_ = outer;
     });
+    connect(&serverLink_, &ServerConnectionLink::commandWritten, this,
+            [this](QTcpSocket* c) { serverAsked_ = c; });
     connect(&IdTCPServer1, &LineServer::lineDropped, this, [this](QTcpSocket* c, qsizetype size) {
         console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + peerText(c) + QStringLiteral(" (") +
                           QString::number(size) + QStringLiteral(" octets), ignorée"));
@@ -136,11 +141,9 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
         console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
     });
 
-    // Datagrams on the UDP server are received and discarded.
-    connect(&IdUDPServer1, &QUdpSocket::readyRead, this, [this] {
-        while (IdUDPServer1.hasPendingDatagrams())
-            (void)IdUDPServer1.receiveDatagram();
-    });
+    // Datagrams on the UDP server are received and discarded, a bounded
+    // number per pass: a flood must not hold the event loop.
+    connect(&IdUDPServer1, &QUdpSocket::readyRead, this, &Tdm01::discardDatagrams);
 }
 
 Tdm01::~Tdm01()
@@ -402,6 +405,26 @@ void Tdm01::greetServerReaders()
         greeted_ = nullptr;
     }
     greeting_ = false;
+}
+
+void Tdm01::discardDatagrams()
+{
+    constexpr int kDatagramsPerPass = 64;
+    for (int i = 0; i < kDatagramsPerPass; ++i) {
+        if (!IdUDPServer1.hasPendingDatagrams())
+            return;
+        (void)IdUDPServer1.receiveDatagram();
+    }
+    if (!IdUDPServer1.hasPendingDatagrams() || udpQueued_)
+        return;
+    udpQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            udpQueued_ = false;
+            discardDatagrams();
+        },
+        Qt::QueuedConnection);
 }
 
 bool Tdm01::SetUdpServerActive(bool on, quint16 port)

@@ -14,6 +14,7 @@ constexpr qsizetype kMaxSub = 64;
 
 TelnetClient::TelnetClient(QObject* parent) : QObject(parent)
 {
+    socket_.setReadBufferSize(4 * kReadPiece);
     connect(&socket_, &QTcpSocket::connected, this, [this] {
         parse_ = Parse::Data;
         emit status(Connected, QStringLiteral("Connected."));
@@ -57,22 +58,37 @@ void TelnetClient::sendChar(char c)
 {
     if (!isConnected())
         return;
-    if (static_cast<quint8>(c) == IAC)
-        socket_.write(QByteArray(2, char(IAC)));
-    else
-        socket_.write(&c, 1);
+    send(static_cast<quint8>(c) == IAC ? QByteArray(2, char(IAC)) : QByteArray(1, c));
     socket_.flush();
+}
+
+void TelnetClient::send(const QByteArray& bytes)
+{
+    if (socket_.bytesToWrite() < kMaxPendingWrite)
+        socket_.write(bytes);
 }
 
 void TelnetClient::reply(quint8 verb, quint8 option)
 {
     const char out[3] = {char(IAC), char(verb), char(option)};
-    socket_.write(out, 3);
+    send(QByteArray(out, 3));
 }
 
 void TelnetClient::onReadyRead()
 {
-    const QByteArray in = socket_.readAll();
+    const QByteArray in = socket_.read(kReadPiece);
+    if (socket_.bytesAvailable() > 0 && !readQueued_) {
+        // The rest after the other events.
+        readQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                readQueued_ = false;
+                if (socket_.bytesAvailable() > 0)
+                    onReadyRead();
+            },
+            Qt::QueuedConnection);
+    }
     QByteArray data;
     for (char ch : in) {
         const auto b = static_cast<quint8>(ch);
@@ -120,7 +136,7 @@ void TelnetClient::onReadyRead()
                     out.append(char(IAC)).append(char(SB)).append(char(OPT_TTYPE)).append(char(TTYPE_IS));
                     out.append(terminalType().toLatin1());
                     out.append(char(IAC)).append(char(SE));
-                    socket_.write(out);
+                    send(out);
                 }
                 parse_ = Parse::Data;
             } else {

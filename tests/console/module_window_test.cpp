@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,35 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
     EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [terminé.]"));
     EXPECT_TRUE(alerts().contains(QStringLiteral("Configuration xport: Terminé .")));
     EXPECT_TRUE(ui().bWTelnet->isEnabled());
+}
+
+// The console is linked to another reader while it waits for the module: only
+// the module, back on its own address, ends the wait.
+TEST_F(ModuleWindow, RebootWaitIsNotEndedByALinkToAnotherReader)
+{
+    QTcpServer otherReader;
+    ASSERT_TRUE(otherReader.listen(QHostAddress(kPresent), Tdm01::kReaderTcpPort));
+    QTcpServer moduleAfterReboot;
+    w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
+    w->Readers.select(0);
+    ui().eAddrIpLect->setText(kPresent);
+    ui().eAddrIPNew->setText(kNew);
+    emit dm->newReaderAddressDue();
+
+    dm->ConnectTcp(kPresent);
+    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm->TcpConnected(); }),
+              platform::PumpWait::Result::Done);
+    pinger->answers.assign(50, 1);
+    // The module comes back after a while.
+    QTimer::singleShot(
+        700, [&] { ASSERT_TRUE(moduleAfterReboot.listen(QHostAddress(kNew), Tdm01::kReaderTcpPort)); });
+    emit dm->xportRebootWaited();
+
+    const QString log = MemoText(*w, ui().MemoDebug);
+    EXPECT_TRUE(log.contains(QStringLiteral("-Configuration xport terminée.")));
+    EXPECT_TRUE(dm->TcpConnected());
+    EXPECT_EQ(dm->TcpAddress(), kNew);
+    EXPECT_EQ(ui().eAddrIpLect->text(), kNew) << log.toStdString();
 }
 
 TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddress)

@@ -246,4 +246,42 @@ TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
     EXPECT_FALSE(dm->UdpServerActive());
 }
 
+// Junk on a server connection whose checksum happens to be right does not
+// pick the reader the next server command goes to; a reply to a command does.
+TEST_F(ReaderToolsWindow, ServerJunkDoesNotPickTheReader)
+{
+    Ui::TfPrincipale& f = w->form();
+    dm->SetServerAddress(QHostAddress::LocalHost);
+    w->readerTools().servers.port = 0;
+    f.jvComTimeOut->setValue(1000);
+    f.cbTCPSrv->click();
+    ASSERT_TRUE(dm->TcpServerActive());
+
+    auto frame = [](const QByteArray& hex) { return BuildFrame(QByteArray::fromHex(hex)) + "\r\n"; };
+    QList<QByteArray> lines;
+    QTcpSocket peer;
+    QObject::connect(&peer, &QTcpSocket::readyRead, &peer, [&] {
+        while (peer.canReadLine()) {
+            lines << Decoded(peer.readLine().trimmed());
+            if (lines.size() == 1)
+                peer.write(frame("01E00090")); // the greeting's reply, reader 1
+            else
+                peer.write(frame("02370090")); // the beeps' reply, as reader 2
+        }
+    });
+    peer.connectToHost(QHostAddress::LocalHost, dm->tcpServer().port());
+    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return lines.size() == 1; }),
+              platform::PumpWait::Result::Done);
+    (void)platform::PumpWait::wait(300);
+    EXPECT_EQ(f.eNumLect->value(), 1);
+
+    peer.write(frame("C4150090")); // not asked for
+    (void)platform::PumpWait::wait(300);
+    EXPECT_EQ(f.eNumLect->value(), 1);
+    f.btnTCPBip->click();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].left(2), QByteArray::fromHex("0137"));
+    EXPECT_EQ(f.eNumLect->value(), 2); // the reader that answered
+}
+
 } // namespace

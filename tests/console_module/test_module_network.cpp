@@ -105,7 +105,9 @@ TEST(ModuleSetupOverTelnet, FixedAddressClassAAnsweredPromptByPromptThenReconnec
     win.s.pinger = &pinger;
     win.s.pause = [](int ms) { (void)platform::PumpWait::wait(ms); };
     win.s.readerSelected = [] { return true; };
-    win.s.tcpConnected = [&] { return link.state() == QAbstractSocket::ConnectedState; };
+    win.s.tcpConnected = [&](const QString& a) {
+        return link.state() == QAbstractSocket::ConnectedState && link.peerName() == a;
+    };
     win.s.connectTcp = [&](const QString& a) {
         link.connectToHost(a, 10001);
         return link.waitForConnected(1000);

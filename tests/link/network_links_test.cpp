@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -385,6 +393,47 @@ TEST(TcpServerSettings, BindAddressSetting)
     ASSERT_TRUE(waitFor([&] { return m.console.greetings == 1; }));
 }
 
+// Datagrams sent as fast as three threads can for two seconds: the event loop keeps
+// turning (a timer is never late by much).
+TEST(UdpServer, FloodDoesNotHoldTheEventLoop)
+{
+    TestModule m;
+    ASSERT_TRUE(m.dm->SetUdpServerActive(true));
+    std::atomic<bool> stop = false;
+    std::atomic<qint64> sent = 0;
+    auto flood = [&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(Tdm01::kServerPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray d = Reply(1, 0x15, {}, 0x90);
+        QElapsedTimer running; // ends by itself: a held event loop would not stop it
+        running.start();
+        while (!stop && running.elapsed() < 2000)
+            if (::sendto(fd, d.constData(), size_t(d.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                         sizeof to) > 0)
+                ++sent;
+        ::close(fd);
+    };
+    // Three senders: more than the loop can read.
+    std::thread floods[] = {std::thread(flood), std::thread(flood), std::thread(flood)};
+    qint64 latest = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { latest = std::max(latest, since.restart() - 10); });
+    tick.start(10);
+    (void)PumpWait::wait(2000);
+    tick.stop();
+    stop = true;
+    for (std::thread& f : floods)
+        f.join();
+    EXPECT_GT(sent.load(), 10000);
+    EXPECT_LT(latest, 200);
+    EXPECT_TRUE(m.console.queue.isEmpty());
+}
+
 TEST(UdpServer, DatagramsAreDiscarded)
 {
     TestModule m;
@@ -456,6 +505,72 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     EXPECT_EQ(m.console.status.last(), QString::fromUtf8("Telnet terminé, attente reboot xport..."));
     EXPECT_TRUE(m.console.log.contains("-ARX attente reboot xport..."));
     EXPECT_EQ(addressChanges, 1);
+}
+
+// A module that floods the set-up session and never reads what it is sent:
+// the event loop keeps turning, each piece handed over is small.
+TEST(Telnet, FloodsDoNotHoldTheEventLoop)
+{
+    QByteArray prompts;
+    while (prompts.size() < 64 * 1024)
+        prompts += "Your choice ? ";
+    QByteArray random(64 * 1024, 0);
+    QRandomGenerator rng(77);
+    for (char& c : random)
+        c = char(rng.bounded(256));
+    const struct {
+        const char* name;
+        QByteArray block;
+    } floods[] = {{"endless prompts", prompts}, {"random bytes", random}};
+    for (const auto& f : floods) {
+        SCOPED_TRACE(f.name);
+        TestModule m;
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(TelnetClient::kDefaultPort);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::atomic<qint64> sent = 0;
+        std::thread module([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            QElapsedTimer running; // ends by itself: a held event loop would not stop it
+            running.start();
+            while (fd >= 0 && running.elapsed() < 2000) {
+                const ssize_t n = ::send(fd, f.block.constData(), size_t(f.block.size()), MSG_NOSIGNAL);
+                if (n < 0 && errno != EINTR)
+                    break;
+                sent += std::max<ssize_t>(n, 0);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        qsizetype largest = 0;
+        QObject::connect(m.dm.get(), &Tdm01::telnetDataArrived,
+                         [&](const QByteArray& d) { largest = std::max(largest, d.size()); });
+        m.dm->Telnet().setHost("127.0.0.1");
+        ASSERT_TRUE(m.dm->Telnet().connectAndWait(2000));
+        qint64 latest = 0;
+        QElapsedTimer since;
+        since.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            latest = std::max(latest, since.restart() - 10);
+            m.console.log.clear();
+            m.console.rawLog.clear();
+        });
+        tick.start(10);
+        (void)PumpWait::wait(2500);
+        tick.stop();
+        module.join();
+        ::close(listener);
+        EXPECT_GT(sent.load(), 1024 * 1024);
+        EXPECT_LT(latest, 200);
+        EXPECT_LE(largest, TelnetClient::kReadPiece);
+    }
 }
 
 TEST(Telnet, ConnectionRefused)

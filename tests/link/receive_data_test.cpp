@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <thread>
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 kLinearBudgetMs = 60000;
 #else
@@ -501,6 +504,21 @@ TEST(ReceiveData, JunkBeforeAReplyIsDroppedAtTheNextStart)
     }
 }
 
+// Junk that does not start with a start byte goes up to the next one: a reply
+// read in the same piece is queued.
+TEST(ReceiveData, ReplyGluedBehindJunkIsQueued)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray junk(40000, char(0x11));
+    const QByteArray good = Reply(1, 0x15, Bytes({0x01}), 0x90);
+    m.dm->ReceiveData(junk + good);
+    EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+    EXPECT_EQ(m.console.log.filter("-erreur"),
+              QStringList{"-erreur reception : " + BytesToColonHex(junk.left(64)) + " ...(40000 octets)"});
+    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+}
+
 // A partial frame that is not completed within the reply time-out goes.
 TEST(ReceiveData, PartialFrameGoesAfterTheReplyTimeOut)
 {
@@ -626,7 +644,7 @@ TEST(ReceiveData, Soak)
             const int len = 6 + int(rng.bounded(20));
             g.append(char(rng.bounded(0xF0)));
             for (int i = 1; i < len; ++i)
-                g.append(char(rng.bounded(256)));
+                g.append(char(rng.bounded(0xFD))); // no start byte: it goes whole
             if (quint8(g[0]) == 0xFD)
                 g[0] = 0x01;
             if (quint8(g.back()) == 0xFA)
@@ -685,6 +703,81 @@ TEST(ReceiveData, Soak)
         ASSERT_EQ(m.console.queue[i], expected[i]) << "reply " << i;
     EXPECT_EQ(m.replies.counter, session);
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+// A reader that floods faster than its frames can be handled: every frame's
+// pause lets the next read in, as the socket does in the real pause. The held
+// bytes stay bounded, the excess goes with one "- FLUSH - " line, each read is
+// handled within 50 ms, and a good reply afterwards is queued at once.
+TEST(ReceiveData, FloodDuringFramePausesIsDroppedAndAReplyFollows)
+{
+    constexpr qsizetype kRead = 64 * 1024;
+    const QByteArray small = Reply(1, 0x15, {}, 0x90); // 6 bytes
+    QByteArray frames;
+    while (frames.size() < 4 * 1024 * 1024)
+        frames += small;
+    const struct {
+        const char* name;
+        QByteArray stream;
+    } floods[] = {
+        {"256 KiB of zeros, then 6-byte frames", QByteArray(256 * 1024, '\0') + frames},
+        {"6-byte frames", frames},
+    };
+    for (const auto& f : floods) {
+        SCOPED_TRACE(f.name);
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        qsizetype at = 0;
+        auto nextRead = [&] {
+            QByteArray piece = f.stream.mid(at, kRead);
+            at += piece.size();
+            return piece;
+        };
+        int pauses = 0;
+        m.pause->onDelay = [&](int ms) {
+            // Past this many the routine has lost the race for good: stop
+            // sleeping so that the test ends.
+            if (++pauses < 1000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            if (at < f.stream.size())
+                m.dm->ReceiveData(nextRead());
+        };
+        QElapsedTimer clock;
+        clock.start();
+        qint64 longestRead = 0;
+        int mostFrames = 0;
+        while (at < f.stream.size()) {
+            QElapsedTimer read;
+            read.start();
+            const int before = pauses;
+            m.dm->ReceiveData(nextRead());
+            longestRead = std::max(longestRead, read.elapsed());
+            mostFrames = std::max(mostFrames, pauses - before);
+            ASSERT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer);
+        }
+        (void)platform::PumpWait::wait(100); // the last frame left, after the other events
+        EXPECT_LT(pauses, 1000) << "frames handled one by one";
+        EXPECT_LT(clock.elapsed(), 10000);
+        // Frames of 10 ms: three make the 30 ms a read may take (more time on
+        // a loaded machine, never more frames).
+        EXPECT_LE(mostFrames, 3);
+        EXPECT_LT(longestRead, 1000);
+        EXPECT_EQ(m.console.log.filter("- FLUSH - ").size(), 1) << m.console.log.join('\n').toStdString();
+
+        m.pause->onDelay = nullptr;
+        m.console.queue.clear();
+        const QByteArray good = Reply(1, 0x16, Bytes({0x42}), 0x90);
+        QElapsedTimer reply;
+        reply.start();
+        m.dm->ReceiveData(good);
+        EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
+        EXPECT_LT(reply.elapsed(), 1000);
+    }
 }
 
 } // namespace

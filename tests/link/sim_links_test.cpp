@@ -6,6 +6,7 @@
 #include "forwarding_hid.h"
 #include "readersim/control_channel.h"
 #include "readersim/pty_endpoint.h"
+#include "readersim/server_client.h"
 #include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
@@ -158,6 +159,44 @@ TEST_F(SimLinks, UsbReader)
     // The reader leaves the bus: the module lets it go.
     reader->takeDown();
     ASSERT_TRUE(waitFor([&] { return !usb.dm->UsbReaderBound(); }));
+}
+
+// A reader connected to our TCP server answers the greeting: its scrambled
+// synchronisation reply has 10 data bytes, so its length byte is a line feed,
+// which is data inside the frame.
+TEST_F(SimLinks, ServerReaderAnswersTheGreeting)
+{
+    readersim::ReaderConfig config;
+    config.number = 1;
+    readersim::SimulatedReader* first = sim.addReader(config);
+    bool answered = false;
+    m->console.onGreeting = [&] {
+        QByteArray sync;
+        sync.append(char(kSyncInstruction)).append('\0').append('\0').append('\0');
+        quint16 session = m->replies.counter;
+        SecureCommand(sync, session);
+        m->replies.counter = session;
+        m->replies.done = false;
+        ASSERT_GE(m->dm->serverLink().write(BuildFrame(QByteArray(1, char(1)) + sync)), 0);
+        answered = waitFor([&] { return m->replies.done; }, 1500);
+    };
+    ASSERT_TRUE(m->dm->SetTcpServerActive(true));
+    readersim::ServerClient client(first);
+    client.connectTo(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return !m->console.queue.isEmpty(); }));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(quint8(m->console.queue[0][2]), kSyncInstruction);
+    EXPECT_EQ(m->replies.status, 0x90);
+    EXPECT_EQ(m->replies.counter, first->engine().sessionCounter());
+    EXPECT_TRUE(m->console.log.filter("FLUSH").isEmpty()) << m->console.log.join('\n').toStdString();
+    EXPECT_TRUE(m->console.log.filter("Erreur").isEmpty());
+    EXPECT_TRUE(m->dm->RxBuffer().isEmpty());
+
+    // A page read on the same connection.
+    m->replies.done = false;
+    ASSERT_GE(m->dm->serverLink().write(BuildFrame(QByteArray::fromHex("0115000000"))), 0);
+    ASSERT_TRUE(waitFor([&] { return m->console.queue.size() == 2; }));
+    EXPECT_EQ(m->console.queue[1].mid(4, quint8(m->console.queue[1][3])), first->engine().page(0));
 }
 
 } // namespace

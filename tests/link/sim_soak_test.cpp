@@ -68,7 +68,7 @@ TEST(SimulatorSoak, TenThousandRepliesInRandomPieces)
         if (out.isEmpty())
             continue;
         segments << out;
-        // Garbage glued before a frame costs the whole buffer: it comes alone.
+        // Garbage glued before a frame goes up to its start byte: it comes alone.
         standAlone << (kind == 1);
         ++replies;
     }

@@ -63,9 +63,11 @@ struct ConsoleSide {
             return std::nullopt;
         QByteArray data = UnescapeFrame(rx);
         if (static_cast<quint8>(data[0]) != kFrameStart) {
+            // Dropped up to the next start byte.
             ++dropped;
-            rx.clear();
-            return std::nullopt;
+            const qsizetype next = rx.indexOf(static_cast<char>(kFrameStart), 1);
+            rx = next < 0 ? QByteArray() : rx.mid(next);
+            return next < 0 ? std::nullopt : receive();
         }
         const int n = static_cast<quint8>(data[3]);
         if (data.size() < n + 6)

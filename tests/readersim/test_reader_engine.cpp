@@ -384,7 +384,7 @@ TEST_F(EngineTest, CorruptedRepliesAreWhatTheConsoleRejects)
     const Case cases[] = {
         {ReaderEngine::Corruption::BadChecksum, true, false},
         {ReaderEngine::Corruption::CutShort, false, false},
-        {ReaderEngine::Corruption::GarbageBefore, false, false},
+        {ReaderEngine::Corruption::GarbageBefore, true, true}, // the garbage goes, the frame is taken
         {ReaderEngine::Corruption::Glued, true, true},
     };
     for (const Case& c : cases) {

@@ -315,7 +315,8 @@ void ModuleController::rebootXportWaiting()
     clock.start();
     RebootWaitSteps steps;
     steps.ping = [this](const QString& a) { return ping(a); };
-    steps.isConnected = [this] { return s_.tcpConnected && s_.tcpConnected(); };
+    // Only the module's own address ends the wait, not a link to another reader.
+    steps.isConnected = [this, address] { return s_.tcpConnected && s_.tcpConnected(address); };
     steps.connect = [this](const QString& a) { return s_.connectTcp && s_.connectTcp(a); };
     steps.closeSocket = [this] {
         if (s_.closeTcp)

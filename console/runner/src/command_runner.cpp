@@ -372,7 +372,7 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     setCommandBusy(true);
     const qint64 start = tickMs();
     const bool written =
-        connection ? LineServer::writeLine(connection, wire) : dm_.serverLink().write(wire) >= 0;
+        (connection ? dm_.serverLink().writeTo(connection, wire) : dm_.serverLink().write(wire)) >= 0;
     // The server hands every line it reads to the receive routine.
     bool replied = false;
     if (written)

@@ -12,8 +12,10 @@
 
 // A TCP server whose peers exchange text lines (readers that connect to the
 // console). Event driven on the owner's thread. A line is the bytes up to a
-// line feed, without the line feed and a carriage return before it; pending
-// data without a line feed longer than kMaxLine is dropped.
+// line feed, without the line feed and a carriage return before it; a line
+// that starts with a frame's start byte is that frame, cut by its own length
+// (a line feed inside it is data). Pending data without a line feed longer
+// than kMaxLine is dropped.
 class LineServer : public QObject
 {
     Q_OBJECT

@@ -26,6 +26,12 @@ public:
     }
     // Writes bytes as one line; the count or -1 without a connection.
     qint64 write(const QByteArray& bytes) override;
+    // The same on another connection of the server.
+    qint64 writeTo(QTcpSocket* connection, const QByteArray& bytes);
+
+signals:
+    // A command went out on that connection: its reply is awaited there.
+    void commandWritten(QTcpSocket* connection);
 
 private:
     LineServer& server_;

@@ -271,6 +271,12 @@ private:
     QUdpSocket IdUDPServer1;
 
     void processBuffer();
+    // Keeps a chunk that came while a frame was handled, within bounds.
+    void holdChunk(const QByteArray& chunk);
+    // Bytes of a flood dropped unexamined.
+    void dropExcess(QByteArrayView bytes);
+    // Examines the buffer again once the other events have had their turn.
+    void resumeLater();
     void resetFrameScan();
     // Unescapes more of the frame that starts at rxBuffer_[at]; returns the
     // index of the next start byte, or -1 when the buffer ends first.
@@ -283,6 +289,7 @@ private:
     // removal per device that came or went.
     void hidDevicesChanged();
     void greetServerReaders();
+    void discardDatagrams();
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
     ConsolePort& console_;
@@ -298,6 +305,11 @@ private:
     // events); examined once that frame is done.
     QByteArray held_;
     bool inFrame_ = false;
+    // A burst of dropped flood bytes is under way (it was logged), and bytes
+    // were dropped during this examination.
+    bool flushing_ = false;
+    bool excessDropped_ = false;
+    bool resumeQueued_ = false;
     // The frame at the start of rxBuffer_, unescaped as far as scanned_ raw
     // bytes (plain_ keeps what a reply frame can hold, plainCount_ counts all).
     QByteArray plain_;
@@ -314,8 +326,13 @@ private:
     ServerConnectionLink serverLink_{IdTCPServer1};
     QPointer<Link> substitute_;
     QMetaObject::Connection substituteBytes_;
+    // The server connection whose line is being received, and the one a
+    // command was last sent to and whose reply is awaited.
+    QPointer<QTcpSocket> lineFrom_;
+    QPointer<QTcpSocket> serverAsked_;
     // Server connections waiting for their greeting, and the one being greeted.
     QList<QPointer<QTcpSocket>> greetQueue_;
     QPointer<QTcpSocket> greeted_;
     bool greeting_ = false;
+    bool udpQueued_ = false;
 };

@@ -14,6 +14,12 @@ class TelnetClient : public QObject
     Q_OBJECT
 public:
     static constexpr quint16 kDefaultPort = 9999;
+    // Bytes handled per pass of the event loop; what the peer sends faster
+    // waits in a bounded buffer, then with the system, which slows it down.
+    static constexpr qint64 kReadPiece = 4096;
+    // Bytes waiting to go out beyond which more are dropped: a peer that
+    // does not read what it asks for.
+    static constexpr qint64 kMaxPendingWrite = 64 * 1024;
     enum Status { Connected = 2, Disconnected = 4 };
 
     explicit TelnetClient(QObject* parent = nullptr);
@@ -43,6 +49,7 @@ signals:
 private:
     void onReadyRead();
     void reply(quint8 verb, quint8 option);
+    void send(const QByteArray& bytes);
 
     enum class Parse { Data, Iac, Verb, Sub, SubIac };
     QTcpSocket socket_;
@@ -51,4 +58,5 @@ private:
     Parse parse_ = Parse::Data;
     quint8 verb_ = 0;
     QByteArray sub_;
+    bool readQueued_ = false;
 };

@@ -387,9 +387,9 @@ QByteArray ReaderEngine::sendFrame(quint8 ins, const Reply& reply, bool scramble
             counted = false;
             break;
         case Corruption::GarbageBefore:
+            // The console drops the garbage up to the start byte and takes the frame.
             wire.prepend(QByteArray::fromHex("00421337"));
             fault = QStringLiteral("corrupted: garbage before the start byte");
-            counted = false;
             break;
         case Corruption::Glued:
             // The console takes both copies whole: the second one counts too

@@ -116,7 +116,7 @@ struct ModuleServices {
 
     // TCP link of the reboot wait.
     std::function<bool(const QString&)> connectTcp;
-    std::function<bool()> tcpConnected;
+    std::function<bool(const QString& address)> tcpConnected; // the TCP link is up, to that address
     std::function<void()> closeTcp;
     std::function<void()> stopPingTimer;
 

@@ -1,0 +1,351 @@
+// The console under floods, in a network namespace of its own: an IP reader
+// streaming random bytes, then start bytes; a Telnet module sending endless
+// prompts, then random bytes; a reader on the TCP server sending junk lines.
+// Throughout, a 10 ms timer measures how late the event loop runs it and the
+// resident memory is sampled; after each flood a good command to the reader
+// gets its reply within a second.
+//
+// Each flood lasts 3 s; --soak-seconds=N makes it N (the "soak" ctest runs 30).
+#include "reader_list_controller.h"
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "link/frame_codec.h"
+#include "link/tdm01.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "readers/lecteur.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+// Under the address sanitizer, freed blocks wait in a quarantine of 256 MB
+// before they are reused: that is the sanitizer's memory, not the console's.
+// A small one here, so that the resident memory is the console's own.
+extern "C" const char* __asan_default_options(); // NOLINT(bugprone-reserved-identifier)
+extern "C" const char* __asan_default_options()  // NOLINT(bugprone-reserved-identifier)
+{
+    return "quarantine_size_mb=8";
+}
+
+namespace
+{
+
+using platform::PumpWait;
+
+int soakSeconds()
+{
+    for (const QString& a : QCoreApplication::arguments())
+        if (a.startsWith(QStringLiteral("--soak-seconds=")))
+            return std::max(1, a.section(QLatin1Char('='), 1).toInt());
+    return 3;
+}
+
+qint64 soakResidentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+sockaddr_in soakLoopback(quint16 port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+int listenOn(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in a = soakLoopback(port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `block` again and again for `ms`, never reading.
+void floodFor(int fd, const QByteArray& block, int ms)
+{
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < ms) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        if (::send(fd, block.constData(), size_t(block.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN && errno != EINTR)
+            return;
+    }
+}
+
+QByteArray randomBlock(quint32 seed)
+{
+    QByteArray b(64 * 1024, 0);
+    QRandomGenerator rng(seed);
+    for (char& c : b)
+        c = char(rng.bounded(256));
+    return b;
+}
+
+QByteArray repeated(const QByteArray& text)
+{
+    QByteArray b;
+    while (b.size() < 64 * 1024)
+        b += text;
+    return b;
+}
+
+// The IP reader's module: floods when asked, otherwise answers every command
+// frame with a good reply.
+class FloodingReader
+{
+public:
+    explicit FloodingReader(int listener) : listener_(listener)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FloodingReader()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    // Floods with `block` for `ms` (returns at once).
+    void flood(const QByteArray& block, int ms)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        block_ = block;
+        floodMs_ = ms;
+        flooding_ = true;
+    }
+    [[nodiscard]] bool flooding() const { return flooding_; }
+
+private:
+    void run()
+    {
+        pollfd l{listener_, POLLIN, 0};
+        while (!stop_ && ::poll(&l, 1, 100) <= 0) {
+        }
+        const int fd = stop_ ? -1 : ::accept(listener_, nullptr, nullptr);
+        QByteArray in;
+        while (fd >= 0 && !stop_) {
+            if (flooding_) {
+                QByteArray block;
+                int ms = 0;
+                {
+                    std::lock_guard<std::mutex> lock(m_);
+                    block = block_;
+                    ms = floodMs_;
+                }
+                floodFor(fd, block, ms);
+                in.clear();
+                flooding_ = false;
+                continue;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buf[512];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            in.append(buf, n);
+            // FD reader ins p1 p2 p3 data checksum, escaped.
+            const QByteArray clear = UnescapeFrame(in.mid(in.indexOf(char(kFrameStart))));
+            if (clear.size() >= 7 && clear.size() >= 7 + quint8(clear[5])) {
+                QByteArray body;
+                body.append(clear[1]).append(clear[2]).append('\0').append(char(0x90));
+                const QByteArray reply = BuildFrame(body);
+                (void)::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+                in.clear();
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    int listener_;
+    std::thread thread_;
+    std::mutex m_;
+    QByteArray block_;
+    int floodMs_ = 0;
+    std::atomic<bool> flooding_ = false;
+    std::atomic<bool> stop_ = false;
+};
+
+class FloodSoak : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Timer1.stop();
+        w->TimerSRV.stop();
+        w->Prompter = &prompter;
+        Ui::TfPrincipale& f = w->form();
+        f.cbSynchro->setChecked(false); // plain frames
+        w->runner().setReplyTimeout(1000);
+        // The Telnet module's end must not start the reboot wait here.
+        dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 3600 * 1000);
+
+        w->readerList().AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"), QString(), QString(), false,
+                                       false);
+        w->Readers.select(0);
+        w->CurrentReader = *w->Readers.selectedEntry();
+        f.eNumLect->setValue(1);
+    }
+
+    // A good command to the reader: its reply comes within a second.
+    void expectAGoodCommandAnswered(const char* after)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const pages::CommandResult r =
+            w->SendCommand(QStringLiteral("1"), QStringLiteral("FD"), QStringLiteral("15"),
+                           QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("0"), true);
+        const qint64 took = clock.elapsed();
+        EXPECT_TRUE(r.ok) << "after " << after << "\n"
+                          << MemoText(*w, w->form().MemoDebug).right(3000).toStdString();
+        EXPECT_LT(took, 1000) << "after " << after;
+        std::cout << "[soak] reply after " << after << ": " << took << " ms\n";
+    }
+
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+};
+
+TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
+{
+    const int ms = soakSeconds() * 1000;
+    const int listener = listenOn(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(PumpWait::wait(3000, [&] { return dm->TcpConnected(); }), PumpWait::Result::Done);
+    expectAGoodCommandAnswered("the connection");
+
+    const qint64 startKb = soakResidentKb();
+    qint64 mostKb = startKb;
+    qint64 latest = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        latest = std::max(latest, since.restart() - 10);
+        mostKb = std::max(mostKb, soakResidentKb());
+    });
+    watch.start(10);
+
+    auto report = [&](const char* phase) {
+        std::cout << "[soak] " << phase << ": RSS " << soakResidentKb() / 1024 << " MiB (start "
+                  << startKb / 1024 << ", most " << mostKb / 1024 << "), latest timer " << latest << " ms\n";
+    };
+
+    // The IP reader: random bytes, then start bytes.
+    const struct {
+        const char* name;
+        QByteArray block;
+    } readerFloods[] = {{"reader random bytes", randomBlock(1)},
+                        {"reader FD bytes", QByteArray(65536, char(0xFD))}};
+    for (const auto& phase : readerFloods) {
+        const char* name = phase.name;
+        const QByteArray& block = phase.block;
+        reader.flood(block, ms);
+        (void)PumpWait::wait(ms + 5000, [&] { return !reader.flooding(); });
+        report(name);
+        expectAGoodCommandAnswered(name);
+    }
+
+    // The Telnet module: endless prompts, then random bytes.
+    const struct {
+        const char* name;
+        QByteArray block;
+    } telnetFloods[] = {{"telnet prompts", repeated("Change Setup: ")},
+                        {"telnet random bytes", randomBlock(2)}};
+    for (const auto& phase : telnetFloods) {
+        const char* name = phase.name;
+        const QByteArray& block = phase.block;
+        const int telnet = listenOn(TelnetClient::kDefaultPort);
+        ASSERT_GE(telnet, 0);
+        std::atomic<bool> done = false;
+        std::thread module([&] {
+            const int fd = ::accept(telnet, nullptr, nullptr);
+            if (fd >= 0) {
+                floodFor(fd, block, ms);
+                ::close(fd);
+            }
+            done = true;
+        });
+        dm->Telnet().setHost(QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(dm->Telnet().connectAndWait(2000));
+        (void)PumpWait::wait(ms + 5000, [&] { return done.load(); });
+        module.join();
+        ::close(telnet);
+        (void)PumpWait::wait(1000, [&] { return !dm->Telnet().isConnected(); });
+        report(name);
+        expectAGoodCommandAnswered(name);
+    }
+
+    // A reader on our TCP server sending junk lines.
+    dm->SetServerAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(dm->SetTcpServerActive(true));
+    {
+        std::atomic<bool> done = false;
+        std::thread peer([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in a = soakLoopback(Tdm01::kServerPort);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+                floodFor(fd, randomBlock(3), ms);
+            ::close(fd);
+            done = true;
+        });
+        (void)PumpWait::wait(ms + 5000, [&] { return done.load(); });
+        peer.join();
+        (void)PumpWait::wait(2000, [&] { return dm->TcpServerConnectionCount() == 0; });
+        report("server junk");
+        expectAGoodCommandAnswered("server junk");
+    }
+    (void)dm->SetTcpServerActive(false);
+
+    // What the floods left behind goes back once they are over.
+    (void)PumpWait::wait(1000);
+    watch.stop();
+    report("the end");
+    EXPECT_LT(mostKb, 2 * startKb);
+    EXPECT_LT(latest, 200);
+}
+
+} // namespace
