@@ -20,7 +20,7 @@ namespace
 
 [[noreturn]] void damaged(const char* what)
 {
-    throw ECTLStreamError(QString::fromLatin1(what));
+    throw ECTLStreamError(QString::fromUtf8(what));
 }
 
 void writeLE16(QByteArray& out, quint16 v)
@@ -226,6 +226,7 @@ QByteArray DecompressFromStream(QIODevice& src)
             damaged("Bloc compressé endommagé");
         if (out.size() + n > kMaxDecodedSize)
             damaged("Données décompressées trop longues");
+        DecodeBudget::ChargeBytes(n);
         out.append(piece.constData(), n);
     }
     return out;
@@ -376,7 +377,7 @@ QByteArray BuildBmpFile(const QImage& bitmap, int colorCount)
     return out;
 }
 
-QImage LoadBmpFile(const QByteArray& bytes)
+QSize BmpFileSize(const QByteArray& bytes)
 {
     if (bytes.size() < 54)
         damaged("Fichier BMP incorrect");
@@ -395,10 +396,21 @@ QImage LoadBmpFile(const QByteArray& bytes)
         damaged("Fichier BMP incorrect");
     const qint64 rows = height < 0 ? -height : height;
     const qint64 rowSize = ((width * bits + 31) / 32) * 4;
-    if (offBits < 14 + infoSize || offBits > bytes.size() || rowSize * rows > bytes.size() - offBits)
+    if (offBits < 14 + infoSize || offBits > bytes.size())
         damaged("Fichier BMP incorrect");
+    // Divided, not multiplied: row size times rows may pass 64 bits.
+    const qint64 present = bytes.size() - offBits;
+    if (rowSize > present || rows > present / rowSize)
+        damaged("Fichier BMP incorrect");
+    return {static_cast<int>(width), static_cast<int>(rows)};
+}
+
+QImage LoadBmpFile(const QByteArray& bytes)
+{
+    const QSize size = BmpFileSize(bytes);
+    DecodeBudget::ChargePixels(qint64(size.width()) * size.height());
     QImage image;
-    if (!image.loadFromData(bytes, "BMP") || image.width() != width || image.height() != rows)
+    if (!image.loadFromData(bytes, "BMP") || image.size() != size)
         damaged("Fichier BMP incorrect");
     return image;
 }
@@ -408,9 +420,49 @@ void WriteBitmapEntry(QIODevice& dev, const QImage& bitmap, int colorCount, bool
     WriteEntry(dev, BuildBmpFile(bitmap, colorCount), compressed);
 }
 
-QImage ReadBitmapEntry(QIODevice& dev, bool compressed)
+QImage ReadBitmapEntry(QIODevice& dev, bool compressed, QSize expected)
 {
-    return LoadBmpFile(ReadEntry(dev, compressed));
+    const QByteArray bytes = ReadEntry(dev, compressed);
+    if (expected.isValid() && BmpFileSize(bytes) != expected)
+        damaged("Taille d'image incorrecte");
+    return LoadBmpFile(bytes);
+}
+
+namespace
+{
+thread_local DecodeBudget* tOutermostBudget = nullptr;
+} // namespace
+
+DecodeBudget::DecodeBudget() : owner_(tOutermostBudget == nullptr)
+{
+    if (owner_)
+        tOutermostBudget = this;
+}
+
+DecodeBudget::~DecodeBudget()
+{
+    if (owner_)
+        tOutermostBudget = nullptr;
+}
+
+void DecodeBudget::ChargePixels(qint64 pixels)
+{
+    DecodeBudget* b = tOutermostBudget;
+    const qint64 before = b ? b->pixels_ : 0;
+    if (pixels < 0 || pixels > kMaxDecodedPixels - before)
+        damaged("Image trop grande");
+    if (b)
+        b->pixels_ += pixels;
+}
+
+void DecodeBudget::ChargeBytes(qint64 bytes)
+{
+    DecodeBudget* b = tOutermostBudget;
+    const qint64 before = b ? b->bytes_ : 0;
+    if (bytes < 0 || bytes > kMaxDecodedBytes - before)
+        damaged("Données décompressées trop longues");
+    if (b)
+        b->bytes_ += bytes;
 }
 
 bool CheckWaveData(const QByteArray& data, TCTLWaveHeader* header)
@@ -502,7 +554,7 @@ bool LoadContainerItem(const QString& fileName, TCTLContainerType expected, cons
     if (!offsets) {
         qint32 count = 0;
         if (ReadContainerHeader(fileName, &own, count) != expected)
-            throw ECTLFileError(CannotOpenText(fileName));
+            throw ECTLFileError(QStringLiteral("%1: %2").arg(CannotOpenText({}), fileName));
         offsets = &own;
     }
     if (index < 0 || index >= offsets->size())

@@ -403,3 +403,65 @@ TEST(ImageList, FramedAndStretchedDrawingGoThroughThePictureRoutines)
         }
     }
 }
+
+namespace
+{
+
+// An image-list stream (no offsets) of n items, each one 1-bit strip of
+// width x height declared as width / count images of `declared` wide.
+QByteArray bigImageListStream(int n, int width, int height, int declared)
+{
+    const QByteArray bmp = BuildBmpFile(QImage(width, height, QImage::Format_Mono), 2);
+    QByteArray item;
+    item += char(0x10); // header: mono pixel format, uncompressed
+    item += int32(height) + int32(declared) + int32(4) + char(0) + int32(width / declared);
+    item += int32(static_cast<qint32>(bmp.size())) + bmp;
+    QByteArray out = int32(n);
+    for (int i = 0; i < n; ++i)
+        out += item;
+    return out;
+}
+
+QString loadError(TCTLImageList& list, const QByteArray& bytes)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    try {
+        list.LoadFromStream(in, false);
+    } catch (const ECTLDataError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ImageList, OneFileDecodesABoundedNumberOfPixels)
+{
+    // 32768 x 128 pixels an item, 1 bit each: half a megabyte in the file,
+    // 16 MB once decoded.
+    const qint64 perItem = 32768 * 128;
+    const int fit = static_cast<int>(kMaxDecodedPixels / perItem);
+    TCTLImageList list;
+    const QByteArray within = bigImageListStream(fit, 32768, 128, 64);
+    ASSERT_GT(within.size(), 4 * 1024 * 1024);
+    EXPECT_EQ(loadError(list, within), QString());
+    EXPECT_EQ(list.ItemCount(), fit);
+
+    // One more item: refused as a whole, nothing of it kept.
+    EXPECT_EQ(loadError(list, bigImageListStream(fit + 1, 32768, 128, 64)), "Image trop grande");
+    EXPECT_EQ(list.ItemCount(), 0);
+}
+
+TEST(ImageList, BitmapOfAnotherSizeIsRefusedBeforeDecoding)
+{
+    // The item says 16 x 16, the bitmap's header many times more than one
+    // file may decode: the size check speaks first.
+    TCTLImageList list;
+    EXPECT_EQ(loadError(list, bigImageListStream(1, 16384, 4096, 16384)), "Image trop grande");
+    // After the item count: the header byte, then the height.
+    const QByteArray lying = bigImageListStream(1, 16384, 4096, 16).replace(4 + 1, 4, int32(16));
+    EXPECT_EQ(loadError(list, lying), "Taille d'image incorrecte");
+    EXPECT_EQ(list.ItemCount(), 0);
+}

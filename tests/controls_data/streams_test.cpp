@@ -1,5 +1,6 @@
 // Stream helpers: short texts, sized entries, string lists, BMP files, WAVE
 // headers and container headers.
+#include "controls/ctl_lists.h"
 #include "controls/ctl_streams.h"
 
 #include <QBuffer>
@@ -271,4 +272,36 @@ TEST(Streams, ContainerHeaderChecksCountAndOffsets)
     }
     EXPECT_THROW(ReadContainerHeader(dir.filePath(QStringLiteral("none.iml")), nullptr, count),
                  ECTLFileError);
+}
+
+TEST(Streams, BitmapListRefusesAHugeBitmapInASmallContainer)
+{
+    // One bitmap item holding a 1 x 1 bitmap, then its header made to claim
+    // 0x7FFFFFFF pixels a row at 1, 24 and 32 bits a pixel.
+    TCTLBitmapList source;
+    auto* item = new TCTLBitmapListItem;
+    source.AddItem(item);
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    item->SetBitmap(dot);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    source.SaveToStream(out, false);
+    const QByteArray good = out.data();
+    const qsizetype bmp = good.indexOf("BM");
+    ASSERT_GT(bmp, 0);
+    for (const quint16 bits : {1, 24, 32}) {
+        for (const qint32 height : {1, -1, INT32_MIN}) {
+            QByteArray bytes = good;
+            bytes.replace(bmp + 18, 4, int32(0x7FFFFFFF));
+            bytes.replace(bmp + 22, 4, int32(height));
+            bytes[bmp + 28] = static_cast<char>(bits);
+            QBuffer in;
+            in.setData(bytes);
+            in.open(QIODevice::ReadOnly);
+            TCTLBitmapList list;
+            EXPECT_THROW(list.LoadFromStream(in, false), ECTLStreamError) << bits << " " << height;
+            EXPECT_EQ(list.ItemCount(), 0);
+        }
+    }
 }
