@@ -71,6 +71,8 @@ int bitsFor(const QImage& bitmap, int colorCount)
         break;
     }
     const int depth = bitmap.depth();
+    if (colorCount == -1 && bitmap.hasAlphaChannel())
+        return 32; // its own form: the alpha kept
     return depth == 1 || depth == 4 || depth == 8 ? depth : 24;
 }
 
@@ -319,7 +321,7 @@ QByteArray BuildBmpFile(const QImage& bitmap, int colorCount)
     const int height = bitmap.height();
     const qint64 rowSize = ((qint64(width) * bits + 31) / 32) * 4;
     const qint64 imageSize = rowSize * height;
-    const int tableSize = bits == 24 ? 0 : 4 * (1 << bits);
+    const int tableSize = bits >= 24 ? 0 : 4 * (1 << bits);
     const int infoSize = 40 + tableSize;
     if (14 + infoSize + imageSize > INT32_MAX)
         throw EInvalidGraphicOperation(QStringLiteral("Image bitmap incorrecte"));
@@ -341,14 +343,19 @@ QByteArray BuildBmpFile(const QImage& bitmap, int colorCount)
         writeLE32(out, 0);
 
     QByteArray row(static_cast<qsizetype>(rowSize), '\0');
-    if (bits == 24) {
-        const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB32);
+    if (bits >= 24) {
+        // Blue, green, red and, at 32 bits, the alpha.
+        const int bytes = bits / 8;
+        const QImage rgb = bitmap.convertToFormat(bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         for (int y = height - 1; y >= 0; --y) {
             const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
             for (int x = 0; x < width; ++x) {
-                row[3 * x] = static_cast<char>(qBlue(line[x]));
-                row[3 * x + 1] = static_cast<char>(qGreen(line[x]));
-                row[3 * x + 2] = static_cast<char>(qRed(line[x]));
+                const int at = bytes * x;
+                row[at] = static_cast<char>(qBlue(line[x]));
+                row[at + 1] = static_cast<char>(qGreen(line[x]));
+                row[at + 2] = static_cast<char>(qRed(line[x]));
+                if (bytes == 4)
+                    row[at + 3] = static_cast<char>(qAlpha(line[x]));
             }
             out += row;
         }
@@ -412,6 +419,30 @@ QImage LoadBmpFile(const QByteArray& bytes)
     QImage image;
     if (!image.loadFromData(bytes, "BMP") || image.size() != size)
         damaged("Fichier BMP incorrect");
+    // 32 bits without bit fields: the fourth byte is the alpha, unless every
+    // one is 0 (files that leave it unused).
+    const char* d = bytes.constData();
+    if (le16(d + 28) != 32 || le32(d + 30) != 0)
+        return image;
+    const qint64 offBits = le32(d + 10);
+    const bool topDown = static_cast<qint32>(le32(d + 22)) < 0;
+    const qint64 rowSize = qint64(size.width()) * 4;
+    auto alphaAt = [&](int x, int y) {
+        const qint64 row = topDown ? y : size.height() - 1 - y;
+        return static_cast<uchar>(d[offBits + row * rowSize + 4 * x + 3]);
+    };
+    bool anyAlpha = false;
+    for (int y = 0; y < size.height() && !anyAlpha; ++y)
+        for (int x = 0; x < size.width() && !anyAlpha; ++x)
+            anyAlpha = alphaAt(x, y) != 0;
+    if (!anyAlpha)
+        return image;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alphaAt(x, y));
+    }
     return image;
 }
 

@@ -145,6 +145,25 @@ TEST(Streams, BmpHeaderFollowsTheColourCount)
     }
 }
 
+TEST(Streams, OwnFormKeepsTheAlphaOfA32BitBitmap)
+{
+    QImage img(3, 2, QImage::Format_ARGB32);
+    const QRgb pixels[] = {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128),  qRgba(0, 0, 255, 0),
+                           qRgba(10, 20, 30, 40), qRgba(50, 60, 70, 200), qRgba(80, 90, 100, 255)};
+    for (int i = 0; i < 6; ++i)
+        img.setPixel(i % 3, i / 3, pixels[i]);
+    const QByteArray own = BuildBmpFile(img, -1);
+    EXPECT_EQ(le16At(own, 28), 32);
+    EXPECT_EQ(own.size(), 14 + 40 + 2 * 3 * 4);
+    const QImage back = LoadBmpFile(own);
+    ASSERT_TRUE(back.hasAlphaChannel());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.pixel(i % 3, i / 3), pixels[i]) << i;
+    // Any other code writes 24 bits: the alpha is gone.
+    EXPECT_EQ(le16At(BuildBmpFile(img, 0), 28), 24);
+    EXPECT_FALSE(LoadBmpFile(BuildBmpFile(img, 0)).hasAlphaChannel());
+}
+
 TEST(Streams, BmpPixelsRoundTripBottomUp)
 {
     const QImage img = colourImage(7, 4);
