@@ -445,7 +445,7 @@ TEST(ImageList, OneFileDecodesABoundedNumberOfPixels)
     const int fit = static_cast<int>(kMaxDecodedPixels / perItem);
     TCTLImageList list;
     const QByteArray within = bigImageListStream(fit, 32768, 128, 64);
-    ASSERT_GT(within.size(), 4 * 1024 * 1024);
+    ASSERT_GT(within.size(), 2 * 1000 * 1000);
     EXPECT_EQ(loadError(list, within), QString());
     EXPECT_EQ(list.ItemCount(), fit);
 

@@ -99,7 +99,7 @@ void WriteSizedEntry(QIODevice& dev, const QByteArray& bytes);
 constexpr qint64 kMaxDecodedSize = qint64(256) * 1024 * 1024;
 // Most pixels the bitmaps of one stream read may decode to, all entries
 // together, and most bytes its compressed entries may decode to.
-constexpr qint64 kMaxDecodedPixels = qint64(32) * 1024 * 1024;
+constexpr qint64 kMaxDecodedPixels = qint64(16) * 1024 * 1024;
 constexpr qint64 kMaxDecodedBytes = kMaxDecodedSize;
 
 // While one is alive, the bitmaps and compressed entries read on this thread
