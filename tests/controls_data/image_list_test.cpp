@@ -409,9 +409,23 @@ namespace
 
 // An image-list stream (no offsets) of n items, each one 1-bit strip of
 // width x height declared as width / count images of `declared` wide.
+// A black 1-bit BMP file, written straight (no pixel loop).
+QByteArray blackMonoBmp(int width, int height)
+{
+    const qint32 row = ((width + 31) / 32) * 4;
+    const qint32 pixels = row * height;
+    QByteArray bmp("BM");
+    bmp += int32(62 + pixels) + int32(0) + int32(62);
+    bmp += int32(40) + int32(width) + int32(height);
+    bmp += QByteArray("\x01\x00\x01\x00", 4) + int32(0) + int32(pixels) + QByteArray(16, '\0');
+    bmp += QByteArray("\0\0\0\0\xff\xff\xff\0", 8);
+    bmp += QByteArray(pixels, '\0');
+    return bmp;
+}
+
 QByteArray bigImageListStream(int n, int width, int height, int declared)
 {
-    const QByteArray bmp = BuildBmpFile(QImage(width, height, QImage::Format_Mono), 2);
+    const QByteArray bmp = blackMonoBmp(width, height);
     QByteArray item;
     item += char(0x10); // header: mono pixel format, uncompressed
     item += int32(height) + int32(declared) + int32(4) + char(0) + int32(width / declared);
