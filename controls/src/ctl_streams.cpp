@@ -135,7 +135,7 @@ QByteArray ReadBytes(QIODevice& dev, qint64 n)
 {
     if (n < 0 || n > BytesLeft(dev))
         damaged("Données tronquées");
-    const QByteArray bytes = dev.read(n);
+    QByteArray bytes = dev.read(n);
     if (bytes.size() != n)
         damaged("Données tronquées");
     return bytes;

@@ -73,7 +73,7 @@ private:
 
 QString copyHelper(const QString& dir, const QString& name)
 {
-    const QString to = dir + QLatin1Char('/') + name;
+    QString to = dir + QLatin1Char('/') + name;
     QFile::copy(QStringLiteral(INSTANCE_HELPER), to);
     return to;
 }

@@ -265,24 +265,14 @@ TEST(Streams, ContainerHeaderChecksCountAndOffsets)
          "CTLXXX30" +
          int32(3));
     EXPECT_EQ(ReadContainerHeader(name, nullptr, count), ctUnknown);
+    const QByteArray iml = QByteArray(1, 8) + "CTLIML30";
     const QByteArray bad[] = {
-        "\x08"
-        "CTLIML30" +
-            int32(-1),
-        "\x08"
-        "CTLIML30" +
-            int32(1000) + int32(17),
-        "\x08"
-        "CTLIML30" +
-            int32(0x40000001),
-        "\x08"
-        "CTLIML30" +
-            int32(1) + int32(5) + "item", // inside the header
-        "\x08"
-        "CTLIML30" +
-            int32(1) + int32(400) + "item", // past the end
-        "\x08"
-        "CTLIML30",
+        iml + int32(-1),
+        iml + int32(1000) + int32(17),
+        iml + int32(0x40000001),
+        iml + int32(1) + int32(5) + "item",   // inside the header
+        iml + int32(1) + int32(400) + "item", // past the end
+        iml,
     };
     for (const QByteArray& b : bad) {
         file(b);

@@ -150,8 +150,8 @@ class ControlLife : public ::testing::TestWithParam<std::tuple<int, bool>>
 
 TEST_P(ControlLife, ShownFormSurvivesEverything)
 {
-    const auto [index, formFirst] = GetParam();
-    const LifeKind& kind = kLifeKinds[index];
+    const LifeKind& kind = kLifeKinds[std::get<0>(GetParam())];
+    const bool formFirst = std::get<1>(GetParam());
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
         Live(kind, formFirst);
