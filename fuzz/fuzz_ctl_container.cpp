@@ -6,11 +6,40 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace
 {
+
+// Pixels an image or bitmap list holds once loaded.
+qint64 decodedPixels(const TCTLImageList& list)
+{
+    qint64 n = 0;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const TCTLImageListItem* item = list.Item(i);
+        n += qint64(item->Strip().width()) * item->Strip().height();
+        if (item->Masked())
+            n += qint64(item->MaskStrip().width()) * item->MaskStrip().height();
+    }
+    return n;
+}
+
+qint64 decodedPixels(const TCTLBitmapList& list)
+{
+    qint64 n = 0;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const QImage& b = list.Item(i)->LoadedBitmap();
+        n += qint64(b.width()) * b.height();
+    }
+    return n;
+}
+
+template <typename List> qint64 decodedPixels(const List&)
+{
+    return 0;
+}
 
 template <typename List> void loadAs(const QByteArray& bytes, bool withOffsets)
 {
@@ -22,11 +51,17 @@ template <typename List> void loadAs(const QByteArray& bytes, bool withOffsets)
     List list;
     try {
         list.LoadFromStream(in, withOffsets);
+        // One file decodes to a bounded number of pixels.
+        if (decodedPixels(list) > ctl::kMaxDecodedPixels)
+            std::abort();
         // What loads saves again.
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         list.SaveToStream(out, true);
     } catch (const ECTLDataError&) {
+        // Nothing half-loaded.
+        if (list.ItemCount() != 0)
+            std::abort();
     }
 }
 

@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (item.UsedWidth() > TCTLImageListItem::kMaxStripWidth || item.Width() <= 0 || item.Height() <= 0)
         std::abort();
+    // The strip and its mask decode within one read's budget.
+    const qint64 pixels = qint64(item.Strip().width()) * item.Strip().height() +
+                          (item.Masked() ? qint64(item.MaskStrip().width()) * item.MaskStrip().height() : 0);
+    if (pixels > ctl::kMaxDecodedPixels)
+        std::abort();
 
     QImage target = platform::gdi::makeBitmap(32, 32);
     {

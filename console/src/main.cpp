@@ -1,7 +1,7 @@
 #include "console_app.h"
 
-#include "controls/ctl_application.h"
 #include "controls/ctl_one_instance.h"
+#include "controls/ctl_startup.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -16,7 +16,8 @@ int main(int argc, char** argv)
 
     // The control library's start-up: a second copy brings the running one to
     // the front and ends before any window is built.
-    TCTLApplication application;
+    const TCTLLibraryStartup library;
+    TCTLApplication& application = library.Application();
     TCTLOneInstance oneInstance;
     if (oneInstance.Loaded())
         return 0;

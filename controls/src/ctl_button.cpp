@@ -141,8 +141,16 @@ void TCTLButtonControl::SetFlat(bool v)
     if (Flat() == v)
         return;
     TCTLCustomPanel::SetFlat(v);
+    auto* box = dynamic_cast<TCTLCustomCheckBox*>(this);
+    if (box && !box->UsesImageListGlyph()) {
+        // The built-in strip has twice the cells when flat: built again at
+        // the next paint, after this setting.
+        ReleaseGlyphStrip();
+        Invalidate();
+        return;
+    }
     glyphWidth_ = v ? glyphWidth_ / 2 : glyphWidth_ * 2;
-    if (auto* box = dynamic_cast<TCTLCustomCheckBox*>(this); box && box->UsesImageListGlyph())
+    if (box)
         Invalidate();
 }
 
@@ -150,14 +158,27 @@ void TCTLButtonControl::AdjustSize()
 {
     if (!autoSize_ || IsLoading())
         return;
+    const Rect r = MeasureContent();
+    SetBounds(x(), y(), r.right, r.bottom);
+}
+
+Rect TCTLButtonControl::MeasureContent()
+{
     auto bound = std::move(alignment_->OnChange);
     alignment_->OnChange = nullptr;
     const TCTLAlignment kept = alignment_->Alignment();
     alignment_->SetAlignment(TCTLAlignment::agTopLeft);
     const Rect r = LayoutContent();
-    SetBounds(x(), y(), r.right, r.bottom);
     alignment_->SetAlignment(kept);
     alignment_->OnChange = std::move(bound);
+    return r;
+}
+
+QSize TCTLButtonControl::sizeHint() const
+{
+    // Measuring lays the content out on a scratch canvas only.
+    const Rect r = const_cast<TCTLButtonControl*>(this)->MeasureContent();
+    return {std::max(r.right, 1), std::max(r.bottom, 1)};
 }
 
 void TCTLButtonControl::PrepareGlyphs()
@@ -276,14 +297,68 @@ void TCTLButtonControl::resizeEvent(QResizeEvent* e)
     Invalidate();
 }
 
+void TCTLButtonControl::SetAction(QAction* action)
+{
+    if (action_ == action)
+        return;
+    disconnect(actionChanged_);
+    action_ = action;
+    if (!action)
+        return;
+    const auto follow = [this] {
+        if (!action_)
+            return;
+        SetCaption(action_->text());
+        setEnabled(action_->isEnabled());
+        setToolTip(action_->toolTip());
+        if (!action_->isVisible())
+            hide();
+        else if (parentWidget() && parentWidget()->isVisible())
+            show();
+        if (action_->isCheckable() && action_->isChecked() != GetChecked()) {
+            clicksDisabled_ = true;
+            SetChecked(action_->isChecked());
+            clicksDisabled_ = false;
+        }
+    };
+    actionChanged_ = connect(action, &QAction::changed, this, follow);
+    follow();
+}
+
+void TCTLButtonControl::Click()
+{
+    TCTLCustomPanel::Click();
+    if (action_ && !clicksDisabled_)
+        action_->trigger();
+}
+
+bool TCTLButtonControl::takeFocusForMouse()
+{
+    if (IsDesigning() || hasFocus() || focusPolicy() == Qt::NoFocus)
+        return true;
+    // Taking the focus must not click the control.
+    clicksDisabled_ = true;
+    setFocus(Qt::MouseFocusReason);
+    clicksDisabled_ = false;
+    // Another control may have kept the focus (a check on leaving it).
+    return window()->focusWidget() == this;
+}
+
+void TCTLButtonControl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && !takeFocusForMouse()) {
+        e->ignore();
+        return;
+    }
+    TCTLCustomPanel::mouseDoubleClickEvent(e);
+}
+
 void TCTLButtonControl::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
-        // Taking the focus must not click the control.
-        if (!IsDesigning() && !hasFocus() && focusPolicy() != Qt::NoFocus) {
-            clicksDisabled_ = true;
-            setFocus(Qt::MouseFocusReason);
-            clicksDisabled_ = false;
+        if (!takeFocusForMouse()) {
+            e->ignore();
+            return;
         }
         pressed_ = true;
         Invalidate();

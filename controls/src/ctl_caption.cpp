@@ -19,7 +19,6 @@ void TCTL3DCaption::CopyFrom(const TCTL3DCaption& src)
     lightDepth_ = src.lightDepth_;
     shadowDepth_ = src.shadowDepth_;
     lightColor_ = src.lightColor_;
-    orientation_ = src.orientation_;
     shadowColor_ = src.shadowColor_;
     style_ = src.style_;
     tracing_ = src.tracing_;

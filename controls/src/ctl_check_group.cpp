@@ -398,6 +398,25 @@ bool TCTLCustomButtonGroup::CanAutoSize(int&, int& newHeight) const
     return true;
 }
 
+QSize TCTLCustomButtonGroup::sizeHint() const
+{
+    if (buttons_.empty())
+        return TCTLCustomGroupBox::sizeHint();
+    QSize button(0, 0);
+    for (const TCTLCheckGroupButton* b : buttons_)
+        button = button.expandedTo(b->sizeHint());
+    if (itemHeight_ >= 0)
+        button.setHeight(itemHeight_);
+    const int count = ButtonCount();
+    const int rows = (count + columns_ - 1) / columns_;
+    const int b = FaceBevel()->Extent();
+    const int m = std::max(b, Caption().isEmpty() ? 0 : CaptionHeight());
+    // The inner rectangle is 1 in from the frame, the buttons 1 below its top.
+    const QSize needed(2 * b + 2 + itemOffset_ + columns_ * (button.width() + 1),
+                       m + b + 3 + rows * button.height());
+    return needed.expandedTo(TCTLCustomGroupBox::minimumSizeHint());
+}
+
 void TCTLCustomButtonGroup::SetTabStop(bool v)
 {
     TCTLCustomGroupBox::SetTabStop(v);

@@ -150,6 +150,7 @@ void TCTLCustomContainer::LoadFromStream(QIODevice& dev, bool withOffsets)
 {
     SuspendChanges();
     Clear();
+    const DecodeBudget budget;
     try {
         const qint32 count = ReadInt32(dev);
         // Every item takes at least its header byte (and an offset).

@@ -138,6 +138,14 @@ void TCTLCustomControl::DoMoved()
 
 // --- face look-ups
 
+QFont TCTLCustomControl::FaceFont() const
+{
+    if (face_)
+        if (const auto* f = face_->FaceObject<TCTLFontObject>(this))
+            return f->Font();
+    return font();
+}
+
 TCTL3DCaption* TCTLCustomControl::FaceCaption3D() const
 {
     return face_ ? face_->FaceObject<TCTL3DCaption>(this) : nullptr;
@@ -262,10 +270,15 @@ Rect TCTLCustomControl::ClientRect() const
     return {b, b, std::max(b, width() - b), std::max(b, height() - b)};
 }
 
-void TCTLCustomControl::RecreateWnd()
+void TCTLCustomControl::UpdateContentsMargins()
 {
     const int b = WindowBorderWidth();
     setContentsMargins(b, b, b, b);
+}
+
+void TCTLCustomControl::RecreateWnd()
+{
+    UpdateContentsMargins();
     CloseThemeHandles();
     OpenThemeHandles();
     Invalidate();

@@ -7,6 +7,15 @@ using namespace platform::gdi;
 
 // --- setting objects
 
+bool TCTLFontObject::Assign(const TCTLObject& source)
+{
+    const auto* src = dynamic_cast<const TCTLFontObject*>(&source);
+    if (!src)
+        return TCTLObject::Assign(source);
+    SetFont(src->font_);
+    return true;
+}
+
 bool TCTLColorObject::Assign(const TCTLObject& source)
 {
     const auto* src = dynamic_cast<const TCTLColorObject*>(&source);

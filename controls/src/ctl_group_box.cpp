@@ -5,7 +5,9 @@
 #include "controls/ctl_image_list.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeySequence>
+#include <QLayout>
 #include <QShortcutEvent>
 #include <QStyle>
 
@@ -193,6 +195,26 @@ Rect TCTLCustomGroupBox::CaptionTextRect() const
         GroupBoxRects(alignment_, width(), height(), captionHeight_, captionOffset_);
     return MeasureAlignedCaption(GroupCaptionPlacement(alignment_), Caption(), effect_, rects.caption,
                                  captionFont_, false, showAccelChar_, DT_SINGLELINE);
+}
+
+QSize TCTLCustomGroupBox::minimumSizeHint() const
+{
+    // The contents margins hold the frame and the caption band.
+    const QMargins m = contentsMargins();
+    QSize size = layout() ? layout()->totalMinimumSize() : QSize(m.left() + m.right(), m.top() + m.bottom());
+    if (hasCaption()) {
+        const int along = QFontMetrics(captionFont_).horizontalAdvance(Caption()) + captionOffset_ + 4;
+        const int side = CaptionSide(alignment_);
+        size = size.expandedTo(side == 0 || side == 2 ? QSize(along, captionHeight_)
+                                                      : QSize(captionHeight_, along));
+    }
+    return size;
+}
+
+QSize TCTLCustomGroupBox::sizeHint() const
+{
+    const QSize own = layout() ? TCTLCustomParentPanel::sizeHint() : QSize(185, 105);
+    return own.expandedTo(TCTLCustomGroupBox::minimumSizeHint());
 }
 
 void TCTLCustomGroupBox::TextChanged()

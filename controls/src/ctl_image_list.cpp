@@ -245,6 +245,7 @@ quint8 TCTLImageListItem::HeaderFlags() const
 void TCTLImageListItem::ReadItem(QIODevice& dev)
 {
     clearStrips();
+    const DecodeBudget budget;
     try {
         const quint8 flags = ReadHeader(dev);
         pixelFormat_ = PixelFormatFromFlags(flags);
@@ -261,16 +262,9 @@ void TCTLImageListItem::ReadItem(QIODevice& dev)
         masked_ = masked;
         if (count > 0) {
             const QSize size(count * width, height);
-            const QImage images = ReadBitmapEntry(dev, Compressed());
-            if (images.size() != size)
-                throw ECTLStreamError(QStringLiteral("Taille d'image incorrecte"));
-            strip_ = images.convertToFormat(QImage::Format_RGB32);
-            if (masked_) {
-                const QImage masks = ReadBitmapEntry(dev, Compressed());
-                if (masks.size() != size)
-                    throw ECTLStreamError(QStringLiteral("Taille d'image incorrecte"));
-                mask_ = normalisedMask(masks);
-            }
+            strip_ = ReadBitmapEntry(dev, Compressed(), size).convertToFormat(QImage::Format_RGB32);
+            if (masked_)
+                mask_ = normalisedMask(ReadBitmapEntry(dev, Compressed(), size));
         }
         usedWidth_ = strip_.isNull() ? 0 : strip_.width();
         rebuildEntries(count);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -385,9 +386,12 @@ void TCTLLEDCustomLabel::SetAutoSize(bool v)
 
 void TCTLLEDCustomLabel::SetDigits(int v)
 {
-    if (v <= 0 || v == digits_)
+    if (v <= 0)
         return;
-    digits_ = v;
+    const auto digits = static_cast<quint8>(std::min(v, 255));
+    if (digits == digits_)
+        return;
+    digits_ = digits;
     ControlChanged();
 }
 

@@ -203,8 +203,10 @@ void TCTLBitmapListItem::ReadItem(QIODevice& dev)
 {
     const quint8 flags = ReadHeader(dev);
     pixelFormat_ = PixelFormatFromFlags(flags);
-    if (flags & kDataBit)
+    if (flags & kDataBit) {
+        const DecodeBudget budget;
         bitmap_ = ReadBitmapEntry(dev, Compressed());
+    }
 }
 
 void TCTLBitmapListItem::WriteItem(QIODevice& dev) const

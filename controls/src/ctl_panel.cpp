@@ -1,6 +1,8 @@
 #include "controls/ctl_panel.h"
 
+#include "controls/ctl_application.h"
 #include "controls/ctl_image_list.h"
+#include "controls/ctl_wndproc.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -164,9 +166,8 @@ void TCTLCustomBevelPanel::ObjectChanged(QObject* changed)
         ControlChanged();
 }
 
-void TCTLCustomBevelPanel::RecreateWnd()
+void TCTLCustomBevelPanel::UpdateContentsMargins()
 {
-    TCTLCustomPanel::RecreateWnd();
     // Child controls are placed inside the frame.
     const Rect in = AlignRectangle();
     setContentsMargins(in.left, in.top, width() - in.right, height() - in.bottom);
@@ -284,7 +285,12 @@ void TCTLCustomParentPanel::RebuildBackground(bool force)
         }
         return;
     }
-    ImageList()->DrawStretched(c, {0, 0, background_.width(), background_.height()}, dpStretch, 0, clNone,
+    // Tiled; the palette is realised unless option bit 0 asks otherwise on a
+    // palette screen.
+    const TCTLApplication* app = TCTLApplication::Instance();
+    const bool plain = app && (app->Options() & 1) && ctl_sysinfo::ColorDepth() <= 8;
+    const unsigned flags = plain ? dpTile : dpPalette | dpTile;
+    ImageList()->DrawStretched(c, {0, 0, background_.width(), background_.height()}, flags, 0, clNone,
                                ListIndex(), ImageIndex());
 }
 
@@ -388,7 +394,7 @@ void TCTLCustomParentPanel::resizeEvent(QResizeEvent* e)
     if (!IsLoading())
         RebuildBackground(false);
     TCTLCustomBevelPanel::resizeEvent(e);
-    RecreateWnd();
+    UpdateContentsMargins();
 }
 
 void TCTLCustomParentPanel::ImageListDestroyed(QObject* list)

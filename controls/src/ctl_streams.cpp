@@ -20,7 +20,7 @@ namespace
 
 [[noreturn]] void damaged(const char* what)
 {
-    throw ECTLStreamError(QString::fromLatin1(what));
+    throw ECTLStreamError(QString::fromUtf8(what));
 }
 
 void writeLE16(QByteArray& out, quint16 v)
@@ -71,6 +71,8 @@ int bitsFor(const QImage& bitmap, int colorCount)
         break;
     }
     const int depth = bitmap.depth();
+    if (colorCount == -1 && bitmap.hasAlphaChannel())
+        return 32; // its own form: the alpha kept
     return depth == 1 || depth == 4 || depth == 8 ? depth : 24;
 }
 
@@ -133,7 +135,7 @@ QByteArray ReadBytes(QIODevice& dev, qint64 n)
 {
     if (n < 0 || n > BytesLeft(dev))
         damaged("Données tronquées");
-    const QByteArray bytes = dev.read(n);
+    QByteArray bytes = dev.read(n);
     if (bytes.size() != n)
         damaged("Données tronquées");
     return bytes;
@@ -226,6 +228,7 @@ QByteArray DecompressFromStream(QIODevice& src)
             damaged("Bloc compressé endommagé");
         if (out.size() + n > kMaxDecodedSize)
             damaged("Données décompressées trop longues");
+        DecodeBudget::ChargeBytes(n);
         out.append(piece.constData(), n);
     }
     return out;
@@ -318,7 +321,7 @@ QByteArray BuildBmpFile(const QImage& bitmap, int colorCount)
     const int height = bitmap.height();
     const qint64 rowSize = ((qint64(width) * bits + 31) / 32) * 4;
     const qint64 imageSize = rowSize * height;
-    const int tableSize = bits == 24 ? 0 : 4 * (1 << bits);
+    const int tableSize = bits >= 24 ? 0 : 4 * (1 << bits);
     const int infoSize = 40 + tableSize;
     if (14 + infoSize + imageSize > INT32_MAX)
         throw EInvalidGraphicOperation(QStringLiteral("Image bitmap incorrecte"));
@@ -340,14 +343,19 @@ QByteArray BuildBmpFile(const QImage& bitmap, int colorCount)
         writeLE32(out, 0);
 
     QByteArray row(static_cast<qsizetype>(rowSize), '\0');
-    if (bits == 24) {
-        const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB32);
+    if (bits >= 24) {
+        // Blue, green, red and, at 32 bits, the alpha.
+        const int bytes = bits / 8;
+        const QImage rgb = bitmap.convertToFormat(bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         for (int y = height - 1; y >= 0; --y) {
             const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
             for (int x = 0; x < width; ++x) {
-                row[3 * x] = static_cast<char>(qBlue(line[x]));
-                row[3 * x + 1] = static_cast<char>(qGreen(line[x]));
-                row[3 * x + 2] = static_cast<char>(qRed(line[x]));
+                const int at = bytes * x;
+                row[at] = static_cast<char>(qBlue(line[x]));
+                row[at + 1] = static_cast<char>(qGreen(line[x]));
+                row[at + 2] = static_cast<char>(qRed(line[x]));
+                if (bytes == 4)
+                    row[at + 3] = static_cast<char>(qAlpha(line[x]));
             }
             out += row;
         }
@@ -376,7 +384,7 @@ QByteArray BuildBmpFile(const QImage& bitmap, int colorCount)
     return out;
 }
 
-QImage LoadBmpFile(const QByteArray& bytes)
+QSize BmpFileSize(const QByteArray& bytes)
 {
     if (bytes.size() < 54)
         damaged("Fichier BMP incorrect");
@@ -395,11 +403,46 @@ QImage LoadBmpFile(const QByteArray& bytes)
         damaged("Fichier BMP incorrect");
     const qint64 rows = height < 0 ? -height : height;
     const qint64 rowSize = ((width * bits + 31) / 32) * 4;
-    if (offBits < 14 + infoSize || offBits > bytes.size() || rowSize * rows > bytes.size() - offBits)
+    if (offBits < 14 + infoSize || offBits > bytes.size())
         damaged("Fichier BMP incorrect");
+    // Divided, not multiplied: row size times rows may pass 64 bits.
+    const qint64 present = bytes.size() - offBits;
+    if (rowSize > present || rows > present / rowSize)
+        damaged("Fichier BMP incorrect");
+    return {static_cast<int>(width), static_cast<int>(rows)};
+}
+
+QImage LoadBmpFile(const QByteArray& bytes)
+{
+    const QSize size = BmpFileSize(bytes);
+    DecodeBudget::ChargePixels(qint64(size.width()) * size.height());
     QImage image;
-    if (!image.loadFromData(bytes, "BMP") || image.width() != width || image.height() != rows)
+    if (!image.loadFromData(bytes, "BMP") || image.size() != size)
         damaged("Fichier BMP incorrect");
+    // 32 bits without bit fields: the fourth byte is the alpha, unless every
+    // one is 0 (files that leave it unused).
+    const char* d = bytes.constData();
+    if (le16(d + 28) != 32 || le32(d + 30) != 0)
+        return image;
+    const qint64 offBits = le32(d + 10);
+    const bool topDown = static_cast<qint32>(le32(d + 22)) < 0;
+    const qint64 rowSize = qint64(size.width()) * 4;
+    auto alphaAt = [&](int x, int y) {
+        const qint64 row = topDown ? y : size.height() - 1 - y;
+        return static_cast<uchar>(d[offBits + row * rowSize + 4 * x + 3]);
+    };
+    bool anyAlpha = false;
+    for (int y = 0; y < size.height() && !anyAlpha; ++y)
+        for (int x = 0; x < size.width() && !anyAlpha; ++x)
+            anyAlpha = alphaAt(x, y) != 0;
+    if (!anyAlpha)
+        return image;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alphaAt(x, y));
+    }
     return image;
 }
 
@@ -408,9 +451,49 @@ void WriteBitmapEntry(QIODevice& dev, const QImage& bitmap, int colorCount, bool
     WriteEntry(dev, BuildBmpFile(bitmap, colorCount), compressed);
 }
 
-QImage ReadBitmapEntry(QIODevice& dev, bool compressed)
+QImage ReadBitmapEntry(QIODevice& dev, bool compressed, QSize expected)
 {
-    return LoadBmpFile(ReadEntry(dev, compressed));
+    const QByteArray bytes = ReadEntry(dev, compressed);
+    if (expected.isValid() && BmpFileSize(bytes) != expected)
+        damaged("Taille d'image incorrecte");
+    return LoadBmpFile(bytes);
+}
+
+namespace
+{
+thread_local DecodeBudget* tOutermostBudget = nullptr;
+} // namespace
+
+DecodeBudget::DecodeBudget() : owner_(tOutermostBudget == nullptr)
+{
+    if (owner_)
+        tOutermostBudget = this;
+}
+
+DecodeBudget::~DecodeBudget()
+{
+    if (owner_)
+        tOutermostBudget = nullptr;
+}
+
+void DecodeBudget::ChargePixels(qint64 pixels)
+{
+    DecodeBudget* b = tOutermostBudget;
+    const qint64 before = b ? b->pixels_ : 0;
+    if (pixels < 0 || pixels > kMaxDecodedPixels - before)
+        damaged("Image trop grande");
+    if (b)
+        b->pixels_ += pixels;
+}
+
+void DecodeBudget::ChargeBytes(qint64 bytes)
+{
+    DecodeBudget* b = tOutermostBudget;
+    const qint64 before = b ? b->bytes_ : 0;
+    if (bytes < 0 || bytes > kMaxDecodedBytes - before)
+        damaged("Données décompressées trop longues");
+    if (b)
+        b->bytes_ += bytes;
 }
 
 bool CheckWaveData(const QByteArray& data, TCTLWaveHeader* header)
@@ -502,7 +585,7 @@ bool LoadContainerItem(const QString& fileName, TCTLContainerType expected, cons
     if (!offsets) {
         qint32 count = 0;
         if (ReadContainerHeader(fileName, &own, count) != expected)
-            throw ECTLFileError(CannotOpenText(fileName));
+            throw ECTLFileError(QStringLiteral("%1: %2").arg(CannotOpenText({}), fileName));
         offsets = &own;
     }
     if (index < 0 || index >= offsets->size())

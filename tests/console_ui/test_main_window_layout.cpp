@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <optional>
@@ -877,6 +878,12 @@ TEST_F(MainWindowLayout, GridsCountersAndWindowSize)
     EXPECT_EQ(ui.eCentre->Digits(), 4);
     EXPECT_EQ(ui.eCentre->Style(), TCTLLEDCustomLabel::lsString);
     EXPECT_EQ(ui.eCentre->Caption(), QStringLiteral("0000"));
+    // Segments 8 and 6 long: 18 x 26 cells, one pixel more across.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (TCTLLEDLabel* c : {ui.cROk, ui.cWOk, ui.cRErr, ui.cWErr})
+        EXPECT_EQ(c->size(), QSize(55, 26)) << c->objectName().toStdString();
+    EXPECT_EQ(ui.eCentre->size(), QSize(73, 26));
     EXPECT_EQ(ui.bFirmware->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_EQ(ui.GroupBox7->property("tag").toInt(), 255);
     EXPECT_EQ(ui.bTestRW->property("tag").toInt(), 0);

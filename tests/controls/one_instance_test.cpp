@@ -1,6 +1,8 @@
 #include "controls/ctl_application.h"
+#include "controls/ctl_global_container.h"
 #include "controls/ctl_ini_ctrl.h"
 #include "controls/ctl_one_instance.h"
+#include "controls/ctl_startup.h"
 #include "platform/prompter.h"
 
 #include <QCoreApplication>
@@ -71,7 +73,7 @@ private:
 
 QString copyHelper(const QString& dir, const QString& name)
 {
-    const QString to = dir + QLatin1Char('/') + name;
+    QString to = dir + QLatin1Char('/') + name;
     QFile::copy(QStringLiteral(INSTANCE_HELPER), to);
     return to;
 }
@@ -204,4 +206,20 @@ TEST_F(RuntimeFolder, ThemeSwitchWithoutVisualStyles)
     EXPECT_FALSE(app.UseThemes());
     EXPECT_NE(app.IniCtrl(), nullptr);
     EXPECT_EQ(app.IniCtrl()->parent(), &app);
+}
+
+TEST_F(RuntimeFolder, LibraryStartupBuildsTheThemeManagerApplicationAndGlobalContainer)
+{
+    ASSERT_EQ(GlobalContainer(), nullptr);
+    {
+        TCTLLibraryStartup startup(QStringLiteral("/nonexistent/startup-test"));
+        EXPECT_NE(TCTLLibraryStartup::ThemeManager(), nullptr);
+        EXPECT_EQ(TCTLApplication::Instance(), &startup.Application());
+        ASSERT_NE(GlobalContainer(), nullptr);
+        EXPECT_EQ(GlobalContainer()->ImageList()->ItemCount(), 0);
+        EXPECT_EQ(GlobalContainer()->BitmapList()->ItemCount(), 0);
+    }
+    EXPECT_EQ(GlobalContainer(), nullptr);
+    EXPECT_EQ(TCTLLibraryStartup::ThemeManager(), nullptr);
+    EXPECT_EQ(TCTLApplication::Instance(), nullptr);
 }

@@ -146,8 +146,7 @@ TEST(Lists, AFileOfAnotherTypeIsRefusedWithItsName)
         (void)LoadContainerItem(name, ctWaveList, nullptr, 0, item);
         FAIL() << "read an item of another type";
     } catch (const ECTLFileError& e) {
-        EXPECT_FALSE(e.Message().contains(QLatin1String("%s")));
-        EXPECT_TRUE(e.Message().contains(name));
+        EXPECT_EQ(e.Message(), QStringLiteral("Impossible d'ouvrir le fichier: ") + name);
     }
 }
 

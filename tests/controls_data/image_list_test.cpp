@@ -403,3 +403,79 @@ TEST(ImageList, FramedAndStretchedDrawingGoThroughThePictureRoutines)
         }
     }
 }
+
+namespace
+{
+
+// An image-list stream (no offsets) of n items, each one 1-bit strip of
+// width x height declared as width / count images of `declared` wide.
+// A black 1-bit BMP file, written straight (no pixel loop).
+QByteArray blackMonoBmp(int width, int height)
+{
+    const qint32 row = ((width + 31) / 32) * 4;
+    const qint32 pixels = row * height;
+    QByteArray bmp("BM");
+    bmp += int32(62 + pixels) + int32(0) + int32(62);
+    bmp += int32(40) + int32(width) + int32(height);
+    bmp += QByteArray("\x01\x00\x01\x00", 4) + int32(0) + int32(pixels) + QByteArray(16, '\0');
+    bmp += QByteArray("\0\0\0\0\xff\xff\xff\0", 8);
+    bmp += QByteArray(pixels, '\0');
+    return bmp;
+}
+
+QByteArray bigImageListStream(int n, int width, int height, int declared)
+{
+    const QByteArray bmp = blackMonoBmp(width, height);
+    QByteArray item;
+    item += char(0x10); // header: mono pixel format, uncompressed
+    item += int32(height) + int32(declared) + int32(4) + char(0) + int32(width / declared);
+    item += int32(static_cast<qint32>(bmp.size())) + bmp;
+    QByteArray out = int32(n);
+    for (int i = 0; i < n; ++i)
+        out += item;
+    return out;
+}
+
+QString loadError(TCTLImageList& list, const QByteArray& bytes)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    try {
+        list.LoadFromStream(in, false);
+    } catch (const ECTLDataError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ImageList, OneFileDecodesABoundedNumberOfPixels)
+{
+    // 32768 x 128 pixels an item, 1 bit each: half a megabyte in the file,
+    // 16 MB once decoded.
+    const qint64 perItem = 32768 * 128;
+    const int fit = static_cast<int>(kMaxDecodedPixels / perItem);
+    TCTLImageList list;
+    const QByteArray within = bigImageListStream(fit, 32768, 128, 64);
+    ASSERT_GT(within.size(), 2 * 1000 * 1000);
+    EXPECT_EQ(loadError(list, within), QString());
+    EXPECT_EQ(list.ItemCount(), fit);
+
+    // One more item: refused as a whole, nothing of it kept.
+    EXPECT_EQ(loadError(list, bigImageListStream(fit + 1, 32768, 128, 64)), "Image trop grande");
+    EXPECT_EQ(list.ItemCount(), 0);
+}
+
+TEST(ImageList, BitmapOfAnotherSizeIsRefusedBeforeDecoding)
+{
+    // The item says 16 x 16, the bitmap's header many times more than one
+    // file may decode: the size check speaks first.
+    TCTLImageList list;
+    EXPECT_EQ(loadError(list, bigImageListStream(1, 16384, 4096, 16384)), "Image trop grande");
+    // After the item count: the header byte, then the height.
+    const QByteArray lying = bigImageListStream(1, 16384, 4096, 16).replace(4 + 1, 4, int32(16));
+    EXPECT_EQ(loadError(list, lying), "Taille d'image incorrecte");
+    EXPECT_EQ(list.ItemCount(), 0);
+}

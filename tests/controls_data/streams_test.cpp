@@ -1,5 +1,6 @@
 // Stream helpers: short texts, sized entries, string lists, BMP files, WAVE
 // headers and container headers.
+#include "controls/ctl_lists.h"
 #include "controls/ctl_streams.h"
 
 #include <QBuffer>
@@ -144,6 +145,25 @@ TEST(Streams, BmpHeaderFollowsTheColourCount)
     }
 }
 
+TEST(Streams, OwnFormKeepsTheAlphaOfA32BitBitmap)
+{
+    QImage img(3, 2, QImage::Format_ARGB32);
+    const QRgb pixels[] = {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128),  qRgba(0, 0, 255, 0),
+                           qRgba(10, 20, 30, 40), qRgba(50, 60, 70, 200), qRgba(80, 90, 100, 255)};
+    for (int i = 0; i < 6; ++i)
+        img.setPixel(i % 3, i / 3, pixels[i]);
+    const QByteArray own = BuildBmpFile(img, -1);
+    EXPECT_EQ(le16At(own, 28), 32);
+    EXPECT_EQ(own.size(), 14 + 40 + 2 * 3 * 4);
+    const QImage back = LoadBmpFile(own);
+    ASSERT_TRUE(back.hasAlphaChannel());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.pixel(i % 3, i / 3), pixels[i]) << i;
+    // Any other code writes 24 bits: the alpha is gone.
+    EXPECT_EQ(le16At(BuildBmpFile(img, 0), 28), 24);
+    EXPECT_FALSE(LoadBmpFile(BuildBmpFile(img, 0)).hasAlphaChannel());
+}
+
 TEST(Streams, BmpPixelsRoundTripBottomUp)
 {
     const QImage img = colourImage(7, 4);
@@ -245,24 +265,14 @@ TEST(Streams, ContainerHeaderChecksCountAndOffsets)
          "CTLXXX30" +
          int32(3));
     EXPECT_EQ(ReadContainerHeader(name, nullptr, count), ctUnknown);
+    const QByteArray iml = QByteArray(1, 8) + "CTLIML30";
     const QByteArray bad[] = {
-        "\x08"
-        "CTLIML30" +
-            int32(-1),
-        "\x08"
-        "CTLIML30" +
-            int32(1000) + int32(17),
-        "\x08"
-        "CTLIML30" +
-            int32(0x40000001),
-        "\x08"
-        "CTLIML30" +
-            int32(1) + int32(5) + "item", // inside the header
-        "\x08"
-        "CTLIML30" +
-            int32(1) + int32(400) + "item", // past the end
-        "\x08"
-        "CTLIML30",
+        iml + int32(-1),
+        iml + int32(1000) + int32(17),
+        iml + int32(0x40000001),
+        iml + int32(1) + int32(5) + "item",   // inside the header
+        iml + int32(1) + int32(400) + "item", // past the end
+        iml,
     };
     for (const QByteArray& b : bad) {
         file(b);
@@ -271,4 +281,36 @@ TEST(Streams, ContainerHeaderChecksCountAndOffsets)
     }
     EXPECT_THROW(ReadContainerHeader(dir.filePath(QStringLiteral("none.iml")), nullptr, count),
                  ECTLFileError);
+}
+
+TEST(Streams, BitmapListRefusesAHugeBitmapInASmallContainer)
+{
+    // One bitmap item holding a 1 x 1 bitmap, then its header made to claim
+    // 0x7FFFFFFF pixels a row at 1, 24 and 32 bits a pixel.
+    TCTLBitmapList source;
+    auto* item = new TCTLBitmapListItem;
+    source.AddItem(item);
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    item->SetBitmap(dot);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    source.SaveToStream(out, false);
+    const QByteArray good = out.data();
+    const qsizetype bmp = good.indexOf("BM");
+    ASSERT_GT(bmp, 0);
+    for (const quint16 bits : {1, 24, 32}) {
+        for (const qint32 height : {1, -1, INT32_MIN}) {
+            QByteArray bytes = good;
+            bytes.replace(bmp + 18, 4, int32(0x7FFFFFFF));
+            bytes.replace(bmp + 22, 4, int32(height));
+            bytes[bmp + 28] = static_cast<char>(bits);
+            QBuffer in;
+            in.setData(bytes);
+            in.open(QIODevice::ReadOnly);
+            TCTLBitmapList list;
+            EXPECT_THROW(list.LoadFromStream(in, false), ECTLStreamError) << bits << " " << height;
+            EXPECT_EQ(list.ItemCount(), 0);
+        }
+    }
 }

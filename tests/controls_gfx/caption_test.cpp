@@ -75,7 +75,7 @@ TEST(Caption, SummaryTexts)
     EXPECT_EQ(fx.Angle(), 0);
 }
 
-TEST(Caption, AssignCopiesEverySettingIncludingOrientation)
+TEST(Caption, AssignCopiesEverySettingButOrientation)
 {
     TCTLFxCaption a, b;
     a.SetDisabledStyle(TCTLDisabledStyle::ds3d);
@@ -92,7 +92,7 @@ TEST(Caption, AssignCopiesEverySettingIncludingOrientation)
     b.OnChange = [&](QObject*) { ++fired; };
     EXPECT_TRUE(b.Assign(a));
     EXPECT_EQ(fired, 1);
-    EXPECT_EQ(b.Orientation(), TCTLThreeDOrientation::toBottomRight);
+    EXPECT_EQ(b.Orientation(), TCTLThreeDOrientation::toTopLeft);
     EXPECT_EQ(b.DisabledStyle(), TCTLDisabledStyle::ds3d);
     EXPECT_EQ(b.LightDepth(), 3);
     EXPECT_EQ(b.ShadowDepth(), 4);
@@ -104,11 +104,15 @@ TEST(Caption, AssignCopiesEverySettingIncludingOrientation)
     EXPECT_EQ(b.PosX(), 7);
     EXPECT_EQ(b.PosY(), 8);
 
-    // A plain 3D caption into an effect caption: the 3D part, orientation too.
+    // A plain 3D caption into an effect caption: the 3D part, orientation
+    // left as it was.
     TCTL3DCaption plain;
     plain.SetOrientation(TCTLThreeDOrientation::toTopRight);
+    plain.SetLightDepth(5);
+    b.SetOrientation(TCTLThreeDOrientation::toBottomLeft);
     EXPECT_TRUE(b.Assign(plain));
-    EXPECT_EQ(b.Orientation(), TCTLThreeDOrientation::toTopRight);
+    EXPECT_EQ(b.Orientation(), TCTLThreeDOrientation::toBottomLeft);
+    EXPECT_EQ(b.LightDepth(), 5);
     EXPECT_EQ(b.Angle(), 45);
 
     fired = 0;

@@ -152,13 +152,22 @@ TEST(LEDLabel, DisabledDigitsHideTheLitSegments)
     }
 }
 
-TEST(LEDLabel, DigitsZeroIsIgnored)
+TEST(LEDLabel, DigitsIsAByteAndZeroIsIgnored)
 {
-    Fixture f;
-    f.counter(3, 5);
-    f.label->SetDigits(0);
-    EXPECT_EQ(f.label->Digits(), 3);
-    EXPECT_EQ(f.label->GetDisplayText(), QStringLiteral("005"));
+    const struct {
+        int set;
+        int digits;
+    } cases[] = {{0, 3}, {-4, 3}, {255, 255}, {256, 255}, {10'000'000, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        Fixture f;
+        f.counter(3, 5);
+        f.label->SetDigits(c.set);
+        ASSERT_EQ(f.label->Digits(), c.digits);
+        EXPECT_EQ(f.label->GetDisplayText(), QString(c.digits - 1, QLatin1Char('0')) + "5");
+        EXPECT_EQ(f.label->width(), c.digits * 18 + 1);
+        EXPECT_EQ(f.grab().width(), c.digits * 18 + 1);
+    }
 }
 
 TEST(LEDLabel, ValueInStringStyleChangesNothingOnScreen)

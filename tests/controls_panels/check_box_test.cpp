@@ -4,8 +4,10 @@
 
 #include "../controls_gfx/pixel_probe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <string>
@@ -144,6 +146,72 @@ TEST(CheckBox, MouseClickTogglesAndTakesTheFocus)
     EXPECT_TRUE(box->Checked());
 }
 
+TEST(CheckBox, APressThatCannotTakeTheFocusIsDropped)
+{
+    // The field keeps the focus on leaving while it holds "bad".
+    QWidget form;
+    auto* field = new QLineEdit(&form);
+    auto* box = new TCTLCheckBox(&form);
+    box->setGeometry(0, 40, 80, 20);
+    box->SetCaption(QStringLiteral("SLE"));
+    struct Keeper : QObject {
+        QLineEdit* field;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::FocusOut && field->text() == QLatin1String("bad"))
+                field->setFocus();
+            return false;
+        }
+    } keeper;
+    keeper.field = field;
+    field->installEventFilter(&keeper);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    field->setFocus();
+    field->setText(QStringLiteral("bad"));
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
+    EXPECT_FALSE(box->Checked());
+    EXPECT_FALSE(box->Pressed());
+    QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
+    EXPECT_FALSE(box->Checked());
+    field->setText(QStringLiteral("good"));
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
+    EXPECT_TRUE(box->Checked());
+}
+
+TEST(CheckBox, FollowsItsActionAndTriggersIt)
+{
+    QWidget form;
+    auto* action = new QAction(QStringLiteral("Activer"), &form);
+    action->setCheckable(true);
+    action->setToolTip(QStringLiteral("Active le lecteur"));
+    int triggered = 0;
+    QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+    Recorded r;
+    r.box.SetAction(action);
+    EXPECT_EQ(r.box.Caption(), QStringLiteral("Activer"));
+    EXPECT_EQ(r.box.toolTip(), QStringLiteral("Active le lecteur"));
+    action->setChecked(true);
+    EXPECT_TRUE(r.box.Checked());
+    EXPECT_EQ(triggered, 0) << "the link sets the state without a click";
+    EXPECT_EQ(r.events, std::vector<std::string>({"change"}));
+    action->setEnabled(false);
+    EXPECT_FALSE(r.box.isEnabled());
+    action->setEnabled(true);
+
+    // A click toggles the box and triggers the action, which follows.
+    r.events.clear();
+    r.box.Click();
+    EXPECT_EQ(triggered, 1);
+    EXPECT_FALSE(r.box.Checked());
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_EQ(r.events, std::vector<std::string>({"change", "click"}));
+
+    delete action;
+    EXPECT_EQ(r.box.Action(), nullptr);
+    r.box.Click(); // no action left to trigger
+}
+
 TEST(CheckBox, GlyphIndexFollowsStateEnabledAndFlat)
 {
     const struct {
@@ -218,6 +286,24 @@ TEST(CheckBox, FlatGlyphsAreFramedAndTheStripDoubles)
         EXPECT_EQ(at(box.GlyphStrip(), cell * 13 + 1, 1),
                   cell == 7 ? RGB(212, 208, 200) : RGB(255, 255, 255));
     }
+}
+
+TEST(CheckBox, FirstPaintAfterFlatDrawsTheFlatCells)
+{
+    // As a check group sets its boxes: flat glyphs first, then Flat.
+    Colours colours;
+    TCTLCheckBox box;
+    box.resize(80, 20);
+    box.SetCaption(QStringLiteral("SLE"));
+    box.SetGlyphFlat(true);
+    box.SetFlat(true);
+    const QImage img = box.grab().toImage();
+    EXPECT_EQ(box.GlyphWidth(), 13);
+    const Rect g = box.GlyphRect();
+    ASSERT_EQ(g.width(), 13);
+    // The flat frame's far corner, unchecked and cold (the second six cells).
+    EXPECT_EQ(at(img, g.left + 12, g.top + 12), RGB(96, 96, 96));
+    EXPECT_EQ(at(img, g.left + 1, g.top + 1), RGB(255, 255, 255));
 }
 
 TEST(CheckBox, PaintedBoxShowsItsGlyphBesideTheCaption)

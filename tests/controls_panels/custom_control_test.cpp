@@ -1,5 +1,6 @@
 // The windowed control base: updates, the image list reference, focus
 // events after the focus change, the flat border and the run-time hit test.
+#include "controls/ctl_face.h"
 #include "controls/ctl_image_list.h"
 #include "controls/ctl_panel.h"
 
@@ -198,4 +199,30 @@ TEST(CustomControl, ParentColorFollowsTheParentControl)
     child->SetColor(RGB(9, 9, 9));
     EXPECT_FALSE(child->ParentColor());
     EXPECT_EQ(at(child->Render(), 50, 20), RGB(9, 9, 9));
+}
+
+TEST(CustomControl, FaceFontIsTheFaceControllersFontForTheState)
+{
+    BuildStateTable();
+    {
+        TCTLFaceController face;
+        auto* big = new TCTLFontObject;
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSize(31);
+        big->SetFont(f);
+        // Disabled only: the normal state keeps the control's own font.
+        face.AddItem({0, 0, 0, 0, 0, 0, 1}, {big});
+        face.AddItem({2, 2, 2, 2, 2, 2, 2}, {new TCTLCtlSettings});
+        Control c;
+        QFont own = c.font();
+        own.setPointSize(9);
+        c.setFont(own);
+        EXPECT_EQ(c.FaceFont().pointSize(), 9) << "no controller";
+        c.SetFaceController(&face);
+        EXPECT_EQ(c.FaceFont().pointSize(), 9);
+        c.setEnabled(false);
+        EXPECT_EQ(c.FaceFont().pointSize(), 31);
+        c.SetFaceController(nullptr);
+    }
+    FreeStateTable();
 }

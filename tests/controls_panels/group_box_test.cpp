@@ -35,6 +35,15 @@ public:
     using TCTLCustomParentPanel::TCTLCustomParentPanel;
 };
 
+// An image list of one 8 x 8 picture.
+void AddPicture(TCTLImageList& list, const QImage& pic)
+{
+    auto* item = list.Item(list.AddItem());
+    item->SetWidth(8);
+    item->SetHeight(8);
+    item->AddStrip(pic);
+}
+
 } // namespace
 
 TEST(GroupBox, CaptionAreaAndFrameByCaptionPosition)
@@ -230,12 +239,9 @@ TEST(BevelPanel, CustomBevelFramesTheClientAreaAndPlacesChildrenInside)
 TEST(ParentPanel, OffersItsPictureAsTheChildrensBackground)
 {
     TCTLImageList list;
-    auto* item = list.Item(list.AddItem());
     QImage pic(8, 8, QImage::Format_RGB32);
     pic.fill(Qt::red);
-    item->SetWidth(8);
-    item->SetHeight(8);
-    item->AddStrip(pic);
+    AddPicture(list, pic);
 
     QWidget form;
     auto& p = *new ParentPanel(&form);
@@ -256,4 +262,27 @@ TEST(ParentPanel, OffersItsPictureAsTheChildrensBackground)
     EXPECT_EQ(at(child->Render(), 2, 2), RGB(255, 0, 0));
     child->SetTransparent(false);
     EXPECT_EQ(at(child->Render(), 2, 2), ColorToRGB(clBtnFace));
+}
+
+TEST(ParentPanel, TilesItsPicture)
+{
+    // 8 x 8: red on the left half, blue on the right.
+    TCTLImageList list;
+    QImage pic(8, 8, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 4; x < 8; ++x)
+            pic.setPixel(x, y, qRgb(0, 0, 255));
+    AddPicture(list, pic);
+
+    QWidget form;
+    auto& p = *new ParentPanel(&form);
+    p.resize(40, 20);
+    p.SetImageList(&list);
+    ASSERT_NE(p.OwnBackground(), nullptr);
+    const QImage& bg = *p.OwnBackground();
+    for (const int x : {1, 9, 17, 33})
+        EXPECT_EQ(at(bg, x, 12), RGB(255, 0, 0)) << x;
+    for (const int x : {4, 12, 21, 38})
+        EXPECT_EQ(at(bg, x, 17), RGB(0, 0, 255)) << x;
 }

@@ -4,6 +4,9 @@
 // check box with its built-in glyph strip or an image-list strip.
 #include "controls/ctl_panel.h"
 
+#include <QAction>
+#include <QPointer>
+
 enum TCTLCheckBoxState : quint8 { cbUnchecked = 0, cbChecked = 1, cbGrayed = 2 };
 
 // Draws one check-box glyph cell: a sunken (or, flat, a single-line) box,
@@ -68,8 +71,18 @@ public:
 
     [[nodiscard]] virtual bool GetChecked() const { return false; }
     virtual void SetChecked(bool) {}
+
+    // The action link: the control shows the action's text, enabled and
+    // visible states, tool tip and (checkable actions) checked state, and a
+    // click triggers the action. A deleted action unlinks itself.
+    [[nodiscard]] QAction* Action() const { return action_; }
+    void SetAction(QAction* action);
+    // Fires OnClick, then triggers the linked action.
+    void Click() override;
     [[nodiscard]] virtual bool MayChange() const { return !readOnly_; }
     virtual void AdjustSize();
+    // The content laid out from the top-left corner, with the alignment kept.
+    [[nodiscard]] Rect MeasureContent();
     virtual void PrepareGlyphs();
     // Lays out the content of the client area without drawing; the content
     // rectangle.
@@ -105,9 +118,20 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+public:
+    // Glyph and caption with their spacing, so layouts do not squeeze them.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // Focus on a mouse press; false when the control could not take it.
+    bool takeFocusForMouse();
+
     TCTLGlyphTextLayout* alignment_;
     TCTL3DCaption* font3D_;
     bool downGlyph_ = false;
@@ -116,6 +140,8 @@ private:
     bool autoSize_ = false;
     bool useBitmap_ = false;
     bool clicksDisabled_ = false;
+    QPointer<QAction> action_;
+    QMetaObject::Connection actionChanged_;
     bool glyphFlat_ = false;
     TCTLGlyphTextFocusStyle focusStyle_ = TCTLGlyphTextFocusStyle::fcText;
     ColorRef focusColor_ = 0x808080; // clGray

@@ -122,6 +122,10 @@ public:
     // The height that fits the rows, when ItemHeight is set and there are
     // buttons.
     [[nodiscard]] bool CanAutoSize(int& newWidth, int& newHeight) const;
+    // Room for every button at its own size hint (or ItemHeight), in the
+    // columns, inside the frame and under the caption.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
     // With AutoSize and a fixed ItemHeight the group takes the height of
     // its rows.
     // The buttons take the group's TabStop.

@@ -106,7 +106,7 @@ public:
 
     // Face look-ups: the face controller's object for the current state,
     // else the control's own value.
-    [[nodiscard]] QFont FaceFont() const { return font(); }
+    [[nodiscard]] QFont FaceFont() const;
     [[nodiscard]] virtual TCTL3DCaption* FaceCaption3D() const;
     [[nodiscard]] bool FaceTransparent() const;
     [[nodiscard]] bool FaceCtlXP() const;
@@ -178,6 +178,10 @@ protected:
     // The window is rebuilt: the Windows style bits become the margins of
     // the client area.
     virtual void RecreateWnd();
+    // The client area's margins for the current size and frame, set once; a
+    // visible widget is sent a resize when they change, so size handling
+    // calls this and never RecreateWnd.
+    virtual void UpdateContentsMargins();
     // Sends the private message to every child control.
     void SendToChildren(int message);
     void SetTransparentField(bool v) { transparent_ = v; }

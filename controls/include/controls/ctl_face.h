@@ -5,6 +5,7 @@
 #include "controls/ctl_base.h"
 #include "controls/ctl_draw.h"
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -25,6 +26,21 @@ public:
 
 private:
     ColorRef color_ = platform::gdi::clBtnFace;
+};
+
+// The font a face state gives its controls (the registered class "TFont").
+class TCTLFontObject : public TCTLObject
+{
+public:
+    explicit TCTLFontObject(QObject* parent = nullptr) : TCTLObject(parent) {}
+
+    [[nodiscard]] const QFont& Font() const { return font_; }
+    void SetFont(const QFont& v) { SetField(font_, v); }
+
+    bool Assign(const TCTLObject& source) override;
+
+private:
+    QFont font_;
 };
 
 class TCTLCtlSettings : public TCTLObject

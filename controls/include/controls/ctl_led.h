@@ -113,8 +113,8 @@ public:
     [[nodiscard]] bool AutoSize() const { return autoSize_; }
     // An auto-sized label keeps a fixed size in layouts.
     void SetAutoSize(bool v);
-    [[nodiscard]] int Digits() const { return digits_; }
-    // 0 is ignored.
+    [[nodiscard]] quint8 Digits() const { return digits_; }
+    // A byte: 0 and below are ignored, more than 255 gives 255.
     void SetDigits(int v);
     [[nodiscard]] int Value() const { return value_; }
     // In lsInteger style the label repaints at once; in lsString style the
@@ -154,7 +154,7 @@ protected:
 
 private:
     bool autoSize_ = false;
-    int digits_ = 2;
+    quint8 digits_ = 2;
     TCTLLED* led_;
     int value_ = 0;
     TCTLLEDStyle style_ = lsString;

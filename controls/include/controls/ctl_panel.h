@@ -57,7 +57,7 @@ public:
 
 protected:
     void Paint(Canvas& c) override;
-    void RecreateWnd() override;
+    void UpdateContentsMargins() override;
     void DoEnter() override;
 
 private:
@@ -167,6 +167,10 @@ public:
     Rect AlignRectangle() const override;
     // The rectangle the caption text takes (empty without a caption).
     [[nodiscard]] Rect CaptionTextRect() const;
+    // Its children's layout when it has one, else its created size; at
+    // least the frame and the whole caption.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void Paint(Canvas& c) override;

@@ -97,6 +97,32 @@ void WriteSizedEntry(QIODevice& dev, const QByteArray& bytes);
 
 // Largest output one compressed stream may decode to.
 constexpr qint64 kMaxDecodedSize = qint64(256) * 1024 * 1024;
+// Most pixels the bitmaps of one stream read may decode to, all entries
+// together, and most bytes its compressed entries may decode to.
+constexpr qint64 kMaxDecodedPixels = qint64(16) * 1024 * 1024;
+constexpr qint64 kMaxDecodedBytes = kMaxDecodedSize;
+
+// While one is alive, the bitmaps and compressed entries read on this thread
+// count against one budget of kMaxDecodedPixels and kMaxDecodedBytes; an inner
+// one shares the outermost. Without one, each read has a budget of its own.
+// Going over throws ECTLStreamError "Image trop grande" (pixels) or
+// "Données décompressées trop longues" (bytes) before anything is decoded.
+class DecodeBudget
+{
+public:
+    DecodeBudget();
+    ~DecodeBudget();
+    DecodeBudget(const DecodeBudget&) = delete;
+    DecodeBudget& operator=(const DecodeBudget&) = delete;
+
+    static void ChargePixels(qint64 pixels);
+    static void ChargeBytes(qint64 bytes);
+
+private:
+    bool owner_;
+    qint64 pixels_ = 0;
+    qint64 bytes_ = 0;
+};
 
 // Compressed block stream: an int32 total, then blocks (int32 size and the
 // codec block) of pieces of at most 32781 bytes. CompressToStream takes count
@@ -130,13 +156,19 @@ void WriteStringListEntry(QIODevice& dev, const QStringList& lines, bool compres
 // and 65536 colours are written as 24 bits. Rows bottom-up, padded to 4 bytes.
 // A null bitmap throws EInvalidGraphicOperation "Image bitmap incorrecte".
 [[nodiscard]] QByteArray BuildBmpFile(const QImage& bitmap, int colorCount);
-// A BMP file read back. Refuses headers whose pixel data does not fit the
-// bytes given, sizes <= 0, and compressed forms (ECTLStreamError).
+// Width and height (rows) a BMP file declares, its header checked against the
+// bytes given: refuses pixel data that does not fit them, sizes <= 0 and
+// compressed forms (ECTLStreamError "Fichier BMP incorrect").
+[[nodiscard]] QSize BmpFileSize(const QByteArray& bytes);
+// A BMP file read back: the header checked as above and its pixels charged to
+// the decode budget before the pixels are decoded.
 [[nodiscard]] QImage LoadBmpFile(const QByteArray& bytes);
 
 // Bitmap entry: the BMP bytes (BuildBmpFile with the code) as an entry.
 void WriteBitmapEntry(QIODevice& dev, const QImage& bitmap, int colorCount, bool compressed);
-[[nodiscard]] QImage ReadBitmapEntry(QIODevice& dev, bool compressed);
+// With a valid expected size, a header of another size throws
+// ECTLStreamError "Taille d'image incorrecte" before anything is decoded.
+[[nodiscard]] QImage ReadBitmapEntry(QIODevice& dev, bool compressed, QSize expected = {});
 
 // True when the four tags of a WAVE header are found. Empty data is not
 // valid; data shorter than the header throws EErrorCheckingWave.
