@@ -14,6 +14,17 @@ set(ORVAN_NETNS_RUN ${CMAKE_SOURCE_DIR}/scripts/netns-run CACHE INTERNAL "")
 set(ORVAN_PRIVATE_TMP ${CMAKE_SOURCE_DIR}/scripts/private-tmp CACHE INTERNAL "")
 set(ORVAN_SMALL_FS_RUN ${CMAKE_SOURCE_DIR}/scripts/small-fs-run CACHE INTERNAL "")
 
+# Every test's environment: offscreen, quiet, and the sanitizers' run-time
+# options of scripts/sanitizer/env.sh (third-party leak suppressions
+# included), so that a bare ctest runs the tests as the CI does.
+set(ORVAN_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=*.debug=false")
+file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/sanitizer/env.sh orvan_sanitizer_exports REGEX "^export [A-Z]+_OPTIONS=")
+foreach(line ${orvan_sanitizer_exports})
+  string(REGEX REPLACE "^export ([A-Z]+_OPTIONS)=\"(.*)\"$" "\\1=\\2" setting "${line}")
+  string(REPLACE "$sanitizer_dir" "${CMAKE_SOURCE_DIR}/scripts/sanitizer" setting "${setting}")
+  list(APPEND ORVAN_TEST_ENVIRONMENT "${setting}")
+endforeach()
+
 function(orvan_add_test_command name)
   cmake_parse_arguments(T "NETNS;SMALLFS" "TIMEOUT;VETH" "ADDRS;COMMAND" ${ARGN})
   if(T_SMALLFS)
@@ -35,8 +46,7 @@ function(orvan_add_test_command name)
   else()
     add_test(NAME ${name} COMMAND ${ORVAN_PRIVATE_TMP} ${T_COMMAND})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${ORVAN_TEST_ENVIRONMENT}")
 endfunction()
 
 function(orvan_add_gtest name)
