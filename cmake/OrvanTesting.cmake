@@ -1,19 +1,35 @@
 # Test helpers shared by every test folder.
 #
 # orvan_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NETNS] [ADDRS <cidr on lo>...]
-#                 [VETH <cidr>])
+#                 [VETH <cidr>] [SMALLFS])
 #   GUI gives the test a QApplication (offscreen) instead of a QCoreApplication.
 #   Builds a GoogleTest binary and registers it with ctest. With NETNS the binary
 #   runs in a fresh network namespace of its own (loopback up, ADDRS added on lo),
-#   so nothing it sends can reach the machine's real interfaces.
+#   so nothing it sends can reach the machine's real interfaces. With SMALLFS it gets
+#   a small tmpfs of its own to fill (scripts/small-fs-run, tests/support/full_disk.h).
 # Every test runs with temporary and runtime folders of its own.
 find_package(GTest REQUIRED)
 
 set(ORVAN_NETNS_RUN ${CMAKE_SOURCE_DIR}/scripts/netns-run CACHE INTERNAL "")
 set(ORVAN_PRIVATE_TMP ${CMAKE_SOURCE_DIR}/scripts/private-tmp CACHE INTERNAL "")
+set(ORVAN_SMALL_FS_RUN ${CMAKE_SOURCE_DIR}/scripts/small-fs-run CACHE INTERNAL "")
+
+# Every test's environment: offscreen, quiet, and the sanitizers' run-time
+# options of scripts/sanitizer/env.sh (third-party leak suppressions
+# included), so that a bare ctest runs the tests as the CI does.
+set(ORVAN_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=*.debug=false")
+file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/sanitizer/env.sh orvan_sanitizer_exports REGEX "^export [A-Z]+_OPTIONS=")
+foreach(line ${orvan_sanitizer_exports})
+  string(REGEX REPLACE "^export ([A-Z]+_OPTIONS)=\"(.*)\"$" "\\1=\\2" setting "${line}")
+  string(REPLACE "$sanitizer_dir" "${CMAKE_SOURCE_DIR}/scripts/sanitizer" setting "${setting}")
+  list(APPEND ORVAN_TEST_ENVIRONMENT "${setting}")
+endforeach()
 
 function(orvan_add_test_command name)
-  cmake_parse_arguments(T "NETNS" "TIMEOUT;VETH" "ADDRS;COMMAND" ${ARGN})
+  cmake_parse_arguments(T "NETNS;SMALLFS" "TIMEOUT;VETH" "ADDRS;COMMAND" ${ARGN})
+  if(T_SMALLFS)
+    list(PREPEND T_COMMAND ${ORVAN_SMALL_FS_RUN})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -30,12 +46,11 @@ function(orvan_add_test_command name)
   else()
     add_test(NAME ${name} COMMAND ${ORVAN_PRIVATE_TMP} ${T_COMMAND})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${ORVAN_TEST_ENVIRONMENT}")
 endfunction()
 
 function(orvan_add_gtest name)
-  cmake_parse_arguments(T "NETNS;GUI" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;GUI;SMALLFS" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     set(main orvan_gui_test_main)
@@ -49,6 +64,9 @@ function(orvan_add_gtest name)
     if(T_VETH)
       list(APPEND extra VETH ${T_VETH})
     endif()
+  endif()
+  if(T_SMALLFS)
+    list(APPEND extra SMALLFS)
   endif()
   if(T_TIMEOUT)
     list(APPEND extra TIMEOUT ${T_TIMEOUT})

@@ -1,10 +1,9 @@
 #include "log_file.h"
 
 #include "platform/codepage.h"
+#include "platform/safe_file.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -19,13 +18,11 @@ LogFile::LogFile(QTextDocument* document, QObject* parent) : QObject(parent), do
 
 bool LogFile::writeWhole(const QString& path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text = platform::toWin1252(document_->toPlainText());
     text.append('\n');
-    f.write(text);
-    if (!f.commit())
+    const platform::FileWrite written = platform::SaveFileSafely(path, text);
+    error_ = written.error;
+    if (!written)
         return false;
     saved_ = document_->characterCount() - 1;
     return true;
@@ -53,11 +50,12 @@ bool LogFile::save(const QString& path)
         added.replace(QChar::Nbsp, QLatin1Char(' '));
         QByteArray bytes = platform::toWin1252(added);
         bytes.append('\n');
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size()) {
-            whole_ = true; // a part may be written: start afresh
+        // A failed append leaves the file as it was: the next save appends
+        // the same lines and those logged meanwhile.
+        const platform::FileWrite written = platform::AppendToFile(path, bytes);
+        error_ = written.error;
+        if (!written)
             return false;
-        }
         saved_ = length;
     }
     whole_ = false;

@@ -186,5 +186,10 @@ void TfPrincipale::saveLog()
         QFile::setPermissions(dir.absolutePath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    (void)logFile_->save(dir.filePath(LogFileName));
+    // A failure is told once, until a save goes through again.
+    const QString path = dir.filePath(LogFileName);
+    const bool saved = logFile_->save(path);
+    if (!saved && !logSaveFailed_)
+        ShowStatus(QStringLiteral("Impossible d'enregistrer le log \"%1\". %2").arg(path, logFile_->error()));
+    logSaveFailed_ = !saved;
 }

@@ -342,6 +342,7 @@ private:
     MemoBatch* memoBatch_ = nullptr;     // child
     platform::PumpWait::Reusable pause_; // Delay's event loop, kept
     LogFile* logFile_ = nullptr;         // child, made by the first save
+    bool logSaveFailed_ = false;         // the last save of the log failed, and was told
 
     // Start-up and life cycle.
     void wireCommands();                                 // menus, keys, memos and page handlers

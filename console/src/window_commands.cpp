@@ -7,11 +7,11 @@
 
 #include "platform/codepage.h"
 #include "platform/prompter.h"
+#include "platform/safe_file.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QSaveFile>
 #include <QScrollBar>
 
 void TfPrincipale::wireCommands()
@@ -73,11 +73,11 @@ void TfPrincipale::SaveMemo(int which)
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     for (const QString& line : lines)
         bytes += platform::toWin1252(line) + "\r\n";
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Prompter->message(
-            title, QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(*path, file.errorString()),
-            platform::Prompter::Icon::Error);
+    const platform::FileWrite saved = platform::SaveFileSafely(*path, bytes);
+    if (!saved) {
+        Prompter->message(title,
+                          QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(*path, saved.error),
+                          platform::Prompter::Icon::Error);
         return;
     }
     appendMemo(memo, QStringLiteral("saved."));

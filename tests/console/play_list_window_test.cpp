@@ -3,6 +3,7 @@
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
+#include "full_disk.h"
 #include "platform/prompter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <unistd.h>
 
 namespace
 {
@@ -184,6 +188,54 @@ TEST_F(PlayListWindow, HeaderTitlesFitTheirColumns)
     EXPECT_GE(grid->horizontalHeader()->minimumHeight(), QFontMetrics(large).height());
     grid->resize(grid->width() / 2, grid->height());
     w->hide();
+}
+
+// A save that cannot be made keeps the old file and says so.
+TEST_F(PlayListWindow, WriteLampThatFailsKeepsTheOldFileAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FullDisk&, const QString&)> spoil;
+        bool bindsRoot;
+    };
+    const QByteArray old = "Wait;Ins;P1;P2;P3;Data\r\n;37;;;;\r\n";
+    const Case cases[] = {
+        {"full disk", [](FullDisk& d, const QString&) { d.fill(); }, true},
+        {"read-only file", [](FullDisk&, const QString& p) { QFile::setPermissions(p, QFile::ReadOwner); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bindsRoot && ::geteuid() == 0)
+            continue;
+        FullDisk disk;
+        // The window's play lists live in the current folder at its start.
+        app.reset();
+        ASSERT_TRUE(QDir::setCurrent(disk.folder()));
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        w->Prompter = &prompter;
+        Ui::TfPrincipale& ui = w->form();
+        const QString path = disk.path(QStringLiteral("commandes.csv"));
+        writeFile(path, old);
+        ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QStringLiteral("54")));
+        c.spoil(disk, path);
+        prompter.clear();
+        prompter.answerOk();
+        QTest::mouseClick(ui.btnSavePL, Qt::LeftButton);
+        disk.free();
+        ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
+        const QString said = prompter.asked().back().text;
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Impossible de créer le fichier \"")) &&
+                    said.contains(QStringLiteral("commandes.csv\". ")))
+            << said.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("commandes.csv")});
+        app.reset();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
 }
 
 } // namespace

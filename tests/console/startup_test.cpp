@@ -1,6 +1,7 @@
 // Start-up, port arrival and removal, the maker's programs, keys, memo
 // commands, page handlers and the closing sequence of the main window.
 #include "console_app.h"
+#include "full_disk.h"
 #include "reader_list_controller.h"
 #include "ui_tfprincipale.h"
 
@@ -550,6 +551,25 @@ TEST(Startup, MemoCommands)
     f.actSaveMemoDebug->trigger();
     EXPECT_EQ(p.count(QStringLiteral("message")), 1);
     EXPECT_EQ(lines(f.MemoDebug).count(QStringLiteral("saved.")), 1);
+
+    // On a full disk the old file stays whole and the save is said to fail.
+    FullDisk disk;
+    const QString full = disk.path(QStringLiteral("full.txt"));
+    QFile::copy(main, full);
+    f.MainMemo->setPlainText(QStringLiteral("new text"));
+    disk.fill();
+    p.clear();
+    p.answerText(full);
+    f.actSaveMemoMain->trigger();
+    disk.free();
+    ASSERT_EQ(p.count(QStringLiteral("message")), 1);
+    EXPECT_TRUE(p.asked().back().text.startsWith(
+        QStringLiteral("Impossible de créer le fichier \"%1\". ").arg(full)));
+    EXPECT_NE(lines(f.MainMemo).last(), QStringLiteral("saved."));
+    QFile kept(full);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.txt")});
 
     f.mLogTCP->setPlainText(QStringLiteral("tcp"));
     f.actClearMemoMain->trigger();

@@ -1,4 +1,5 @@
 // The main window skeleton and its log, status, pause and idle routines.
+#include "full_disk.h"
 #include "reader_list_controller.h"
 #include "splash_window.h"
 #include "test_console.h"
@@ -332,6 +333,52 @@ TEST_F(Console, SavedLogGrowsByWhatIsNew)
             EXPECT_EQ(inode(), before);
         }
     }
+}
+
+TEST_F(Console, SavedLogOnAFullDiskIsToldOnceAndCatchesUp)
+{
+    FullDisk disk;
+    w.TempFolder = disk.folder() + '/';
+    f.cbSave->setChecked(true);
+    w.LogDebug("before");
+    w.IdleWork();
+    const QString path = w.TempFolder + w.LogFileName;
+    const auto saved = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto told = [&] {
+        return lines(f.MainMemo)
+            .filter(QStringLiteral("Impossible d'enregistrer le log \"%1\". ").arg(path))
+            .size();
+    };
+    ASSERT_TRUE(saved().endsWith(" before\n"));
+
+    // More than a page of lines on a full disk, over several idle passes.
+    disk.fill();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < 100; ++i)
+            w.LogDebug(QStringLiteral("line %1 of pass %2 ").arg(i).arg(pass) +
+                       QString(40, QLatin1Char('x')));
+        w.IdleWork();
+        // No cut line: the file keeps what it had.
+        EXPECT_TRUE(saved().endsWith(" before\n")) << pass;
+    }
+    EXPECT_EQ(told(), 1);
+
+    // Room again: the next save writes every line still missing.
+    disk.free();
+    w.LogDebug("after");
+    w.IdleWork();
+    EXPECT_EQ(saved(), platform::toWin1252(f.MemoDebug->toPlainText()) + '\n');
+    EXPECT_EQ(told(), 1);
+    // A later failure is told again.
+    disk.fill();
+    for (int i = 0; i < 100; ++i)
+        w.LogDebug(QStringLiteral("late line %1 ").arg(i) + QString(40, QLatin1Char('y')));
+    w.IdleWork();
+    disk.free();
+    EXPECT_EQ(told(), 2);
 }
 
 TEST_F(Console, IdleRunsAfterActivityAndDispatches)

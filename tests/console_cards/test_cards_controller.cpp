@@ -1,5 +1,6 @@
 #include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
+#include "full_disk.h"
 
 #include "scripted_sender.h"
 #include "tab_widgets.h"
@@ -278,6 +279,35 @@ TEST_F(ControllerTest, DumpSavedAndLoaded)
     grid->aLoad->trigger();
     EXPECT_EQ(grid->grid(), before);
     EXPECT_TRUE(prompter.asked().back().text.startsWith(q("Fichier refusé")));
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(ControllerTest, DumpOnAFullDiskKeepsTheOldFileAndSaysSo)
+{
+    FullDisk disk;
+    const QString path = disk.path(q("dump.txt"));
+    TfrmCCGrid* grid = controller.bAffGrilleClick();
+    grid->aFillRnd->trigger();
+    prompter.answerText(path);
+    grid->aSave->trigger();
+    const QByteArray old = readBytes(path);
+    ASSERT_FALSE(old.isEmpty());
+
+    grid->aFill00->trigger();
+    disk.fill();
+    prompter.clear();
+    prompter.answerText(path);
+    grid->aSave->trigger();
+    disk.free();
+    ASSERT_EQ(prompter.count(q("message")), 1);
+    EXPECT_EQ(prompter.asked().back().text, q("Enregistrement impossible : ") + path);
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{q("dump.txt")});
 }
 
 TEST_F(ControllerTest, AdministratorCardPin)

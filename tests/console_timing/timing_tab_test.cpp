@@ -1,5 +1,6 @@
 #include "timing/timing_tab.h"
 
+#include "full_disk.h"
 #include "platform/prompter.h"
 
 #include <QChartView>
@@ -154,6 +155,23 @@ TEST(TimingTab, ExportSavesTheListedLines)
     f.prompter.answerText(dir.filePath(QStringLiteral("no/such/dir/x.csv")));
     f.click("bMemExport");
     EXPECT_EQ(f.prompter.count(QStringLiteral("message")), 1);
+
+    // On a full disk the file saved before stays whole.
+    FullDisk disk;
+    const QString full = disk.path(QStringLiteral("full.csv"));
+    QFile::copy(chosen, full);
+    disk.fill();
+    f.prompter.answerText(full);
+    f.click("bMemExport");
+    disk.free();
+    ASSERT_EQ(f.prompter.count(QStringLiteral("message")), 2);
+    EXPECT_TRUE(f.prompter.asked().back().text.startsWith(
+        QStringLiteral("Impossible de créer le fichier \"%1\". ").arg(full)));
+    QFile kept(full);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(),
+              QByteArray("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\r\n1;12/12/2026 14:03:27;-1;21;42\r\n"));
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.csv")});
 }
 
 TEST(TimingTab, ClearAsksFirst)

@@ -1,3 +1,4 @@
+#include "full_disk.h"
 #include "skin/quick_ini.h"
 #include "skin/skin_reader.h"
 #include "skin/stored_skin.h"
@@ -191,6 +192,23 @@ TEST(StoredSkin, UnpackKeepsEntriesInsideTheFolder)
         EXPECT_FALSE(QFile::exists(tmp.filePath("escape.bmp"))) << name;
         EXPECT_FALSE(QFile::exists(QDir(out).filePath("sub/inner.bmp"))) << name;
     }
+}
+
+TEST(StoredSkin, SkinpackPackOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    FullDisk disk;
+    const QString out = disk.path(QStringLiteral("s.skin"));
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old skin");
+    }
+    disk.fill();
+    const ToolRun run = runSkinpack({"pack", SKIN_FOLDER, out});
+    disk.free();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(readFile(out), QByteArray("old skin"));
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("s.skin")});
 }
 
 TEST(StoredSkin, SkinpackRefusesWhatItCannotRead)

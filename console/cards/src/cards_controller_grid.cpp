@@ -7,6 +7,7 @@
 
 #include "platform/desktop_alert.h"
 #include "platform/prompter.h"
+#include "platform/safe_file.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -316,8 +316,7 @@ void CardsController::saveGrid()
     const auto path = askDumpPath(QStringLiteral("Enregistrer grille"));
     if (!path)
         return;
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(grid_->grid().toText()) < 0 || !file.commit()) {
+    if (!platform::SaveFileSafely(*path, grid_->grid().toText())) {
         prompter_->message(QString(), QStringLiteral("Enregistrement impossible : ") + *path,
                            platform::Prompter::Icon::Error);
         return;

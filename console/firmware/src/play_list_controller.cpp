@@ -4,6 +4,7 @@
 #include "platform/desktop_alert.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
+#include "platform/safe_file.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
@@ -168,11 +168,13 @@ void PlayListController::btnSavePLClick()
 {
     if (!prompter_ || !prompter_->confirm(QString(), QStringLiteral("sauvegarder la playlist ?")))
         return;
-    QSaveFile f(filePath());
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(platform::toWin1252(WritePlayListCsv(gridRows())));
-    (void)f.commit();
+    const QString path = filePath();
+    const platform::FileWrite saved =
+        platform::SaveFileSafely(path, platform::toWin1252(WritePlayListCsv(gridRows())));
+    if (!saved)
+        prompter_->message(QString(),
+                           QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, saved.error),
+                           platform::Prompter::Icon::Error);
 }
 
 void PlayListController::ClearCardEventOptions()

@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/prompter.h"
+#include "platform/safe_file.h"
 
 #include <QChart>
 #include <QChartView>
@@ -10,7 +11,6 @@
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -153,12 +153,11 @@ void TimingTab::bMemExportClick()
     QByteArray bytes;
     for (const QString& l : lines)
         bytes += platform::toWin1252(l) + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        prompter_->message(
-            QStringLiteral("Enregistrer chronos"),
-            QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, file.errorString()),
-            platform::Prompter::Icon::Error);
+    const platform::FileWrite saved = platform::SaveFileSafely(path, bytes);
+    if (!saved)
+        prompter_->message(QStringLiteral("Enregistrer chronos"),
+                           QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, saved.error),
+                           platform::Prompter::Icon::Error);
 }
 
 void TimingTab::bMemGraphClick()

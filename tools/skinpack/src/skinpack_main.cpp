@@ -1,11 +1,11 @@
 // skinpack: packs a folder into a skin file, lists a skin file, unpacks one.
+#include "platform/safe_file.h"
 #include "skin/skin_reader.h"
 #include "skinpack/container_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -26,12 +26,6 @@ int fail(const QString& text)
     return 1;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-}
-
 int pack(const QString& folder, const QString& output)
 {
     const QDir dir(folder);
@@ -47,8 +41,9 @@ int pack(const QString& folder, const QString& output)
     const auto container = skinpack::WriteContainer(entries);
     if (!container)
         return fail(QStringLiteral("cannot make a container of %1").arg(folder));
-    if (!writeFile(output, skinpack::PackSkinFile(*container)))
-        return fail(QStringLiteral("cannot write %1").arg(output));
+    const platform::FileWrite saved = platform::SaveFileSafely(output, skinpack::PackSkinFile(*container));
+    if (!saved)
+        return fail(QStringLiteral("cannot write %1: %2").arg(output, saved.error));
     return 0;
 }
 
@@ -81,8 +76,10 @@ int unpack(const QString& path, const QString& folder)
         // Entry names come from the file: never let one leave the folder.
         if (!skinpack::IsPlainFileName(name))
             return fail(QStringLiteral("refused entry name \"%1\"").arg(name));
-        if (!writeFile(dir.filePath(name), reader.ExtractEntry(name)))
-            return fail(QStringLiteral("cannot write %1").arg(dir.filePath(name)));
+        const platform::FileWrite saved =
+            platform::SaveFileSafely(dir.filePath(name), reader.ExtractEntry(name));
+        if (!saved)
+            return fail(QStringLiteral("cannot write %1: %2").arg(dir.filePath(name), saved.error));
     }
     return 0;
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform
+{
+
+// What a file write came to: ok, or the system's reason it failed.
+struct FileWrite {
+    bool ok = false;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
+// Replaces path with bytes, or leaves it as it was. The bytes go to a new file
+// beside it, every write and the sync to disk checked, and only then take its
+// name; a full disk, a read-only file or folder, or any other failure leaves
+// the old file whole and removes the new one.
+[[nodiscard]] FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes);
+
+// Adds bytes at the end of the existing file path, each write checked; on a
+// failure the file is cut back to its former length, so no part is left.
+[[nodiscard]] FileWrite AppendToFile(const QString& path, const QByteArray& bytes);
+
+} // namespace platform
