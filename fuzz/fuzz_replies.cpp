@@ -42,7 +42,6 @@ public:
     void setUsbReaderPresent(bool present) override { usb_ = present; }
     [[nodiscard]] bool udpMode() const override { return bit(1) & 2; }
     [[nodiscard]] int scriptState() const override { return script_; }
-    void setScriptState(int state) override { script_ = state; }
     [[nodiscard]] int scriptStep() const override { return bit(2); }
     [[nodiscard]] QString scriptPosition() const override { return QStringLiteral("SCR_OFF/SCRP_ARRET"); }
     void startTimerReSynch() override {}
@@ -78,7 +77,7 @@ private:
 
     QByteArray setup_;
     bool usb_ = false;
-    int script_ = static_cast<quint8>(setup_[7]) % 4;
+    const int script_ = static_cast<quint8>(setup_[7]) % 4;
 };
 
 // What the window does with the data of a reply beside the dispatcher.
