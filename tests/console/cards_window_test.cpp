@@ -284,6 +284,65 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
     EXPECT_EQ(f.eIndice->value(), 1);
 }
 
+// The end date field starts, and comes back after a removal, on a date the
+// card can hold, so "Ecriture carte" goes through without picking one; a date
+// past the card's last year is refused with the range it holds.
+TEST_P(CardsWindowEndToEnd, EndDateFieldStaysWithinTheCardsDates)
+{
+    Ui::TfPrincipale& f = w->form();
+    const auto writeAndCheck = [&] {
+        prompter.clear();
+        f.ePoints->setValue(7);
+        f.bWriteCard->click();
+        EXPECT_EQ(prompter.count(QStringLiteral("message")), 0);
+        EXPECT_EQ(card(0x38, 3), hex("0007f8"));
+        const QByteArray stamp = card(0x4B, 3);
+        const quint32 value =
+            (quint32(quint8(stamp[0])) << 16) | (quint32(quint8(stamp[1])) << 8) | quint32(quint8(stamp[2]));
+        EXPECT_EQ(DecodeDateStamp(value).date(), f.eDateAcces->date());
+    };
+    {
+        SCOPED_TRACE("as the window starts");
+        writeAndCheck();
+    }
+    {
+        SCOPED_TRACE("after a removal");
+        f.eDateAcces->setDate(QDate(2012, 5, 1));
+        ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
+        ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
+        EXPECT_NE(f.eDateAcces->date(), QDate(2012, 5, 1));
+        reader->engine().setCardPresent(true);
+        writeAndCheck();
+    }
+    {
+        SCOPED_TRACE("a date the card cannot hold");
+        prompter.clear();
+        const QByteArray before = card(0x38, 3);
+        f.ePoints->setValue(9);
+        f.eDateAcces->setDate(QDate(2026, 3, 1));
+        f.bWriteCard->click();
+        ASSERT_EQ(prompter.asked().size(), 1U);
+        EXPECT_TRUE(prompter.asked().front().text.contains(q("2010 à 2025")));
+        EXPECT_EQ(card(0x38, 3), before);
+    }
+}
+
+// A card refuses writes into block 0x00 (its serial): "Créer carte" writes
+// the other blocks and says it went well.
+TEST_P(CardsWindowEndToEnd, CreatedConfigCardIsWrittenAndSaidOk)
+{
+    Ui::TfPrincipale& f = w->form();
+    const QByteArray serial = card(0, 16);
+    f.bCarteConfig->click();
+    EXPECT_EQ(card(0, 16), serial);
+    EXPECT_EQ(card(0x30, 3), hex("0001fe"));
+    EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
+    EXPECT_EQ(card(0x45, 3), hex("00b44b"));
+    const QString memo = MemoText(*w, f.MemoDebug);
+    EXPECT_TRUE(memo.contains(q("-ecriture carte de config ok")));
+    EXPECT_FALSE(memo.contains(q("erreur bloc")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, CardsWindowEndToEnd, ::testing::Values(LinkKind::Tcp, LinkKind::Pty),
                          [](const auto& info) { return info.param == LinkKind::Tcp ? "Tcp" : "Pty"; });
 

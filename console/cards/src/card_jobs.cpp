@@ -340,7 +340,8 @@ void ConfigCardJob::build()
         const bool last = i == blocks.size() - 1;
         Step& s = push(CardWriteCommand(static_cast<quint8>(address), block(image_, address)),
                        [this, address, last](const pages::CommandResult& r) {
-                           if (!r.ok) {
+                           // A card refuses block 0x00, its serial: only the others count.
+                           if (!r.ok && address != 0) {
                                failedBlocks << address;
                                lastFailedStatus_ = static_cast<quint8>(r.status);
                            }
