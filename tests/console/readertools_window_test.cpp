@@ -6,6 +6,7 @@
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
+#include "controls/ctl_led.h"
 #include "link/fake_link.h"
 #include "link/frame_codec.h"
 #include "platform/prompter.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -88,8 +90,11 @@ protected:
         QByteArray body;
         body.append(cmd[0]).append(static_cast<char>(ins)).append(static_cast<char>(data.size()));
         body.append(data).append('\x90');
-        QMetaObject::invokeMethod(
-            &link, [this, reply = BuildFrame(body)] { link.arrive(reply); }, Qt::QueuedConnection);
+        const auto deliver = [this, reply = BuildFrame(body)] { link.arrive(reply); };
+        if (replyDelayMs > 0)
+            QTimer::singleShot(replyDelayMs, &link, deliver);
+        else
+            QMetaObject::invokeMethod(&link, deliver, Qt::QueuedConnection);
     }
 
     [[nodiscard]] int sent(quint8 ins) const
@@ -110,6 +115,7 @@ protected:
     TLecteur reader; // on COM1, number 1
     std::array<quint8, 256> card{};
     quint8 readMask = 0;
+    int replyDelayMs = 0; // the reader's time to answer
 };
 
 TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
@@ -191,6 +197,78 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
         EXPECT_EQ(w->TestsRemaining, -1);
         EXPECT_TRUE(f.cbVersionAuto->isChecked());
     }
+}
+
+// The card on the coupler tells how far the read/write run may write: a card
+// of the 0x94-0x97 kinds only up to block 0x30, the others up to 0xE0.
+TEST_F(ReaderToolsWindow, InsertedCardSetsTheBlocksOfTheReadWriteRun)
+{
+    struct Case {
+        const char* name;
+        quint8 status;
+        QByteArray data;
+        int lowest, highest;
+    };
+    const Case cases[] = {
+        {"0x97 card", 0x97, QByteArray::fromHex("0102030405060708"), 0x10, 0x30},
+        {"sht card", 0x90, QByteArray::fromHex("a1b2c3 1234 0500000000000000012cd20000000000"), 0x30, 0xE0},
+    };
+    Ui::TfPrincipale& f = w->form();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray body;
+        body.append('\x01').append('\x16').append(static_cast<char>(c.data.size())).append(c.data);
+        body.append(static_cast<char>(c.status));
+        f.eCentre->SetCaption(QStringLiteral("9999"));
+        link.arrive(BuildFrame(body));
+        ASSERT_EQ(
+            platform::PumpWait::wait(2000, [&] { return f.eCentre->Caption() != QLatin1String("9999"); }),
+            platform::PumpWait::Result::Done);
+        link.written.clear();
+        f.eNBRW->setValue(8);
+        f.bTestRW->click();
+        QList<int> blocks;
+        for (const QByteArray& wire : link.written) {
+            const QByteArray cmd = Decoded(wire);
+            if (cmd.size() > 3 && static_cast<quint8>(cmd[1]) == 0xA1)
+                blocks << static_cast<quint8>(cmd[3]);
+        }
+        ASSERT_EQ(blocks.size(), 8);
+        for (int block : blocks) {
+            EXPECT_GE(block, c.lowest);
+            EXPECT_LE(block, c.highest);
+            EXPECT_EQ(block % 8, 0);
+        }
+    }
+}
+
+// "Afficher" pressed while a loop's command waits for its reply does nothing:
+// no readiness beep and no screen command inside that wait.
+TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
+{
+    Ui::TfPrincipale& f = w->form();
+    replyDelayMs = 150;
+    f.cbTestsBclCde->setCurrentIndex(3); // "Carte?"
+    f.spnTestsBcl->setValue(2);
+    f.spnTestsBclDelay->setValue(0);
+    bool clicked = false;
+    QTimer::singleShot(60, f.bShowPict, [&] {
+        clicked = true;
+        f.bShowPict->click();
+    });
+    f.btnTestsBcl->click();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(sent(0x64), 2);
+    EXPECT_EQ(sent(0x37), 0);
+    EXPECT_EQ(sent(0xC1), 0);
+    EXPECT_EQ(f.Label40->text(), QStringLiteral("2"));
+
+    // Between commands the picture goes out after its readiness beep.
+    replyDelayMs = 0;
+    link.written.clear();
+    f.bShowPict->click();
+    EXPECT_EQ(sent(0x37), 1);
+    EXPECT_EQ(sent(0xC1), 1);
 }
 
 TEST_F(ReaderToolsWindow, CardReadOutsideARunLeavesTheOptionsAlone)
