@@ -9,6 +9,8 @@
 
 #include "skin/skin_set.h"
 
+#include <QElapsedTimer>
+
 namespace
 {
 
@@ -36,7 +38,10 @@ pages::CommandResult ReaderToolsArea::TunnelSender::send(const pages::OperationS
         w_.form().eData->setText(c.dataText());
     const QString reader = QString::number(c.reader ? *c.reader : w_.readerNumber());
     pages::CommandResult result;
+    QElapsedTimer clock;
+    clock.start();
     result.ok = w_.SendUdpCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2), QString::number(c.p3));
+    result.elapsedMs = clock.elapsed();
     if (result.ok)
         result.data = w_.LastData;
     return result;
