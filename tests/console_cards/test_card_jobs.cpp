@@ -1,6 +1,6 @@
 #include "cards/card_jobs.h"
 
-#include "fake_card_sender.h"
+#include "scripted_sender.h"
 
 #include "print_helpers.h"
 

@@ -1,7 +1,7 @@
 #include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
 
-#include "fake_card_sender.h"
+#include "scripted_sender.h"
 #include "tab_widgets.h"
 
 #include "print_helpers.h"

@@ -1,4 +1,5 @@
 #include "firmware/firmware_controller.h"
+#include "print_helpers.h"
 #include "scripted_sender.h"
 
 #include "platform/prompter.h"

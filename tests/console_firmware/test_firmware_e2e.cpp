@@ -1,6 +1,7 @@
 // The update script and a play list against the simulated reader, over a TCP
 // connection and over a pty. Runs in a network namespace of its own.
-#include "scripted_sender.h"
+#include "print_helpers.h"
+#include "recording_output.h"
 #include "wire_sender.h"
 
 #include "firmware/play_list.h"

@@ -1,5 +1,5 @@
 #include "firmware/firmware_file.h"
-#include "scripted_sender.h"
+#include "print_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

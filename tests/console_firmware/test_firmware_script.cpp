@@ -1,4 +1,6 @@
 #include "firmware/firmware_script.h"
+#include "print_helpers.h"
+#include "recording_output.h"
 #include "scripted_sender.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +178,7 @@ TEST_F(FirmwareScriptTest, WaitsAsTheWatchdogAndTheRescanWould)
     settings.scanInterval = milliseconds(100);
     run();
     ASSERT_EQ(sent.size(), 10);
-    const auto gap = [&](int i) { return sent[i].step.pauseBefore.count(); };
+    const auto gap = [&](int i) { return sent[i].pauseBefore.count(); };
     EXPECT_EQ(gap(0), 0);
     // Each acknowledged step moves on at the watchdog's first tick, 5 s after it began.
     EXPECT_EQ(sent[1].atMs - sent[0].atMs, 5000 + 100);
@@ -187,9 +189,9 @@ TEST_F(FirmwareScriptTest, WaitsAsTheWatchdogAndTheRescanWould)
     // After the reboot record the rescan lists every second from 3 s on,
     // until the reader is back (2 s of silence here).
     EXPECT_EQ(gap(6), 3000);
-    EXPECT_TRUE(sent[6].step.waitReply);
+    EXPECT_TRUE(sent[6].waitReply);
     for (const SentStep& s : sent)
-        EXPECT_TRUE(s.step.waitReply);
+        EXPECT_TRUE(s.waitReply);
 }
 
 TEST_F(FirmwareScriptTest, AReaderInItsBootLoaderStartsAtTheSending)
@@ -326,7 +328,7 @@ TEST_F(FirmwareScriptTest, ClosingStepsFollowTheOptions)
     run();
     EXPECT_EQ(trace.mid(8), (QStringList{"37", "37"}));
     EXPECT_FALSE(out.has(q("status Q6 : Reprogrammer les reglages lecteur")));
-    EXPECT_EQ(sent[8].step.command.bytes(), QByteArray::fromHex("37000100"));
+    EXPECT_EQ(sent[8].command.bytes(), QByteArray::fromHex("37000100"));
 }
 
 TEST_F(FirmwareScriptTest, CancelEndsWithoutSuccess)

@@ -1,4 +1,5 @@
 #include "firmware/play_list.h"
+#include "print_helpers.h"
 #include "scripted_sender.h"
 
 #include <gtest/gtest.h>
@@ -134,15 +135,15 @@ TEST(PlayListRun, RowsSentInOrder)
     EXPECT_EQ(r.trace, (QStringList{"54@0", "37", "A9 01 02", "34", "15"}));
     EXPECT_EQ(r.state, pages::Operation::State::Done);
     ASSERT_EQ(r.sent.size(), 5);
-    EXPECT_EQ(r.sent[2].step.command.bytes(), QByteArray::fromHex("a9b0011001 02").replace(' ', ""));
-    EXPECT_EQ(r.sent[3].step.command.p3, 0x2C);
+    EXPECT_EQ(r.sent[2].command.bytes(), QByteArray::fromHex("a9b0011001 02").replace(' ', ""));
+    EXPECT_EQ(r.sent[3].command.p3, 0x2C);
     const bool waits[] = {true, false, false, false, true};
     const qint64 pauses[] = {0, 0, 0, 250, 0};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(r.sent[i].step.waitReply, waits[i]);
-        EXPECT_EQ(r.sent[i].step.pauseBefore.count(), pauses[i]);
-        EXPECT_EQ(r.sent[i].step.command.reader, std::optional<quint8>(i == 0 ? 0 : 3));
+        EXPECT_EQ(r.sent[i].waitReply, waits[i]);
+        EXPECT_EQ(r.sent[i].pauseBefore.count(), pauses[i]);
+        EXPECT_EQ(r.sent[i].command.reader, std::optional<quint8>(i == 0 ? 0 : 3));
     }
     EXPECT_EQ(r.pauseAfterLast.count(), 0);
     EXPECT_EQ(RunList({{"100", "37", "0", "1", "0"}}, false).pauseAfterLast.count(), 100);

@@ -1,4 +1,5 @@
 #include "firmware/play_list_controller.h"
+#include "print_helpers.h"
 #include "scripted_sender.h"
 
 #include "platform/desktop_alert.h"

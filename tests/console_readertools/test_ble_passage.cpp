@@ -1,6 +1,6 @@
 #include "readertools/ble_passage.h"
 
-#include "recording_sender.h"
+#include "scripted_sender.h"
 
 #include <gtest/gtest.h>
 
@@ -126,11 +126,11 @@ TEST(PassageMemory, FetchStopsOnAnEmptyRecordAndIsBoundedByTheCounts)
         PassageFetch job(pages::PassagePage{c.total, c.free, 0, 100 - c.free},
                          [&](const QStringList& l) { lines << l; });
         sender.run(job);
-        ASSERT_GE(sender.steps.size(), 1);
-        EXPECT_EQ(sender.steps.first().command.bytes(), QByteArray::fromHex("15070200"));
-        EXPECT_EQ(sender.steps.size() - 1, c.fetches) << c.free;
-        for (qsizetype i = 1; i < sender.steps.size(); ++i)
-            EXPECT_EQ(sender.steps[i].command.bytes(), QByteArray::fromHex("15070350"));
+        ASSERT_GE(sender.sent.size(), 1);
+        EXPECT_EQ(sender.sent.first().command.bytes(), QByteArray::fromHex("15070200"));
+        EXPECT_EQ(sender.sent.size() - 1, c.fetches) << c.free;
+        for (qsizetype i = 1; i < sender.sent.size(); ++i)
+            EXPECT_EQ(sender.sent[i].command.bytes(), QByteArray::fromHex("15070350"));
         EXPECT_EQ(job.recordsShown(), c.shown);
         EXPECT_EQ(lines.size(), 5 * c.shown);
     }

@@ -1,6 +1,6 @@
 #include "readertools/card_rw_test.h"
 
-#include "recording_sender.h"
+#include "scripted_sender.h"
 
 #include <QSet>
 
@@ -20,10 +20,10 @@ TEST(CardRwTest, FivePairsWriteAndReadFiveBlocksExactly)
     EXPECT_EQ(job.counters(), (CardTestCounters{5, 0, 5, 0}));
     EXPECT_EQ(sender.count(0xA1), 5);
     EXPECT_EQ(sender.count(0x11), 5);
-    ASSERT_EQ(sender.steps.size(), 10);
+    ASSERT_EQ(sender.sent.size(), 10);
     for (int i = 0; i < 10; i += 2) {
-        const auto& w = sender.steps[i].command;
-        const auto& r = sender.steps[i + 1].command;
+        const auto& w = sender.sent[i].command;
+        const auto& r = sender.sent[i + 1].command;
         EXPECT_EQ(w.ins, 0xA1);
         EXPECT_EQ(w.p3, 8);
         EXPECT_EQ(w.data.size(), 8);
@@ -52,7 +52,7 @@ TEST(CardRwTest, LogLinesOfAPair)
     });
     sender.run(job);
     ASSERT_EQ(lines.size(), 4);
-    const QString address = QString::number(sender.steps[0].command.p2, 16).toUpper();
+    const QString address = QString::number(sender.sent[0].command.p2, 16).toUpper();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Test carte 2, écriture \":"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\" à l'adresse $") + address + QStringLiteral("...")));
     EXPECT_EQ(lines[1], QStringLiteral("Test carte, écriture ok"));
@@ -98,7 +98,7 @@ TEST(CardRwTest, AFailedWriteStopsTheRunWhenAsked)
     ScriptedSender sender([](const pages::OperationStep&) { return ScriptedSender::Status(0x6F); });
     CardRwTest job(5, 255, true, QRandomGenerator(2));
     sender.run(job);
-    EXPECT_EQ(sender.steps.size(), 1);
+    EXPECT_EQ(sender.sent.size(), 1);
     EXPECT_EQ(job.counters(), (CardTestCounters{0, 1, 0, 0}));
     EXPECT_TRUE(job.stoppedOnFailedWrite());
     EXPECT_EQ(job.remaining(), -1);
@@ -118,11 +118,11 @@ TEST(CardRwTest, AFailedWriteIsFollowedAfterASecondByAnotherWrite)
     sender.run(job);
     // 6 steps: W R W(failed) W R, then only one step is left: no unread write.
     EXPECT_EQ(job.counters(), (CardTestCounters{2, 1, 2, 0}));
-    ASSERT_EQ(sender.steps.size(), 5);
-    EXPECT_EQ(sender.steps[3].command.ins, 0xA1);
-    EXPECT_EQ(sender.steps[3].pauseBefore, 1000ms);
-    EXPECT_EQ(sender.steps[0].pauseBefore, 0ms);
-    EXPECT_EQ(sender.steps.last().command.ins, 0x11);
+    ASSERT_EQ(sender.sent.size(), 5);
+    EXPECT_EQ(sender.sent[3].command.ins, 0xA1);
+    EXPECT_EQ(sender.sent[3].pauseBefore, 1000ms);
+    EXPECT_EQ(sender.sent[0].pauseBefore, 0ms);
+    EXPECT_EQ(sender.sent.last().command.ins, 0x11);
 }
 
 TEST(CardRwTest, ReadsThatFailOrDifferCountAsReadErrors)

@@ -2,7 +2,7 @@
 #include "readertools/passage_tab.h"
 
 #include "engine_sender.h"
-#include "recording_sender.h"
+#include "scripted_sender.h"
 
 #include "platform/prompter.h"
 #include "readersim/reader_engine.h"
@@ -65,8 +65,8 @@ TEST(BleTabLevels, RangeSixSendsItsTwoLevels)
     EXPECT_EQ(w.c.Label43->text(), QStringLiteral("$63"));
     EXPECT_EQ(w.c.Label44->text(), QStringLiteral("$5E"));
     w.c.btnSetLevelBLEAA->click();
-    ASSERT_EQ(sender.steps.size(), 1);
-    EXPECT_EQ(sender.steps[0].command.bytes(), QByteArray::fromHex("A9080002635E"));
+    ASSERT_EQ(sender.sent.size(), 1);
+    EXPECT_EQ(sender.sent[0].command.bytes(), QByteArray::fromHex("A9080002635E"));
     EXPECT_EQ(w.c.mmoBle->toPlainText(), QStringLiteral(">> set values 99 ($63) - 94 ($5E)\n< ok"));
 }
 

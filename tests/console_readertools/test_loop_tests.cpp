@@ -1,6 +1,6 @@
 #include "readertools/loop_tests.h"
 
-#include "recording_sender.h"
+#include "scripted_sender.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +47,11 @@ TEST(CommandLoopJob, ACountOfZeroRunsThreeTimesWithPausesBetween)
     ScriptedSender sender;
     CommandLoop job({LoopCommand::Bip, 0, 40ms, true, false}, QRandomGenerator(1));
     sender.run(job);
-    ASSERT_EQ(sender.steps.size(), 3);
+    ASSERT_EQ(sender.sent.size(), 3);
     EXPECT_EQ(job.counters(), (LoopCounters{3, 0}));
-    EXPECT_EQ(sender.steps[0].pauseBefore, 0ms);
-    EXPECT_EQ(sender.steps[1].pauseBefore, 40ms);
-    EXPECT_TRUE(sender.steps[0].waitReply);
+    EXPECT_EQ(sender.sent[0].pauseBefore, 0ms);
+    EXPECT_EQ(sender.sent[1].pauseBefore, 40ms);
+    EXPECT_TRUE(sender.sent[0].waitReply);
     EXPECT_EQ(job.initialCount(), 3);
 }
 
@@ -65,13 +65,13 @@ TEST(CommandLoopJob, StopsAtTheFirstFailureOnlyWhenAsked)
     ScriptedSender stopping(failSecond());
     CommandLoop stop({LoopCommand::Carte, 6, 0ms, true, false}, QRandomGenerator(1));
     stopping.run(stop);
-    EXPECT_EQ(stopping.steps.size(), 2);
+    EXPECT_EQ(stopping.sent.size(), 2);
     EXPECT_EQ(stop.counters(), (LoopCounters{1, 1}));
 
     ScriptedSender going(failSecond());
     CommandLoop go({LoopCommand::Carte, 6, 0ms, false, false}, QRandomGenerator(1));
     going.run(go);
-    EXPECT_EQ(going.steps.size(), 6);
+    EXPECT_EQ(going.sent.size(), 6);
     EXPECT_EQ(go.counters(), (LoopCounters{5, 1}));
 }
 
@@ -80,8 +80,8 @@ TEST(CommandLoopJob, FastSendsWithoutWaitingAndCountsNothing)
     ScriptedSender sender([](const pages::OperationStep&) { return ScriptedSender::TimedOut(); });
     CommandLoop job({LoopCommand::Read, 4, 0ms, true, true}, QRandomGenerator(1));
     sender.run(job);
-    ASSERT_EQ(sender.steps.size(), 4);
-    for (const auto& s : sender.steps)
+    ASSERT_EQ(sender.sent.size(), 4);
+    for (const auto& s : sender.sent)
         EXPECT_FALSE(s.waitReply);
     EXPECT_EQ(job.counters(), (LoopCounters{0, 0}));
 }
@@ -96,7 +96,7 @@ TEST(CommandLoopJob, StopEndsTheLoop)
         return ScriptedSender::Ok();
     });
     sender.run(job);
-    EXPECT_EQ(sender.steps.size(), 4);
+    EXPECT_EQ(sender.sent.size(), 4);
 }
 
 TEST(EndSound, OnlyAboveTwentyFive)
@@ -113,8 +113,8 @@ TEST(EchoJob, EchoedDataComparesOk)
     EchoTest job({0, 50, 10ms, true}, QRandomGenerator(3),
                  [&](const pages::LogLine& l, const LoopCounters&) { lines << l.text; });
     sender.run(job);
-    ASSERT_EQ(sender.steps.size(), 5);
-    for (const auto& s : sender.steps) {
+    ASSERT_EQ(sender.sent.size(), 5);
+    for (const auto& s : sender.sent) {
         EXPECT_EQ(s.command.ins, 0xAC);
         EXPECT_EQ(s.command.p3, 50);
         EXPECT_EQ(s.command.data.size(), 50);
@@ -148,7 +148,7 @@ TEST(EchoJob, DifferencesAndFailures)
         EchoTest job({3, 4, 0ms, c.stopOnFail}, QRandomGenerator(3),
                      [&](const pages::LogLine& l, const LoopCounters&) { last = l.text; });
         sender.run(job);
-        EXPECT_EQ(sender.steps.size(), c.sent);
+        EXPECT_EQ(sender.sent.size(), c.sent);
         EXPECT_EQ(job.counters(), c.counters);
         EXPECT_EQ(last, c.line);
     }
@@ -160,8 +160,8 @@ TEST(EchoJob, LengthIsCappedForTheScrambledReply)
     EchoTest job({1, 255, 0ms, true}, QRandomGenerator(3));
     EXPECT_TRUE(job.lengthCapped());
     sender.run(job);
-    EXPECT_EQ(sender.steps.first().command.data.size(), kMaxEchoLength);
-    EXPECT_EQ(sender.steps.first().command.p3, kMaxEchoLength);
+    EXPECT_EQ(sender.sent.first().command.data.size(), kMaxEchoLength);
+    EXPECT_EQ(sender.sent.first().command.p3, kMaxEchoLength);
     EXPECT_FALSE(EchoTest({1, kMaxEchoLength, 0ms, true}, QRandomGenerator(3)).lengthCapped());
     EXPECT_TRUE(EchoLengthWarning(51));
     EXPECT_FALSE(EchoLengthWarning(50));

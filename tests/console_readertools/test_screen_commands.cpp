@@ -1,6 +1,6 @@
 #include "readertools/screen_commands.h"
 
-#include "recording_sender.h"
+#include "scripted_sender.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -148,18 +148,18 @@ TEST(FileTransferJob, ChunksOfTheChosenSizeThenTheName)
         FileTransfer job(file, c.chunk, "custom\\pub1.jpg");
         EXPECT_EQ(job.progressMax(), c.progressMax);
         sender.run(job);
-        ASSERT_EQ(sender.steps.size(), c.chunks.size() + 2);
-        EXPECT_EQ(Bytes(sender.steps.first().command), QByteArray::fromHex("C1C24400"));
+        ASSERT_EQ(sender.sent.size(), c.chunks.size() + 2);
+        EXPECT_EQ(Bytes(sender.sent.first().command), QByteArray::fromHex("C1C24400"));
         QByteArray joined;
         for (qsizetype i = 0; i < c.chunks.size(); ++i) {
-            const auto& cmd = sender.steps[i + 1].command;
+            const auto& cmd = sender.sent[i + 1].command;
             EXPECT_EQ(cmd.p2, 'C');
             EXPECT_EQ(cmd.p3, c.chunks[i]);
             EXPECT_EQ(cmd.data.size(), c.chunks[i]);
             joined += cmd.data;
         }
         EXPECT_EQ(joined, file);
-        EXPECT_EQ(Bytes(sender.steps.last().command), QByteArray::fromHex("C1C2460F") + "custom\\pub1.jpg");
+        EXPECT_EQ(Bytes(sender.sent.last().command), QByteArray::fromHex("C1C2460F") + "custom\\pub1.jpg");
         EXPECT_TRUE(job.stored());
         EXPECT_EQ(job.chunksDone(), c.chunks.size());
     }
@@ -172,12 +172,12 @@ TEST(FileTransferJob, AFailedChunkStopsWithoutTheEnd)
     });
     FileTransfer job(Pattern(450), 200, "a.jpg");
     sender.run(job);
-    EXPECT_EQ(sender.steps.size(), 3); // start, chunk 1, chunk 2 (failed)
+    EXPECT_EQ(sender.sent.size(), 3); // start, chunk 1, chunk 2 (failed)
     EXPECT_EQ(job.state(), pages::Operation::State::Failed);
     EXPECT_EQ(job.errorText(), QStringLiteral("Erreur survenue"));
     EXPECT_EQ(job.chunksDone(), 1);
     EXPECT_EQ(sender.count(0xC1), 3);
-    EXPECT_NE(sender.steps.last().command.p2, 'F');
+    EXPECT_NE(sender.sent.last().command.p2, 'F');
 }
 
 TEST(FileTransferJob, AnEmptyFileSendsNothing)
@@ -185,6 +185,6 @@ TEST(FileTransferJob, AnEmptyFileSendsNothing)
     ScriptedSender sender;
     FileTransfer job(QByteArray(), 200, "a.jpg");
     sender.run(job);
-    EXPECT_TRUE(sender.steps.isEmpty());
+    EXPECT_TRUE(sender.sent.isEmpty());
     EXPECT_EQ(job.state(), pages::Operation::State::Failed);
 }

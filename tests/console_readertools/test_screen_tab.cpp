@@ -1,7 +1,7 @@
 #include "readertools/screen_tab.h"
 
 #include "engine_sender.h"
-#include "recording_sender.h"
+#include "scripted_sender.h"
 
 #include "platform/prompter.h"
 #include "readersim/reader_engine.h"
@@ -95,9 +95,9 @@ TEST_F(ScreenTabTest, TextGoesOutThenOneBeep)
     tab(sender);
     EXPECT_EQ(w.c.lLen->text(), QStringLiteral("13"));
     w.c.bSendMsg->click();
-    ASSERT_EQ(sender.steps.size(), 2);
-    EXPECT_EQ(sender.steps[0].command.bytes(), QByteArray::fromHex("C1C1560D03") + "Hello world !");
-    EXPECT_EQ(sender.steps[1].command.bytes(), QByteArray::fromHex("37000100"));
+    ASSERT_EQ(sender.sent.size(), 2);
+    EXPECT_EQ(sender.sent[0].command.bytes(), QByteArray::fromHex("C1C1560D03") + "Hello world !");
+    EXPECT_EQ(sender.sent[1].command.bytes(), QByteArray::fromHex("37000100"));
     EXPECT_EQ(status,
               QStringList{QStringLiteral("Envoi de texte à afficher sur l'ecran : \"Hello world !\"")});
     EXPECT_TRUE(w.c.bSendMsg->isEnabled());
@@ -108,18 +108,18 @@ TEST_F(ScreenTabTest, TextGoesOutThenOneBeep)
     w.c.bSendMsg->click();
     EXPECT_EQ(w.c.Edit1->text(), QStringLiteral("Hello world! "));
     EXPECT_EQ(w.c.lLen->text(), QStringLiteral("13"));
-    EXPECT_EQ(sender.steps[2].command.p2, 'R');
-    EXPECT_EQ(sender.steps[2].command.p3, 13);
+    EXPECT_EQ(sender.sent[2].command.p2, 'R');
+    EXPECT_EQ(sender.sent[2].command.p3, 13);
     EXPECT_EQ(w.c.Edit1->palette().color(QPalette::Text), QColor(255, 0, 0));
 
     // With "Bip" unchecked the text goes out alone.
     auto* bip = new QCheckBox(&w.page);
     w.c.cbBip = bip;
     ScreenTab& quiet = tab(sender);
-    sender.steps.clear();
+    sender.sent.clear();
     quiet.bSendMsgClick();
-    ASSERT_EQ(sender.steps.size(), 1);
-    EXPECT_EQ(sender.steps[0].command.ins, 0xC1);
+    ASSERT_EQ(sender.sent.size(), 1);
+    EXPECT_EQ(sender.sent[0].command.ins, 0xC1);
 }
 
 TEST_F(ScreenTabTest, CardReactionsShowTheirTextOnTheirBackground)
@@ -134,8 +134,8 @@ TEST_F(ScreenTabTest, CardReactionsShowTheirTextOnTheirBackground)
         SCOPED_TRACE(c.text);
         ScriptedSender sender;
         tab(sender).showCardMessage(QString::fromUtf8(c.text), c.item);
-        ASSERT_FALSE(sender.steps.isEmpty());
-        const pages::CommandBody& sent = sender.steps[0].command;
+        ASSERT_FALSE(sender.sent.isEmpty());
+        const pages::CommandBody& sent = sender.sent[0].command;
         EXPECT_EQ(sent.ins, 0xC1);
         EXPECT_EQ(sent.p2, c.letter);
         EXPECT_EQ(sent.p3, c.p3);
@@ -204,7 +204,7 @@ TEST_F(ScreenTabTest, FileErrorsStopBeforeOrDuringTheTransfer)
         prompter.clear();
         w.c.JvFilenameEdit1->setText(c.path);
         w.c.bSendFile->click();
-        EXPECT_EQ(sender.steps.size(), c.sent) << c.path.toStdString();
+        EXPECT_EQ(sender.sent.size(), c.sent) << c.path.toStdString();
         ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
         EXPECT_EQ(prompter.asked().front().text, c.dialog);
         EXPECT_TRUE(w.c.bSendFile->isEnabled());
@@ -216,18 +216,18 @@ TEST_F(ScreenTabTest, ShowAndDeleteStoredFiles)
     ScriptedSender sender;
     tab(sender);
     w.c.bShowPict->click();
-    ASSERT_EQ(sender.steps.size(), 2);
-    EXPECT_EQ(sender.steps[1].command.bytes(), QByteArray::fromHex("C1C3030F") + "custom\\pub1.jpg");
+    ASSERT_EQ(sender.sent.size(), 2);
+    EXPECT_EQ(sender.sent[1].command.bytes(), QByteArray::fromHex("C1C3030F") + "custom\\pub1.jpg");
     EXPECT_EQ(status.last(), QStringLiteral("Affichage du fichier \"custom\\pub1.jpg\" pendant 3s"));
 
     // Cancelled: nothing goes out.
     w.c.bDelFile->click();
-    EXPECT_EQ(sender.steps.size(), 2);
+    EXPECT_EQ(sender.sent.size(), 2);
 
     prompter.answerYes();
     w.c.bDelFile->click();
-    ASSERT_EQ(sender.steps.size(), 4);
-    EXPECT_EQ(sender.steps[3].command.bytes(), QByteArray::fromHex("C1C2530F") + "custom\\pub1.jpg");
+    ASSERT_EQ(sender.sent.size(), 4);
+    EXPECT_EQ(sender.sent[3].command.bytes(), QByteArray::fromHex("C1C2530F") + "custom\\pub1.jpg");
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("Fichier supprimé"));
 
     sender.setReply([](const pages::OperationStep& s) {

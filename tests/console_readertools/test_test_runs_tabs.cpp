@@ -1,7 +1,7 @@
 #include "readertools/card_test_group.h"
 #include "readertools/loop_tests_tab.h"
 
-#include "recording_sender.h"
+#include "scripted_sender.h"
 
 #include "platform/prompter.h"
 
@@ -84,7 +84,7 @@ TEST(CardTestGroupTab, FivePairsLeaveTheCountersAtFiveZeroFiveZero)
     EXPECT_TRUE(w.c.rgGacheOk->isChecked());
     EXPECT_EQ(w.c.bTestRW->property("tag").toInt(), 0);
     // The last block read back is green.
-    const quint8 last = sender.steps.last().command.p2;
+    const quint8 last = sender.sent.last().command.p2;
     EXPECT_EQ(w.c.rwGrid->item(last >> 4, last & 0x0F)->background().color(), QColor(0, 0x80, 0));
 }
 
@@ -96,7 +96,7 @@ TEST(CardTestGroupTab, NoCardOrALongRunCancelledSendsNoTest)
     CardTestGroup group(w.c, sender, prompter);
     group.setPause([](int) {});
     w.c.bTestRW->click();
-    EXPECT_EQ(sender.steps.size(), 1);
+    EXPECT_EQ(sender.sent.size(), 1);
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("Aucune carte présente"));
 
     sender.setReply({});
@@ -287,7 +287,7 @@ TEST(LoopTestsTabRuns, CommandLoopCountsAndEndsWithBeepsOnlyWhenLong)
             return ScriptedSender::Ok();
         });
         w.c.btnTestsBcl->click();
-        EXPECT_EQ(sender.steps.size(), c.sent);
+        EXPECT_EQ(sender.sent.size(), c.sent);
         EXPECT_EQ(w.c.Label40->text(), QString::number(c.sent));
         EXPECT_EQ(w.c.Label41->text(), QStringLiteral("0"));
         EXPECT_EQ(beeps, c.beeps) << c.count;
@@ -308,12 +308,12 @@ TEST(LoopTestsTabRuns, StopEndsAFastLoop)
     tab.setBeep([] {});
     sender.setReply([&](const pages::OperationStep& s) {
         EXPECT_FALSE(s.waitReply);
-        if (sender.steps.size() == 7)
+        if (sender.sent.size() == 7)
             w.c.Button1->click();
         return ScriptedSender::TimedOut();
     });
     w.c.btnFastTestsBcl->click();
-    EXPECT_EQ(sender.steps.size(), 7);
+    EXPECT_EQ(sender.sent.size(), 7);
     EXPECT_EQ(w.c.Label40->text(), QStringLiteral("-"));
 }
 
@@ -338,7 +338,7 @@ TEST(LoopTestsTabRuns, EchoThroughTheLinkOrTheTunnel)
     w.c.btstEcho->click();
     EXPECT_TRUE(w.c.cbEchoUDP->isChecked());
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("adresse MAC non définie"));
-    EXPECT_TRUE(tunnel.steps.isEmpty());
+    EXPECT_TRUE(tunnel.sent.isEmpty());
     w.c.eMac->setText(QStringLiteral(":00:20:4A:12:34:56"));
     w.c.btstEcho->click();
     EXPECT_EQ(tunnel.count(0xAC), 5);
