@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -269,6 +270,49 @@ TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
     f.bShowPict->click();
     EXPECT_EQ(sent(0x37), 1);
     EXPECT_EQ(sent(0xC1), 1);
+}
+
+// The BLE and passage memos show the tab's own lines and the copies of the
+// log in the order they were written: a command's result after its frame.
+TEST_F(ReaderToolsWindow, TabMemosKeepTheOrderTheLinesWereWritten)
+{
+    Ui::TfPrincipale& f = w->form();
+    struct Case {
+        const char* name;
+        QWidget* page;
+        QPlainTextEdit* memo;
+        QPushButton* button;
+        const char* first; // the tab's line before the command
+        const char* last;  // its line after the reply
+    };
+    const Case cases[] = {
+        {"BLE", f.tsBLE, f.mmoBle, f.btnSetLevelBLEAA, ">> set values", "< ok"},
+        {"passage", f.tsPassage, f.mmoDegrade, f.btnPassMem, "", "!! log mode dégradé non activé"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.JvPageControl2->setCurrentWidget(c.page);
+        w->FlushMemos();
+        c.memo->clear();
+        link.written.clear();
+        c.button->click();
+        ASSERT_FALSE(link.written.isEmpty());
+        const QStringList lines = MemoText(*w, c.memo).split(QLatin1Char('\n'));
+        const auto indexOf = [&](const QString& part) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(part))
+                    return i;
+            return -1;
+        };
+        const int last = indexOf(QString::fromUtf8(c.last));
+        ASSERT_GE(last, 0) << lines.join('|').toStdString();
+        // Every other line of the command comes before its result.
+        EXPECT_EQ(last, lines.size() - 1) << lines.join('|').toStdString();
+        if (*c.first != 0) {
+            EXPECT_EQ(indexOf(QString::fromUtf8(c.first)), 0) << lines.join('|').toStdString();
+        }
+        EXPECT_GE(lines.size(), 3) << lines.join('|').toStdString();
+    }
 }
 
 TEST_F(ReaderToolsWindow, CardReadOutsideARunLeavesTheOptionsAlone)
