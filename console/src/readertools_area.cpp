@@ -167,6 +167,7 @@ void TfPrincipale::setupReaderTools()
     ble.eNumLect = f.eNumLect;
     ble.JvSpecialProgress1 = f.JvSpecialProgress1;
     a.ble = std::make_unique<readertools::BleTab>(ble, *runner_, asks);
+    a.ble->setMemoWriter([this](const QString& line) { appendMemo(ui->mmoBle, line); });
     logLines(*a.ble);
     connect(this, &TfPrincipale::bluetoothLevelDue, &a, [this, version] {
         version();
@@ -187,6 +188,7 @@ void TfPrincipale::setupReaderTools()
     passage.cbCfg16 = f.cbCfg16;
     passage.JvSpecialProgress1 = f.JvSpecialProgress1;
     a.passage = std::make_unique<readertools::PassageTab>(passage, *runner_, asks);
+    a.passage->setMemoWriter([this](const QString& line) { appendMemo(ui->mmoDegrade, line); });
     logLines(*a.passage);
 
     readertools::TcpServerTab::Controls server;
