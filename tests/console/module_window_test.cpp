@@ -220,6 +220,9 @@ TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddr
     EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
     EXPECT_EQ(ui().eIPfixe->text(), kNew);
     EXPECT_EQ(ui().eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
+    // "Cfg Réseau" answered: unchecked, its caption green.
+    EXPECT_FALSE(ui().cbNetWrk->isChecked());
+    EXPECT_EQ(ui().cbNetWrk->palette().color(QPalette::WindowText), QColor(0x00, 0x8A, 0x00));
     EXPECT_EQ(w->Readers.entry(0).Ip, kNew);
     // The console's link is to the module on its new address.
     EXPECT_TRUE(dm->TcpConnected());
