@@ -90,7 +90,7 @@ protected:
         }
         QByteArray body;
         body.append(cmd[0]).append(static_cast<char>(ins)).append(static_cast<char>(data.size()));
-        body.append(data).append('\x90');
+        body.append(data).append(static_cast<char>(ins == 0x64 ? cardStatus : 0x90));
         const auto deliver = [this, reply = BuildFrame(body)] { link.arrive(reply); };
         if (replyDelayMs > 0)
             QTimer::singleShot(replyDelayMs, &link, deliver);
@@ -116,7 +116,21 @@ protected:
     TLecteur reader; // on COM1, number 1
     std::array<quint8, 256> card{};
     quint8 readMask = 0;
-    int replyDelayMs = 0; // the reader's time to answer
+    int replyDelayMs = 0;     // the reader's time to answer
+    quint8 cardStatus = 0x90; // status of the presence command 0x64
+};
+
+// Records the icon of each message.
+class IconPrompter final : public platform::Prompter
+{
+public:
+    void message(const QString&, const QString& text, Icon icon) override { shown.append({text, icon}); }
+    bool question(const QString&, const QString&) override { return false; }
+    bool confirm(const QString&, const QString&) override { return false; }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QList<QPair<QString, Icon>> shown;
 };
 
 TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
@@ -313,6 +327,24 @@ TEST_F(ReaderToolsWindow, TabMemosKeepTheOrderTheLinesWereWritten)
         }
         EXPECT_GE(lines.size(), 3) << lines.join('|').toStdString();
     }
+}
+
+// With no card on the coupler every path says so with the same warning.
+TEST_F(ReaderToolsWindow, NoCardIsAWarningInEveryPath)
+{
+    Ui::TfPrincipale& f = w->form();
+    IconPrompter icons;
+    w->Prompter = &icons;
+    cardStatus = 0x71;
+    for (QPushButton* button : {f.bTestRW, f.bReadCard, f.bWriteCard}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        icons.shown.clear();
+        button->click();
+        ASSERT_EQ(icons.shown.size(), 1);
+        EXPECT_EQ(icons.shown[0].first, QStringLiteral("Aucune carte présente"));
+        EXPECT_EQ(icons.shown[0].second, platform::Prompter::Icon::Warning);
+    }
+    w->Prompter = &prompter;
 }
 
 TEST_F(ReaderToolsWindow, CardReadOutsideARunLeavesTheOptionsAlone)
