@@ -271,8 +271,12 @@ TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
         clicked = true;
         f.bShowPict->click();
     });
+    // The counters count each command as it ends.
+    QString okDuringSecond;
+    QTimer::singleShot(220, f.Label40, [&] { okDuringSecond = f.Label40->text(); });
     f.btnTestsBcl->click();
     ASSERT_TRUE(clicked);
+    EXPECT_EQ(okDuringSecond, QStringLiteral("1"));
     EXPECT_EQ(sent(0x64), 2);
     EXPECT_EQ(sent(0x37), 0);
     EXPECT_EQ(sent(0xC1), 0);

@@ -93,6 +93,8 @@ void CommandLoop::onResult(const pages::CommandResult& result)
         if (s_.stopOnFail)
             fail(QStringLiteral("erreur commande"));
     }
+    if (onCount_)
+        onCount_(counters_);
 }
 
 bool EchoLengthWarning(int length)

@@ -63,11 +63,17 @@ public:
     [[nodiscard]] int initialCount() const { return initial_; }
     [[nodiscard]] int left() const { return left_; }
     [[nodiscard]] const LoopCounters& counters() const { return counters_; }
+    // Told the counters after each counted command.
+    void setCountListener(std::function<void(const LoopCounters&)> listener)
+    {
+        onCount_ = std::move(listener);
+    }
 
 private:
     Settings s_;
     QRandomGenerator rng_;
     Listener onFrame_;
+    std::function<void(const LoopCounters&)> onCount_;
     int initial_;
     int left_;
     bool first_ = true;
