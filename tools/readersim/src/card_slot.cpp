@@ -41,7 +41,7 @@ bool CardSlot::setBytes(int from, const QByteArray& bytes)
     if (from < 0 || from + bytes.size() > kSize)
         return false;
     for (int i = 0; i < bytes.size(); ++i)
-        memory_[static_cast<std::size_t>(from + i)] = static_cast<quint8>(bytes[i]);
+        memory_[static_cast<std::size_t>(from) + static_cast<std::size_t>(i)] = static_cast<quint8>(bytes[i]);
     return true;
 }
 

@@ -55,7 +55,7 @@ public:
     };
     using Listener = std::function<void(const LoopFrame&)>;
 
-    CommandLoop(const Settings& settings, QRandomGenerator rng, Listener onFrame = {});
+    CommandLoop(const Settings& settings, const QRandomGenerator& rng, Listener onFrame = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;
@@ -99,7 +99,7 @@ public:
     using Listener = std::function<void(const pages::LogLine&, const LoopCounters&)>;
 
     // The length is capped to kMaxEchoLength (lengthCapped() tells).
-    EchoTest(const Settings& settings, QRandomGenerator rng, Listener listener = {});
+    EchoTest(const Settings& settings, const QRandomGenerator& rng, Listener listener = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;
