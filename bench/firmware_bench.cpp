@@ -6,7 +6,7 @@
 // the simulator.
 #include "bench_figures.h"
 
-#include "../tests/console_firmware/scripted_sender.h"
+#include "../tests/console_firmware/recording_output.h"
 #include "../tests/console_firmware/wire_sender.h"
 
 #include "firmware/firmware_script.h"
