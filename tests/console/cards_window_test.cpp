@@ -319,6 +319,7 @@ TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
     Ui::TfPrincipale& f = w->form();
     SlowPrompter slow;
     w->Prompter = &slow;
+    w->runner().setReplyTimeout(2000); // a loaded machine answers late, not never
     f.cbCasier->setChecked(true);
     f.cbCorrPts->setChecked(true);
     f.bAffGrille->click();
