@@ -57,6 +57,7 @@ void TfPrincipale::setupCards()
     c.JvSpinGache = ui->JvSpinGache;
     c.rgGacheMul = ui->rgGacheMul;
     c.tsCarte = ui->tsCarte;
+    c.GroupBox7 = ui->GroupBox7;
     c.JvSpecialProgress1 = ui->JvSpecialProgress1;
     c.JvSpecialProgress2 = ui->JvSpecialProgress2;
     c.RAZCasier1 = ui->RAZCasier1;

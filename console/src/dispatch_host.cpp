@@ -143,15 +143,45 @@ void DispatchHost::readVersion(bool overUdp)
 }
 void DispatchHost::cardInserted(const QByteArray& r)
 {
-    w_.cards().cardInserted(r);
+    cardEvent(0x16, r);
 }
 void DispatchHost::cardRemoved(const QByteArray& r)
 {
-    w_.cards().cardRemoved(r);
+    cardEvent(0x17, r);
 }
 void DispatchHost::barcodeRead(const QByteArray& r)
 {
-    w_.cards().barcodeRead(r);
+    cardEvent(0x1B, r);
+}
+void DispatchHost::cardEvent(quint8 ins, const QByteArray& reply)
+{
+    if (atCommandEnd_ || w_.runner().busy() || !held_.isEmpty()) {
+        held_.append({ins, reply});
+        w_.scheduleIdle();
+        return;
+    }
+    handleCardEvent(ins, reply);
+}
+void DispatchHost::handleCardEvent(quint8 ins, const QByteArray& reply)
+{
+    cards::CardsController& cards = w_.cards();
+    if (ins == 0x16)
+        cards.cardInserted(reply);
+    else if (ins == 0x17)
+        cards.cardRemoved(reply);
+    else
+        cards.barcodeRead(reply);
+}
+void DispatchHost::runHeldCardEvents()
+{
+    if (runningHeld_)
+        return;
+    runningHeld_ = true;
+    while (!held_.isEmpty() && !atCommandEnd_ && !w_.runner().busy()) {
+        const auto [ins, reply] = held_.takeFirst();
+        handleCardEvent(ins, reply);
+    }
+    runningHeld_ = false;
 }
 void DispatchHost::cardSerialRead(const QByteArray& d)
 {

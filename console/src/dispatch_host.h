@@ -6,6 +6,8 @@
 #include "console/reply_dispatcher.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class TfPrincipale;
@@ -55,7 +57,20 @@ public:
     void testCompare(const QByteArray& data) override;
     void testWriteAcknowledged() override;
 
+    // Card events that come at a command's end (its caller has yet to read
+    // the outcome) or while a command waits are held; the idle routine runs
+    // them in order once nothing waits, so that their commands never slip in
+    // between another command and its outcome.
+    void setAtCommandEnd(bool on) { atCommandEnd_ = on; }
+    void runHeldCardEvents();
+
 private:
+    void cardEvent(quint8 ins, const QByteArray& reply);
+    void handleCardEvent(quint8 ins, const QByteArray& reply);
+
     TfPrincipale& w_;
+    bool atCommandEnd_ = false;
+    bool runningHeld_ = false;
+    QList<QPair<quint8, QByteArray>> held_;
     Tdm01& dm_;
 };

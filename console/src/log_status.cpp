@@ -1,6 +1,7 @@
 // Log and status lines, desktop alerts, the pause and the idle processing.
 #include "tfprincipale.h"
 
+#include "dispatch_host.h"
 #include "log_file.h"
 #include "memo_batch.h"
 #include "ui_tfprincipale.h"
@@ -158,6 +159,8 @@ void TfPrincipale::idleTasks()
     const bool commandWaiting = runner_ && runner_->busy();
     if (!DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 && !ReplyQueue.isEmpty())
         DispatchReplies();
+    if (!commandWaiting && dispatchDepth_ == 0 && !atCommandEnd_ && dispatchHost_)
+        dispatchHost_->runHeldCardEvents();
 
     if (trimMemo(ui->MemoDebug, kDebugMaxLines, kDebugKeptLines))
         LogFileName = NewLogFileName(QTime::currentTime());

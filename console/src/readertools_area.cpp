@@ -9,6 +9,8 @@
 
 #include "skin/skin_set.h"
 
+#include <QElapsedTimer>
+
 namespace
 {
 
@@ -36,7 +38,10 @@ pages::CommandResult ReaderToolsArea::TunnelSender::send(const pages::OperationS
         w_.form().eData->setText(c.dataText());
     const QString reader = QString::number(c.reader ? *c.reader : w_.readerNumber());
     pages::CommandResult result;
+    QElapsedTimer clock;
+    clock.start();
     result.ok = w_.SendUdpCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2), QString::number(c.p3));
+    result.elapsedMs = clock.elapsed();
     if (result.ok)
         result.data = w_.LastData;
     return result;
@@ -79,6 +84,7 @@ void TfPrincipale::setupReaderTools()
     screen.bDelFile = f.bDelFile;
     screen.cbBip = f.cbBip;
     a.screen = std::make_unique<readertools::ScreenTab>(screen, *runner_, asks);
+    a.screen->setCommandBusy([this] { return runner_->busy(); });
     logLines(*a.screen);
 
     readertools::CardTestGroup::Controls card;
@@ -161,6 +167,7 @@ void TfPrincipale::setupReaderTools()
     ble.eNumLect = f.eNumLect;
     ble.JvSpecialProgress1 = f.JvSpecialProgress1;
     a.ble = std::make_unique<readertools::BleTab>(ble, *runner_, asks);
+    a.ble->setMemoWriter([this](const QString& line) { appendMemo(ui->mmoBle, line); });
     logLines(*a.ble);
     connect(this, &TfPrincipale::bluetoothLevelDue, &a, [this, version] {
         version();
@@ -181,6 +188,7 @@ void TfPrincipale::setupReaderTools()
     passage.cbCfg16 = f.cbCfg16;
     passage.JvSpecialProgress1 = f.JvSpecialProgress1;
     a.passage = std::make_unique<readertools::PassageTab>(passage, *runner_, asks);
+    a.passage->setMemoWriter([this](const QString& line) { appendMemo(ui->mmoDegrade, line); });
     logLines(*a.passage);
 
     readertools::TcpServerTab::Controls server;

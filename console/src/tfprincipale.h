@@ -92,6 +92,7 @@ class TfPrincipale;
 class TfPrincipale : public QMainWindow, public WindowPort, public DispatchState
 {
     Q_OBJECT
+    friend class DispatchHost; // schedules the idle routine for the card events it holds
 public:
     static constexpr int kDebugMaxLines = 2500;
     static constexpr int kDebugKeptLines = 250;
@@ -320,6 +321,7 @@ private:
     // wait until they are over, so that their commands reach the same reader.
     int operationDepth_ = 0;
     int dispatchDepth_ = 0;
+    bool atCommandEnd_ = false; // the dispatch at a command's end runs
     std::unique_ptr<platform::Prompter> ownPrompter_;
     std::unique_ptr<DispatchHost> dispatchHost_;
 

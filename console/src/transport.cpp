@@ -43,7 +43,20 @@ void TfPrincipale::setupRunner()
             Prompter->message(windowTitle(), message, platform::Prompter::Icon::Error);
     });
     connect(runner_.get(), &CommandRunner::commandTimed, this, &TfPrincipale::AddTimingRow);
-    connect(runner_.get(), &CommandRunner::repliesWaiting, this, &TfPrincipale::DispatchReplies);
+    connect(runner_.get(), &CommandRunner::repliesWaiting, this, [this] {
+        // The command's caller reads its outcome after this dispatch.
+        const bool outer = dispatchHost_ && !atCommandEnd_;
+        if (outer) {
+            atCommandEnd_ = true;
+            dispatchHost_->setAtCommandEnd(true);
+        }
+        DispatchReplies();
+        if (outer) {
+            atCommandEnd_ = false;
+            dispatchHost_->setAtCommandEnd(false);
+            scheduleIdle();
+        }
+    });
 
     firmware::PlayListController::Controls pl;
     pl.sgCommandes = ui->sgCommandes;

@@ -14,6 +14,7 @@
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "readersim/control_channel.h"
+#include "readersim/frame_log.h"
 #include "readersim/pty_endpoint.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
@@ -21,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMap>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -282,6 +286,137 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
     ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
     ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
     EXPECT_EQ(f.eIndice->value(), 1);
+}
+
+// A prompter whose dialogs stay open a while, as a person reads them: their
+// own event loop runs meanwhile.
+class SlowPrompter final : public platform::Prompter
+{
+public:
+    void message(const QString&, const QString& text, Icon) override
+    {
+        shown << text;
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    bool question(const QString&, const QString&) override { return false; }
+    bool confirm(const QString&, const QString&) override { return false; }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList shown;
+};
+
+// Six insertion events 50 ms apart while "Lire carte" runs, with the locker
+// read and the points correction on and the grid open: the link keeps being
+// read, every event's locker read is answered in turn and no "no card" is
+// said with the card on the coupler.
+TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
+{
+    if (GetParam() != LinkKind::Tcp)
+        GTEST_SKIP() << "the TCP link is the one at stake";
+    Ui::TfPrincipale& f = w->form();
+    SlowPrompter slow;
+    w->Prompter = &slow;
+    w->runner().setReplyTimeout(2000); // a loaded machine answers late, not never
+    f.cbCasier->setChecked(true);
+    f.cbCorrPts->setChecked(true);
+    f.bAffGrille->click();
+    // Points 300 with a wrong check byte; locker 7.
+    reader->engine().card().setBytes(0x30, hex("05000000000000 00 012c00 1234000000"));
+    reader->engine().card().setBytes(0xC0, hex("0007f7"));
+    const auto commands = [this](const QByteArray& head) {
+        int n = 0;
+        for (const auto& e : reader->engine().log())
+            n += e.kind == readersim::FrameLogEntry::Kind::In &&
+                 UnescapeFrame(e.frame).mid(2, head.size()) == head;
+        return n;
+    };
+    int events = 0;
+    QTimer burst;
+    burst.setInterval(50);
+    QObject::connect(&burst, &QTimer::timeout, [&] {
+        (void)channel.execute(QStringLiteral("insert 1 90"));
+        if (++events == 6)
+            burst.stop();
+    });
+    burst.start();
+    QElapsedTimer clock;
+    clock.start();
+    f.bReadCard->click();
+    ASSERT_EQ(PumpWait::wait(10000, [&] { return events == 6 && commands(hex("1100c003")) == 6; }),
+              PumpWait::Result::Done)
+        << commands(hex("1100c003")) << " locker reads";
+    // The points corrections run too.
+    (void)PumpWait::wait(4000, [&] { return commands(hex("a10038")) >= 1; });
+    EXPECT_GE(commands(hex("a10038")), 1);
+    EXPECT_LT(clock.elapsed(), 9000);
+    EXPECT_FALSE(slow.shown.contains(q("Aucune carte présente"))) << slow.shown.join('|').toStdString();
+    const QString log = MemoText(*w, f.MemoDebug);
+    EXPECT_FALSE(log.contains(q("TIMEOUT"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(q("mal formée"))) << log.toStdString();
+    EXPECT_EQ(f.eNom->text().trimmed(), QString());
+    w->Prompter = &prompter;
+}
+
+// The end date field starts, and comes back after a removal, on a date the
+// card can hold, so "Ecriture carte" goes through without picking one; a date
+// past the card's last year is refused with the range it holds.
+TEST_P(CardsWindowEndToEnd, EndDateFieldStaysWithinTheCardsDates)
+{
+    Ui::TfPrincipale& f = w->form();
+    const auto writeAndCheck = [&] {
+        prompter.clear();
+        f.ePoints->setValue(7);
+        f.bWriteCard->click();
+        EXPECT_EQ(prompter.count(QStringLiteral("message")), 0);
+        EXPECT_EQ(card(0x38, 3), hex("0007f8"));
+        const QByteArray stamp = card(0x4B, 3);
+        const quint32 value =
+            (quint32(quint8(stamp[0])) << 16) | (quint32(quint8(stamp[1])) << 8) | quint32(quint8(stamp[2]));
+        EXPECT_EQ(DecodeDateStamp(value).date(), f.eDateAcces->date());
+    };
+    {
+        SCOPED_TRACE("as the window starts");
+        writeAndCheck();
+    }
+    {
+        SCOPED_TRACE("after a removal");
+        f.eDateAcces->setDate(QDate(2012, 5, 1));
+        ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
+        ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
+        EXPECT_NE(f.eDateAcces->date(), QDate(2012, 5, 1));
+        reader->engine().setCardPresent(true);
+        writeAndCheck();
+    }
+    {
+        SCOPED_TRACE("a date the card cannot hold");
+        prompter.clear();
+        const QByteArray before = card(0x38, 3);
+        f.ePoints->setValue(9);
+        f.eDateAcces->setDate(QDate(2026, 3, 1));
+        f.bWriteCard->click();
+        ASSERT_EQ(prompter.asked().size(), 1U);
+        EXPECT_TRUE(prompter.asked().front().text.contains(q("2010 à 2025")));
+        EXPECT_EQ(card(0x38, 3), before);
+    }
+}
+
+// A card refuses writes into block 0x00 (its serial): "Créer carte" writes
+// the other blocks and says it went well.
+TEST_P(CardsWindowEndToEnd, CreatedConfigCardIsWrittenAndSaidOk)
+{
+    Ui::TfPrincipale& f = w->form();
+    const QByteArray serial = card(0, 16);
+    f.bCarteConfig->click();
+    EXPECT_EQ(card(0, 16), serial);
+    EXPECT_EQ(card(0x30, 3), hex("0001fe"));
+    EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
+    EXPECT_EQ(card(0x45, 3), hex("00b44b"));
+    const QString memo = MemoText(*w, f.MemoDebug);
+    EXPECT_TRUE(memo.contains(q("-ecriture carte de config ok")));
+    EXPECT_FALSE(memo.contains(q("erreur bloc")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CardsWindowEndToEnd, ::testing::Values(LinkKind::Tcp, LinkKind::Pty),

@@ -30,9 +30,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -248,6 +250,9 @@ TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddr
     EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
     EXPECT_EQ(ui().eIPfixe->text(), kNew);
     EXPECT_EQ(ui().eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
+    // "Cfg Réseau" answered: unchecked, its caption green.
+    EXPECT_FALSE(ui().cbNetWrk->isChecked());
+    EXPECT_EQ(ui().cbNetWrk->palette().color(QPalette::WindowText), QColor(0x00, 0x8A, 0x00));
     EXPECT_EQ(w->Readers.entry(0).Ip, kNew);
     // The console's link is to the module on its new address.
     EXPECT_TRUE(dm->TcpConnected());
@@ -303,6 +308,62 @@ TEST_F(ModuleWindowTunnel, IpConfigurationThroughTheTunnelRewritesPageSix)
     EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: configuration IP ok, reboot en cours...")));
     EXPECT_EQ(ui().Edit5->text(), QString::fromLatin1(module::kRebootFrameText));
     EXPECT_TRUE(ui().bSendUDP->isEnabled());
+}
+
+// The MAC field edited by keyboard: typed in its dash form, or a wrong last
+// digit taken back with backspace and typed again; the module addressed by
+// the field answers.
+TEST_F(ModuleWindowTunnel, MacFieldEditedByKeyboardReachesTheModule)
+{
+    const QString dash = MacDashText(readersim::DefaultMac(1));
+    const QString colon = QLatin1Char(':') + dash.toUpper().replace(QLatin1Char('-'), QLatin1Char(':'));
+    const QString wrongLast = colon.endsWith(QLatin1Char('0')) ? QStringLiteral("1") : QStringLiteral("0");
+    QLineEdit* mac = ui().eMac;
+    struct Case {
+        const char* name;
+        QString start;
+        QString typed;
+        int backspaces;
+    };
+    const Case cases[] = {
+        {"dash form typed", QString(), dash, 0},
+        {"last digit corrected", colon.left(17) + wrongLast, colon.right(1), 1},
+        {"last byte corrected", colon.left(16) + wrongLast + wrongLast, colon.right(2), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mac->setText(c.start);
+        mac->end(false);
+        for (int i = 0; i < c.backspaces; ++i)
+            QTest::keyClick(mac, Qt::Key_Backspace);
+        QTest::keyClicks(mac, c.typed);
+        EXPECT_EQ(mac->text(), colon);
+        EXPECT_TRUE(module::IsValidMacText(mac->text()));
+        for (platform::DesktopAlert* a : w->findChildren<platform::DesktopAlert*>())
+            delete a;
+        menuItem(QStringLiteral("actBip"))->trigger(); // a MAC change rebuilds the configuration frame
+        ui().bSendUDP->click();
+        EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: OK  (37->90)")))
+            << alerts().join('|').toStdString();
+    }
+}
+
+// The echo through the tunnel logs the time the module took to answer.
+TEST_F(ModuleWindowTunnel, EchoOverUdpLogsTheRoundTripTime)
+{
+    ui().cbEchoUDP->setChecked(true);
+    ui().spnEchoCnt->setValue(1);
+    ui().spnEchoLen->setValue(8);
+    ui().spnEchoDelay->setValue(0);
+    sim->stall(80);
+    ui().btstEcho->click();
+    w->FlushMemos();
+    const QString log = ui().MemoDebug->toPlainText();
+    static const QRegularExpression line(QStringLiteral("Echo \\((\\d+)ms\\), comparaison ok"));
+    const QRegularExpressionMatch m = line.match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 40);
+    EXPECT_EQ(ui().lEchoOk->text(), QStringLiteral("1"));
 }
 
 TEST_F(ModuleWindowTunnel, SilentModuleIsAnErrorNotASuccess)

@@ -6,6 +6,7 @@
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
+#include "controls/ctl_led.h"
 #include "link/fake_link.h"
 #include "link/frame_codec.h"
 #include "platform/prompter.h"
@@ -15,7 +16,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -87,9 +90,12 @@ protected:
         }
         QByteArray body;
         body.append(cmd[0]).append(static_cast<char>(ins)).append(static_cast<char>(data.size()));
-        body.append(data).append('\x90');
-        QMetaObject::invokeMethod(
-            &link, [this, reply = BuildFrame(body)] { link.arrive(reply); }, Qt::QueuedConnection);
+        body.append(data).append(static_cast<char>(ins == 0x64 ? cardStatus : 0x90));
+        const auto deliver = [this, reply = BuildFrame(body)] { link.arrive(reply); };
+        if (replyDelayMs > 0)
+            QTimer::singleShot(replyDelayMs, &link, deliver);
+        else
+            QMetaObject::invokeMethod(&link, deliver, Qt::QueuedConnection);
     }
 
     [[nodiscard]] int sent(quint8 ins) const
@@ -110,6 +116,21 @@ protected:
     TLecteur reader; // on COM1, number 1
     std::array<quint8, 256> card{};
     quint8 readMask = 0;
+    int replyDelayMs = 0;     // the reader's time to answer
+    quint8 cardStatus = 0x90; // status of the presence command 0x64
+};
+
+// Records the icon of each message.
+class IconPrompter final : public platform::Prompter
+{
+public:
+    void message(const QString&, const QString& text, Icon icon) override { shown.append({text, icon}); }
+    bool question(const QString&, const QString&) override { return false; }
+    bool confirm(const QString&, const QString&) override { return false; }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QList<QPair<QString, Icon>> shown;
 };
 
 TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
@@ -191,6 +212,143 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
         EXPECT_EQ(w->TestsRemaining, -1);
         EXPECT_TRUE(f.cbVersionAuto->isChecked());
     }
+}
+
+// The card on the coupler tells how far the read/write run may write: a card
+// of the 0x94-0x97 kinds only up to block 0x30, the others up to 0xE0.
+TEST_F(ReaderToolsWindow, InsertedCardSetsTheBlocksOfTheReadWriteRun)
+{
+    struct Case {
+        const char* name;
+        quint8 status;
+        QByteArray data;
+        int lowest, highest;
+    };
+    const Case cases[] = {
+        {"0x97 card", 0x97, QByteArray::fromHex("0102030405060708"), 0x10, 0x30},
+        {"sht card", 0x90, QByteArray::fromHex("a1b2c3 1234 0500000000000000012cd20000000000"), 0x30, 0xE0},
+    };
+    Ui::TfPrincipale& f = w->form();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray body;
+        body.append('\x01').append('\x16').append(static_cast<char>(c.data.size())).append(c.data);
+        body.append(static_cast<char>(c.status));
+        f.eCentre->SetCaption(QStringLiteral("9999"));
+        link.arrive(BuildFrame(body));
+        ASSERT_EQ(
+            platform::PumpWait::wait(2000, [&] { return f.eCentre->Caption() != QLatin1String("9999"); }),
+            platform::PumpWait::Result::Done);
+        link.written.clear();
+        f.eNBRW->setValue(8);
+        f.bTestRW->click();
+        QList<int> blocks;
+        for (const QByteArray& wire : link.written) {
+            const QByteArray cmd = Decoded(wire);
+            if (cmd.size() > 3 && static_cast<quint8>(cmd[1]) == 0xA1)
+                blocks << static_cast<quint8>(cmd[3]);
+        }
+        ASSERT_EQ(blocks.size(), 8);
+        for (int block : blocks) {
+            EXPECT_GE(block, c.lowest);
+            EXPECT_LE(block, c.highest);
+            EXPECT_EQ(block % 8, 0);
+        }
+    }
+}
+
+// "Afficher" pressed while a loop's command waits for its reply does nothing:
+// no readiness beep and no screen command inside that wait.
+TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
+{
+    Ui::TfPrincipale& f = w->form();
+    replyDelayMs = 150;
+    f.cbTestsBclCde->setCurrentIndex(3); // "Carte?"
+    f.spnTestsBcl->setValue(2);
+    f.spnTestsBclDelay->setValue(0);
+    bool clicked = false;
+    QTimer::singleShot(60, f.bShowPict, [&] {
+        clicked = true;
+        f.bShowPict->click();
+    });
+    // The counters count each command as it ends.
+    QString okDuringSecond;
+    QTimer::singleShot(220, f.Label40, [&] { okDuringSecond = f.Label40->text(); });
+    f.btnTestsBcl->click();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(okDuringSecond, QStringLiteral("1"));
+    EXPECT_EQ(sent(0x64), 2);
+    EXPECT_EQ(sent(0x37), 0);
+    EXPECT_EQ(sent(0xC1), 0);
+    EXPECT_EQ(f.Label40->text(), QStringLiteral("2"));
+
+    // Between commands the picture goes out after its readiness beep.
+    replyDelayMs = 0;
+    link.written.clear();
+    f.bShowPict->click();
+    EXPECT_EQ(sent(0x37), 1);
+    EXPECT_EQ(sent(0xC1), 1);
+}
+
+// The BLE and passage memos show the tab's own lines and the copies of the
+// log in the order they were written: a command's result after its frame.
+TEST_F(ReaderToolsWindow, TabMemosKeepTheOrderTheLinesWereWritten)
+{
+    Ui::TfPrincipale& f = w->form();
+    struct Case {
+        const char* name;
+        QWidget* page;
+        QPlainTextEdit* memo;
+        QPushButton* button;
+        const char* first; // the tab's line before the command
+        const char* last;  // its line after the reply
+    };
+    const Case cases[] = {
+        {"BLE", f.tsBLE, f.mmoBle, f.btnSetLevelBLEAA, ">> set values", "< ok"},
+        {"passage", f.tsPassage, f.mmoDegrade, f.btnPassMem, "", "!! log mode dégradé non activé"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.JvPageControl2->setCurrentWidget(c.page);
+        w->FlushMemos();
+        c.memo->clear();
+        link.written.clear();
+        c.button->click();
+        ASSERT_FALSE(link.written.isEmpty());
+        const QStringList lines = MemoText(*w, c.memo).split(QLatin1Char('\n'));
+        const auto indexOf = [&](const QString& part) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(part))
+                    return i;
+            return -1;
+        };
+        const int last = indexOf(QString::fromUtf8(c.last));
+        ASSERT_GE(last, 0) << lines.join('|').toStdString();
+        // Every other line of the command comes before its result.
+        EXPECT_EQ(last, lines.size() - 1) << lines.join('|').toStdString();
+        if (*c.first != 0) {
+            EXPECT_EQ(indexOf(QString::fromUtf8(c.first)), 0) << lines.join('|').toStdString();
+        }
+        EXPECT_GE(lines.size(), 3) << lines.join('|').toStdString();
+    }
+}
+
+// With no card on the coupler every path says so with the same warning.
+TEST_F(ReaderToolsWindow, NoCardIsAWarningInEveryPath)
+{
+    Ui::TfPrincipale& f = w->form();
+    IconPrompter icons;
+    w->Prompter = &icons;
+    cardStatus = 0x71;
+    for (QPushButton* button : {f.bTestRW, f.bReadCard, f.bWriteCard}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        icons.shown.clear();
+        button->click();
+        ASSERT_EQ(icons.shown.size(), 1);
+        EXPECT_EQ(icons.shown[0].first, QStringLiteral("Aucune carte présente"));
+        EXPECT_EQ(icons.shown[0].second, platform::Prompter::Icon::Warning);
+    }
+    w->Prompter = &prompter;
 }
 
 TEST_F(ReaderToolsWindow, CardReadOutsideARunLeavesTheOptionsAlone)

@@ -260,9 +260,9 @@ TEST_P(CardsEndToEnd, ConfigurationCardOnABlankCard)
     ASSERT_FALSE(alerts.isEmpty());
     EXPECT_EQ(alerts.last().text, q("Ecriture réussie"));
 
-    // A failed block: an error and no success.
+    // A failed block other than the serial's: an error and no success.
     alerts.clear();
-    ASSERT_EQ(channel.execute(QStringLiteral("status 1 A1 65")).last(), QStringLiteral("ok"));
+    ASSERT_EQ(channel.execute(QStringLiteral("cardlock 1 50")).last(), QStringLiteral("ok"));
     tab.w.bCarteConfig->click();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].text.startsWith(q("Erreur")));

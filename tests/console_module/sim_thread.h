@@ -45,6 +45,14 @@ public:
             context_.get(), [&] { f(sim_); }, Qt::BlockingQueuedConnection);
     }
 
+    // Holds the simulator's thread for ms from now on, without waiting: a
+    // reader slow to answer.
+    void stall(int ms)
+    {
+        QMetaObject::invokeMethod(
+            context_.get(), [ms] { QThread::msleep(static_cast<unsigned long>(ms)); }, Qt::QueuedConnection);
+    }
+
 private:
     QThread thread_;
     std::unique_ptr<QObject> context_;

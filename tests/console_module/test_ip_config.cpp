@@ -53,6 +53,8 @@ TEST(MacField, NormalisedAndCheckedStrictly)
 {
     EXPECT_EQ(NormaliseMacText(QStringLiteral("00-20-4a-11-22-33")), QStringLiteral(":00:20:4A:11:22:33"));
     EXPECT_EQ(NormaliseMacText(QStringLiteral("MAC")), QStringLiteral("MAC"));
+    // A MAC shortened by one character stays as it is, ready to be typed again.
+    EXPECT_EQ(NormaliseMacText(QStringLiteral(":00:20:4A:11:22:3")), QStringLiteral(":00:20:4A:11:22:3"));
     EXPECT_TRUE(IsValidMacText(QStringLiteral(":00:20:4A:11:22:33")));
     for (const char* bad :
          {"MAC", ":00:20:4A:11:22", ":00:20:4A:11:22:3G", "x00:20:4A:11:22:33", ":00:20:4A:11:22:33:"})

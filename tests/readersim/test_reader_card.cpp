@@ -97,12 +97,19 @@ TEST_F(CardTest, RefusedCardCommands)
         EXPECT_EQ(r->status, c.status);
     }
     engine.setCardPresent(true);
-    // The serial cannot change; the rest of block 0 can, the serial rewritten as it is.
-    const QByteArray serial = engine.card().bytes(0, 8);
+    // Block 0 holds the serial: the card refuses every write into it, even
+    // one that rewrites the serial as it is.
+    const QByteArray block0 = engine.card().bytes(0, 16);
     EXPECT_EQ(write(0x00, QByteArray(16, char(0xFF))), 0x65);
-    EXPECT_EQ(engine.card().bytes(0, 8), serial);
-    EXPECT_EQ(write(0x00, serial + hex("0102030405060708")), 0x90);
-    EXPECT_EQ(engine.card().bytes(8, 8), hex("0102030405060708"));
+    EXPECT_EQ(write(0x00, block0), 0x65);
+    EXPECT_EQ(write(0x08, hex("0102030405060708")), 0x65);
+    EXPECT_EQ(engine.card().bytes(0, 16), block0);
+    EXPECT_EQ(write(0x10, QByteArray(16, 2)), 0x90);
+    // A locked block refuses its writes, a write reaching into it too.
+    ASSERT_TRUE(engine.card().lockBlock(0x55));
+    EXPECT_EQ(write(0x50, QByteArray(16, 3)), 0x65);
+    EXPECT_EQ(write(0x48, QByteArray(16, 3)), 0x65);
+    EXPECT_EQ(write(0x60, QByteArray(16, 3)), 0x90);
     EXPECT_EQ(write(0xF8, QByteArray(16, 1)), 0x61);
 
     EXPECT_EQ(read(0x20, 0, 0)->status, 0x90);

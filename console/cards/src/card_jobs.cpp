@@ -11,7 +11,6 @@ namespace
 
 constexpr int kReadPauseMs = 500;
 constexpr int kLockerPauseMs = 150;
-constexpr int kCorrectionPauseMs = 250;
 constexpr quint32 kGreen = 0x008000;
 constexpr quint32 kErrorColour = 0x8080FF;
 constexpr int kCentre = 0;
@@ -62,18 +61,18 @@ void CardJob::onResult(const pages::CommandResult& result)
 
 CardJob::Step& CardJob::pushPresence(std::function<void()> then, pages::LogLines onNoCard)
 {
-    return push(pages::CardPresentCommand(),
-                [this, then = std::move(then), onNoCard](const pages::CommandResult& r) {
-                    if (!r.ok) {
-                        noCard_ = true;
-                        for (const auto& line : onNoCard)
-                            say(line);
-                        stop(QStringLiteral("Aucune carte présente"));
-                        return;
-                    }
-                    if (then)
-                        then();
-                });
+    return push(pages::CardPresentCommand(), [this, then = std::move(then),
+                                              onNoCard = std::move(onNoCard)](const pages::CommandResult& r) {
+        if (!r.ok) {
+            noCard_ = true;
+            for (const auto& line : onNoCard)
+                say(line);
+            stop(QStringLiteral("Aucune carte présente"));
+            return;
+        }
+        if (then)
+            then();
+    });
 }
 
 CardJob::Step& CardJob::push(const pages::CommandBody& command, Then then, int pauseMs)
@@ -238,7 +237,7 @@ WholeCardReadJob::WholeCardReadJob(CardMemory& image, bool beep) : CardJob(beep)
                      [this, address](const pages::CommandResult& r) {
                          if (r.ok && r.data.size() == kBlockSize) {
                              for (int i = 0; i < kBlockSize; ++i)
-                                 image_[static_cast<std::size_t>(address + i)] =
+                                 image_[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] =
                                      static_cast<quint8>(r.data[i]);
                              return;
                          }
@@ -261,7 +260,7 @@ QByteArray block(const CardMemory& image, int address)
 {
     QByteArray b;
     for (int i = 0; i < kBlockSize; ++i)
-        b.append(static_cast<char>(image[static_cast<std::size_t>(address + i)]));
+        b.append(static_cast<char>(image[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)]));
     return b;
 }
 
@@ -340,7 +339,8 @@ void ConfigCardJob::build()
         const bool last = i == blocks.size() - 1;
         Step& s = push(CardWriteCommand(static_cast<quint8>(address), block(image_, address)),
                        [this, address, last](const pages::CommandResult& r) {
-                           if (!r.ok) {
+                           // A card refuses block 0x00, its serial: only the others count.
+                           if (!r.ok && address != 0) {
                                failedBlocks << address;
                                lastFailedStatus_ = static_cast<quint8>(r.status);
                            }

@@ -130,6 +130,9 @@ CardsController::CardsController(const Widgets& widgets, pages::CommandSender& s
     if (w_.Label16)
         w_.Label16->installEventFilter(this);
     setCentre(QStringLiteral("0000"));
+    // A field that starts on a date the card cannot hold starts on the nearest one to today.
+    if (w_.eDateAcces && !DateFitsCard(w_.eDateAcces->date()))
+        w_.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
 }
 
 CardsController::~CardsController()

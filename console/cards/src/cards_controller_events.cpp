@@ -109,6 +109,8 @@ bool CardsController::applyInsertion(const CardInsertion& r)
     lockerNumber_ = r.lockerNumber;
     if (r.adminReaderNumber && w_.eCCNumLectr)
         w_.eCCNumLectr->setValue(*r.adminReaderNumber);
+    if (r.testsTopAddress && w_.GroupBox7)
+        w_.GroupBox7->setProperty("tag", *r.testsTopAddress);
     if (r.readLocker) {
         lockerNumber_ = -1;
         pages::OperationStep step;
@@ -145,7 +147,7 @@ void CardsController::cardRemoved(const QByteArray&)
     if (w_.Label13)
         w_.Label13->clear();
     if (w_.eDateAcces)
-        w_.eDateAcces->setDate(QDate::currentDate());
+        w_.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
     if (w_.eSeances)
         w_.eSeances->setValue(0);
     if (w_.tsCarte)

@@ -4,6 +4,8 @@
 #include "link/frame_codec.h"
 #include "platform/codepage.h"
 
+#include <algorithm>
+
 namespace cards
 {
 
@@ -87,9 +89,33 @@ QString PointsLabel(int points)
            QStringLiteral("%1").arg(points & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper() + QStringLiteral(")");
 }
 
+QDate FirstCardDate()
+{
+    return {2010, 1, 1};
+}
+
+QDate LastCardDate()
+{
+    return {2025, 12, 31};
+}
+
 bool DateFitsCard(const QDate& date)
 {
-    return date.isValid() && date.year() >= 2010 && date.year() <= 2025;
+    return date.isValid() && date >= FirstCardDate() && date <= LastCardDate();
+}
+
+QDate NearestCardDate(const QDate& day)
+{
+    if (!day.isValid())
+        return LastCardDate();
+    return std::clamp(day, FirstCardDate(), LastCardDate());
+}
+
+QString CardDatesRefusal()
+{
+    return QStringLiteral("Date de fin hors des dates de la carte (%1 à %2)")
+        .arg(FirstCardDate().year())
+        .arg(LastCardDate().year());
 }
 
 QByteArray AccessPageBytes(const QString& access, const QDate& end, int sessions)
@@ -122,7 +148,7 @@ ClientWrite PlanClientWrite(const ClientFields& f)
         return w;
     }
     if (!DateFitsCard(f.endDate)) {
-        w.error = QStringLiteral("Date de fin hors des dates de la carte (2010 à 2025)");
+        w.error = CardDatesRefusal();
         return w;
     }
     if (f.sessions < 0 || f.sessions > kMaxSessions || f.points < 0 || f.points > 0xFFFF) {

@@ -92,7 +92,8 @@ bool IsConfigFrame(const QString& frameText)
 
 QString NormaliseMacText(const QString& text)
 {
-    if (text.size() != 17)
+    static const QRegularExpression bare(QStringLiteral("^[0-9A-Fa-f]{2}([:-][0-9A-Fa-f]{2}){5}$"));
+    if (!bare.match(text).hasMatch())
         return text;
     QString t = text.toUpper();
     t.replace(QLatin1Char('-'), QLatin1Char(':'));

@@ -144,6 +144,8 @@ SetupChoices ModuleController::choices() const
 
 void ModuleController::eAddrIPNewChange()
 {
+    const bool network = w_.cbNetWrk && w_.cbNetWrk->isChecked();
+    const bool serial = w_.cbSerial && w_.cbSerial->isChecked();
     for (int i = 0; i < 4; ++i) {
         if (QLabel* l = w_.lIP[static_cast<std::size_t>(i)]) {
             l->hide();
@@ -160,6 +162,8 @@ void ModuleController::eAddrIPNewChange()
     if (!v.valid) {
         if (w_.bWTelnet)
             w_.bWTelnet->setEnabled(w_.cbSerial && w_.cbSerial->isChecked());
+        if (network && w_.cbNetWrk)
+            cbSerialClick();
         return;
     }
     if (v.fixed && w_.ipFixe)
@@ -175,7 +179,7 @@ void ModuleController::eAddrIPNewChange()
     setTextColour(w_.lIP[3], labelColour(v.lastColour));
     if (w_.cbNetWrk)
         w_.cbNetWrk->setChecked(v.configureNetwork);
-    cbSerialClick();
+    boxesChangedFrom(network, serial);
 }
 
 void ModuleController::cClassChange()
@@ -190,12 +194,21 @@ void ModuleController::rgIPClick()
     if (w_.eAddrIPNew)
         w_.eAddrIPNew->setText(QString::fromLatin1(kAutoAddress));
     eAddrIPNewChange();
+    const bool network = w_.cbNetWrk && w_.cbNetWrk->isChecked();
+    const bool serial = w_.cbSerial && w_.cbSerial->isChecked();
     if (w_.cbNetWrk)
         w_.cbNetWrk->setChecked(true);
-    cbSerialClick();
+    boxesChangedFrom(network, serial);
 }
 
 void ModuleController::cbSerialClick()
+{
+    updateConfigXport();
+    setTextColour(w_.cbNetWrk, 0x000000);
+    setTextColour(w_.cbSerial, 0x000000);
+}
+
+void ModuleController::updateConfigXport()
 {
     const bool fixed = w_.ipFixe && w_.ipFixe->isChecked();
     const NewAddressView v = AnalyseNewAddress(w_.eAddrIPNew ? w_.eAddrIPNew->text() : QString());
@@ -204,8 +217,16 @@ void ModuleController::cbSerialClick()
     const bool any = (w_.cbNetWrk && w_.cbNetWrk->isChecked()) || (w_.cbSerial && w_.cbSerial->isChecked());
     if (w_.bWTelnet)
         w_.bWTelnet->setEnabled(any);
-    setTextColour(w_.cbNetWrk, 0x000000);
-    setTextColour(w_.cbSerial, 0x000000);
+}
+
+void ModuleController::boxesChangedFrom(bool network, bool serial)
+{
+    const bool networkNow = w_.cbNetWrk && w_.cbNetWrk->isChecked();
+    const bool serialNow = w_.cbSerial && w_.cbSerial->isChecked();
+    if (networkNow != network || serialNow != serial)
+        cbSerialClick();
+    else
+        updateConfigXport();
 }
 
 void ModuleController::bWTelnetClick()

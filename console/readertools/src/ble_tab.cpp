@@ -28,7 +28,10 @@ BleTab::BleTab(const Controls& controls, pages::CommandSender& sender, platform:
 
 void BleTab::memo(const QString& line)
 {
-    c_.mmoBle->appendPlainText(line);
+    if (memoWriter_)
+        memoWriter_(line);
+    else
+        c_.mmoBle->appendPlainText(line);
 }
 
 void BleTab::jvSpinBLE_HChange()

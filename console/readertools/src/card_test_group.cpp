@@ -98,8 +98,8 @@ void CardTestGroup::bTestRWClick()
         return;
     }
     if (!send(pages::CardPresentCommand()).ok) {
-        prompter_.message(QStringLiteral("Erreur"), QStringLiteral("Aucune carte présente"),
-                          platform::Prompter::Icon::Error);
+        prompter_.message(QString(), QStringLiteral("Aucune carte présente"),
+                          platform::Prompter::Icon::Warning);
         return;
     }
     // Asked before the options are touched, so that "Annuler" leaves them as they were.

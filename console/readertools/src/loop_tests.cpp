@@ -56,7 +56,7 @@ bool EndSoundWanted(bool endSoundChecked, int initialCount)
     return endSoundChecked && initialCount > kEndSoundAbove;
 }
 
-CommandLoop::CommandLoop(const Settings& settings, QRandomGenerator rng, Listener onFrame)
+CommandLoop::CommandLoop(const Settings& settings, const QRandomGenerator& rng, Listener onFrame)
     : s_(settings), rng_(rng), onFrame_(std::move(onFrame)),
       initial_(settings.count > 0 ? settings.count : kDefaultLoopCount), left_(initial_)
 {
@@ -93,6 +93,8 @@ void CommandLoop::onResult(const pages::CommandResult& result)
         if (s_.stopOnFail)
             fail(QStringLiteral("erreur commande"));
     }
+    if (onCount_)
+        onCount_(counters_);
 }
 
 bool EchoLengthWarning(int length)
@@ -100,7 +102,7 @@ bool EchoLengthWarning(int length)
     return length % 2 != 0;
 }
 
-EchoTest::EchoTest(const Settings& settings, QRandomGenerator rng, Listener listener)
+EchoTest::EchoTest(const Settings& settings, const QRandomGenerator& rng, Listener listener)
     : s_(settings), rng_(rng), listener_(std::move(listener)),
       initial_(settings.count > 0 ? settings.count : kDefaultEchoCount), left_(initial_)
 {

@@ -89,6 +89,11 @@ void LoopTestsTab::runLoop(bool fast)
         if (!fast)
             c_.lTestsCommande->repaint();
     });
+    if (!fast)
+        job.setCountListener([this](const LoopCounters& counters) {
+            c_.Label40->setText(QString::number(counters.ok));
+            c_.Label41->setText(QString::number(counters.failed));
+        });
     c_.cbEndSound->setProperty("tag", job.initialCount());
     c_.cbVersionAuto->setChecked(false);
     const QString start = fast ? QStringLiteral("-") : QStringLiteral("0");

@@ -47,7 +47,10 @@ PassageTab::PassageTab(const Controls& controls, pages::CommandSender& sender, p
 
 void PassageTab::memo(const QString& line)
 {
-    c_.mmoDegrade->appendPlainText(line);
+    if (memoWriter_)
+        memoWriter_(line);
+    else
+        c_.mmoDegrade->appendPlainText(line);
 }
 
 std::optional<pages::PassagePage> PassageTab::readCounters()

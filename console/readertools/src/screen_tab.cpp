@@ -88,6 +88,8 @@ void ScreenTab::JvFilenameEdit1Change()
 
 bool ScreenTab::AckScreenCommand()
 {
+    if (commandBusy_ && commandBusy_())
+        return false;
     // Its own beep decides, whatever the "Bip" option and the last command.
     if (!send(pages::BeepCommand(1)).ok) {
         errorDialog(QStringLiteral("Pas de réponse du lecteur"));

@@ -18,6 +18,11 @@
 namespace
 {
 
+// The card events a reader sends of its own accord.
+constexpr quint8 kEventCardInserted = 0x16;
+constexpr quint8 kEventCardRemoved = 0x17;
+constexpr quint8 kEventBarcodeRead = 0x1B;
+
 QByteArray byte1(quint8 b)
 {
     return QByteArray(1, static_cast<char>(b));
@@ -40,7 +45,7 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, DispatchState& 
     : QObject(parent), dm_(module), console_(console), state_(state), c_(controls), adjust_(adjust)
 {
     tick_.start();
-    replyTimeout_.setInterval(1000);
+    replyTimeout_.setInterval(timeoutMs_);
     // A time-out ends no earlier than it says.
     replyTimeout_.setTimerType(Qt::PreciseTimer);
     connect(&replyTimeout_, &QTimer::timeout, this, &CommandRunner::replyTimedOut);
@@ -70,6 +75,18 @@ quint16 CommandRunner::countFrame()
 
 void CommandRunner::frameChecked(const ReplyFrame& frame)
 {
+    // A card event (inserted, removed, barcode) the reader sends of its own
+    // accord while a command waits is not that command's reply: it waits in
+    // the queue and the command's own reply is still awaited.
+    if (frame.checksumOk && awaitedIns_ && frame.data.size() > 2) {
+        const auto ins = static_cast<quint8>(frame.data.at(2));
+        const bool event = ins == kEventCardInserted || ins == kEventCardRemoved || ins == kEventBarcodeRead;
+        if (event && ins != *awaitedIns_) {
+            const qint64 left = timeoutMs_ - (tickMs() - sendTime_);
+            replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
+            return;
+        }
+    }
     done_ = true;
     if (frame.checksumOk)
         status_ = frame.status;
@@ -265,12 +282,14 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     sendTime_ = tickMs();
     timedOut_ = false;
     restartReplyTimeout();
+    awaitedIns_ = static_cast<quint8>(UnescapeFrame(wire).at(2));
     const bool written = writeOnLink(wire, true);
 
     // The reply or the time-out ends the wait; the bound only guards against a
     // time-out timer stopped by something nested.
     const int bound = replyTimeoutMs() + 5000;
     (void)replyWait_.wait(bound, [this] { return replyDone(); });
+    awaitedIns_.reset();
     setCommandBusy(false);
 
     pages::CommandResult result;

@@ -16,6 +16,7 @@ constexpr quint8 kStatusBadP3 = 0x62;
 constexpr quint8 kStatusReadOnly = 0x65;
 constexpr quint8 kStatusNoCard = 0x71;
 constexpr int kMaxEventData = 200;
+constexpr int kBlockSize = 16;
 
 } // namespace
 
@@ -40,7 +41,7 @@ bool CardSlot::setBytes(int from, const QByteArray& bytes)
     if (from < 0 || from + bytes.size() > kSize)
         return false;
     for (int i = 0; i < bytes.size(); ++i)
-        memory_[static_cast<std::size_t>(from + i)] = static_cast<quint8>(bytes[i]);
+        memory_[static_cast<std::size_t>(from) + static_cast<std::size_t>(i)] = static_cast<quint8>(bytes[i]);
     return true;
 }
 
@@ -82,8 +83,9 @@ std::optional<CardSlot::Answer> CardSlot::execute(quint8 ins, quint8 p1, quint8 
             a.status = kStatusBadP1P2;
             return a;
         }
-        for (int i = 0; i < written.size() && address + i < kSerialSize; ++i)
-            if (memory_[static_cast<std::size_t>(address + i)] != static_cast<quint8>(written[i])) {
+        // Block 0x00 holds the serial: a card refuses any write into it.
+        for (int b = address / kBlockSize; b <= (address + written.size() - 1) / kBlockSize; ++b)
+            if (b == 0 || locked_[static_cast<std::size_t>(b)]) {
                 a.status = kStatusReadOnly;
                 return a;
             }
@@ -105,6 +107,14 @@ std::optional<CardSlot::Answer> CardSlot::execute(quint8 ins, quint8 p1, quint8 
     }
 }
 
+bool CardSlot::lockBlock(int address)
+{
+    if (address < 0 || address >= kSize)
+        return false;
+    locked_[static_cast<std::size_t>(address / kBlockSize)] = true;
+    return true;
+}
+
 QByteArray CardSlot::insertionData(quint8 status, quint8 kind) const
 {
     if (status >= 0x90 && status <= 0x93)
@@ -122,6 +132,7 @@ QStringList CardCommandsHelp()
     return {
         QStringLiteral("cardmem <id> <addr> <hex>      set card bytes (hex address; the serial too)"),
         QStringLiteral("cardread <id> <addr> <n>       the card bytes, in colon hex"),
+        QStringLiteral("cardlock <id> <addr>           the card's block at addr refuses writes"),
         QStringLiteral("insert <id> [status] [kind]    put the card on and send 0x16 (status 90 by default)"),
         QStringLiteral("remove <id>                    take the card off and send 0x17"),
         QStringLiteral("barcode <id> <hex> [status]    send a barcode event 0x1B"),
@@ -157,6 +168,13 @@ std::optional<QStringList> RunCardCommand(const QStringList& args, SimulatedRead
         if (!good || !goodCount || address < 0 || count < 1 || address + count > CardSlot::kSize)
             return fail(QStringLiteral("cardread <id> <addr> <n>, within the 256 bytes"));
         return QStringList{BytesToColonHex(card.bytes(address, count))} + ok;
+    }
+    if (cmd == QLatin1String("cardlock") && args.size() == 3) {
+        bool good = false;
+        const int address = args[2].toInt(&good, 16);
+        if (!good || !card.lockBlock(address))
+            return fail(QStringLiteral("cardlock <id> <addr>, within the 256 bytes"));
+        return ok;
     }
     if (cmd == QLatin1String("insert") && args.size() >= 2 && args.size() <= 4) {
         bool good = true;

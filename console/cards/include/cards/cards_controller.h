@@ -110,6 +110,7 @@ public:
         QSpinBox* JvSpinGache = nullptr;
         QWidget* rgGacheMul = nullptr; // item 1: minutes
         QWidget* tsCarte = nullptr;
+        QGroupBox* GroupBox7 = nullptr; // read/write test group: its tag is the tests' top block
         QProgressBar* JvSpecialProgress1 = nullptr;
         QProgressBar* JvSpecialProgress2 = nullptr;
         // reader menu

@@ -72,8 +72,14 @@ struct ClientWrite {
 [[nodiscard]] QByteArray AccessPageBytes(const QString& access, const QDate& end, int sessions);
 // 6-bit text of the first 21 characters, NUL-padded: 16 bytes.
 [[nodiscard]] QByteArray NameBytes(const QString& name);
-// Whether the date stamp can hold the date (years 2010 to 2025).
+// The dates a date stamp can hold (its year codes 2010 to 2025).
+[[nodiscard]] QDate FirstCardDate();
+[[nodiscard]] QDate LastCardDate();
 [[nodiscard]] bool DateFitsCard(const QDate& date);
+// The card date nearest to a day: a default the card can hold.
+[[nodiscard]] QDate NearestCardDate(const QDate& day);
+// What a write with a date outside them says.
+[[nodiscard]] QString CardDatesRefusal();
 
 // Read-back of the client reads; empty when the reply is not one whole block.
 struct AccessPage {

@@ -41,8 +41,9 @@ struct FrameFields {
 [[nodiscard]] std::optional<pages::CommandBody> FrameTextToCommand(const QString& text);
 [[nodiscard]] bool IsConfigFrame(const QString& frameText);
 
-// The MAC field: a 17-character text has its '-' turned into ':' and gets a
-// leading ':'. Other texts are kept.
+// The MAC field: a bare MAC of 17 characters (six hex pairs between '-' or
+// ':') has its '-' turned into ':' and gets a leading ':'. Other texts are
+// kept, so that a valid MAC shortened by one character can be typed again.
 [[nodiscard]] QString NormaliseMacText(const QString& text);
 // Six hex pairs, each after a colon (":00:20:4A:11:22:33").
 [[nodiscard]] bool IsValidMacText(const QString& text);

@@ -192,6 +192,12 @@ public slots:
     const pages::CommandResult& lastTunnelResult() const { return lastTunnel_; }
 
 private:
+    // "Config Xport" enabled when "Cfg Réseau" or "Cfg Série" is checked
+    // ("Cfg Réseau" dropped with "Fixe" and no valid new address).
+    void updateConfigXport();
+    // After a change made by the program: a box whose state changed counts as
+    // clicked (captions back to black); one left as it was keeps its caption.
+    void boxesChangedFrom(bool network, bool serial);
     void log(const QString& text, bool raw = false) const;
     void status(const QString& text) const;
     void alert(const QString& header, const QString& text, quint32 colour, int seconds) const;

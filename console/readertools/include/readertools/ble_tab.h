@@ -5,6 +5,8 @@
 #include "readertools/ble_passage.h"
 #include "readertools/tool_controller.h"
 
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -37,6 +39,11 @@ public:
     BleTab(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
            QObject* parent = nullptr);
 
+    // Where the tab's memo lines go (default: straight into mmoBle); the window
+    // hands them to its memo batch, so that they keep their order with the
+    // log and status lines copied there.
+    void setMemoWriter(std::function<void(const QString&)> writer) { memoWriter_ = std::move(writer); }
+
 public slots:
     // What the version read found (VersionText, VersionNumber, AntennaVersion, ReaderType).
     void setReaderVersion(const pages::ReaderVersion& version) { version_ = version; }
@@ -51,6 +58,7 @@ private:
     void memo(const QString& line);
 
     Controls c_;
+    std::function<void(const QString&)> memoWriter_;
     pages::ReaderVersion version_;
 };
 

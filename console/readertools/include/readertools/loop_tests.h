@@ -55,7 +55,7 @@ public:
     };
     using Listener = std::function<void(const LoopFrame&)>;
 
-    CommandLoop(const Settings& settings, QRandomGenerator rng, Listener onFrame = {});
+    CommandLoop(const Settings& settings, const QRandomGenerator& rng, Listener onFrame = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;
@@ -63,11 +63,17 @@ public:
     [[nodiscard]] int initialCount() const { return initial_; }
     [[nodiscard]] int left() const { return left_; }
     [[nodiscard]] const LoopCounters& counters() const { return counters_; }
+    // Told the counters after each counted command.
+    void setCountListener(std::function<void(const LoopCounters&)> listener)
+    {
+        onCount_ = std::move(listener);
+    }
 
 private:
     Settings s_;
     QRandomGenerator rng_;
     Listener onFrame_;
+    std::function<void(const LoopCounters&)> onCount_;
     int initial_;
     int left_;
     bool first_ = true;
@@ -93,7 +99,7 @@ public:
     using Listener = std::function<void(const pages::LogLine&, const LoopCounters&)>;
 
     // The length is capped to kMaxEchoLength (lengthCapped() tells).
-    EchoTest(const Settings& settings, QRandomGenerator rng, Listener listener = {});
+    EchoTest(const Settings& settings, const QRandomGenerator& rng, Listener listener = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;

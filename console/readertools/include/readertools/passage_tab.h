@@ -49,6 +49,11 @@ public:
     // The computer's time (default: now).
     void setNow(std::function<QDateTime()> now) { now_ = std::move(now); }
 
+    // Where the tab's memo lines go (default: straight into mmoDegrade); the window
+    // hands them to its memo batch, so that they keep their order with the
+    // log and status lines copied there.
+    void setMemoWriter(std::function<void(const QString&)> writer) { memoWriter_ = std::move(writer); }
+
 public slots:
     void btnPassMemClick();
     void btnPassRazClick();
@@ -64,6 +69,7 @@ private:
     void clear(bool log);
 
     Controls c_;
+    std::function<void(const QString&)> memoWriter_;
     ClockQuestion ask_;
     std::function<QDateTime()> now_;
 };

@@ -55,7 +55,10 @@ public slots:
     void bDelFileClick();
 
 public:
-    // The readiness check: one beep that must be answered.
+    // Whether a command is in progress (CommandBusy; never when unset).
+    void setCommandBusy(std::function<bool()> busy) { commandBusy_ = std::move(busy); }
+    // The readiness check: false at once while a command is in progress,
+    // else one beep that must be answered.
     [[nodiscard]] bool AckScreenCommand();
 
 private:
@@ -67,6 +70,7 @@ private:
     [[nodiscard]] std::optional<QByteArray> readyForStoredFile();
 
     Controls c_;
+    std::function<bool()> commandBusy_;
 };
 
 } // namespace readertools

@@ -121,9 +121,13 @@ public:
     [[nodiscard]] quint16 noWaitCounter() const { return noWaitCopy_; }
     void setNoWaitCounter(quint16 value) { noWaitCopy_ = value; }
     // Reply time-out (1000 ms; the window's jvComTimeOut).
-    void setReplyTimeout(int ms) { replyTimeout_.setInterval(ms); }
+    void setReplyTimeout(int ms)
+    {
+        timeoutMs_ = ms;
+        replyTimeout_.setInterval(ms);
+    }
     [[nodiscard]] bool replyTimeoutRunning() const { return replyTimeout_.isActive(); }
-    void restartReplyTimeout() { replyTimeout_.start(); }
+    void restartReplyTimeout() { replyTimeout_.start(timeoutMs_); }
     void stopReplyTimeout() { replyTimeout_.stop(); }
 
     // ---- ReplySink: the receive routine's reports ----
@@ -132,7 +136,7 @@ public:
     void frameChecked(const ReplyFrame& frame) override;
     void replyLost() override;
     void replyOkCleared() override { ok_ = false; }
-    [[nodiscard]] int replyTimeoutMs() const override { return replyTimeout_.interval(); }
+    [[nodiscard]] int replyTimeoutMs() const override { return timeoutMs_; }
 
     [[nodiscard]] qint64 tickMs() const { return tick_.elapsed(); }
     // A pause that keeps the window alive.
@@ -178,6 +182,10 @@ private:
     quint16 session_ = 0;
     quint16 noWaitCopy_ = 0;
     QTimer replyTimeout_;
+    int timeoutMs_ = 1000;
+    // The instruction whose reply the wait in progress is for: a card event
+    // coming meanwhile is queued, not taken as that reply.
+    std::optional<quint8> awaitedIns_;
     qint64 shownRoundTrip_ = -1;
     // While running, a new round trip reaches the label's text but not the
     // screen: the label is painted at most once per kChronoPaintMs.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The card lying on a simulated reader: 256 bytes of card memory whose serial
-// (0x00-0x07) cannot be changed, and the card commands 0x11, 0xA1, 0x20, 0x21
-// and 0x28. Also builds the card events (0x16 inserted, 0x1B barcode, 0x17
-// removed) of every status family from the card's memory.
+// The card lying on a simulated reader: 256 bytes of card memory whose first
+// block (the serial, 0x00-0x07, and 0x08-0x0F) cannot be written, and the card commands 0x11, 0xA1, 0x20,
+// 0x21 and 0x28. Also builds the card events (0x16 inserted, 0x1B barcode, 0x17 removed) of every status
+// family from the card's memory.
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +36,9 @@ public:
     // Sets bytes as the card maker would (the serial included); false out of range.
     bool setBytes(int from, const QByteArray& bytes);
     [[nodiscard]] bool encoded() const { return encoded_; }
+    // The 16-byte block holding the address refuses writes from now on (a
+    // locked sector); false out of range.
+    bool lockBlock(int address);
 
     // Data of a card-inserted event for the status family: 0x90-0x93 id (3),
     // centre (0x3B-0x3C), block 0x30-0x3F; 0x94, 0x95, 0x98 id (8), 00, centre,
@@ -45,6 +48,7 @@ public:
 
 private:
     std::array<quint8, kSize> memory_{};
+    std::array<bool, kSize / 16> locked_{};
     bool encoded_ = false;
 };
 
