@@ -180,7 +180,7 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
         break;
     case K::Scrollbar:
     case K::CheckList: {
-        auto* sb = new TSkinScrollbar(widget);
+        auto* sb = choice.kind == K::CheckList ? new TSkinCheckList(widget) : new TSkinScrollbar(widget);
         sb->HasBorder = choice.variant != 1;
         s = sb;
         break;

@@ -1,5 +1,6 @@
 #include "skin/skin_select.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace skin
 {
@@ -80,6 +83,22 @@ bool isViewport(const QWidget* w)
 {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
     return area && area->viewport() == w;
+}
+
+// A list whose items show a check the user may change (its first rows tell).
+bool isCheckList(const QWidget* w)
+{
+    const auto* list = qobject_cast<const QListView*>(w);
+    const QAbstractItemModel* model = list ? list->model() : nullptr;
+    if (!model)
+        return false;
+    const int rows = std::min(model->rowCount(list->rootIndex()), 64);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, list->modelColumn(), list->rootIndex());
+        if ((model->flags(index) & Qt::ItemIsUserCheckable) && index.data(Qt::CheckStateRole).isValid())
+            return true;
+    }
+    return false;
 }
 
 bool oneOf(const QString& name, std::initializer_list<const char*> names)
@@ -392,6 +411,9 @@ TControlInfo DescribeWidget(const QWidget* w)
     } else if (qobject_cast<const QTableView*>(w)) {
         name = QStringLiteral("TStringGrid");
         cls |= ccGrid | ccScrolling;
+    } else if (isCheckList(w)) {
+        name = QStringLiteral("TCheckListBox");
+        cls |= ccScrolling;
     } else if (qobject_cast<const QListView*>(w)) {
         name = QStringLiteral("TListBox");
         cls |= ccScrolling;

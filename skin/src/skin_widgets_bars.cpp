@@ -32,6 +32,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -286,6 +287,145 @@ void TSkinScrollbar::DrawSkin(Canvas& dc, const Rect& rect)
     fillFace(this, dc, rect);
     p.restore();
     dc.frameRect(rect, colorOf(this, scButtonShadow));
+}
+
+// --- check-list boxes -------------------------------------------------------
+
+// Draws a check-list's items while its skinner lives, is active and has skin
+// data; the view's own look otherwise.
+class CheckListItemDelegate : public QStyledItemDelegate
+{
+public:
+    CheckListItemDelegate(TSkinCheckList* skinner, QObject* parent)
+        : QStyledItemDelegate(parent), skinner_(skinner)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!skinned()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        const QColor back = selected ? gdi::toQColor(gdi::ColorToRGB(gdi::clHighlight))
+                                     : option.palette.color(QPalette::Base);
+        painter->fillRect(option.rect, back);
+        if (!index.isValid())
+            return;
+        const TSkinItemButton& b = skinner_->Data->model().Buttons;
+        const QRect box = skinner_->CheckRect(option.rect);
+        TCheckMark mark = cmUnchecked;
+        const QVariant state = index.data(Qt::CheckStateRole);
+        if (state.isValid())
+            mark = state.toInt() == Qt::Checked            ? cmChecked
+                   : state.toInt() == Qt::PartiallyChecked ? cmIndeterminate
+                                                           : cmUnchecked;
+        const int frames = std::max(1, b.CheckButtonFrame);
+        QImage work(box.size(), QImage::Format_RGB32);
+        work.fill(back);
+        {
+            Canvas c(work);
+            DrawSkinFrame(c, Rect{0, 0, box.width(), box.height()}, b.CheckBitmap,
+                          CheckBoxFrame(mark, (option.state & QStyle::State_Enabled) != 0, frames), frames,
+                          true);
+        }
+        painter->drawImage(box.topLeft(), work);
+        const QColor text = selected ? gdi::toQColor(gdi::ColorToRGB(gdi::clHighlightText))
+                                     : option.palette.color(QPalette::Text);
+        const QRect textArea = option.rect.adjusted(box.right() + 5 - option.rect.left(), 0, -2, 0);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(text);
+        painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (skinned())
+            size.setHeight(std::max(size.height(), skinner_->CheckRect(QRect(0, 0, 1, 1)).height() + 2));
+        return size;
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const QEvent::Type t = event->type();
+        const bool mouse = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+                           t == QEvent::MouseButtonDblClick;
+        if (!skinned() || !mouse)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        const Qt::ItemFlags flags = model->flags(index);
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled) ||
+            e->button() != Qt::LeftButton ||
+            !skinner_->CheckRect(option.rect).contains(e->position().toPoint()))
+            return false;
+        if (t != QEvent::MouseButtonRelease)
+            return true; // the press stays with the check, as the view's own check does
+        const auto now = static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt());
+        Qt::CheckState next = now == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        if ((flags & Qt::ItemIsUserTristate) != 0)
+            next = static_cast<Qt::CheckState>((now + 1) % 3);
+        return model->setData(index, next, Qt::CheckStateRole);
+    }
+
+private:
+    [[nodiscard]] bool skinned() const { return skinner_ && skinner_->DrawsItems(); }
+    QPointer<TSkinCheckList> skinner_;
+};
+
+TSkinCheckList::~TSkinCheckList()
+{
+    restoreDelegate();
+}
+
+void TSkinCheckList::AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* c)
+{
+    TSkinScrollbar::AttachControl(form, data, useSkinColor, c);
+    auto* view = qobject_cast<QAbstractItemView*>(Control.data());
+    if (!view || ownDelegate_)
+        return;
+    view_ = view;
+    savedDelegate_ = view->itemDelegate();
+    ownDelegate_ = new CheckListItemDelegate(this, view);
+    view->setItemDelegate(ownDelegate_);
+}
+
+void TSkinCheckList::Unskin()
+{
+    restoreDelegate();
+    TSkinScrollbar::Unskin();
+}
+
+void TSkinCheckList::restoreDelegate()
+{
+    // A view being destroyed is only a QWidget any more: left alone, it
+    // deletes our delegate with itself.
+    auto* view = State != 6 ? qobject_cast<QAbstractItemView*>(view_.data()) : nullptr;
+    if (view && ownDelegate_ && view->itemDelegate() == ownDelegate_)
+        view->setItemDelegate(savedDelegate_);
+    if (ownDelegate_ && view)
+        ownDelegate_->deleteLater();
+    ownDelegate_ = nullptr;
+}
+
+bool TSkinCheckList::DrawsItems() const
+{
+    return Active && Data && !Data->model().Buttons.CheckBitmap.isNull();
+}
+
+QRect TSkinCheckList::CheckRect(const QRect& item) const
+{
+    if (!DrawsItems())
+        return {};
+    const TSkinItemButton& b = Data->model().Buttons;
+    const int fw = b.CheckBitmap.width() / std::max(1, b.CheckButtonFrame);
+    const int fh = b.CheckBitmap.height();
+    return {item.left() + 2, item.top() + (item.height() - fh) / 2, fw, fh};
 }
 
 // --- tabs -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // through resizing, a font and a style change, nested event loops and
 // deletion in either order.
 #include "skin/quick_ini.h"
+#include "skin/skin_parts.h"
 #include "skin/skin_reader.h"
 #include "skin/skin_select.h"
 #include "skin/skin_set.h"
@@ -16,6 +17,7 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -306,6 +308,104 @@ TEST_F(SkinWidgetKindsTest, OnlyPickersWithADropDownGetTheArrow)
     EXPECT_NE(time.time(), before);
 }
 
+namespace
+{
+
+QListWidget* newCheckList()
+{
+    auto* list = new QListWidget;
+    for (const auto& [text, state] :
+         {std::pair{"Lecteur A", Qt::Checked}, std::pair{"Lecteur B", Qt::Unchecked},
+          std::pair{"Lecteur C", Qt::PartiallyChecked}}) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(text), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(state);
+    }
+    return list;
+}
+
+// How many of the frame's opaque pixels the picture shows at the rectangle.
+double frameMatch(const QImage& picture, const QRect& at, const QImage& strip, int frame, int frames)
+{
+    const int fw = strip.width() / frames;
+    const QImage f =
+        strip.copy((frame - 1) * fw, 0, fw, strip.height()).convertToFormat(QImage::Format_RGB32);
+    int opaque = 0;
+    int same = 0;
+    for (int y = 0; y < f.height(); ++y)
+        for (int x = 0; x < f.width(); ++x) {
+            const QRgb c = f.pixel(x, y) & 0xFFFFFF;
+            if (c == 0xFF00FF)
+                continue;
+            ++opaque;
+            same += (picture.pixel(at.left() + x, at.top() + y) & 0xFFFFFF) == c;
+        }
+    return opaque ? double(same) / opaque : 0.0;
+}
+
+} // namespace
+
+TEST_F(SkinWidgetKindsTest, CheckListItemsDrawTheSkinsCheckImagesAndStillToggle)
+{
+    std::unique_ptr<QListWidget> list(newCheckList());
+    QListWidget plainList; // a list without checks stays a list box
+    plainList.addItem(QStringLiteral("Lecteur"));
+    EXPECT_EQ(DescribeWidget(&plainList).className, QStringLiteral("TListBox"));
+    ASSERT_EQ(DescribeWidget(list.get()).className, QStringLiteral("TCheckListBox"));
+    const QImage plain = shown(list.get(), {200, 120});
+
+    auto* s = qobject_cast<TSkinCheckList*>(skin(list.get()));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->DrawsItems());
+    list->update();
+    pump(1);
+    EXPECT_NE(list->grab().toImage(), plain);
+    const TSkinItemButton& b = set_->model().Buttons;
+    const int frames = std::max(1, b.CheckButtonFrame);
+    QImage items = list->viewport()->grab().toImage();
+    struct Row {
+        int row;
+        TCheckMark mark;
+    };
+    for (const Row& r : {Row{0, cmChecked}, Row{1, cmUnchecked}, Row{2, cmIndeterminate}}) {
+        const QRect check = s->CheckRect(list->visualItemRect(list->item(r.row)));
+        ASSERT_FALSE(check.isEmpty());
+        EXPECT_GT(frameMatch(items, check, b.CheckBitmap, CheckBoxFrame(r.mark, true, frames), frames), 0.95)
+            << "row " << r.row;
+    }
+    const QRect first = s->CheckRect(list->visualItemRect(list->item(0)));
+    const QRect second = s->CheckRect(list->visualItemRect(list->item(1)));
+    EXPECT_NE(items.copy(first), items.copy(second));
+
+    // A click on the drawn check toggles the item; one on its text does not.
+    const auto click = [&list](QPoint at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &e);
+        }
+    };
+    click(second.center());
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    click(QPoint(second.right() + 40, second.center().y()));
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    click(first.center());
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    items = list->viewport()->grab().toImage();
+    EXPECT_GT(frameMatch(items, first, b.CheckBitmap, CheckBoxFrame(cmUnchecked, true, frames), frames),
+              0.95);
+
+    // Unskinned: the list's own look again, checks and all.
+    list->item(0)->setCheckState(Qt::Checked);
+    list->item(1)->setCheckState(Qt::Unchecked);
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    s->Unskin();
+    s->Release();
+    pump(1);
+    EXPECT_EQ(list->grab().toImage(), plain);
+}
+
 // Every kind here alive: resized, re-fonted, told its style changed, painted
 // inside a nested loop, then deleted before or after the skin data.
 TEST_F(SkinWidgetKindsTest, AliveThroughTheirLives)
@@ -340,6 +440,7 @@ TEST_F(SkinWidgetKindsTest, AliveThroughTheirLives)
             return d;
         },
         [] { return new QRadioButton(QStringLiteral("R")); },
+        [] { return newCheckList(); },
     };
     for (const bool dataFirst : {false, true})
         for (const Make& make : makers) {

@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QVector>
 
+class QAbstractItemDelegate;
+class QAbstractItemView;
 class QAbstractScrollArea;
 class QAbstractSpinBox;
 class QHeaderView;
@@ -172,6 +174,30 @@ public:
     void DrawSkin(Canvas& dc, const Rect& rect) override;
     [[nodiscard]] bool PaintsItself() const override;
     bool HasBorder = true;
+};
+
+// Check-list boxes (item views whose items the user checks): the border of
+// TSkinScrollbar, and each item drawn with a CheckBitmap frame by its check
+// state, the selection in the highlight colours, through an item delegate
+// set while skinned.
+class TSkinCheckList : public TSkinScrollbar
+{
+    Q_OBJECT
+public:
+    using TSkinScrollbar::TSkinScrollbar;
+    ~TSkinCheckList() override;
+    void AttachControl(TSkinnedForm* form, TSkinSet* data, bool useSkinColor, Canvas* canvas) override;
+    void Unskin() override;
+    // Where an item's check image goes, for the item's rectangle; empty
+    // when nothing is drawn from the skin.
+    [[nodiscard]] QRect CheckRect(const QRect& item) const;
+    [[nodiscard]] bool DrawsItems() const;
+
+private:
+    void restoreDelegate();
+    QPointer<QWidget> view_; // the item view, while it lives
+    QPointer<QAbstractItemDelegate> ownDelegate_;
+    QPointer<QAbstractItemDelegate> savedDelegate_;
 };
 
 // Tab widgets: the pane; their tab bar gets a TSkinTabBar.
