@@ -370,24 +370,45 @@ void DrawGlyphAndText(Canvas& c, const QString& text, TCTL3DCaption* caption, co
         arrange == A::taLeft || arrange == A::taLeftTop || arrange == A::taRight || arrange == A::taRightTop;
     const int spacing = (hasGlyph && hasText) ? layout.Spacing() : 0;
 
+    // The drop-down arrow widens the slot of the part it follows.
+    using P = TCTLArrowPosition;
+    P arrowAt = layout.ArrowPosition();
+    if (arrowAt == P::apAfterText && !hasText && hasGlyph)
+        arrowAt = P::apAfterGlyph;
+    else if (arrowAt == P::apAfterGlyph && !hasGlyph)
+        arrowAt = P::apAfterText;
+    const int arrowSize = layout.ArrowSize();
+    constexpr int arrowGap = 2;
+    // Room for the disabled arrow's offset copy too.
+    const int arrowW = arrowAt == P::apNone ? 0 : 2 * arrowSize;
+    const int arrowH = arrowAt == P::apNone ? 0 : arrowSize + 1;
+    const int textExtra = arrowAt == P::apAfterText ? arrowGap + arrowW : 0;
+    const int glyphExtra = arrowAt == P::apAfterGlyph ? arrowGap + arrowW : 0;
+
     unsigned fmt = dtFormat | DT_EXPANDTABS;
     if (wordWrap)
         fmt |= DT_WORDBREAK | alignmentTextFlags(layout.Alignment());
 
-    // Text size, its width limited to what the glyph leaves.
+    // Text size, its width limited to what the glyph and the arrow leave.
     int tw = 0;
     int th = 0;
     if (hasText) {
         // The measured rectangle grows by one pixel each side: leave room.
-        Rect tr{0, 0, std::max(1, area.width() - (horizontal ? gw + spacing : 0) - 2), area.height()};
+        const int besideText = textExtra + (horizontal ? gw + glyphExtra + spacing : 0);
+        Rect tr{0, 0, std::max(1, area.width() - besideText - 2), area.height()};
         MeasureCaption(text, caption, tr, c.font(), wordWrap, showAccel, 0,
                        fmt & ~(DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM));
         tw = tr.width();
         th = tr.height();
     }
+    // Slot sizes: each part with the arrow that follows it.
+    const int sTw = tw + textExtra;
+    const int sTh = textExtra ? std::max(th, arrowH) : th;
+    const int sGw = gw + glyphExtra;
+    const int sGh = glyphExtra ? std::max(gh, arrowH) : gh;
 
-    const int blockW = horizontal ? tw + spacing + gw : std::max(tw, gw);
-    const int blockH = horizontal ? std::max(th, gh) : th + spacing + gh;
+    const int blockW = horizontal ? sTw + spacing + sGw : std::max(sTw, sGw);
+    const int blockH = horizontal ? std::max(sTh, sGh) : sTh + spacing + sGh;
     Rect block = (f & tfTopLeft) ? Rect{area.left, area.top, area.left + blockW, area.top + blockH}
                                  : AlignRect(layout.Alignment(), {0, 0, blockW, blockH}, area);
     block = block.offset(layout.OffsetX(), layout.OffsetY());
@@ -397,8 +418,8 @@ void DrawGlyphAndText(Canvas& c, const QString& text, TCTL3DCaption* caption, co
     const bool centreGlyph =
         arrange == A::taLeft || arrange == A::taRight || arrange == A::taTop || arrange == A::taBottom;
     const int across = horizontal ? blockH : blockW;
-    const int textAcross = horizontal ? th : tw;
-    const int glyphAcross = horizontal ? gh : gw;
+    const int textAcross = horizontal ? sTh : sTw;
+    const int glyphAcross = horizontal ? sGh : sGw;
     const int textShift = textAcross < across ? (across - textAcross) / 2 : 0;
     int glyphShift = 0;
     if (glyphAcross < across)
@@ -406,18 +427,31 @@ void DrawGlyphAndText(Canvas& c, const QString& text, TCTL3DCaption* caption, co
     if (arrange == A::taRightTop)
         glyphShift += 1;
 
-    Rect textRect;
-    Rect glyphPlace;
+    Rect textSlot;
+    Rect glyphSlot;
     if (horizontal) {
-        const int tx = textFirst ? block.left : block.left + gw + spacing;
-        const int gx = textFirst ? block.left + tw + spacing : block.left;
-        textRect = {tx, block.top + textShift, tx + tw, block.top + textShift + th};
-        glyphPlace = {gx, block.top + glyphShift, gx + gw, block.top + glyphShift + gh};
+        const int tx = textFirst ? block.left : block.left + sGw + spacing;
+        const int gx = textFirst ? block.left + sTw + spacing : block.left;
+        textSlot = {tx, block.top + textShift, tx + sTw, block.top + textShift + sTh};
+        glyphSlot = {gx, block.top + glyphShift, gx + sGw, block.top + glyphShift + sGh};
     } else {
-        const int ty = textFirst ? block.top : block.top + gh + spacing;
-        const int gy = textFirst ? block.top + th + spacing : block.top;
-        textRect = {block.left + textShift, ty, block.left + textShift + tw, ty + th};
-        glyphPlace = {block.left + glyphShift, gy, block.left + glyphShift + gw, gy + gh};
+        const int ty = textFirst ? block.top : block.top + sGh + spacing;
+        const int gy = textFirst ? block.top + sTh + spacing : block.top;
+        textSlot = {block.left + textShift, ty, block.left + textShift + sTw, ty + sTh};
+        glyphSlot = {block.left + glyphShift, gy, block.left + glyphShift + sGw, gy + sGh};
+    }
+    // A part and its arrow, both centred on the slot's height.
+    auto placeIn = [](const Rect& slot, int w, int h) {
+        const int top = slot.top + (slot.height() - h) / 2;
+        return Rect{slot.left, top, slot.left + w, top + h};
+    };
+    Rect textRect = placeIn(textSlot, tw, th);
+    Rect glyphPlace = placeIn(glyphSlot, gw, gh);
+    Rect arrowRect;
+    if (arrowAt != P::apNone) {
+        const Rect& slot = arrowAt == P::apAfterText ? textSlot : glyphSlot;
+        arrowRect = placeIn(slot, arrowW, arrowH);
+        arrowRect = arrowRect.offset(slot.width() - arrowW, 0);
     }
     if (f & tfLimitText)
         textRect = intersect(textRect, area);
@@ -442,11 +476,14 @@ void DrawGlyphAndText(Canvas& c, const QString& text, TCTL3DCaption* caption, co
                 pf = (glyphMask && !glyphMask->isNull()) ? dpMasked : dpTransparent;
             DrawPicture(c, glyphPlace, glyph, src, pf, transparentColour, glyphMask);
         }
+        if (!arrowRect.isEmpty())
+            DrawArrowGlyph(c, arrowRect.left, arrowRect.top, arrowSize, c.textColor(), true,
+                           (f & tfEnabled) != 0);
     }
 
-    const Rect both = unite(textRect, glyphPlace);
+    const Rect both = unite(unite(textRect, glyphPlace), arrowRect);
     if (out)
-        *out = {both, textRect, glyphPlace};
+        *out = {both, textRect, glyphPlace, arrowRect};
     if (f & tfFocusText)
         glyphRect = textRect.inflated(1, 1);
     else if (f & tfFocusGlyph)

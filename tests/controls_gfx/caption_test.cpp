@@ -4,6 +4,8 @@
 
 #include "pixel_probe.h"
 #include <QFontMetrics>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -452,6 +454,130 @@ TEST(GlyphAndText, WordWrapKeepsTheTextBesideTheGlyph)
     EXPECT_LE(wrapped.text.right, 100);
     EXPECT_GT(single.text.right, 100);
     EXPECT_EQ(wrapped.text.left, 12 + layout.Spacing());
+}
+
+namespace
+{
+
+// Bounds of the colour's pixels inside r, in image coordinates.
+Rect colourBoundsIn(const QImage& img, ColorRef colour, const Rect& r)
+{
+    const Rect b = boundsOf(img.copy(r.left, r.top, r.width(), r.height()), colour);
+    return b.isEmpty() ? b : b.offset(r.left, r.top);
+}
+
+} // namespace
+
+TEST(GlyphAndText, DropDownArrowFollowsTextOrGlyph)
+{
+    using P = TCTLArrowPosition;
+    constexpr ColorRef kHiText = RGB(255, 255, 0);
+    setSysColorOverride(COLOR_HIGHLIGHTTEXT, kHiText);
+    setSysColorOverride(COLOR_GRAYTEXT, kGray);
+    QImage glyph(10, 10, QImage::Format_RGB32);
+    glyph.fill(toQColor(kLight));
+    struct Case {
+        P position;
+        bool withText, enabled;
+        bool afterGlyph; // where the arrow lands
+    } cases[] = {
+        {P::apAfterText, true, true, false}, {P::apAfterText, true, false, false},
+        {P::apAfterGlyph, true, true, true}, {P::apAfterGlyph, true, false, true},
+        {P::apAfterText, false, true, true}, // no text: it follows the glyph
+    };
+    for (const auto& k : cases) {
+        const std::string what = std::to_string(static_cast<int>(k.position)) + (k.withText ? " text" : "") +
+                                 (k.enabled ? " enabled" : " disabled");
+        QImage img = pixel_probe::filled(160, 60, kBack);
+        TCTLGlyphTextLayout layout;
+        layout.SetAlignText2Glyph(TCTLTextArrange::taRight); // glyph, then text
+        layout.SetAlignment(TCTLAlignment::agCenter);
+        layout.SetSpacing(4);
+        layout.SetArrowPosition(k.position);
+        layout.SetArrowSize(5);
+        TCTLGlyphTextRects rects;
+        Rect glyphRect{0, 0, 10, 10};
+        {
+            Canvas c(img);
+            c.setFont(testFont());
+            c.setTextColor(kText);
+            DrawGlyphAndText(c, k.withText ? QStringLiteral("Ab") : QString(), nullptr, {0, 0, 160, 60},
+                             &glyph, glyphRect, nullptr, clNone, layout, false, false, false,
+                             (k.enabled ? tfEnabled : 0u) | tfFocusBoth, 0, &rects);
+        }
+        const Rect anchor = k.afterGlyph ? rects.glyph : rects.text;
+        ASSERT_FALSE(rects.arrow.isEmpty()) << what;
+        EXPECT_EQ(rects.arrow.left, anchor.right + 2) << what;
+        EXPECT_LE(std::abs((rects.arrow.top + rects.arrow.bottom) - (anchor.top + anchor.bottom)), 1) << what;
+        if (k.afterGlyph && k.withText) {
+            EXPECT_EQ(rects.text.left, rects.arrow.right + 4) << what; // the spacing follows the arrow
+        }
+        EXPECT_EQ(rects.bounds, unite(unite(rects.text, rects.glyph), rects.arrow)) << what;
+        EXPECT_EQ(glyphRect, rects.bounds.inflated(1, 1)) << what; // the focus rectangle holds it
+        EXPECT_TRUE(intersect(rects.arrow, rects.text).isEmpty()) << what;
+        EXPECT_TRUE(intersect(rects.arrow, rects.glyph).isEmpty()) << what;
+        EXPECT_EQ(boundsOf(img, kLight), rects.glyph) << what;
+        // A down arrow of size 5: 9 pixels wide, 5 rows.
+        const Rect shape{rects.arrow.left, rects.arrow.top, rects.arrow.left + 9, rects.arrow.top + 5};
+        if (k.enabled) {
+            EXPECT_EQ(colourBoundsIn(img, kText, rects.arrow), shape) << what;
+            EXPECT_EQ(at(img, shape.left + 4, shape.bottom - 1), kText) << what; // the tip
+            EXPECT_TRUE(colourBoundsIn(img, kGray, rects.arrow).isEmpty()) << what;
+        } else {
+            EXPECT_TRUE(colourBoundsIn(img, kText, rects.arrow).isEmpty()) << what;
+            EXPECT_EQ(colourBoundsIn(img, kGray, rects.arrow), shape) << what;
+            EXPECT_EQ(at(img, shape.right, shape.top + 1), kHiText) << what; // the offset copy
+        }
+    }
+    resetSysColors();
+}
+
+TEST(GlyphAndText, DropDownArrowIsMeasuredButNotDrawnInMeasureOnly)
+{
+    TCTLGlyphTextLayout layout;
+    layout.SetAlignment(TCTLAlignment::agBottomRight);
+    layout.SetArrowSize(6);
+    const QString text = QStringLiteral("several words that do not fit on one line");
+    struct Case {
+        TCTLArrowPosition position;
+        bool wordWrap;
+    } cases[] = {
+        {TCTLArrowPosition::apNone, false},
+        {TCTLArrowPosition::apAfterText, false},
+        {TCTLArrowPosition::apNone, true},
+        {TCTLArrowPosition::apAfterText, true},
+    };
+    Rect blocks[2][2]; // [wrap][arrow]
+    for (const auto& k : cases) {
+        const bool arrow = k.position != TCTLArrowPosition::apNone;
+        layout.SetArrowPosition(k.position);
+        QImage img = pixel_probe::filled(300, 120, kBack);
+        Rect glyphRect{0, 0, 12, 12};
+        TCTLGlyphTextRects rects;
+        {
+            Canvas c(img);
+            c.setFont(testFont());
+            c.setTextColor(kText);
+            DrawGlyphAndText(c, k.wordWrap ? text : QStringLiteral("Ab"), nullptr,
+                             {0, 0, k.wordWrap ? 150 : 300, 120}, nullptr, glyphRect, nullptr, clNone, layout,
+                             k.wordWrap, false, false, tfEnabled | tfMeasureOnly | tfGlyphNoImage, 0, &rects);
+        }
+        EXPECT_EQ(boundsOf(img, kBack), (Rect{0, 0, 300, 120})) << arrow << k.wordWrap;
+        EXPECT_EQ(rects.arrow.isEmpty(), !arrow);
+        EXPECT_EQ(glyphRect, rects.bounds.inflated(1, 1)); // measure only implies the whole focus rectangle
+        blocks[k.wordWrap][arrow] = rects.bounds;
+        if (arrow) {
+            // Aligned bottom-right: the arrow ends the block at the area's edge.
+            EXPECT_EQ(rects.arrow.right, k.wordWrap ? 150 : 300);
+            EXPECT_LE(rects.text.right + 2, rects.arrow.left);
+        }
+    }
+    // The block grows by the gap and the arrow (2 + 12) on one line.
+    EXPECT_EQ(blocks[0][1].width(), blocks[0][0].width() + 14);
+    EXPECT_EQ(blocks[0][1].height(), blocks[0][0].height());
+    // A wrapped text leaves the arrow room inside the area.
+    EXPECT_LE(blocks[1][1].right, 150);
+    EXPECT_GE(blocks[1][1].left, 0);
 }
 
 TEST(Caption, RotatedTextIsDrawnTurned)

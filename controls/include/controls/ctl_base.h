@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -278,6 +279,9 @@ enum class TCTLTextArrange : quint8 {
     taBottomLeft
 };
 
+// Which part a drop-down arrow follows, on its right.
+enum class TCTLArrowPosition : quint8 { apNone, apAfterText, apAfterGlyph };
+
 // Where a glyph sits beside its text.
 class TCTLGlyphTextLayout : public TCTLObject
 {
@@ -294,6 +298,14 @@ public:
     void SetOffsetY(int v) { SetField(offsetY_, v); }
     [[nodiscard]] int Spacing() const { return spacing_; }
     void SetSpacing(int v) { SetField(spacing_, v); }
+    // An optional drop-down arrow (pointing down, in the text colour), not
+    // streamed and not copied by Assign. When the part it follows is
+    // absent it follows the other one.
+    [[nodiscard]] TCTLArrowPosition ArrowPosition() const { return arrowPosition_; }
+    void SetArrowPosition(TCTLArrowPosition v) { SetField(arrowPosition_, v); }
+    // Arrow size 2 to 15 (the arrow is 2 * size - 1 wide, size high).
+    [[nodiscard]] int ArrowSize() const { return arrowSize_; }
+    void SetArrowSize(int v) { SetField(arrowSize_, std::clamp(v, 2, 15)); }
 
     bool Assign(const TCTLObject& source) override;
 
@@ -303,4 +315,6 @@ private:
     int offsetX_ = 0;
     int offsetY_ = 0;
     int spacing_ = 2;
+    TCTLArrowPosition arrowPosition_ = TCTLArrowPosition::apNone;
+    int arrowSize_ = 4;
 };

@@ -108,10 +108,14 @@ struct TCTLGlyphTextRects {
     Rect bounds; // text and glyph together
     Rect text;
     Rect glyph;
+    Rect arrow; // the drop-down arrow's place, empty without one
 };
 
 // Lays out and draws a glyph beside a text. glyphRect gives the glyph's
-// size and receives the focus rectangle.
+// size and receives the focus rectangle. The layout's drop-down arrow sits
+// 2 pixels right of the part it follows, centred on it; the block, the
+// bounds and the focus rectangle include it, and a word-wrapped text beside
+// it wraps short of it.
 void DrawGlyphAndText(Canvas& c, const QString& text, TCTL3DCaption* caption, const Rect& area,
                       const QImage* glyph, Rect& glyphRect, const QImage* glyphMask,
                       ColorRef transparentColour, const TCTLGlyphTextLayout& layout, bool wordWrap,
