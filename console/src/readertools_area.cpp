@@ -150,6 +150,8 @@ void TfPrincipale::setupReaderTools()
     loops.eMac = f.eMac;
     a.loopTests = std::make_unique<readertools::LoopTestsTab>(loops, *runner_, &a.tunnel, asks);
     logLines(*a.loopTests);
+    connect(a.loopTests.get(), &readertools::LoopTestsTab::listingCheckChanged, this,
+            &TfPrincipale::setListingCheck);
 
     // The version the tab sees is the window's at each click; set first.
     const auto version = [this] { readerTools_->ble->setReaderVersion(versionConfig().CurrentVersion()); };

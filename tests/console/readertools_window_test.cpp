@@ -89,7 +89,9 @@ protected:
                     card[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] ^ readMask));
         }
         QByteArray body;
-        body.append(cmd[0]).append(static_cast<char>(ins)).append(static_cast<char>(data.size()));
+        body.append(ins == 0x54 ? static_cast<char>(listedReader) : cmd[0])
+            .append(static_cast<char>(ins))
+            .append(static_cast<char>(data.size()));
         body.append(data).append(static_cast<char>(ins == 0x64 ? cardStatus : 0x90));
         const auto deliver = [this, reply = BuildFrame(body)] { link.arrive(reply); };
         if (replyDelayMs > 0)
@@ -118,6 +120,7 @@ protected:
     quint8 readMask = 0;
     int replyDelayMs = 0;     // the reader's time to answer
     quint8 cardStatus = 0x90; // status of the presence command 0x64
+    quint8 listedReader = 5;  // the reader that answers a listing
 };
 
 // Records the icon of each message.
@@ -288,6 +291,46 @@ TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
     f.bShowPict->click();
     EXPECT_EQ(sent(0x37), 1);
     EXPECT_EQ(sent(0xC1), 1);
+}
+
+// A "Listage" loop lists the readers: each reply adds one, whatever the flag
+// a previous command left; the other loop commands only confirm, so a listing
+// reply after them adds nothing.
+TEST_F(ReaderToolsWindow, ListageLoopAddsTheReaderOthersOnlyConfirm)
+{
+    struct Case {
+        const char* name;
+        int command; // cbTestsBclCde
+        bool checkBefore;
+        quint8 listed;
+        bool added; // the listing reply adds reader `listed`
+    };
+    const Case cases[] = {
+        {"Listage after a confirming command", 0, true, 5, true},
+        {"Bip after a listing", 1, false, 6, false},
+    };
+    Ui::TfPrincipale& f = w->form();
+    const QString confirmed = QStringLiteral("-Listage OK, synchro...");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = w->Readers.count();
+        dm->setListingCheck(c.checkBefore);
+        listedReader = c.listed;
+        f.cbTestsBclCde->setCurrentIndex(c.command);
+        f.spnTestsBcl->setValue(1);
+        f.MemoDebug->clear();
+        link.written.clear();
+        f.btnTestsBcl->click();
+        ASSERT_EQ(sent(c.command == 0 ? 0x54 : 0x37), 1);
+        if (c.command != 0) {
+            QByteArray listing;
+            listing.append(static_cast<char>(c.listed)).append("\x54\x00\x90", 3);
+            link.arrive(BuildFrame(listing));
+        }
+        platform::PumpWait::wait(150, [] { return false; });
+        EXPECT_EQ(w->Readers.count(), before + (c.added ? 1 : 0));
+        EXPECT_EQ(MemoText(*w, f.MemoDebug).contains(confirmed), !c.added);
+    }
 }
 
 // The BLE and passage memos show the tab's own lines and the copies of the
