@@ -65,29 +65,37 @@ std::optional<pages::OperationStep> CardRwTest::next()
         return std::nullopt;
     }
     start();
+    return next_ == Next::Write ? TestWriteStep() : TestReadStep();
+}
+
+pages::OperationStep CardRwTest::TestWriteStep()
+{
     pages::OperationStep step;
-    if (next_ == Next::Write) {
-        // After a failed write: the reader gets a second to recover.
-        if (pauseNext_ || (remaining_ + 1) % 50 == 0)
-            step.pauseBefore = 1000ms;
-        pauseNext_ = false;
-        address_ = TestBlockAddress(highestBlock_, rng_);
-        lastData_ = RandomData(kTestBlockSize, rng_);
-        step.command = pages::CommandBody{0xA1, 0x00, address_, kTestBlockSize, lastData_, {}};
-        emitEvent({{pages::DebugLine(QStringLiteral("Test carte %1, écriture \"%2\" à l'adresse $%3...")
-                                         .arg(remaining_)
-                                         .arg(BytesToColonHex(lastData_), testAddress()))},
-                   {},
-                   {},
-                   {}});
-    } else {
-        step.command = pages::CommandBody{0x11, 0x00, address_, kTestBlockSize, {}, {}};
-        emitEvent(
-            {{pages::DebugLine(QStringLiteral("Test carte, lecture à l'adresse $%1...").arg(testAddress()))},
-             {},
-             {},
-             {}});
-    }
+    // After a failed write: the reader gets a second to recover.
+    if (pauseNext_ || (remaining_ + 1) % 50 == 0)
+        step.pauseBefore = 1000ms;
+    pauseNext_ = false;
+    address_ = TestBlockAddress(highestBlock_, rng_);
+    lastData_ = RandomData(kTestBlockSize, rng_);
+    step.command = pages::CommandBody{0xA1, 0x00, address_, kTestBlockSize, lastData_, {}};
+    emitEvent({{pages::DebugLine(QStringLiteral("Test carte %1, écriture \"%2\" à l'adresse $%3...")
+                                     .arg(remaining_)
+                                     .arg(BytesToColonHex(lastData_), testAddress()))},
+               {},
+               {},
+               {}});
+    return step;
+}
+
+pages::OperationStep CardRwTest::TestReadStep()
+{
+    pages::OperationStep step;
+    step.command = pages::CommandBody{0x11, 0x00, address_, kTestBlockSize, {}, {}};
+    emitEvent(
+        {{pages::DebugLine(QStringLiteral("Test carte, lecture à l'adresse $%1...").arg(testAddress()))},
+         {},
+         {},
+         {}});
     return step;
 }
 

@@ -74,6 +74,9 @@ public:
 private:
     enum class Next { Write, Read, Stop };
 
+    // The write of a new random block, and the read of that block.
+    [[nodiscard]] pages::OperationStep TestWriteStep();
+    [[nodiscard]] pages::OperationStep TestReadStep();
     void emitEvent(CardTestEvent event);
     void end();
 
