@@ -74,6 +74,7 @@ void TfPrincipale::setupReaderTools()
     screen.JvSpinEdit2 = f.JvSpinEdit2;
     screen.bSendMsg = f.bSendMsg;
     screen.JvFilenameEdit1 = f.JvFilenameEdit1;
+    screen.JvFilenameEdit1Browse = f.JvFilenameEdit1Browse;
     screen.Edit3 = f.Edit3;
     screen.JvSpinEdit3 = f.JvSpinEdit3;
     screen.bSendFile = f.bSendFile;

@@ -293,6 +293,26 @@ TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
     EXPECT_EQ(sent(0xC1), 1);
 }
 
+// "..." asks for the local file; the chosen one names the reader's file in
+// the same reader folder, a cancelled dialog leaves both fields alone.
+TEST_F(ReaderToolsWindow, BrowseButtonChoosesTheLocalFile)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.Edit3->setText(QStringLiteral("\\images\\old.bmp"));
+    prompter.answerText(QStringLiteral("/home/op/pictures/logo.bmp"));
+    f.JvFilenameEdit1Browse->click();
+    EXPECT_EQ(prompter.count(QStringLiteral("openFile")), 1);
+    EXPECT_EQ(f.JvFilenameEdit1->text(), QStringLiteral("/home/op/pictures/logo.bmp"));
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("\\images\\logo.bmp"));
+
+    prompter.answerCancel();
+    f.JvFilenameEdit1Browse->click();
+    EXPECT_EQ(prompter.count(QStringLiteral("openFile")), 2);
+    ASSERT_EQ(prompter.asked().back().text, QStringLiteral("/home/op/pictures"));
+    EXPECT_EQ(f.JvFilenameEdit1->text(), QStringLiteral("/home/op/pictures/logo.bmp"));
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("\\images\\logo.bmp"));
+}
+
 // A "Listage" loop lists the readers: each reply adds one, whatever the flag
 // a previous command left; the other loop commands only confirm, so a listing
 // reply after them adds nothing.
