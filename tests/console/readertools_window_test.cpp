@@ -15,8 +15,10 @@
 #include "readersim/simulated_reader.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -33,6 +35,22 @@ QByteArray Decoded(const QByteArray& wire)
     const QByteArray clear = UnescapeFrame(wire);
     return clear.size() > 2 ? clear.mid(1, clear.size() - 2) : QByteArray();
 }
+
+// Tells when a widget is told to show.
+class GridShowWatch final : public QObject
+{
+public:
+    explicit GridShowWatch(std::function<void()> onShow) : onShow_(std::move(onShow)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            onShow_();
+        return false;
+    }
+
+private:
+    std::function<void()> onShow_;
+};
 
 class ReaderToolsWindow : public ::testing::Test
 {
@@ -215,6 +233,43 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
         EXPECT_EQ(w->TestsRemaining, -1);
         EXPECT_TRUE(f.cbVersionAuto->isChecked());
     }
+}
+
+// The run's grid shows at its place over the tab, and the first write goes
+// out after the grid had its pause to paint.
+TEST_F(ReaderToolsWindow, ReadWriteGridShowsAtItsPlaceBeforeTheFirstWrite)
+{
+    Ui::TfPrincipale& f = w->form();
+    for (QWidget* p = f.rwGrid; p && p->parentWidget(); p = p->parentWidget())
+        if (auto* pages = qobject_cast<QStackedWidget*>(p->parentWidget()))
+            pages->setCurrentWidget(p);
+    w->show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shownAt = -1;
+    qint64 firstWriteAt = -1;
+    QPoint place;
+    bool shown = false;
+    GridShowWatch watch([&] { shownAt = clock.elapsed(); });
+    f.rwGrid->installEventFilter(&watch);
+    QObject::connect(&link, &FakeLink::wrote, &link, [&](const QByteArray& wire) {
+        const QByteArray cmd = Decoded(wire);
+        const quint8 ins = cmd.size() > 1 ? static_cast<quint8>(cmd[1]) : 0;
+        if (ins == 0xA1 && firstWriteAt < 0)
+            firstWriteAt = clock.elapsed();
+        if (ins == 0x11) { // the window had its events since the grid showed
+            place = f.rwGrid->pos();
+            shown = f.rwGrid->isVisible();
+        }
+    });
+    f.eNBRW->setValue(1);
+    f.bTestRW->click();
+    ASSERT_GE(shownAt, 0);
+    ASSERT_GE(firstWriteAt, 0);
+    EXPECT_GE(firstWriteAt - shownAt, 50);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(place, QPoint(140, 70));
+    EXPECT_TRUE(f.rwGrid->isHidden());
 }
 
 // The card on the coupler tells how far the read/write run may write: a card
