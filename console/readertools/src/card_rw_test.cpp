@@ -27,7 +27,7 @@ quint8 TestBlockAddress(int highestBlock, QRandomGenerator& rng)
     return static_cast<quint8>(base + kTestBlockSize * static_cast<int>(rng.bounded(blocks)));
 }
 
-CardRwTest::CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, QRandomGenerator rng,
+CardRwTest::CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, const QRandomGenerator& rng,
                        Listener listener)
     : remaining_(2 * std::max(1, pairs)), highestBlock_(highestBlock), stopOnFailedWrite_(stopOnFailedWrite),
       rng_(rng), listener_(std::move(listener))

@@ -55,7 +55,7 @@ class CardRwTest final : public pages::Operation
 public:
     using Listener = std::function<void(const CardTestEvent&)>;
 
-    CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, QRandomGenerator rng,
+    CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, const QRandomGenerator& rng,
                Listener listener = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
