@@ -142,7 +142,7 @@ void TfPrincipale::setupModuleArea()
             continue;
         connect(a, &QAction::triggered, c, [c, a] { c->commandMenuItem(a->objectName()); });
     }
-    connect(dm01_, &Tdm01::telnetDataArrived, c, &module::ModuleController::telnetData);
+    connect(dm01_, &Tdm01::telnetDataArrived, c, &module::ModuleController::IdTelnetDataAvailable);
     connect(dm01_, &Tdm01::telnetSessionChanged, c, &module::ModuleController::showTelnetSession);
     connect(dm01_, &Tdm01::newReaderAddressDue, c, &module::ModuleController::applyNewReaderAddress);
     connect(dm01_, &Tdm01::xportRebootWaited, c, &module::ModuleController::rebootXportWaiting);

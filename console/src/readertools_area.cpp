@@ -74,6 +74,7 @@ void TfPrincipale::setupReaderTools()
     screen.JvSpinEdit2 = f.JvSpinEdit2;
     screen.bSendMsg = f.bSendMsg;
     screen.JvFilenameEdit1 = f.JvFilenameEdit1;
+    screen.JvFilenameEdit1Browse = f.JvFilenameEdit1Browse;
     screen.Edit3 = f.Edit3;
     screen.JvSpinEdit3 = f.JvSpinEdit3;
     screen.bSendFile = f.bSendFile;
@@ -150,6 +151,8 @@ void TfPrincipale::setupReaderTools()
     loops.eMac = f.eMac;
     a.loopTests = std::make_unique<readertools::LoopTestsTab>(loops, *runner_, &a.tunnel, asks);
     logLines(*a.loopTests);
+    connect(a.loopTests.get(), &readertools::LoopTestsTab::listingCheckChanged, this,
+            &TfPrincipale::setListingCheck);
 
     // The version the tab sees is the window's at each click; set first.
     const auto version = [this] { readerTools_->ble->setReaderVersion(versionConfig().CurrentVersion()); };

@@ -15,8 +15,10 @@
 #include "readersim/simulated_reader.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -33,6 +35,22 @@ QByteArray Decoded(const QByteArray& wire)
     const QByteArray clear = UnescapeFrame(wire);
     return clear.size() > 2 ? clear.mid(1, clear.size() - 2) : QByteArray();
 }
+
+// Tells when a widget is told to show.
+class GridShowWatch final : public QObject
+{
+public:
+    explicit GridShowWatch(std::function<void()> onShow) : onShow_(std::move(onShow)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            onShow_();
+        return false;
+    }
+
+private:
+    std::function<void()> onShow_;
+};
 
 class ReaderToolsWindow : public ::testing::Test
 {
@@ -89,7 +107,9 @@ protected:
                     card[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] ^ readMask));
         }
         QByteArray body;
-        body.append(cmd[0]).append(static_cast<char>(ins)).append(static_cast<char>(data.size()));
+        body.append(ins == 0x54 ? static_cast<char>(listedReader) : cmd[0])
+            .append(static_cast<char>(ins))
+            .append(static_cast<char>(data.size()));
         body.append(data).append(static_cast<char>(ins == 0x64 ? cardStatus : 0x90));
         const auto deliver = [this, reply = BuildFrame(body)] { link.arrive(reply); };
         if (replyDelayMs > 0)
@@ -118,6 +138,7 @@ protected:
     quint8 readMask = 0;
     int replyDelayMs = 0;     // the reader's time to answer
     quint8 cardStatus = 0x90; // status of the presence command 0x64
+    quint8 listedReader = 5;  // the reader that answers a listing
 };
 
 // Records the icon of each message.
@@ -214,6 +235,43 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
     }
 }
 
+// The run's grid shows at its place over the tab, and the first write goes
+// out after the grid had its pause to paint.
+TEST_F(ReaderToolsWindow, ReadWriteGridShowsAtItsPlaceBeforeTheFirstWrite)
+{
+    Ui::TfPrincipale& f = w->form();
+    for (QWidget* p = f.rwGrid; p && p->parentWidget(); p = p->parentWidget())
+        if (auto* pages = qobject_cast<QStackedWidget*>(p->parentWidget()))
+            pages->setCurrentWidget(p);
+    w->show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shownAt = -1;
+    qint64 firstWriteAt = -1;
+    QPoint place;
+    bool shown = false;
+    GridShowWatch watch([&] { shownAt = clock.elapsed(); });
+    f.rwGrid->installEventFilter(&watch);
+    QObject::connect(&link, &FakeLink::wrote, &link, [&](const QByteArray& wire) {
+        const QByteArray cmd = Decoded(wire);
+        const quint8 ins = cmd.size() > 1 ? static_cast<quint8>(cmd[1]) : 0;
+        if (ins == 0xA1 && firstWriteAt < 0)
+            firstWriteAt = clock.elapsed();
+        if (ins == 0x11) { // the window had its events since the grid showed
+            place = f.rwGrid->pos();
+            shown = f.rwGrid->isVisible();
+        }
+    });
+    f.eNBRW->setValue(1);
+    f.bTestRW->click();
+    ASSERT_GE(shownAt, 0);
+    ASSERT_GE(firstWriteAt, 0);
+    EXPECT_GE(firstWriteAt - shownAt, 50);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(place, QPoint(140, 70));
+    EXPECT_TRUE(f.rwGrid->isHidden());
+}
+
 // The card on the coupler tells how far the read/write run may write: a card
 // of the 0x94-0x97 kinds only up to block 0x30, the others up to 0xE0.
 TEST_F(ReaderToolsWindow, InsertedCardSetsTheBlocksOfTheReadWriteRun)
@@ -288,6 +346,66 @@ TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
     f.bShowPict->click();
     EXPECT_EQ(sent(0x37), 1);
     EXPECT_EQ(sent(0xC1), 1);
+}
+
+// "..." asks for the local file; the chosen one names the reader's file in
+// the same reader folder, a cancelled dialog leaves both fields alone.
+TEST_F(ReaderToolsWindow, BrowseButtonChoosesTheLocalFile)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.Edit3->setText(QStringLiteral("\\images\\old.bmp"));
+    prompter.answerText(QStringLiteral("/home/op/pictures/logo.bmp"));
+    f.JvFilenameEdit1Browse->click();
+    EXPECT_EQ(prompter.count(QStringLiteral("openFile")), 1);
+    EXPECT_EQ(f.JvFilenameEdit1->text(), QStringLiteral("/home/op/pictures/logo.bmp"));
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("\\images\\logo.bmp"));
+
+    prompter.answerCancel();
+    f.JvFilenameEdit1Browse->click();
+    EXPECT_EQ(prompter.count(QStringLiteral("openFile")), 2);
+    ASSERT_EQ(prompter.asked().back().text, QStringLiteral("/home/op/pictures"));
+    EXPECT_EQ(f.JvFilenameEdit1->text(), QStringLiteral("/home/op/pictures/logo.bmp"));
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("\\images\\logo.bmp"));
+}
+
+// A "Listage" loop lists the readers: each reply adds one, whatever the flag
+// a previous command left; the other loop commands only confirm, so a listing
+// reply after them adds nothing.
+TEST_F(ReaderToolsWindow, ListageLoopAddsTheReaderOthersOnlyConfirm)
+{
+    struct Case {
+        const char* name;
+        int command; // cbTestsBclCde
+        bool checkBefore;
+        quint8 listed;
+        bool added; // the listing reply adds reader `listed`
+    };
+    const Case cases[] = {
+        {"Listage after a confirming command", 0, true, 5, true},
+        {"Bip after a listing", 1, false, 6, false},
+    };
+    Ui::TfPrincipale& f = w->form();
+    const QString confirmed = QStringLiteral("-Listage OK, synchro...");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = w->Readers.count();
+        dm->setListingCheck(c.checkBefore);
+        listedReader = c.listed;
+        f.cbTestsBclCde->setCurrentIndex(c.command);
+        f.spnTestsBcl->setValue(1);
+        f.MemoDebug->clear();
+        link.written.clear();
+        f.btnTestsBcl->click();
+        ASSERT_EQ(sent(c.command == 0 ? 0x54 : 0x37), 1);
+        if (c.command != 0) {
+            QByteArray listing;
+            listing.append(static_cast<char>(c.listed)).append("\x54\x00\x90", 3);
+            link.arrive(BuildFrame(listing));
+        }
+        platform::PumpWait::wait(150, [] { return false; });
+        EXPECT_EQ(w->Readers.count(), before + (c.added ? 1 : 0));
+        EXPECT_EQ(MemoText(*w, f.MemoDebug).contains(confirmed), !c.added);
+    }
 }
 
 // The BLE and passage memos show the tab's own lines and the copies of the

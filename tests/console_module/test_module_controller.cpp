@@ -273,7 +273,7 @@ TEST_F(ModuleControllerTest, IpConfigQ7NeedsANewReader)
     win.s.versionNumber = [] { return 480; };
     win.s.synchronise = [&] { return ++syncs > 0; };
     ModuleController& c = start();
-    c.ipFixe1Click();
+    c.IPFixe1Click();
     EXPECT_EQ(win.prompter.asked().back().text, QStringLiteral("lecteur q7 seulement"));
     EXPECT_EQ(syncs, 0);
     EXPECT_TRUE(link.sent.empty());

@@ -126,7 +126,7 @@ TEST(ModuleSetupOverTelnet, FixedAddressClassAAnsweredPromptByPromptThenReconnec
         finished = true;
     };
     ModuleController& c = win.start();
-    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c, &ModuleController::telnetData);
+    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c, &ModuleController::IdTelnetDataAvailable);
     // What the communication module does on the Telnet link's status.
     QObject::connect(&win.telnet, &TelnetClient::status, &c, [&](int code) {
         if (code == TelnetClient::Connected) {
@@ -210,7 +210,7 @@ TEST(ModuleSetupOverTelnet, APasswordTypedByTheOperatorStaysOutOfTheLog)
     });
     ModuleWindow win;
     ModuleController& c = win.start();
-    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c, &ModuleController::telnetData);
+    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c, &ModuleController::IdTelnetDataAvailable);
     bool closed = false;
     QObject::connect(&win.telnet, &TelnetClient::status,
                      [&](int code) { closed = code == TelnetClient::Disconnected; });

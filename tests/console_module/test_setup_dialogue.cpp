@@ -129,10 +129,9 @@ TEST(SetupDialogue, LogTextAndLogLine)
     EXPECT_EQ(a.logLine(), QStringLiteral("<\"Change Setup:\" -> \"0\r\""));
 }
 
-TEST(TypedLine, EndsWithOneCarriageReturn)
+TEST(TypedLine, GoesOutWithTwoCarriageReturns)
 {
-    EXPECT_EQ(TypedLine(QStringLiteral("0")), "0\r");
-    EXPECT_EQ(TypedLine(QStringLiteral("0\r")), "0\r");
-    EXPECT_EQ(TypedLine(QStringLiteral("9\r\r\n")), "9\r");
-    EXPECT_EQ(TypedLine(QString()), "\r");
+    EXPECT_EQ(TypedLine(QStringLiteral("0")), "0\r\r");
+    EXPECT_EQ(TypedLine(QStringLiteral("0\r")), "0\r\r");
+    EXPECT_EQ(TypedLine(QString()), "\r\r");
 }

@@ -293,7 +293,7 @@ void ModuleController::bProgXportClick()
     }
 }
 
-void ModuleController::telnetData(const QByteArray& data)
+void ModuleController::IdTelnetDataAvailable(const QByteArray& data)
 {
     session_.onData(data);
 }

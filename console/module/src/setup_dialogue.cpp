@@ -139,8 +139,8 @@ QByteArray SetupDialogue::replyFor(int index, ScriptAnswer& answer)
 QByteArray TypedLine(const QString& text)
 {
     QByteArray line = text.toLatin1();
-    while (line.endsWith(CR) || line.endsWith('\n'))
-        line.chop(1);
+    if (!line.contains(CR))
+        line += CR;
     return line + CR;
 }
 

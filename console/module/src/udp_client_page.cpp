@@ -101,7 +101,7 @@ void ModuleController::wire()
     if (w_.eGateway)
         connect(w_.eGateway, &QLineEdit::textChanged, this, &ModuleController::eGatewayChange);
     if (w_.cbIpFix)
-        connect(w_.cbIpFix, &QCheckBox::clicked, this, &ModuleController::buildIPConfigData);
+        connect(w_.cbIpFix, &QCheckBox::clicked, this, &ModuleController::BuildIPConfigData);
     if (w_.lbMacs)
         connect(w_.lbMacs, &QListWidget::itemClicked, this, &ModuleController::lbMacsClick);
     click(w_.bScanMac, &ModuleController::bScanIPClick);
@@ -119,7 +119,7 @@ void ModuleController::wire()
             connect(a, &QAction::triggered, this, [this, a] { commandMenuItem(a->objectName()); });
     }
     if (w_.IPFixe1)
-        connect(w_.IPFixe1, &QAction::triggered, this, &ModuleController::ipFixe1Click);
+        connect(w_.IPFixe1, &QAction::triggered, this, &ModuleController::IPFixe1Click);
 }
 
 QString ModuleController::frameText() const
@@ -171,7 +171,7 @@ void ModuleController::eMacChange()
     setBase(w_.eMac, IsValidMacText(normal));
     if (w_.cbEchoUDP)
         w_.cbEchoUDP->setText(QStringLiteral("UDP [") + normal + QLatin1Char(']'));
-    buildIPConfigData();
+    BuildIPConfigData();
 }
 
 void ModuleController::eIPfixeChange()
@@ -183,24 +183,24 @@ void ModuleController::eIPfixeChange()
         const ParsedAddress typed = ParseDottedAddress(text(w_.eIPfixe));
         setBase(w_.eIPfixe, own.octets && typed.octets && (*own.octets)[2] == (*typed.octets)[2]);
     }
-    buildIPConfigData();
+    BuildIPConfigData();
 }
 
 void ModuleController::eMaskChange()
 {
     if (w_.Edit8)
         w_.Edit8->setText(IPToHexText(text(w_.eMask)));
-    buildIPConfigData();
+    BuildIPConfigData();
 }
 
 void ModuleController::eGatewayChange()
 {
     if (w_.Edit10)
         w_.Edit10->setText(GatewayToHexText(text(w_.eGateway)));
-    buildIPConfigData();
+    BuildIPConfigData();
 }
 
-void ModuleController::buildIPConfigData()
+void ModuleController::BuildIPConfigData()
 {
     frameTextToFields(QString::fromLatin1(kConfigFrameText));
     const bool fixed = w_.cbIpFix && w_.cbIpFix->isChecked();
@@ -209,7 +209,7 @@ void ModuleController::buildIPConfigData()
         w_.eData2->setText(data);
 }
 
-bool ModuleController::confirmMacChange()
+bool ModuleController::ConfirmMacChange()
 {
     switch (CheckMacForSend(frameText(), text(w_.eMac))) {
     case MacCheck::NoMac:
@@ -317,7 +317,7 @@ bool ModuleController::sendFrameThroughTunnel(const QString& frame)
 void ModuleController::bSendUDPClick()
 {
     ButtonBusy busy(w_.bSendUDP);
-    if (frameText().isEmpty() || !confirmMacChange())
+    if (frameText().isEmpty() || !ConfirmMacChange())
         return;
     (void)sendFrameThroughTunnel(frameText());
 }
@@ -325,7 +325,7 @@ void ModuleController::bSendUDPClick()
 void ModuleController::bSendCClick()
 {
     ButtonBusy busy(w_.bSendC);
-    if (!confirmMacChange())
+    if (!ConfirmMacChange())
         return;
     const QString frame = frameText();
     std::optional<pages::CommandBody> body = FrameTextToCommand(frame);
@@ -375,7 +375,7 @@ void ModuleController::button2Click()
 
 void ModuleController::bStep2Click()
 {
-    if (!confirmMacChange())
+    if (!ConfirmMacChange())
         return;
     commandMenuItem(QStringLiteral("actListage"));
     (void)sendFrameThroughTunnel(frameText());
@@ -383,7 +383,7 @@ void ModuleController::bStep2Click()
 
 void ModuleController::bWizardClick()
 {
-    if (!confirmMacChange())
+    if (!ConfirmMacChange())
         return;
     frameTextToFields(QString::fromLatin1(kConfigFrameText));
     IpWizard wizard(w_.eMac ? w_.eMac->window() : nullptr);
@@ -409,7 +409,7 @@ void ModuleController::bWizardClick()
         w_.eMask->setText(wizard.mask());
     if (w_.eGateway)
         w_.eGateway->setText(wizard.gateway());
-    buildIPConfigData();
+    BuildIPConfigData();
 }
 
 void ModuleController::bStep4Click()
@@ -420,7 +420,7 @@ void ModuleController::bStep4Click()
         !s_.prompter->confirm(QStringLiteral("Attention"),
                               QStringLiteral("réponse ping, etes vous sur de vouloir continuer ?")))
         return;
-    if (!confirmMacChange())
+    if (!ConfirmMacChange())
         return;
     (void)sendFrameThroughTunnel(frameText());
 }
@@ -433,7 +433,7 @@ void ModuleController::bStep6Click()
 
 void ModuleController::bInfoCnxClick()
 {
-    if (!confirmMacChange())
+    if (!ConfirmMacChange())
         return;
     ButtonBusy busy(w_.bInfoCnx);
     bStep2Click();
@@ -448,7 +448,7 @@ void ModuleController::bInfoCnxClick()
     alert(QStringLiteral("Connexion"), info.value_or(QString()), kYellow, 8);
 }
 
-void ModuleController::ipFixe1Click()
+void ModuleController::IPFixe1Click()
 {
     if (s_.versionNumber && s_.versionNumber() <= 499) {
         if (s_.prompter)

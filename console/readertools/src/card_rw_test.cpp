@@ -27,7 +27,7 @@ quint8 TestBlockAddress(int highestBlock, QRandomGenerator& rng)
     return static_cast<quint8>(base + kTestBlockSize * static_cast<int>(rng.bounded(blocks)));
 }
 
-CardRwTest::CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, QRandomGenerator rng,
+CardRwTest::CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, const QRandomGenerator& rng,
                        Listener listener)
     : remaining_(2 * std::max(1, pairs)), highestBlock_(highestBlock), stopOnFailedWrite_(stopOnFailedWrite),
       rng_(rng), listener_(std::move(listener))
@@ -65,29 +65,37 @@ std::optional<pages::OperationStep> CardRwTest::next()
         return std::nullopt;
     }
     start();
+    return next_ == Next::Write ? TestWriteStep() : TestReadStep();
+}
+
+pages::OperationStep CardRwTest::TestWriteStep()
+{
     pages::OperationStep step;
-    if (next_ == Next::Write) {
-        // After a failed write: the reader gets a second to recover.
-        if (pauseNext_ || (remaining_ + 1) % 50 == 0)
-            step.pauseBefore = 1000ms;
-        pauseNext_ = false;
-        address_ = TestBlockAddress(highestBlock_, rng_);
-        lastData_ = RandomData(kTestBlockSize, rng_);
-        step.command = pages::CommandBody{0xA1, 0x00, address_, kTestBlockSize, lastData_, {}};
-        emitEvent({{pages::DebugLine(QStringLiteral("Test carte %1, écriture \"%2\" à l'adresse $%3...")
-                                         .arg(remaining_)
-                                         .arg(BytesToColonHex(lastData_), testAddress()))},
-                   {},
-                   {},
-                   {}});
-    } else {
-        step.command = pages::CommandBody{0x11, 0x00, address_, kTestBlockSize, {}, {}};
-        emitEvent(
-            {{pages::DebugLine(QStringLiteral("Test carte, lecture à l'adresse $%1...").arg(testAddress()))},
-             {},
-             {},
-             {}});
-    }
+    // After a failed write: the reader gets a second to recover.
+    if (pauseNext_ || (remaining_ + 1) % 50 == 0)
+        step.pauseBefore = 1000ms;
+    pauseNext_ = false;
+    address_ = TestBlockAddress(highestBlock_, rng_);
+    lastData_ = RandomData(kTestBlockSize, rng_);
+    step.command = pages::CommandBody{0xA1, 0x00, address_, kTestBlockSize, lastData_, {}};
+    emitEvent({{pages::DebugLine(QStringLiteral("Test carte %1, écriture \"%2\" à l'adresse $%3...")
+                                     .arg(remaining_)
+                                     .arg(BytesToColonHex(lastData_), testAddress()))},
+               {},
+               {},
+               {}});
+    return step;
+}
+
+pages::OperationStep CardRwTest::TestReadStep()
+{
+    pages::OperationStep step;
+    step.command = pages::CommandBody{0x11, 0x00, address_, kTestBlockSize, {}, {}};
+    emitEvent(
+        {{pages::DebugLine(QStringLiteral("Test carte, lecture à l'adresse $%1...").arg(testAddress()))},
+         {},
+         {},
+         {}});
     return step;
 }
 

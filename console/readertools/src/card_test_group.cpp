@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -23,6 +24,8 @@ constexpr int kGridSize = 16;
 constexpr int kLongRun = 20;
 constexpr int kStopPauseMs = 250;
 constexpr int kFailedWritePauseMs = 1000;
+constexpr int kGridShownPauseMs = 50;
+const QPoint kGridPlace(140, 70);
 
 QColor FromBgr(quint32 bgr)
 {
@@ -162,8 +165,17 @@ void CardTestGroup::StopCardTests()
 
 void CardTestGroup::ShowTestGrid()
 {
-    c_.rwGrid->move(140, 70);
-    c_.rwGrid->setVisible(true);
+    // The grid floats over its page at a fixed place, whatever the page's layout.
+    QTableWidget& grid = *c_.rwGrid;
+    if (QWidget* page = grid.parentWidget(); page && page->layout() && page->layout()->indexOf(&grid) >= 0)
+        page->layout()->removeWidget(&grid);
+    const int frame = 2 * grid.frameWidth();
+    grid.resize(frame + grid.verticalHeader()->sizeHint().width() + grid.horizontalHeader()->length(),
+                frame + grid.horizontalHeader()->sizeHint().height() + grid.verticalHeader()->length());
+    grid.move(kGridPlace);
+    grid.raise();
+    grid.setVisible(true);
+    pause(kGridShownPauseMs);
     const QColor window = c_.rwGrid->palette().color(QPalette::Window);
     for (int row = 0; row < kGridSize; ++row) {
         for (int col = 0; col < kGridSize; ++col) {

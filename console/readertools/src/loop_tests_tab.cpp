@@ -82,13 +82,15 @@ void LoopTestsTab::runLoop(bool fast)
     s.delay = std::chrono::milliseconds(c_.spnTestsBclDelay->value());
     s.stopOnFail = c_.cbStopFailEcho->isChecked();
     s.fast = fast;
-    CommandLoop job(s, rng(), [this, fast](const LoopFrame& frame) {
-        c_.lTestsCommande->setText(frame.text);
-        if (!frame.dataText.isEmpty())
-            c_.lTestsDatas->setText(frame.dataText);
-        if (!fast)
-            c_.lTestsCommande->repaint();
-    });
+    CommandLoop job(s, rng(),
+                    [this, fast, listing = s.command == LoopCommand::Listage](const LoopFrame& frame) {
+                        emit listingCheckChanged(!listing);
+                        c_.lTestsCommande->setText(frame.text);
+                        if (!frame.dataText.isEmpty())
+                            c_.lTestsDatas->setText(frame.dataText);
+                        if (!fast)
+                            c_.lTestsCommande->repaint();
+                    });
     if (!fast)
         job.setCountListener([this](const LoopCounters& counters) {
             c_.Label40->setText(QString::number(counters.ok));

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -43,6 +44,8 @@ ScreenTab::ScreenTab(const Controls& controls, pages::CommandSender& sender, pla
     connect(c_.Edit1, &QLineEdit::textChanged, this, &ScreenTab::Edit1Change);
     connect(c_.cBgColor, &QComboBox::currentIndexChanged, this, &ScreenTab::cBgColorChange);
     connect(c_.JvFilenameEdit1, &QLineEdit::textChanged, this, &ScreenTab::JvFilenameEdit1Change);
+    if (c_.JvFilenameEdit1Browse)
+        connect(c_.JvFilenameEdit1Browse, &QAbstractButton::clicked, this, &ScreenTab::JvFilenameEdit1Browse);
     connect(c_.bSendMsg, &QPushButton::clicked, this, &ScreenTab::bSendMsgClick);
     connect(c_.bSendFile, &QPushButton::clicked, this, &ScreenTab::bSendFileClick);
     connect(c_.bShowPict, &QPushButton::clicked, this, &ScreenTab::bShowPictClick);
@@ -84,6 +87,14 @@ void ScreenTab::JvFilenameEdit1Change()
 {
     if (!c_.JvFilenameEdit1->text().isEmpty())
         c_.Edit3->setText(RemoteNameFor(c_.Edit3->text(), c_.JvFilenameEdit1->text()));
+}
+
+void ScreenTab::JvFilenameEdit1Browse()
+{
+    const QString current = c_.JvFilenameEdit1->text();
+    const QString dir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    if (const std::optional<QString> path = prompter_.openFile(QString(), dir, QString()))
+        c_.JvFilenameEdit1->setText(*path);
 }
 
 bool ScreenTab::AckScreenCommand()

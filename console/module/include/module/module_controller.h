@@ -156,8 +156,8 @@ public slots:
     void bWTelnetClick();
     void bSendTelNetClick();
     void bProgXportClick();
-    // The Telnet link's data (Tdm01::TelnetDataHandler) and status hooks.
-    void telnetData(const QByteArray& data);
+    // The Telnet link's data (answers the set-up menu) and status hooks.
+    void IdTelnetDataAvailable(const QByteArray& data);
     void showTelnetSession(bool connected);
     void applyNewReaderAddress();
     void rebootXportWaiting();
@@ -169,8 +169,8 @@ public slots:
     void eIPfixeChange();
     void eMaskChange();
     void eGatewayChange();
-    void buildIPConfigData();
-    [[nodiscard]] bool confirmMacChange();
+    void BuildIPConfigData();
+    [[nodiscard]] bool ConfirmMacChange();
     void lbMacsClick();
     void bScanIPClick();
     void bSendUDPClick();
@@ -181,7 +181,7 @@ public slots:
     void bStep4Click();
     void bStep6Click();
     void bInfoCnxClick();
-    void ipFixe1Click();
+    void IPFixe1Click();
     // The tab "UDP client" shown: scans by itself when the IP link option is
     // checked and no MAC is listed yet.
     void udpClientTabShown(bool ipLinkChecked);

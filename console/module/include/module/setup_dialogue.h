@@ -78,7 +78,8 @@ private:
     QByteArray pending_;
 };
 
-// A line typed by the operator as it goes out: the text with one CR at its end.
+// A line typed by the operator as it goes out: the text, with a CR added
+// when it holds none, then one more CR.
 [[nodiscard]] QByteArray TypedLine(const QString& text);
 
 } // namespace module

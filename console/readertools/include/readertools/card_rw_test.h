@@ -55,7 +55,7 @@ class CardRwTest final : public pages::Operation
 public:
     using Listener = std::function<void(const CardTestEvent&)>;
 
-    CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, QRandomGenerator rng,
+    CardRwTest(int pairs, int highestBlock, bool stopOnFailedWrite, const QRandomGenerator& rng,
                Listener listener = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
@@ -74,6 +74,9 @@ public:
 private:
     enum class Next { Write, Read, Stop };
 
+    // The write of a new random block, and the read of that block.
+    [[nodiscard]] pages::OperationStep TestWriteStep();
+    [[nodiscard]] pages::OperationStep TestReadStep();
     void emitEvent(CardTestEvent event);
     void end();
 

@@ -75,6 +75,11 @@ public slots:
     // without one the echo goes through the UDP tunnel.
     void setReaderLinkOpen(bool open) { linkOpen_ = open; }
 
+signals:
+    // ListingCheck before each loop command: set (a listing reply only
+    // confirms the reader), cleared for "Listage" (its reply adds a reader).
+    void listingCheckChanged(bool check);
+
 private:
     void runLoop(bool fast);
     void endSound(int initialCount);

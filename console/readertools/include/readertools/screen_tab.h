@@ -3,6 +3,7 @@
 #include "readertools/screen_commands.h"
 #include "readertools/tool_controller.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,6 +28,7 @@ public:
         QSpinBox* JvSpinEdit2 = nullptr;
         QPushButton* bSendMsg = nullptr;
         QLineEdit* JvFilenameEdit1 = nullptr;
+        QAbstractButton* JvFilenameEdit1Browse = nullptr; // "..."
         QLineEdit* Edit3 = nullptr;
         QSpinBox* JvSpinEdit3 = nullptr;
         QPushButton* bSendFile = nullptr;
@@ -45,6 +47,8 @@ public slots:
     void Edit1Change();
     void cBgColorChange();
     void JvFilenameEdit1Change();
+    // "...": the local file chosen in a file dialog.
+    void JvFilenameEdit1Browse();
     // Also the card reactions "ok+aff" and "nok+aff".
     void bSendMsgClick();
     // Those reactions: the background item and the text into their fields,
