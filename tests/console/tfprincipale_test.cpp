@@ -276,6 +276,7 @@ TEST_F(Console, BatchedLinesReachTheMemosAndTheSavedLogUnasked)
 {
     // Nothing but the event loop: the lines come in order, and the saved log
     // follows once they are in the memo.
+    w.Timer1.stop(); // no start-up lines meanwhile on a slow machine
     f.cbSave->setChecked(true);
     w.ShowStatus("status one");
     for (const char* line : {"one", "two", "three"})
