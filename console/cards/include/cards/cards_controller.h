@@ -188,10 +188,7 @@ public slots:
     void cardInserted(const QByteArray& reply);
     void cardRemoved(const QByteArray& reply);
     void barcodeRead(const QByteArray& reply);
-    void cardSerialRead(const QByteArray& data);
     void lockerReadBack(const QByteArray& data);
-    void indexVerification(const QByteArray& reply);
-    void clientCardReadBack(int address, const QByteArray& data, bool ok);
 
 signals:
     void debugLine(const QString& text);
