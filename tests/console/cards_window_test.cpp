@@ -6,6 +6,7 @@
 
 #include "cards/cards_controller.h"
 #include "controls/ctl_led.h"
+#include "reader_list_controller.h"
 
 #include "link/card_text.h"
 #include "link/fake_link.h"
@@ -189,9 +190,9 @@ TEST_F(CardsWindow, CentreDoubleClickTakesFourDigits)
         const char* shown;
         quint32 colour;
     } cases[] = {
-        {"0042", "0042", cards::kCentreBlue},
-        {"42", "0042", cards::kCentreBlue}, // refused, the code stays
-        {"0000", "0000", cards::kCentreRed},
+        {"0042", "0042", cards::kCentreBlue}, {"42", "0042", cards::kCentreBlue}, // refused, the code stays
+        {"0000", "0000", cards::kCentreRed},  {"12A34", "12A34", cards::kCentreRed}, // the letter is kept
+        {"1A2", "12A34", cards::kCentreRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -286,6 +287,31 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
     ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
     ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
     EXPECT_EQ(f.eIndice->value(), 1);
+}
+
+// "RAZ Casier" while another command runs: it waits a quarter second once,
+// then clears the card's locker if that command is over, or gives up.
+TEST_P(CardsWindowEndToEnd, LockerResetWaitsOnceForACommandInProgress)
+{
+    const bool tcp = GetParam() == LinkKind::Tcp;
+    w->readerList().AddReaderEntry(w->CurrentReader.Link, 1, tcp ? QStringLiteral("127.0.0.1") : QString(),
+                                   QStringLiteral("Q6/7"), QString(), false, false);
+    w->Readers.select(0);
+    struct Case {
+        int busyForMs; // -1: stays busy
+        const char* locker;
+    } cases[] = {{-1, "0005fa"}, {100, "000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busyForMs);
+        reader->engine().card().setBytes(0xC0, hex("0005fa"));
+        w->runner().setCommandBusy(true);
+        if (c.busyForMs >= 0)
+            QTimer::singleShot(c.busyForMs, w, [this] { w->runner().setCommandBusy(false); });
+        w->form().RAZCasier1->trigger();
+        w->runner().setCommandBusy(false);
+        EXPECT_EQ(card(0xC0, 3), hex(c.locker));
+    }
+    EXPECT_TRUE(MemoText(*w, w->form().MainMemo).contains(q(" casier #libre")));
 }
 
 // A prompter whose dialogs stay open a while, as a person reads them: their
