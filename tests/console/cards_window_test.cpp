@@ -4,6 +4,7 @@
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
+#include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
 #include "controls/ctl_led.h"
 #include "reader_list_controller.h"
@@ -431,18 +432,32 @@ TEST_P(CardsWindowEndToEnd, EndDateFieldStaysWithinTheCardsDates)
 
 // A card refuses writes into block 0x00 (its serial): "Créer carte" writes
 // the other blocks and says it went well.
+// "Créer carte" and the grid's "ecrire carte" both write the whole card.
 TEST_P(CardsWindowEndToEnd, CreatedConfigCardIsWrittenAndSaidOk)
 {
     Ui::TfPrincipale& f = w->form();
     const QByteArray serial = card(0, 16);
-    f.bCarteConfig->click();
-    EXPECT_EQ(card(0, 16), serial);
-    EXPECT_EQ(card(0x30, 3), hex("0001fe"));
-    EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
-    EXPECT_EQ(card(0x45, 3), hex("00b44b"));
-    const QString memo = MemoText(*w, f.MemoDebug);
-    EXPECT_TRUE(memo.contains(q("-ecriture carte de config ok")));
-    EXPECT_FALSE(memo.contains(q("erreur bloc")));
+    const std::function<void()> triggers[] = {
+        [&] { f.bCarteConfig->click(); },
+        [&] {
+            f.bAffGrille->click();
+            ASSERT_NE(w->cards().gridDialog(), nullptr);
+            w->cards().gridDialog()->bEcrireCarte->click();
+        },
+    };
+    for (const auto& trigger : triggers) {
+        reader->engine().card().setBytes(0x80, hex("aa"));
+        f.MemoDebug->clear();
+        trigger();
+        EXPECT_EQ(card(0, 16), serial);
+        EXPECT_EQ(card(0x30, 3), hex("0001fe"));
+        EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
+        EXPECT_EQ(card(0x45, 3), hex("00b44b"));
+        EXPECT_EQ(card(0x80, 1), hex("00"));
+        const QString memo = MemoText(*w, f.MemoDebug);
+        EXPECT_TRUE(memo.contains(q("-ecriture carte de config ok")));
+        EXPECT_FALSE(memo.contains(q("erreur bloc")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CardsWindowEndToEnd, ::testing::Values(LinkKind::Tcp, LinkKind::Pty),

@@ -168,7 +168,6 @@ public:
     void ClearCardGrid();
     void bReadFullCardClick();
     void bWriteFullCardClick();
-    void quickConfigWrite();  // the grid's "ecrire carte"
     void FillGrid(int kind);  // 0 "fill 00", 1 "fill FF", 2 "fill rnd"
     void fillArrayFromGrid(); // "fill array /g"
     void ShowChecksum();
