@@ -173,6 +173,22 @@ TEST_F(CardsWindow, CardButtonSendsItsFrame)
     }
 }
 
+// The points correction speaks to the main memo only, not to the memo of the
+// tab shown beside it.
+TEST_F(CardsWindow, PointsCorrectionLinesGoToTheMainMemoAlone)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.JvPageControl2->setCurrentWidget(f.tsPassage);
+    f.mmoDegrade->clear();
+    f.ePoints->setValue(300);
+    w->cards().timerRWPts().start(1);
+    ASSERT_TRUE(waitFor([&] { return mainMemo().contains(q("Information 'points' corrigée")); }));
+    EXPECT_TRUE(mainMemo().contains(q("Information 'points' non valide")));
+    EXPECT_EQ(sent.last(), hex("a1003803"));
+    const QString echo = MemoText(*w, f.mmoDegrade);
+    EXPECT_FALSE(echo.contains(q("Information 'points'"))) << echo.toStdString();
+}
+
 TEST_F(CardsWindow, ReadButtonFillsTheFieldsFromTheReplies)
 {
     Ui::TfPrincipale& f = w->form();

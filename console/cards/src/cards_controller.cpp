@@ -162,6 +162,8 @@ void CardsController::say(const pages::LogLine& line)
 {
     if (line.kind == pages::LogLine::Debug)
         emit debugLine(line.text);
+    else if (line.kind == pages::LogLine::MainMemo)
+        emit mainMemoLine(line.text);
     else
         emit statusLine(line.text);
 }

@@ -192,6 +192,8 @@ public slots:
 signals:
     void debugLine(const QString& text);
     void statusLine(const QString& text);
+    // A line for the main memo only, not copied to the tab's own memo.
+    void mainMemoLine(const QString& text);
     void desktopAlert(const pages::DesktopAlert& alert);
     // "ok+aff" and "nok+aff": the screen text is sent as by "Envoyer".
     void screenMessageRequested(const QString& text, int backgroundItem);
