@@ -64,11 +64,7 @@ public:
     void cardInserted(const QByteArray&) override {}
     void cardRemoved(const QByteArray&) override {}
     void barcodeRead(const QByteArray&) override {}
-    void cardSerialRead(const QByteArray&) override {}
-    void lockerReadBack(const QByteArray&) override {}
-    void indexVerification(const QByteArray&) override {}
     void testsEnded() override {}
-    void clientCardReadBack(int, const QByteArray&, bool) override {}
     void testCompare(const QByteArray&) override {}
     void testWriteAcknowledged() override {}
 
@@ -152,6 +148,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (state.DispatchSuspended)
             break;
     }
-    check(state.CardGridAddress >= -1 && state.CardGridAddress <= 255);
     return 0;
 }

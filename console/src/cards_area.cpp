@@ -82,6 +82,10 @@ void TfPrincipale::setupCards()
     connect(cards_.get(), &cards::CardsController::debugLine, this,
             [this](const QString& t) { LogDebug(t); });
     connect(cards_.get(), &cards::CardsController::statusLine, this, &TfPrincipale::ShowStatus);
+    connect(cards_.get(), &cards::CardsController::mainMemoLine, this, [this](const QString& t) {
+        appendMemo(ui->MainMemo, CapLine(t));
+        scheduleIdle();
+    });
     connect(cards_.get(), &cards::CardsController::desktopAlert, this, [this](const pages::DesktopAlert& a) {
         ShowDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position);
     });

@@ -183,25 +183,9 @@ void DispatchHost::runHeldCardEvents()
     }
     runningHeld_ = false;
 }
-void DispatchHost::cardSerialRead(const QByteArray& d)
-{
-    w_.cards().cardSerialRead(d);
-}
-void DispatchHost::lockerReadBack(const QByteArray& d)
-{
-    w_.cards().lockerReadBack(d);
-}
-void DispatchHost::indexVerification(const QByteArray& r)
-{
-    w_.cards().indexVerification(r);
-}
 void DispatchHost::testsEnded()
 {
     w_.readerTools().cardTests->testsEnded();
-}
-void DispatchHost::clientCardReadBack(int a, const QByteArray& d, bool ok)
-{
-    w_.cards().clientCardReadBack(a, d, ok);
 }
 void DispatchHost::testCompare(const QByteArray& d)
 {

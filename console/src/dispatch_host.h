@@ -49,11 +49,7 @@ public:
     void cardInserted(const QByteArray& reply) override;
     void cardRemoved(const QByteArray& reply) override;
     void barcodeRead(const QByteArray& reply) override;
-    void cardSerialRead(const QByteArray& data) override;
-    void lockerReadBack(const QByteArray& data) override;
-    void indexVerification(const QByteArray& reply) override;
     void testsEnded() override;
-    void clientCardReadBack(int address, const QByteArray& data, bool ok) override;
     void testCompare(const QByteArray& data) override;
     void testWriteAcknowledged() override;
 

@@ -207,7 +207,7 @@ void TfPrincipale::setupReaderTools()
     a.serverTab = std::make_unique<readertools::TcpServerTab>(server, a.servers);
 
     // "Version", "reboot" and "bootloader" are the window's own actions;
-    // "RAZ Casier", "infos RF" and "IP Config (Q7)" belong to the cards and
+    // "RAZ Centres", "RAZ Casier", "infos RF" and "IP Config (Q7)" belong to the cards and
     // module areas, which take their actions themselves.
     readertools::ReaderActionsMenu::Controls menu;
     menu.btnSpecial = f.btnSpecial;
@@ -215,14 +215,12 @@ void TfPrincipale::setupReaderTools()
     menu.Cfglecteurpuce1 = f.Cfglecteurpuce1;
     menu.Cfglecteurtsp1 = f.Cfglecteurtsp1;
     menu.Cfglecteurcran1 = f.Cfglecteurcran1;
-    menu.RazCentres1 = f.RazCentres1;
     menu.N10readwrite1 = f.N10readwrite1;
     menu.N50readwrite1 = f.N50readwrite1;
     menu.btnLectSHT = f.btnLectSHT;
     menu.btnLectTSP = f.btnLectTSP;
     menu.btnLectEcran = f.btnLectEcran;
     menu.bWriteCfg = f.bWriteCfg;
-    menu.bRazCentres = f.bRazCentres;
     menu.eNBRW = f.eNBRW;
     menu.bTestRW = f.bTestRW;
     menu.JvPageControl1 = f.JvPageControl1;

@@ -149,7 +149,6 @@ void TfPrincipale::StartApplication()
     LaunchMode = 0;
     CentreCode.clear();
     CentreIndex = 0;
-    ReadAddress = 0;
     if (runner_) {
         runner_->setCommandBusy(false);
         runner_->forgetReply();

@@ -4,6 +4,7 @@
 #include "ui_tfprincipale.h"
 
 #include "console/startup_rules.h"
+#include "module/module_controller.h"
 
 #include "platform/codepage.h"
 #include "platform/prompter.h"
@@ -127,8 +128,7 @@ void TfPrincipale::JvPageControl2Change(int index)
         EchoMemo = nullptr;
 
     if (page == ui->tsUdpClient) {
-        if (ui->cbIP->isChecked() && ui->lbMacs->count() == 0)
-            ui->bScanMac->click();
+        moduleArea().udpClientTabShown(ui->cbIP->isChecked());
     } else if (page == ui->tsChronos) {
         timingTab_->FillTimingFilter();
     }

@@ -4,8 +4,10 @@
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
+#include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
 #include "controls/ctl_led.h"
+#include "reader_list_controller.h"
 
 #include "link/card_text.h"
 #include "link/fake_link.h"
@@ -171,6 +173,22 @@ TEST_F(CardsWindow, CardButtonSendsItsFrame)
     }
 }
 
+// The points correction speaks to the main memo only, not to the memo of the
+// tab shown beside it.
+TEST_F(CardsWindow, PointsCorrectionLinesGoToTheMainMemoAlone)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.JvPageControl2->setCurrentWidget(f.tsPassage);
+    f.mmoDegrade->clear();
+    f.ePoints->setValue(300);
+    w->cards().timerRWPts().start(1);
+    ASSERT_TRUE(waitFor([&] { return mainMemo().contains(q("Information 'points' corrigée")); }));
+    EXPECT_TRUE(mainMemo().contains(q("Information 'points' non valide")));
+    EXPECT_EQ(sent.last(), hex("a1003803"));
+    const QString echo = MemoText(*w, f.mmoDegrade);
+    EXPECT_FALSE(echo.contains(q("Information 'points'"))) << echo.toStdString();
+}
+
 TEST_F(CardsWindow, ReadButtonFillsTheFieldsFromTheReplies)
 {
     Ui::TfPrincipale& f = w->form();
@@ -189,9 +207,9 @@ TEST_F(CardsWindow, CentreDoubleClickTakesFourDigits)
         const char* shown;
         quint32 colour;
     } cases[] = {
-        {"0042", "0042", cards::kCentreBlue},
-        {"42", "0042", cards::kCentreBlue}, // refused, the code stays
-        {"0000", "0000", cards::kCentreRed},
+        {"0042", "0042", cards::kCentreBlue}, {"42", "0042", cards::kCentreBlue}, // refused, the code stays
+        {"0000", "0000", cards::kCentreRed},  {"12A34", "12A34", cards::kCentreRed}, // the letter is kept
+        {"1A2", "12A34", cards::kCentreRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -286,6 +304,31 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
     ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
     ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
     EXPECT_EQ(f.eIndice->value(), 1);
+}
+
+// "RAZ Casier" while another command runs: it waits a quarter second once,
+// then clears the card's locker if that command is over, or gives up.
+TEST_P(CardsWindowEndToEnd, LockerResetWaitsOnceForACommandInProgress)
+{
+    const bool tcp = GetParam() == LinkKind::Tcp;
+    w->readerList().AddReaderEntry(w->CurrentReader.Link, 1, tcp ? QStringLiteral("127.0.0.1") : QString(),
+                                   QStringLiteral("Q6/7"), QString(), false, false);
+    w->Readers.select(0);
+    struct Case {
+        int busyForMs; // -1: stays busy
+        const char* locker;
+    } cases[] = {{-1, "0005fa"}, {100, "000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busyForMs);
+        reader->engine().card().setBytes(0xC0, hex("0005fa"));
+        w->runner().setCommandBusy(true);
+        if (c.busyForMs >= 0)
+            QTimer::singleShot(c.busyForMs, w, [this] { w->runner().setCommandBusy(false); });
+        w->form().RAZCasier1->trigger();
+        w->runner().setCommandBusy(false);
+        EXPECT_EQ(card(0xC0, 3), hex(c.locker));
+    }
+    EXPECT_TRUE(MemoText(*w, w->form().MainMemo).contains(q(" casier #libre")));
 }
 
 // A prompter whose dialogs stay open a while, as a person reads them: their
@@ -405,18 +448,32 @@ TEST_P(CardsWindowEndToEnd, EndDateFieldStaysWithinTheCardsDates)
 
 // A card refuses writes into block 0x00 (its serial): "Créer carte" writes
 // the other blocks and says it went well.
+// "Créer carte" and the grid's "ecrire carte" both write the whole card.
 TEST_P(CardsWindowEndToEnd, CreatedConfigCardIsWrittenAndSaidOk)
 {
     Ui::TfPrincipale& f = w->form();
     const QByteArray serial = card(0, 16);
-    f.bCarteConfig->click();
-    EXPECT_EQ(card(0, 16), serial);
-    EXPECT_EQ(card(0x30, 3), hex("0001fe"));
-    EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
-    EXPECT_EQ(card(0x45, 3), hex("00b44b"));
-    const QString memo = MemoText(*w, f.MemoDebug);
-    EXPECT_TRUE(memo.contains(q("-ecriture carte de config ok")));
-    EXPECT_FALSE(memo.contains(q("erreur bloc")));
+    const std::function<void()> triggers[] = {
+        [&] { f.bCarteConfig->click(); },
+        [&] {
+            f.bAffGrille->click();
+            ASSERT_NE(w->cards().gridDialog(), nullptr);
+            w->cards().gridDialog()->bEcrireCarte->click();
+        },
+    };
+    for (const auto& trigger : triggers) {
+        reader->engine().card().setBytes(0x80, hex("aa"));
+        f.MemoDebug->clear();
+        trigger();
+        EXPECT_EQ(card(0, 16), serial);
+        EXPECT_EQ(card(0x30, 3), hex("0001fe"));
+        EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
+        EXPECT_EQ(card(0x45, 3), hex("00b44b"));
+        EXPECT_EQ(card(0x80, 1), hex("00"));
+        const QString memo = MemoText(*w, f.MemoDebug);
+        EXPECT_TRUE(memo.contains(q("-ecriture carte de config ok")));
+        EXPECT_FALSE(memo.contains(q("erreur bloc")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CardsWindowEndToEnd, ::testing::Values(LinkKind::Tcp, LinkKind::Pty),

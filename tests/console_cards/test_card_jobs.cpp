@@ -169,8 +169,8 @@ TEST(CardJobs, PointsCorrection)
         r.attach(job);
         card.run(job);
         EXPECT_EQ(card.frames().last(), hex("a1003803") + hex(c.written));
-        EXPECT_EQ(r.lines.first(), pages::StatusLine(q("Information 'points' non valide")));
-        EXPECT_TRUE(r.lines.contains(pages::StatusLine(q(c.memo))));
+        EXPECT_EQ(r.lines.first(), pages::MainMemoLine(q("Information 'points' non valide")));
+        EXPECT_TRUE(r.lines.contains(pages::MainMemoLine(q(c.memo))));
         EXPECT_EQ(job.points(), c.points == 65535 ? 0 : c.points);
     }
 }

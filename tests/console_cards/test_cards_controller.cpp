@@ -39,6 +39,8 @@ protected:
         QObject::connect(&controller, &CardsController::statusLine,
                          [this](const QString& t) { status << t; });
         QObject::connect(&controller, &CardsController::debugLine, [this](const QString& t) { debug << t; });
+        QObject::connect(&controller, &CardsController::mainMemoLine,
+                         [this](const QString& t) { mainMemo << t; });
         QObject::connect(&controller, &CardsController::desktopAlert,
                          [this](const pages::DesktopAlert& a) { alerts << a; });
     }
@@ -48,6 +50,7 @@ protected:
     platform::ScriptedPrompter prompter;
     CardsController controller;
     QStringList status;
+    QStringList mainMemo;
     QStringList debug;
     QList<pages::DesktopAlert> alerts;
 };
@@ -135,7 +138,8 @@ TEST_F(ControllerTest, InsertionStrikeAndRemoval)
     EXPECT_TRUE(card.sent.isEmpty());
     controller.TimerRWPtsTimer();
     EXPECT_EQ(card.frames().last(), hex("a10038030000ff"));
-    EXPECT_TRUE(status.contains(q("Information 'points' corrigée")));
+    EXPECT_TRUE(mainMemo.contains(q("Information 'points' corrigée")));
+    EXPECT_FALSE(status.contains(q("Information 'points' corrigée")));
 
     controller.cardRemoved(eventFrame(0x17, {}, 0x90));
     EXPECT_EQ(tab.w.ePoints->value(), 0);

@@ -140,9 +140,11 @@ TEST(ClientCard, CentreCode)
         bool taken;
         quint32 colour; // of the code taken
     } cases[] = {
-        {"1234", true, kCentreBlue}, {"0001", true, kCentreBlue}, {"0000", true, kCentreRed},
-        {"123", false, 0},           {"12345", false, 0},         {"12a4", false, 0},
-        {"12a34", false, 0},         {" 123", false, 0},          {"", false, 0},
+        {"1234", true, kCentreBlue}, {"0001", true, kCentreBlue},
+        {"0000", true, kCentreRed},  {"123", false, 0},
+        {"12345", false, 0},         {"12a4", false, 0},
+        {"12a34", true, kCentreRed}, {"1 234", true, kCentreRed},
+        {" 123", false, 0},          {"", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

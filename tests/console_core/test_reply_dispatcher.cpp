@@ -93,14 +93,7 @@ public:
     void cardInserted(const QByteArray&) override { calls << QStringLiteral("inserted"); }
     void cardRemoved(const QByteArray&) override { calls << QStringLiteral("removed"); }
     void barcodeRead(const QByteArray&) override { calls << QStringLiteral("barcode"); }
-    void cardSerialRead(const QByteArray& d) override { calls << QStringLiteral("serial:") + BytesToHex(d); }
-    void lockerReadBack(const QByteArray&) override { calls << QStringLiteral("locker"); }
-    void indexVerification(const QByteArray&) override { calls << QStringLiteral("index"); }
     void testsEnded() override { calls << QStringLiteral("tests ended"); }
-    void clientCardReadBack(int a, const QByteArray&, bool) override
-    {
-        calls << QStringLiteral("card:%1").arg(a, 0, 16);
-    }
     void testCompare(const QByteArray&) override { calls << QStringLiteral("compare"); }
     void testWriteAcknowledged() override { calls << QStringLiteral("write ack"); }
 };
@@ -187,36 +180,11 @@ TEST_F(Dispatcher, LeavingKeepsTheRestQueued)
     EXPECT_TRUE(state.ReplyQueue.isEmpty());
 }
 
-TEST_F(Dispatcher, CardImageBlockRead)
-{
-    state.CardGridAddress = 0x20;
-    QByteArray block;
-    for (int i = 0; i < 16; ++i)
-        block.append(static_cast<char>(0xA0 + i));
-    queue(reply(1, 0x11, block, 0x90));
-    queue(reply(1, 0x37, {}, 0x90));
-    dispatcher.DispatchReplies();
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(state.CardImage[0x20 + i], 0xA0 + i);
-    EXPECT_EQ(state.CardImage[0x1F], 0);
-    EXPECT_EQ(state.CardImage[0x30], 0);
-    EXPECT_EQ(state.ReplyQueue.size(), 1); // it leaves
-}
-
 TEST_F(Dispatcher, CardReadBranches)
 {
-    state.CardGridAddress = 255;
-    queue(reply(1, 0x11, QByteArray::fromHex("0102030405060708090a"), 0x90));
-    dispatcher.DispatchReplies();
-    EXPECT_EQ(host.calls, QStringList{"serial:0102030405060708"});
-
-    host.calls.clear();
-    state.CardGridAddress = -1;
-    state.ReadAddress = 0xA0;
     queue(reply(1, 0x11, "NAME", 0x90));
     dispatcher.DispatchReplies();
-    EXPECT_EQ(host.calls, (QStringList{"tests ended", "card:a0"}));
-    EXPECT_EQ(state.ReadAddress, 0);
+    EXPECT_EQ(host.calls, QStringList{"tests ended"});
     // The bytes read are kept for the command's sender.
     EXPECT_EQ(state.LastData, QByteArray("NAME"));
 

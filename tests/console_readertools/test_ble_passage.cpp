@@ -99,40 +99,42 @@ TEST(PassageMemory, RecordsAreReadAtTheirOffsets)
                            QStringLiteral("state: 9")}));
 }
 
-TEST(PassageMemory, FetchStopsOnAnEmptyRecordAndIsBoundedByTheCounts)
+TEST(PassageMemory, FetchRunsUntilAnEmptyShortOrFailedReply)
 {
-    QByteArray page;
+    QByteArray full;
     for (int i = 1; i <= 5; ++i)
-        page += Record(0x04000000000000ULL + i, 1, 100 + i, 0);
+        full += Record(0x04000000000000ULL + i, 1, 100 + i, 0);
+    const QByteArray partial = full.left(2 * 16) + QByteArray(3 * 16, '\0');
+    const QByteArray empty(80, '\0');
     struct Case {
-        quint32 total;
-        quint32 free;
-        QByteArray reply; // every 15 07 03 reply
-        int fetches;
+        const char* name;
+        QList<pages::CommandResult> replies; // to each 15 07 03 in turn
         int shown;
+        bool failed;
     };
     const Case cases[] = {
-        {100, 90, page, 2, 10},                 // 10 in use: two replies
-        {100, 88, page, 3, 12},                 // 12 in use: three replies, 12 shown
-        {100, 100, page, 0, 0},                 // none in use
-        {100, 0, QByteArray(80, '\0'), 1, 0},   // a first byte of 0 ends it
-        {100, 0, QByteArray(15, '\x05'), 1, 0}, // shorter than a record
+        {"two full, one partial, then empty", {Ok(full), Ok(full), Ok(partial), Ok(empty)}, 12, false},
+        {"empty at once", {Ok(empty)}, 0, false},
+        {"shorter than a record", {Ok(full), Ok(QByteArray(15, '\x05'))}, 5, false},
+        {"refused", {Ok(full), Refused(0x6A)}, 5, true},
     };
     for (const Case& c : cases) {
-        ScriptedSender sender([&c](const pages::OperationStep& s) {
-            return s.command.p2 == 3 ? ScriptedSender::Ok(c.reply) : ScriptedSender::Ok();
+        SCOPED_TRACE(c.name);
+        qsizetype fetched = 0;
+        ScriptedSender sender([&](const pages::OperationStep& s) {
+            return s.command.p2 == 3 ? c.replies.value(fetched++, Ok(empty)) : ScriptedSender::Ok();
         });
         QStringList lines;
-        PassageFetch job(pages::PassagePage{c.total, c.free, 0, 100 - c.free},
-                         [&](const QStringList& l) { lines << l; });
+        PassageFetch job([&](const QStringList& l) { lines << l; });
         sender.run(job);
         ASSERT_GE(sender.sent.size(), 1);
         EXPECT_EQ(sender.sent.first().command.bytes(), QByteArray::fromHex("15070200"));
-        EXPECT_EQ(sender.sent.size() - 1, c.fetches) << c.free;
+        EXPECT_EQ(sender.sent.size() - 1, c.replies.size());
         for (qsizetype i = 1; i < sender.sent.size(); ++i)
             EXPECT_EQ(sender.sent[i].command.bytes(), QByteArray::fromHex("15070350"));
         EXPECT_EQ(job.recordsShown(), c.shown);
         EXPECT_EQ(lines.size(), 5 * c.shown);
+        EXPECT_EQ(job.state() == pages::Operation::State::Failed, c.failed);
     }
 }
 

@@ -193,7 +193,15 @@ TEST_F(PassageTabTest, PassagesAreFetchedAndCleared)
             QByteArray::fromHex("02") + QByteArray::fromHex("000000000064") + QByteArray::fromHex("0300");
         engine.addPassage(record);
     }
+    engine.clearLog();
     w.c.btnPassGet->click();
+    // Rewound, then read until the reply after the last passages comes back empty.
+    QList<QByteArray> taken;
+    for (const auto& e : engine.log())
+        if (e.kind == readersim::FrameLogEntry::Kind::In)
+            taken << e.frame.mid(2, 4);
+    EXPECT_EQ(taken, (QList<QByteArray>{QByteArray::fromHex("15070200"), QByteArray::fromHex("15070350"),
+                                        QByteArray::fromHex("15070350"), QByteArray::fromHex("15070350")}));
     const QStringList lines = memo();
     ASSERT_EQ(lines.size(), 35);
     EXPECT_EQ(lines.mid(30), (QStringList{QStringLiteral(" #2"), QStringLiteral("IdCarte: 281474976710663"),

@@ -27,11 +27,11 @@ struct MenuWidgets {
     {
         c.btnSpecial = new QPushButton(&page);
         c.pmReaderActions = new QMenu(&page);
-        for (QAction** a : {&c.Cfglecteurpuce1, &c.Cfglecteurtsp1, &c.Cfglecteurcran1, &c.RazCentres1,
-                            &c.N10readwrite1, &c.N50readwrite1, &c.RAZCasier1, &c.RF1, &c.IPFixe1})
+        for (QAction** a :
+             {&c.Cfglecteurpuce1, &c.Cfglecteurtsp1, &c.Cfglecteurcran1, &c.N10readwrite1, &c.N50readwrite1})
             *a = c.pmReaderActions->addAction(QStringLiteral("item"));
-        for (QAbstractButton** b : {&c.btnLectSHT, &c.btnLectTSP, &c.btnLectEcran, &c.bWriteCfg,
-                                    &c.bRazCentres, &c.bTestRW, &c.bSynchro})
+        for (QAbstractButton** b :
+             {&c.btnLectSHT, &c.btnLectTSP, &c.btnLectEcran, &c.bWriteCfg, &c.bTestRW, &c.bSynchro})
             *b = new QPushButton(&page);
         c.Button6 = new QPushButton(&page);
         c.Button11 = new QPushButton(&page);
@@ -80,25 +80,6 @@ TEST(ReaderActions, PresetsApplyAndWriteOrSayNotAvailable)
         EXPECT_EQ(prompter.asked().back().text, QStringLiteral("non disponible"));
         prompter.clear();
     }
-}
-
-TEST(ReaderActions, ItemsWithoutTheirOperationSayNotAvailable)
-{
-    MenuWidgets w;
-    auto* locker = new QPushButton(&w.page);
-    w.c.lockerReset = locker;
-    platform::ScriptedPrompter prompter;
-    ReaderActionsMenu menu(w.c, prompter);
-    QSignalSpy raz(w.c.bRazCentres, &QAbstractButton::clicked);
-    QSignalSpy lockerSpy(locker, &QAbstractButton::clicked);
-    w.c.RazCentres1->trigger();
-    w.c.RAZCasier1->trigger();
-    EXPECT_EQ(raz.count(), 1);
-    EXPECT_EQ(lockerSpy.count(), 1);
-    EXPECT_EQ(prompter.count(QStringLiteral("message")), 0);
-    w.c.RF1->trigger();
-    w.c.IPFixe1->trigger();
-    EXPECT_EQ(prompter.count(QStringLiteral("message")), 2);
 }
 
 TEST(ReaderActions, ReadWriteItemsNeedAReaderAndNoRunGoing)

@@ -16,6 +16,7 @@ constexpr quint32 kErrorColour = 0x8080FF;
 constexpr int kCentre = 0;
 
 using pages::DebugLine;
+using pages::MainMemoLine;
 using pages::StatusLine;
 
 } // namespace
@@ -169,16 +170,16 @@ PointsCorrectionJob::PointsCorrectionJob(int points) : CardJob(false), points_(p
         Step& s = push(CardWriteCommand(addr::Points, PointsBytes(static_cast<quint16>(points_))),
                        [this](const pages::CommandResult& r) {
                            if (r.ok) {
-                               say(StatusLine(QStringLiteral("Information 'points' corrigée")));
+                               say(MainMemoLine(QStringLiteral("Information 'points' corrigée")));
                                say(DebugLine(QStringLiteral("-ecriture points - chk corrigé")));
                            } else {
-                               say(StatusLine(QStringLiteral("Information 'points' - erreur écriture")));
+                               say(MainMemoLine(QStringLiteral("Information 'points' - erreur écriture")));
                                say(DebugLine(QStringLiteral("-ecriture points - erreur écriture")));
                            }
                        });
         s.before << DebugLine(QStringLiteral("-ecriture points - correction chk"));
     }).before
-        << StatusLine(QStringLiteral("Information 'points' non valide"));
+        << MainMemoLine(QStringLiteral("Information 'points' non valide"));
 }
 
 LockerResetJob::LockerResetJob(bool beep) : CardJob(beep)

@@ -12,6 +12,7 @@
 #include "pages/config_writes.h"
 #include "platform/desktop_alert.h"
 #include "platform/prompter.h"
+#include "platform/pump_wait.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,6 +41,7 @@ constexpr int kResetPauses = 7;
 constexpr int kResetPauseMs = 500;
 constexpr int kEncodeLabelMs = 3000;
 constexpr int kPointsTimerMs = 1000;
+constexpr int kLockerBusyRetryMs = 250;
 
 using detail::setEnabled;
 
@@ -160,6 +162,8 @@ void CardsController::say(const pages::LogLine& line)
 {
     if (line.kind == pages::LogLine::Debug)
         emit debugLine(line.text);
+    else if (line.kind == pages::LogLine::MainMemo)
+        emit mainMemoLine(line.text);
     else
         emit statusLine(line.text);
 }
@@ -314,7 +318,14 @@ void CardsController::TimerRWPtsTimer()
 
 void CardsController::RAZCasier1Click()
 {
-    if (busy() || !linkOpen())
+    // A command in progress gets one short grace before the reset gives up.
+    if (busy()) {
+        const QPointer<CardsController> alive = this;
+        (void)platform::PumpWait::wait(kLockerBusyRetryMs);
+        if (!alive || busy())
+            return;
+    }
+    if (!linkOpen())
         return;
     LockerResetJob job(beep());
     run(job);

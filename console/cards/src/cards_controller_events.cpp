@@ -156,17 +156,6 @@ void CardsController::cardRemoved(const QByteArray&)
     sayAll(RemovalLines());
 }
 
-void CardsController::cardSerialRead(const QByteArray& data)
-{
-    if (data.size() < 8) {
-        emit debugLine(MalformedReadLine(0, static_cast<int>(data.size())));
-        return;
-    }
-    for (int i = 0; i < 8; ++i)
-        image_[static_cast<std::size_t>(i)] = static_cast<quint8>(data[i]);
-    emit debugLine(QStringLiteral(" serial : ") + BytesToColonHex(data.left(8)));
-}
-
 void CardsController::lockerReadBack(const QByteArray& data)
 {
     const auto locker = DecodeLocker(data);
@@ -180,45 +169,6 @@ void CardsController::lockerReadBack(const QByteArray& data)
     const QString line = QStringLiteral(" casier #") + locker->text;
     emit debugLine(line);
     emit statusLine(line);
-}
-
-void CardsController::indexVerification(const QByteArray& reply)
-{
-    if (expectedIndexBytes_.isEmpty())
-        return;
-    const quint8 status = FrameStatus(reply);
-    sayAll(IndexVerificationLines(expectedIndexBytes_, status >= 0x90 && status <= 0x9F,
-                                  FrameData(reply).value_or(QByteArray())));
-    expectedIndexBytes_.clear();
-}
-
-void CardsController::clientCardReadBack(int address, const QByteArray& data, bool ok)
-{
-    if (!ok)
-        return;
-    if (address == addr::Access) {
-        const auto page = DecodeAccessPage(data);
-        if (!page) {
-            emit debugLine(MalformedReadLine(address, static_cast<int>(data.size())));
-            return;
-        }
-        if (w_.eAcces)
-            w_.eAcces->setText(page->access);
-        if (w_.eDateAcces)
-            w_.eDateAcces->setDate(page->endDate.date());
-        if (w_.eSeances)
-            w_.eSeances->setValue(page->sessions);
-        return;
-    }
-    QLineEdit* edit = address == addr::Name ? w_.eNom : address == addr::FirstName ? w_.ePrenom : nullptr;
-    if (!edit)
-        return;
-    const auto text = DecodeNameBlock(data);
-    if (!text) {
-        emit debugLine(MalformedReadLine(address, static_cast<int>(data.size())));
-        return;
-    }
-    edit->setText(*text);
 }
 
 } // namespace cards

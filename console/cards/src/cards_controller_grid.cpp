@@ -93,7 +93,7 @@ TfrmCCGrid* CardsController::bAffGrilleClick()
                 CardImageToGrid();
             ShowChecksum();
         });
-        connect(grid_->bEcrireCarte, &QPushButton::clicked, this, &CardsController::quickConfigWrite);
+        connect(grid_->bEcrireCarte, &QPushButton::clicked, this, &CardsController::bCarteConfigClick);
         connect(grid_->bFillArrayG, &QPushButton::clicked, this, &CardsController::fillArrayFromGrid);
         connect(grid_->aSave, &QAction::triggered, this, &CardsController::saveGrid);
         connect(grid_->aLoad, &QAction::triggered, this, &CardsController::loadGrid);
@@ -244,21 +244,6 @@ void CardsController::bCarteConfigClick()
     if (w_.eCCNumLectr)
         w_.eCCNumLectr->setValue(job.form.readerNumber);
     grid_->mTEALog->setPlainText(job.teaLog.join(QStringLiteral("\r\n")));
-    CardImageToGrid();
-}
-
-void CardsController::quickConfigWrite()
-{
-    if (gridLoop_)
-        return;
-    setGridButtonsEnabled(false);
-    const auto enable = qScopeGuard([this] { setGridButtonsEnabled(true); });
-    ConfigCardJob job(configForm(), image_, signingKey(), ConfigCardJob::Write::ConfigBlocks, beep());
-    run(job, w_.JvSpecialProgress2, 2);
-    if (job.noCard()) {
-        warnNoCard();
-        return;
-    }
     CardImageToGrid();
 }
 

@@ -210,11 +210,10 @@ std::optional<Locker> DecodeLocker(const QByteArray& data)
 
 std::optional<QString> ParseCentreCode(const QString& typed)
 {
-    if (typed.size() != 4)
+    const auto digits = std::count_if(typed.begin(), typed.end(),
+                                      [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (digits != 4)
         return std::nullopt;
-    for (QChar c : typed)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
     return typed;
 }
 

@@ -134,7 +134,12 @@ ConfigCardRead ConfigCardToForm(const CardMemory& m)
 
 std::optional<QString> ParseAdminPin(const QString& answer)
 {
-    return ParseCentreCode(answer);
+    if (answer.size() != 4)
+        return std::nullopt;
+    for (QChar c : answer)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return answer;
 }
 
 QByteArray AdminCardBytes(const QString& pin, const QString& caption)

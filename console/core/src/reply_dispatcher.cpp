@@ -88,7 +88,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     case Instruction::FirmwareActivate:
         return Next::Continue;
     case Instruction::ReadCard:
-        return reply11(item, ok);
+        return reply11(item);
     case Instruction::ReadPage:
         if (!ok)
             return Next::Leave;
@@ -178,37 +178,13 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     }
 }
 
-ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item, bool ok)
+ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item)
 {
     const QByteArray data = Data(item);
     // The bytes read are the command's result for its sender.
     s_.LastData = data;
-    if (ok && s_.CardGridAddress >= 0 && s_.CardGridAddress <= 240) {
-        for (int i = 0; i < 16 && i < data.size(); ++i)
-            s_.CardImage[static_cast<std::size_t>(s_.CardGridAddress) + static_cast<std::size_t>(i)] =
-                static_cast<quint8>(data[i]);
-        return Next::Leave;
-    }
-    if (ok && s_.CardGridAddress == 255) {
-        host_.cardSerialRead(data.left(8));
-        return Next::Leave;
-    }
-    if (ok && data.size() == 3 && s_.LockerNumber == -1)
-        host_.lockerReadBack(data);
-    if (!s_.ExpectedIndexBytes.isEmpty()) {
-        host_.indexVerification(item);
-        return Next::Leave;
-    }
     if (s_.TestsRemaining < 1) {
         host_.testsEnded();
-        const int address = s_.ReadAddress;
-        const bool known = address == 0x40 || address == 0xA0 || address == 0xB0;
-        if (known) {
-            if (!ok)
-                return Next::Leave;
-            host_.clientCardReadBack(address, data, ok);
-        }
-        s_.ReadAddress = 0;
         return Next::Continue;
     }
     --s_.TestsRemaining;

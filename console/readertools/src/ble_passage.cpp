@@ -2,8 +2,6 @@
 
 #include "link/frame_codec.h"
 
-#include <limits>
-
 namespace readertools
 {
 
@@ -109,12 +107,7 @@ QStringList PassageRecordLines(int number, const PassageRecord& record)
             QStringLiteral("state: %1").arg(record.state)};
 }
 
-PassageFetch::PassageFetch(const pages::PassagePage& counts, Listener onLines) : onLines_(std::move(onLines))
-{
-    inUse_ = static_cast<int>(std::min<quint32>(counts.total > counts.free ? counts.total - counts.free : 0,
-                                                std::numeric_limits<int>::max() - kPassageRecordsPerReply));
-    maxReplies_ = (inUse_ + kPassageRecordsPerReply - 1) / kPassageRecordsPerReply;
-}
+PassageFetch::PassageFetch(Listener onLines) : onLines_(std::move(onLines)) {}
 
 std::optional<pages::OperationStep> PassageFetch::next()
 {
@@ -125,7 +118,7 @@ std::optional<pages::OperationStep> PassageFetch::next()
         sentRewind_ = true;
         return pages::OperationStep{pages::CommandBody{0x15, 0x07, 0x02, 0x00, {}, {}}};
     }
-    if (!rewound_ || replies_ >= maxReplies_) {
+    if (!rewound_ || ended_) {
         finish();
         return std::nullopt;
     }
@@ -138,17 +131,16 @@ void PassageFetch::onResult(const pages::CommandResult& result)
         rewound_ = true;
         return;
     }
-    ++replies_;
     if (!result.ok || result.data.size() < kPassageRecordSize || static_cast<quint8>(result.data[0]) == 0) {
-        replies_ = maxReplies_;
+        ended_ = true;
         if (!result.ok)
             fail(QStringLiteral("< err"));
         return;
     }
-    // Records past those in use, or blank ones, are not passages.
+    // The blank records that fill the last reply are not passages.
     QStringList lines;
     const QList<PassageRecord> records = DecodePassageRecords(result.data);
-    for (int i = 0; i < records.size() && shown_ < inUse_; ++i) {
+    for (int i = 0; i < records.size(); ++i) {
         if (static_cast<quint8>(result.data[i * kPassageRecordSize]) == 0)
             break;
         lines << PassageRecordLines(i + 1, records[i]);

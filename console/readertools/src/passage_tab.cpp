@@ -93,13 +93,7 @@ void PassageTab::Button14Click()
 void PassageTab::btnPassGetClick()
 {
     DisabledWhile busy(c_.btnPassGet);
-    // The counters bound the fetch: never more replies than records in use.
-    const auto counts = readCounters();
-    if (!counts) {
-        memo(QStringLiteral("< err"));
-        return;
-    }
-    PassageFetch job(*counts, [this](const QStringList& lines) {
+    PassageFetch job([this](const QStringList& lines) {
         for (const QString& line : lines)
             memo(line);
     });

@@ -33,24 +33,8 @@ ReaderActionsMenu::ReaderActionsMenu(const Controls& controls, platform::Prompte
     connect(c_.Cfglecteurcran1, &QAction::triggered, this, &ReaderActionsMenu::Cfglecteurcran1Click);
     connect(c_.N10readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N10readwrite1Click);
     connect(c_.N50readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N50readwrite1Click);
-    bind(c_.RazCentres1, c_.bRazCentres);
-    bind(c_.RAZCasier1, c_.lockerReset);
-    bind(c_.RF1, c_.rfInfo);
-    bind(c_.IPFixe1, c_.ipConfig);
     connect(c_.Button6, &QPushButton::clicked, this, &ReaderActionsMenu::Button6Click);
     connect(c_.Button11, &QPushButton::clicked, this, &ReaderActionsMenu::Button11Click);
-}
-
-void ReaderActionsMenu::bind(QAction* action, QAbstractButton* target)
-{
-    if (!action)
-        return;
-    connect(action, &QAction::triggered, this, [this, target] {
-        if (target && target->isEnabled())
-            target->click();
-        else
-            notAvailable();
-    });
 }
 
 void ReaderActionsMenu::notAvailable()

@@ -168,7 +168,6 @@ public:
     void ClearCardGrid();
     void bReadFullCardClick();
     void bWriteFullCardClick();
-    void quickConfigWrite();  // the grid's "ecrire carte"
     void FillGrid(int kind);  // 0 "fill 00", 1 "fill FF", 2 "fill rnd"
     void fillArrayFromGrid(); // "fill array /g"
     void ShowChecksum();
@@ -188,14 +187,13 @@ public slots:
     void cardInserted(const QByteArray& reply);
     void cardRemoved(const QByteArray& reply);
     void barcodeRead(const QByteArray& reply);
-    void cardSerialRead(const QByteArray& data);
     void lockerReadBack(const QByteArray& data);
-    void indexVerification(const QByteArray& reply);
-    void clientCardReadBack(int address, const QByteArray& data, bool ok);
 
 signals:
     void debugLine(const QString& text);
     void statusLine(const QString& text);
+    // A line for the main memo only, not copied to the tab's own memo.
+    void mainMemoLine(const QString& text);
     void desktopAlert(const pages::DesktopAlert& alert);
     // "ok+aff" and "nok+aff": the screen text is sent as by "Envoyer".
     void screenMessageRequested(const QString& text, int backgroundItem);

@@ -101,7 +101,8 @@ struct Locker {
 [[nodiscard]] QString LockerText(int number, bool checkOk);
 [[nodiscard]] std::optional<Locker> DecodeLocker(const QByteArray& data);
 
-// The centre code typed in the "Centre" box: exactly four decimal digits.
+// The centre code typed in the "Centre" box: the text as typed when it holds
+// exactly four decimal digits, whatever else it holds.
 [[nodiscard]] std::optional<QString> ParseCentreCode(const QString& typed);
 // ShowCentreLed: blue when the code reads as a decimal number above 0, else red.
 inline constexpr quint32 kCentreBlue = 0xFF0000;

@@ -7,8 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <array>
-
 // The instruction byte of a reply, as the dispatcher tells them apart.
 enum class Instruction : quint8 {
     Reboot = 0x01,
@@ -48,11 +46,6 @@ struct DispatchState {
     QList<QByteArray> ReplyQueue;
     bool DispatchSuspended = false;
     QByteArray LastData;
-    int ReadAddress = 0;
-    int CardGridAddress = -1; // 0..240 block read, 255 serial read, -1 none
-    std::array<int, 256> CardImage{};
-    int LockerNumber = 0;
-    QByteArray ExpectedIndexBytes;
     int TestsRemaining = 0;
     int SynchroFailures = 0;
     QString VersionText;
@@ -104,11 +97,7 @@ public:
     virtual void cardInserted(const QByteArray& reply) = 0;
     virtual void cardRemoved(const QByteArray& reply) = 0;
     virtual void barcodeRead(const QByteArray& reply) = 0;
-    virtual void cardSerialRead(const QByteArray& data) = 0;
-    virtual void lockerReadBack(const QByteArray& data) = 0;
-    virtual void indexVerification(const QByteArray& reply) = 0;
     virtual void testsEnded() = 0;
-    virtual void clientCardReadBack(int address, const QByteArray& data, bool ok) = 0;
     virtual void testCompare(const QByteArray& data) = 0;
     virtual void testWriteAcknowledged() = 0;
 };
@@ -130,7 +119,7 @@ public:
 private:
     enum class Next { Continue, Leave };
     Next dispatchOne(const QByteArray& item);
-    Next reply11(const QByteArray& item, bool ok);
+    Next reply11(const QByteArray& item);
     Next replyListing(const QByteArray& item, bool ok);
     void reply35(bool ok);
     void replyE0(quint8 status, bool ok);

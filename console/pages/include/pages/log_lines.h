@@ -7,9 +7,10 @@ namespace pages
 {
 
 // What a decoder or a write wants the window to say, in the order it is said:
-// a debug line goes to the debug log, a status line replaces the status bar.
+// a debug line goes to the debug log, a status line replaces the status bar,
+// a main memo line goes to the main memo alone.
 struct LogLine {
-    enum Kind { Debug, Status };
+    enum Kind { Debug, Status, MainMemo };
     Kind kind = Debug;
     QString text;
 
@@ -25,6 +26,10 @@ inline LogLine DebugLine(const QString& text)
 inline LogLine StatusLine(const QString& text)
 {
     return {LogLine::Status, text};
+}
+inline LogLine MainMemoLine(const QString& text)
+{
+    return {LogLine::MainMemo, text};
 }
 
 } // namespace pages

@@ -66,29 +66,24 @@ struct PassageRecord {
 
 // "récupérer passages": 15 07 02 00, then 15 07 03 80 while records come.
 // Ends on a failed reply, a reply shorter than one record, or one whose first
-// byte is 0, and after at most enough replies for the records in use that
-// page 7 counts (total - free); only those records are shown, up to the
-// first blank one.
+// byte is 0; each reply's records are shown up to the first blank one.
 class PassageFetch final : public pages::Operation
 {
 public:
     using Listener = std::function<void(const QStringList&)>;
 
-    explicit PassageFetch(const pages::PassagePage& counts, Listener onLines = {});
+    explicit PassageFetch(Listener onLines = {});
 
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;
 
     [[nodiscard]] int recordsShown() const { return shown_; }
-    [[nodiscard]] int maxReplies() const { return maxReplies_; }
 
 private:
     Listener onLines_;
-    int inUse_;
-    int maxReplies_;
-    int replies_ = 0;
     bool rewound_ = false;
     bool sentRewind_ = false;
+    bool ended_ = false;
     int shown_ = 0;
 };
 

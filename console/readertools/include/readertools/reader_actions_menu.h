@@ -23,7 +23,8 @@ namespace readertools
 // The reader actions menu pmReaderActions (the drop-down of btnSpecial) and
 // the buttons "L" and "A" beside eNumLect. Items start the operations of
 // other areas by their buttons; "Version", "reboot" and "bootloader" are the
-// window's own actions and are left to it.
+// window's own actions; "RAZ Centres", "RAZ Casier", "infos RF" and "IP Config
+// (Q7)" are taken by the cards and module areas.
 class ReaderActionsMenu : public QObject
 {
     Q_OBJECT
@@ -34,23 +35,13 @@ public:
         QAction* Cfglecteurpuce1 = nullptr;
         QAction* Cfglecteurtsp1 = nullptr;
         QAction* Cfglecteurcran1 = nullptr;
-        QAction* RazCentres1 = nullptr;
         QAction* N10readwrite1 = nullptr;
         QAction* N50readwrite1 = nullptr;
-        QAction* RAZCasier1 = nullptr;
-        QAction* RF1 = nullptr;
-        QAction* IPFixe1 = nullptr;
-        // Preset buttons "lecteur puce", "lecteur tsp", "lecteur écran"; "Ecrire Config"; "RAZ".
+        // Preset buttons "lecteur puce", "lecteur tsp", "lecteur écran"; "Ecrire Config".
         QAbstractButton* btnLectSHT = nullptr;
         QAbstractButton* btnLectTSP = nullptr;
         QAbstractButton* btnLectEcran = nullptr;
         QAbstractButton* bWriteCfg = nullptr;
-        QAbstractButton* bRazCentres = nullptr;
-        // The locker reset, the RF information request and the IP configuration
-        // over the current link; without one, its item says "non disponible".
-        QAbstractButton* lockerReset = nullptr;
-        QAbstractButton* rfInfo = nullptr;
-        QAbstractButton* ipConfig = nullptr;
         // The read/write test: its count, its button (tag 1 while running) and
         // the main page whose second tab holds it.
         QSpinBox* eNBRW = nullptr;
@@ -79,7 +70,6 @@ public slots:
 private:
     void presetThenWrite(QAbstractButton* preset);
     void readWriteTest(int pairs);
-    void bind(QAction* action, QAbstractButton* target);
     void notAvailable();
 
     Controls c_;
