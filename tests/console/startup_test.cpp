@@ -639,22 +639,23 @@ TEST(Startup, PageHandlers)
     EXPECT_TRUE(w.Timing.rows().isEmpty());
     w.Prompter = &env.prompter;
 
-    // UDP client: a MAC scan when IP is chosen and no MAC is listed.
-    QSignalSpy scan(f.bScanMac, &QPushButton::clicked);
+    // UDP client: a MAC scan when IP is chosen and no MAC is listed (each
+    // scan says "scan \"<broadcast>\" : n").
+    const auto scans = [&] { return lines(f.MainMemo).filter(QStringLiteral("scan \"")).size(); };
     const struct {
         bool ip;
         bool macListed;
         int scans;
     } udp[] = {{false, false, 0}, {true, true, 0}, {true, false, 1}};
     for (const auto& c : udp) {
-        scan.clear();
-        f.cbIP->setChecked(c.ip);
+        f.cbIP->setChecked(c.ip); // an IP listing of its own, which says "scan" too
         f.lbMacs->clear();
         if (c.macListed)
             f.lbMacs->addItem(QStringLiteral("00-20-4A-00-00-01"));
+        const qsizetype before = scans();
         pc2->setCurrentWidget(f.tsAfficheur);
         pc2->setCurrentWidget(f.tsUdpClient);
-        EXPECT_EQ(scan.size(), c.scans) << c.ip << c.macListed;
+        EXPECT_EQ(scans() - before, c.scans) << c.ip << c.macListed;
     }
 
     // First page control.
