@@ -366,13 +366,7 @@ void TSkinnedForm::Unskin()
         c->Unskin();
         c->Release();
     }
-    for (const QPointer<QObject>& shortcut : std::as_const(shortcuts_))
-        delete shortcut.data();
-    shortcuts_.clear();
-    for (const QPointer<QObject>& menu : std::as_const(watchedMenus_))
-        if (menu)
-            menu->removeEventFilter(this);
-    watchedMenus_.clear();
+    releaseShortcuts();
     if (!window_)
         return;
     window_->removeEventFilter(this);

@@ -411,7 +411,7 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
     }
 }
 
-void TSkinnedForm::buildShortcuts()
+void TSkinnedForm::releaseShortcuts()
 {
     for (const QPointer<QObject>& shortcut : std::as_const(shortcuts_))
         delete shortcut.data();
@@ -420,6 +420,11 @@ void TSkinnedForm::buildShortcuts()
         if (menu)
             menu->removeEventFilter(this);
     watchedMenus_.clear();
+}
+
+void TSkinnedForm::buildShortcuts()
+{
+    releaseShortcuts();
     if (!menu_ || !window_)
         return;
     // Window shortcuts: they come before the focused child (a line edit

@@ -196,6 +196,8 @@ private:
     void setFlags(Qt::WindowFlags flags);
     // Moves the children no layout places by the change of the client origin.
     void shiftHandPlaced(QPoint delta);
+    // Drops the window's shortcuts and stops watching the menus.
+    void releaseShortcuts();
     void buildShortcuts();
     void reloadMenuIfDue();
 
