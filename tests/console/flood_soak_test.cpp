@@ -6,6 +6,7 @@
 // gets its reply within a second.
 //
 // Each flood lasts 3 s; --soak-seconds=N makes it N (the "soak" ctest runs 30).
+#include "process_probes.h"
 #include "reader_list_controller.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
@@ -58,32 +59,12 @@ int soakSeconds()
     return 3;
 }
 
-qint64 soakResidentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-sockaddr_in soakLoopback(quint16 port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 int listenOn(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const sockaddr_in a = soakLoopback(port);
+    const sockaddr_in a = LoopbackAddress(port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
         ::close(fd);
         return -1;
@@ -256,7 +237,7 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
     ASSERT_EQ(PumpWait::wait(3000, [&] { return dm->TcpConnected(); }), PumpWait::Result::Done);
     expectAGoodCommandAnswered("the connection");
 
-    const qint64 startKb = soakResidentKb();
+    const qint64 startKb = ResidentKb();
     qint64 mostKb = startKb;
     qint64 latest = 0;
     QElapsedTimer since;
@@ -265,13 +246,13 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
     watch.setTimerType(Qt::PreciseTimer);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         latest = std::max(latest, since.restart() - 10);
-        mostKb = std::max(mostKb, soakResidentKb());
+        mostKb = std::max(mostKb, ResidentKb());
     });
     watch.start(10);
 
     auto report = [&](const char* phase) {
-        std::cout << "[soak] " << phase << ": RSS " << soakResidentKb() / 1024 << " MiB (start "
-                  << startKb / 1024 << ", most " << mostKb / 1024 << "), latest timer " << latest << " ms\n";
+        std::cout << "[soak] " << phase << ": RSS " << ResidentKb() / 1024 << " MiB (start " << startKb / 1024
+                  << ", most " << mostKb / 1024 << "), latest timer " << latest << " ms\n";
     };
 
     // The IP reader: random bytes, then start bytes.
@@ -326,7 +307,7 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
         std::atomic<bool> done = false;
         std::thread peer([&] {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            const sockaddr_in a = soakLoopback(Tdm01::kServerPort);
+            const sockaddr_in a = LoopbackAddress(Tdm01::kServerPort);
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
                 floodFor(fd, randomBlock(3), ms);
             ::close(fd);

@@ -2,6 +2,7 @@
 // TCP server, floods of lines, readers streaming junk. The peers run on a
 // thread of their own with plain sockets, so they keep going while the module
 // waits inside a greeting. Runs in a network namespace of its own.
+#include "process_probes.h"
 #include "test_module.h"
 
 #include "platform/pump_wait.h"
@@ -51,30 +52,10 @@ constexpr qint64 kGrowthKb = 64 * 1024;
 constexpr qint64 kGrowthKb = 64 * 1024;
 #endif
 
-qint64 residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-sockaddr_in loopback(quint16 port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 int connectTo(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in a = loopback(port);
+    const sockaddr_in a = LoopbackAddress(port);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
         return fd;
     if (fd >= 0)
@@ -183,7 +164,7 @@ protected:
 // second: the same storm as 100 a second, with more of them overlapping.
 TEST_F(TcpServerStorm, ConnectAndCloseStorm)
 {
-    const qint64 before = residentKb();
+    const qint64 before = ResidentKb();
     int refusedConnects = 0;
     const int most = runPeer(m, [&](std::atomic<bool>&) {
         for (int i = 0; i < 5000; ++i) {
@@ -199,13 +180,13 @@ TEST_F(TcpServerStorm, ConnectAndCloseStorm)
     EXPECT_LE(most, Tdm01::kServerMaxConnections);
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }));
     EXPECT_TRUE(m.dm->TcpServerActive());
-    EXPECT_LT(residentKb() - before, kGrowthKb);
+    EXPECT_LT(ResidentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
 
 TEST_F(TcpServerStorm, TwoHundredConnectionsAtOnce)
 {
-    const qint64 before = residentKb();
+    const qint64 before = ResidentKb();
     int opened = 0;
     const int most = runPeer(m, [&](std::atomic<bool>&) {
         std::vector<int> fds;
@@ -224,13 +205,13 @@ TEST_F(TcpServerStorm, TwoHundredConnectionsAtOnce)
             .size(),
         200 - Tdm01::kServerMaxConnections);
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }, 5000));
-    EXPECT_LT(residentKb() - before, kGrowthKb);
+    EXPECT_LT(ResidentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
 
 TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
 {
-    const qint64 before = residentKb();
+    const qint64 before = ResidentKb();
     QByteArray lines;
     const QByteArray line = QByteArray(1023, char(0xFD)) + "\n";
     while (lines.size() < 4 * 1024 * 1024)
@@ -262,7 +243,7 @@ TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
     EXPECT_LT(longestGap, 1000); // the event loop kept turning
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
     EXPECT_LE(longest, 300);
-    EXPECT_LT(residentKb() - before, kGrowthKb);
+    EXPECT_LT(ResidentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
 
@@ -286,7 +267,7 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const sockaddr_in a = loopback(Tdm01::kReaderTcpPort);
+    const sockaddr_in a = LoopbackAddress(Tdm01::kReaderTcpPort);
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
 
@@ -306,7 +287,7 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     m.dm->ConnectTcp(QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected(); }));
 
-    const qint64 before = residentKb();
+    const qint64 before = ResidentKb();
     qint64 longestGap = 0;
     qsizetype longest = 0;
     qsizetype largestBuffer = 0;
@@ -340,7 +321,7 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     EXPECT_GT(sent.load(), 10 * block.size()); // the stream really flowed
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
     EXPECT_LE(longest, 300);
-    EXPECT_LT(residentKb() - before, kGrowthKb);
+    EXPECT_LT(ResidentKb() - before, kGrowthKb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, JunkStream, ::testing::Values("FD", "random"));
