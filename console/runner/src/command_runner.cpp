@@ -261,9 +261,9 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
 
     if (settings_.autoAdjust) {
         const AutoAdjust::Result r = adjust_.add(result.elapsedMs);
-        settings_.wait2 = r.wait2;
-        settings_.wait3 = r.wait3;
-        emit delaysAdjusted(r.wait2, r.wait3);
+        settings_.wait2 = static_cast<int>(r.wait2);
+        settings_.wait3 = static_cast<int>(r.wait3);
+        emit delaysAdjusted(settings_.wait2, settings_.wait3);
         log(r.line, true);
     }
     if (settings_.wait3 > 0)
