@@ -145,5 +145,6 @@ bool ModuleTunnel::SendServerCommand(const QString& reader, const QString& ins, 
                                      QTcpSocket* connection)
 {
     const int timeoutMs = c_.jvComTimeOut ? c_.jvComTimeOut->value() : 1000;
-    return runner_.SendServerCommand(reader, ins, p1, p2, p3, noData, connection, timeoutMs).ok;
+    const QString data = c_.eData ? c_.eData->text() : QString();
+    return runner_.SendServerCommand(reader, ins, p1, p2, p3, noData, connection, timeoutMs, data).ok;
 }

@@ -11,6 +11,55 @@
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 
+#include <QTimer>
+
+namespace
+{
+
+// The runner's settings follow the window's fields from now on.
+void followRunnerCheck(CommandRunner& runner, QCheckBox* box, bool RunnerSettings::*setting)
+{
+    runner.settings().*setting = box->isChecked();
+    QObject::connect(box, &QCheckBox::toggled, &runner,
+                     [&runner, setting](bool on) { runner.settings().*setting = on; });
+}
+
+void followRunnerDelay(CommandRunner& runner, QLineEdit* edit, int RunnerSettings::*setting)
+{
+    runner.settings().*setting = RunnerSettings::delayValue(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, &runner, [&runner, setting](const QString& text) {
+        runner.settings().*setting = RunnerSettings::delayValue(text);
+    });
+}
+
+// The last round trip on a label of fixed size: only a changed text reaches
+// it, and while commands run it is painted at most once per 50 ms.
+void showRoundTrips(CommandRunner& runner, QLabel* label)
+{
+    auto* paint = new QTimer(label);
+    paint->setSingleShot(true);
+    paint->setInterval(50);
+    QObject::connect(paint, &QTimer::timeout, label, [label, paint] {
+        if (label->updatesEnabled())
+            return;
+        label->setUpdatesEnabled(true); // paints the last text
+        paint->start();
+    });
+    QObject::connect(&runner, &CommandRunner::roundTripTimed, label,
+                     [label, paint, shown = qint64(-1)](qint64 ms) mutable {
+                         if (ms == shown)
+                             return;
+                         shown = ms;
+                         if (paint->isActive())
+                             label->setUpdatesEnabled(false);
+                         else
+                             paint->start();
+                         label->setText(QString::number(ms) + QStringLiteral(" ms"));
+                     });
+}
+
+} // namespace
+
 void TfPrincipale::setupTransport()
 {
     ui->btnCommandes->setMenu(ui->pmCommandes);
@@ -24,20 +73,29 @@ void TfPrincipale::setupTransport()
 
 void TfPrincipale::setupRunner()
 {
-    CommandRunner::Controls c;
-    c.eData = ui->eData;
-    c.cbLogInOut = ui->cbLogInOut;
-    c.cbLogDev1 = ui->cbLogDev1;
-    c.cbLogDev2 = ui->cbLogDev2;
-    c.cbSynchro = ui->cbSynchro;
-    c.eWait1 = ui->eWait1;
-    c.eWait2 = ui->eWait2;
-    c.eWait3 = ui->eWait3;
-    c.cbAutoAdj = ui->cbAutoAdj;
-    c.lChrono = ui->lChrono;
-    c.eAddrIpLect = ui->eAddrIpLect;
-    c.eIPfixe = ui->eIPfixe;
-    runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *this, Adjust, c);
+    runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *this, Adjust);
+    CommandRunner& r = *runner_;
+    followRunnerCheck(r, ui->cbLogInOut, &RunnerSettings::logInOut);
+    followRunnerCheck(r, ui->cbLogDev1, &RunnerSettings::logDev1);
+    followRunnerCheck(r, ui->cbLogDev2, &RunnerSettings::logDev2);
+    followRunnerCheck(r, ui->cbSynchro, &RunnerSettings::scramble);
+    followRunnerCheck(r, ui->cbAutoAdj, &RunnerSettings::autoAdjust);
+    followRunnerDelay(r, ui->eWait1, &RunnerSettings::wait1);
+    followRunnerDelay(r, ui->eWait2, &RunnerSettings::wait2);
+    followRunnerDelay(r, ui->eWait3, &RunnerSettings::wait3);
+    r.settings().readerIp = ui->eAddrIpLect->text();
+    connect(ui->eAddrIpLect, &QLineEdit::textChanged, &r,
+            [&r](const QString& ip) { r.settings().readerIp = ip; });
+    connect(&r, &CommandRunner::readerAddressChosen, this, [this](const QString& ip) {
+        ui->eAddrIpLect->setText(ip);
+        ui->eIPfixe->setText(ip);
+    });
+    connect(&r, &CommandRunner::delaysAdjusted, this, [this](int wait2, int wait3) {
+        ui->eWait2->setText(QString::number(wait2));
+        ui->eWait3->setText(QString::number(wait3));
+    });
+    connect(&r, &CommandRunner::commandData, ui->eData, &QLineEdit::setText);
+    showRoundTrips(r, ui->lChrono);
     connect(runner_.get(), &CommandRunner::valueRejected, this, [this](const QString& message) {
         if (Prompter)
             Prompter->message(windowTitle(), message, platform::Prompter::Icon::Error);
@@ -91,14 +149,15 @@ pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QStr
         return {};
     pages::CommandResult rejected;
     rejected.writeFailed = true;
-    return runner_->SendCommand(reader, ins, p1, p2, p3, noData).value_or(rejected);
+    // A typed command: its data is the data field's.
+    return runner_->SendCommand(reader, ins, p1, p2, p3, noData, ui->eData->text()).value_or(rejected);
 }
 
 void TfPrincipale::SendCommandNoWait(const QString& reader, const QString&, const QString& ins,
                                      const QString& p1, const QString& p2, const QString& p3, bool noData)
 {
     if (runner_)
-        runner_->SendCommandNoWait(reader, ins, p1, p2, p3, noData);
+        runner_->SendCommandNoWait(reader, ins, p1, p2, p3, noData, ui->eData->text());
 }
 
 void TfPrincipale::Synchronise(int reader)

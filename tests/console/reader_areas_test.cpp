@@ -90,7 +90,6 @@ struct ReaderAreas : ::testing::Test {
     QPlainTextEdit* MainMemo = new QPlainTextEdit(&owner);
     QTabWidget* JvPageControl1 = new QTabWidget(&owner);
     QListWidget* lbMacs = new QListWidget(&owner);
-    QLineEdit eData, eWait1, eWait2, eWait3;
     std::unique_ptr<CommandRunner> runner;
     std::unique_ptr<ReaderListController> list;
     std::unique_ptr<ReaderDiscovery> discovery;
@@ -128,12 +127,7 @@ struct ReaderAreas : ::testing::Test {
                     Qt::QueuedConnection);
         });
 
-        CommandRunner::Controls rc;
-        rc.eData = &eData;
-        rc.eWait1 = &eWait1;
-        rc.eWait2 = &eWait2;
-        rc.eWait3 = &eWait3;
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, rc);
+        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust);
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             const QByteArray r = state.ReplyQueue.takeFirst();
             const bool good = quint8(r.at(r.size() - 2)) == 0x90;

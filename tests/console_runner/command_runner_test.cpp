@@ -9,7 +9,6 @@
 #include "link/frame_codec.h"
 #include "link/scrambling.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -25,8 +24,8 @@ struct RunnerFixture : ::testing::Test {
     DispatchState state;
     AutoAdjust adjust;
     FakeLink link;
-    QLineEdit eData, eWait1, eWait2, eWait3, eAddrIpLect, eIPfixe;
-    QCheckBox cbLogInOut, cbLogDev1, cbSynchro, cbAutoAdj;
+    // The window's fields the runner's signals reach.
+    QLineEdit eData, eWait2, eWait3;
     QLabel lChrono;
     std::unique_ptr<CommandRunner> runner;
     // The reply the fake reader gives to each frame (none: silent).
@@ -54,20 +53,15 @@ struct RunnerFixture : ::testing::Test {
                 QMetaObject::invokeMethod(
                     &link, [this, a = *answer] { link.arrive(a); }, Qt::QueuedConnection);
         });
-        CommandRunner::Controls c;
-        c.eData = &eData;
-        c.cbLogInOut = &cbLogInOut;
-        c.cbLogDev1 = &cbLogDev1;
-        c.cbSynchro = &cbSynchro;
-        c.eWait1 = &eWait1;
-        c.eWait2 = &eWait2;
-        c.eWait3 = &eWait3;
-        c.cbAutoAdj = &cbAutoAdj;
-        c.lChrono = &lChrono;
-        c.eAddrIpLect = &eAddrIpLect;
-        c.eIPfixe = &eIPfixe;
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, c);
+        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust);
         runner->setReplyTimeout(80);
+        QObject::connect(runner.get(), &CommandRunner::commandData, &eData, &QLineEdit::setText);
+        QObject::connect(runner.get(), &CommandRunner::roundTripTimed, &lChrono,
+                         [this](qint64 ms) { lChrono.setText(QString::number(ms) + " ms"); });
+        QObject::connect(runner.get(), &CommandRunner::delaysAdjusted, &eWait2, [this](int wait2, int wait3) {
+            eWait2.setText(QString::number(wait2));
+            eWait3.setText(QString::number(wait3));
+        });
         // The dispatcher's part in this fixture: a reply with 0x90 is good.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             const QByteArray r = state.ReplyQueue.takeFirst();
@@ -92,7 +86,7 @@ TEST_F(RunnerFixture, ReplyEndsTheWaitAndComesBackAsTheResult)
 {
     answer = Reply(3, 0x15, Bytes({0x33, 0x34}), 0x90);
     QSignalSpy timed(runner.get(), &CommandRunner::commandTimed);
-    cbLogInOut.setChecked(true);
+    runner->settings().logInOut = true;
     const pages::CommandResult r = send(0x15);
     ASSERT_EQ(link.written.size(), 1);
     EXPECT_EQ(link.written[0], BuildFrame(Bytes({3, 0x15, 0, 0, 0})));
@@ -170,7 +164,7 @@ TEST_F(RunnerFixture, ReplyTimeOutReportsByLink)
 
 TEST_F(RunnerFixture, SerialPauseSplitsTheFrameAfterItsFirstByte)
 {
-    eWait1.setText("30");
+    runner->settings().wait1 = 30;
     answer = Reply(3, 0x15, {}, 0x90);
     const pages::CommandResult r = send(0x15);
     const QByteArray wire = BuildFrame(Bytes({3, 0x15, 0, 0, 0}));
@@ -184,7 +178,7 @@ TEST_F(RunnerFixture, UsbFramesGoOutInPacketsWithAPauseEach)
     console.link = 0;
     dm->setUsbReaderPresent(true);
     link.packetSize = 4;
-    eWait2.setText("10");
+    runner->settings().wait2 = 10;
     answer = Reply(3, 0x15, {}, 0x90);
     const pages::CommandResult r = send(0x15);
     const QByteArray wire = BuildFrame(Bytes({3, 0x15, 0, 0, 0}));
@@ -200,8 +194,8 @@ TEST_F(RunnerFixture, UsbFramesGoOutInPacketsWithAPauseEach)
 
 TEST_F(RunnerFixture, SecuredCommandsAreScrambledUnderTheSession)
 {
-    cbSynchro.setChecked(true);
-    cbLogInOut.setChecked(true);
+    runner->settings().scramble = true;
+    runner->settings().logInOut = true;
     runner->setSessionCounter(7);
     answer = Reply(3, 0xA9, {}, 0x90);
     (void)send(0xA9, 2, Bytes({0x01, 0x02}));
@@ -214,7 +208,7 @@ TEST_F(RunnerFixture, SecuredCommandsAreScrambledUnderTheSession)
 
 TEST_F(RunnerFixture, AutoAdjustTunesTheDelayFields)
 {
-    cbAutoAdj.setChecked(true);
+    runner->settings().autoAdjust = true;
     answer = Reply(3, 0x15, {}, 0x90);
     const pages::CommandResult r = send(0x15);
     AutoAdjust expected;
@@ -237,7 +231,7 @@ TEST_F(RunnerFixture, BadFieldsAreRejectedBeforeAnyWrite)
 
 TEST_F(RunnerFixture, StepsSentWithoutWaitUseTheNextSessionCopy)
 {
-    cbSynchro.setChecked(true);
+    runner->settings().scramble = true;
     runner->setSessionCounter(4);
     runner->setNoWaitCounter(9);
     pages::OperationStep step;

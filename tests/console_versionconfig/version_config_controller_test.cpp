@@ -12,9 +12,7 @@
 #include "pages/version_read.h"
 #include "runner/command_runner.h"
 
-#include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
@@ -86,8 +84,6 @@ struct VersionConfigFixture : ::testing::Test {
     DispatchState state;
     AutoAdjust adjust;
     FakeLink link;
-    QLineEdit runnerData;
-    QCheckBox scramble; // left unchecked: frames go out plain
     std::unique_ptr<CommandRunner> runner;
     QMainWindow host;
     Ui::TfPrincipale ui;
@@ -121,10 +117,8 @@ struct VersionConfigFixture : ::testing::Test {
                 &link, [this, reply] { link.arrive(reply); }, Qt::QueuedConnection);
         });
 
-        CommandRunner::Controls rc;
-        rc.eData = &runnerData;
-        rc.cbSynchro = &scramble;
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, rc);
+        // No scrambling: frames go out plain.
+        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust);
         runner->setReplyTimeout(150);
         // The dispatcher's part: the reply's status judged, a page's data kept.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {

@@ -10,9 +10,6 @@
 #include "readers/udp_datagrams.h"
 #include "runner/window_port.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 
 namespace
@@ -33,16 +30,11 @@ QString hex2(quint8 b)
     return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-bool checked(const QCheckBox* box)
-{
-    return box && box->isChecked();
-}
-
 } // namespace
 
 CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
-                             const Controls& controls, QObject* parent)
-    : QObject(parent), dm_(module), console_(console), state_(state), c_(controls), adjust_(adjust)
+                             const RunnerSettings& settings, QObject* parent)
+    : QObject(parent), dm_(module), console_(console), state_(state), settings_(settings), adjust_(adjust)
 {
     tick_.start();
     replyTimeout_.setInterval(timeoutMs_);
@@ -122,47 +114,37 @@ void CommandRunner::pause(int ms)
         (void)platform::PumpWait::wait(ms);
 }
 
-int CommandRunner::waitField(int which) const
-{
-    const QLineEdit* e = which == 1 ? c_.eWait1 : which == 2 ? c_.eWait2 : c_.eWait3;
-    if (!e)
-        return 0;
-    bool ok = false;
-    const int v = e->text().trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
-
 std::optional<QByteArray> CommandRunner::commandBody(const QString& reader, const QString& ins,
                                                      const QString& p1, const QString& p2, const QString& p3,
-                                                     bool noData, quint8& readerByte)
+                                                     bool noData, const QString& data, quint8& readerByte)
 {
     const auto number = DecimalByte(reader);
-    auto body = BuildCommandBody(ins, p1, p2, p3, c_.eData ? c_.eData->text() : QString(), noData);
+    auto body = BuildCommandBody(ins, p1, p2, p3, data, noData);
     if (!number || !body) {
         const QString bad = !number ? reader : p3;
         emit valueRejected(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(bad));
         return std::nullopt;
     }
     readerByte = *number;
-    if (ShouldScramble(checked(c_.cbSynchro), *body, ins) && ScrambledLengthWraps(*body)) {
+    if (ShouldScramble(settings_.scramble, *body, ins) && ScrambledLengthWraps(*body)) {
         log(QStringLiteral("-commande refusée: ") + QString::number(body->size() - 4) +
             QStringLiteral(" octets de données, trop pour une trame chiffrée"));
         return std::nullopt;
     }
-    if (checked(c_.cbLogInOut))
+    if (settings_.logInOut)
         log(QStringLiteral(">> ") + BytesToColonHex(BuildFrame(byte1(readerByte) + *body)));
     return body;
 }
 
 QByteArray CommandRunner::wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session)
 {
-    const bool scrambled = ShouldScramble(checked(c_.cbSynchro), body, ins);
+    const bool scrambled = ShouldScramble(settings_.scramble, body, ins);
     if (scrambled)
         SecureCommand(body, session, SystemRandomByte(), dm_.sessionKey());
     QByteArray wire = BuildFrame(byte1(readerByte) + body);
-    if (checked(c_.cbLogDev1))
+    if (settings_.logDev1)
         log(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") + BytesToColonHex(wire));
-    else if (checked(c_.cbLogInOut) && scrambled)
+    else if (settings_.logInOut && scrambled)
         log(QStringLiteral(">#> ") + BytesToColonHex(wire));
     return wire;
 }
@@ -177,7 +159,7 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
         return false; // -2: no link chosen, or the UDP tunnel: nothing is written here
     bool written = true;
     if (link == kLinkIp) {
-        const QString address = c_.eAddrIpLect ? c_.eAddrIpLect->text() : QString();
+        const QString address = settings_.readerIp;
         if (!out->isOpen()) {
             if (!ConnectTcpReader(address)) {
                 log(QStringLiteral("ip non connecté ") + address);
@@ -193,12 +175,12 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
             log(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
             written = false;
         }
-        if (pauseAfter && waitField(2) > 0)
-            pause(waitField(2));
+        if (pauseAfter && settings_.wait2 > 0)
+            pause(settings_.wait2);
     } else if (IsSerialLink(link)) {
         if (!out->isOpen())
             return false;
-        const int wait1 = waitField(1);
+        const int wait1 = settings_.wait1;
         if (wait1 < 1) {
             written = out->write(wire) == wire.size();
         } else {
@@ -223,42 +205,17 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
                 if (!console_.scriptRunning())
                     console_.showStatus(QStringLiteral("Erreur ecriture usb"));
             }
-            if (pauseAfter && waitField(2) >= 1)
-                pause(waitField(2));
+            if (pauseAfter && settings_.wait2 >= 1)
+                pause(settings_.wait2);
         }
     }
     return written;
 }
 
-void CommandRunner::showRoundTrip(qint64 ms)
-{
-    // Only a changed text reaches the label: its size is fixed, so no
-    // relayout of the window follows either.
-    if (!c_.lChrono || ms == shownRoundTrip_)
-        return;
-    shownRoundTrip_ = ms;
-    QLabel* label = c_.lChrono;
-    if (!chronoPaint_) {
-        chronoPaint_ = new QTimer(this);
-        chronoPaint_->setSingleShot(true);
-        chronoPaint_->setInterval(kChronoPaintMs);
-        connect(chronoPaint_, &QTimer::timeout, this, [this, label] {
-            if (label->updatesEnabled())
-                return;
-            label->setUpdatesEnabled(true); // paints the last text
-            chronoPaint_->start();
-        });
-    }
-    if (chronoPaint_->isActive())
-        label->setUpdatesEnabled(false);
-    else
-        chronoPaint_->start();
-    label->setText(QString::number(ms) + QStringLiteral(" ms"));
-}
-
 std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& reader, const QString& ins,
                                                                const QString& p1, const QString& p2,
-                                                               const QString& p3, bool noData)
+                                                               const QString& p3, bool noData,
+                                                               const QString& data)
 {
     dm_.setUdpMode(false);
     startReplyWait();
@@ -269,7 +226,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
         pause(100);
 
     quint8 readerByte = 0;
-    auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
+    auto body = commandBody(reader, ins, p1, p2, p3, noData, data, readerByte);
     if (!body) {
         setCommandBusy(false);
         return std::nullopt;
@@ -299,19 +256,18 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     // A frame that went nowhere is a write failure, not a silent reader.
     result.timedOut = timedOut_ && written;
 
-    showRoundTrip(result.elapsedMs);
+    emit roundTripTimed(result.elapsedMs);
     emit commandTimed(static_cast<quint8>(UnescapeFrame(wire).at(2)), result.elapsedMs);
 
-    if (checked(c_.cbAutoAdj)) {
+    if (settings_.autoAdjust) {
         const AutoAdjust::Result r = adjust_.add(result.elapsedMs);
-        if (c_.eWait2)
-            c_.eWait2->setText(QString::number(r.wait2));
-        if (c_.eWait3)
-            c_.eWait3->setText(QString::number(r.wait3));
+        settings_.wait2 = static_cast<int>(r.wait2);
+        settings_.wait3 = static_cast<int>(r.wait3);
+        emit delaysAdjusted(settings_.wait2, settings_.wait3);
         log(r.line, true);
     }
-    if (waitField(3) > 0)
-        pause(waitField(3));
+    if (settings_.wait3 > 0)
+        pause(settings_.wait3);
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
@@ -322,7 +278,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
 }
 
 void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins, const QString& p1,
-                                      const QString& p2, const QString& p3, bool noData)
+                                      const QString& p2, const QString& p3, bool noData, const QString& data)
 {
     dm_.setUdpMode(false);
     forgetReply();
@@ -330,7 +286,7 @@ void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins,
     setCommandBusy(true);
 
     quint8 readerByte = 0;
-    auto body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
+    auto body = commandBody(reader, ins, p1, p2, p3, noData, data, readerByte);
     if (!body) {
         setCommandBusy(false);
         return;
@@ -350,38 +306,40 @@ pages::CommandResult CommandRunner::send(const pages::OperationStep& step)
     if (step.pauseBefore.count() > 0)
         pause(static_cast<int>(step.pauseBefore.count()));
     const bool noData = command.data.isEmpty();
-    if (!noData && c_.eData)
-        c_.eData->setText(command.dataText());
+    const QString data = noData ? QString() : command.dataText();
+    if (!noData)
+        emit commandData(data);
     const QString reader =
         command.reader ? QString::number(*command.reader) : QString::number(console_.readerNumber());
     const QString ins = hex2(command.ins), p1 = hex2(command.p1), p2 = hex2(command.p2),
                   p3 = QString::number(command.p3);
     if (!step.waitReply) {
-        SendCommandNoWait(reader, ins, p1, p2, p3, noData);
+        SendCommandNoWait(reader, ins, p1, p2, p3, noData, data);
         return {};
     }
     // The fields come from a body: they always hold digits.
-    return SendCommand(reader, ins, p1, p2, p3, noData).value_or(pages::CommandResult{});
+    return SendCommand(reader, ins, p1, p2, p3, noData, data).value_or(pages::CommandResult{});
 }
 
 pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, const QString& ins,
                                                       const QString& p1, const QString& p2, const QString& p3,
-                                                      bool noData, QTcpSocket* connection, int timeoutMs)
+                                                      bool noData, QTcpSocket* connection, int timeoutMs,
+                                                      const QString& data)
 {
     pages::CommandResult result;
     quint8 readerByte = 0;
-    std::optional<QByteArray> body = commandBody(reader, ins, p1, p2, p3, noData, readerByte);
+    std::optional<QByteArray> body = commandBody(reader, ins, p1, p2, p3, noData, data, readerByte);
     if (!body) {
         result.writeFailed = true;
         return result;
     }
-    if (ShouldScramble(checked(c_.cbSynchro), *body, ins)) {
+    if (ShouldScramble(settings_.scramble, *body, ins)) {
         quint16 session = sessionCounter();
         SecureCommand(*body, session, SystemRandomByte(), dm_.sessionKey());
         setSessionCounter(session);
     }
     const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
-    if (checked(c_.cbLogDev2))
+    if (settings_.logDev2)
         log(QStringLiteral(">> ") + BytesToColonHex(wire));
 
     timedOut_ = false;
@@ -437,10 +395,8 @@ bool CommandRunner::ConnectTcpReader(const QString& ip)
 {
     log(QStringLiteral("Connecting socket ") + ip + QStringLiteral("..."));
     dm_.setUdpMode(false);
-    if (c_.eAddrIpLect)
-        c_.eAddrIpLect->setText(ip);
-    if (c_.eIPfixe)
-        c_.eIPfixe->setText(ip);
+    settings_.readerIp = ip;
+    emit readerAddressChosen(ip);
 
     TcpLink& tcp = dm_.tcpLink();
     if (!tcp.isIdle()) {
@@ -485,7 +441,7 @@ QByteArray CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
     startReplyWait();
     quint16 session = sessionCounter();
     QByteArray frame =
-        SecureTunnelFrame(clearFrame, checked(c_.cbSynchro), session, SystemRandomByte(), dm_.sessionKey());
+        SecureTunnelFrame(clearFrame, settings_.scramble, session, SystemRandomByte(), dm_.sessionKey());
     setSessionCounter(session);
     return frame;
 }

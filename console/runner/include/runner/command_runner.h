@@ -5,6 +5,7 @@
 #include "link/reply_sink.h"
 #include "pages/operation.h"
 #include "platform/pump_wait.h"
+#include "runner/runner_settings.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -16,9 +17,6 @@
 
 class WindowPort;
 class Link;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QTcpSocket;
 class Tdm01;
 
@@ -32,36 +30,25 @@ class CommandRunner final : public QObject, public pages::CommandSender, public 
 {
     Q_OBJECT
 public:
-    // The main window's controls the runner reads and writes.
-    struct Controls {
-        QLineEdit* eData = nullptr;      // data of the command
-        QCheckBox* cbLogInOut = nullptr; // ">> " and "<< " lines
-        QCheckBox* cbLogDev1 = nullptr;  // "->n> " lines with the session counter
-        QCheckBox* cbLogDev2 = nullptr;  // ">> " lines of the TCP-server sends
-        QCheckBox* cbSynchro = nullptr;  // secured commands scrambled
-        QLineEdit* eWait1 = nullptr;     // serial: pause after the first byte
-        QLineEdit* eWait2 = nullptr;     // pause after a TCP send or a USB report
-        QLineEdit* eWait3 = nullptr;     // pause after each round trip
-        QCheckBox* cbAutoAdj = nullptr;  // eWait2/eWait3 follow the round trips
-        QLabel* lChrono = nullptr;       // last round trip
-        QLineEdit* eAddrIpLect = nullptr;
-        QLineEdit* eIPfixe = nullptr;
-    };
-
     // adjust: the running maximum of the round trips (discovery reads it too).
     CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
-                  const Controls& controls, QObject* parent = nullptr);
+                  const RunnerSettings& settings = {}, QObject* parent = nullptr);
     ~CommandRunner() override;
 
-    // SendCommand: one command from the command fields' texts, its reply
-    // waited for; then timed, the delays tuned and the replies dispatched.
+    // The window keeps these in step with its fields.
+    [[nodiscard]] RunnerSettings& settings() { return settings_; }
+    [[nodiscard]] const RunnerSettings& settings() const { return settings_; }
+
+    // SendCommand: one command from the command fields' texts (data in
+    // colon hex, left out when noData), its reply waited for; then timed,
+    // the delays tuned and the replies dispatched.
     // No value when a decimal field holds no digit (valueRejected told).
     std::optional<pages::CommandResult> SendCommand(const QString& reader, const QString& ins,
                                                     const QString& p1, const QString& p2, const QString& p3,
-                                                    bool noData);
+                                                    bool noData, const QString& data = QString());
     // Sent without waiting (play lists, loops).
     void SendCommandNoWait(const QString& reader, const QString& ins, const QString& p1, const QString& p2,
-                           const QString& p3, bool noData);
+                           const QString& p3, bool noData, const QString& data = QString());
     // A command body to the reader of readerNumber (or the body's own reader).
     pages::CommandResult send(const pages::OperationStep& step) override;
     // Runs a job: a step's pause ends early when the job is cancelled
@@ -71,8 +58,10 @@ public:
     // the server's last one), its reply waited for up to timeoutMs.
     pages::CommandResult SendServerCommand(const QString& reader, const QString& ins, const QString& p1,
                                            const QString& p2, const QString& p3, bool noData,
-                                           QTcpSocket* connection, int timeoutMs);
-    // Connects the module's TCP client to port 10001 of ip; true when connected.
+                                           QTcpSocket* connection, int timeoutMs,
+                                           const QString& data = QString());
+    // Connects the module's TCP client to port 10001 of ip (the reader's
+    // address from now on); true when connected.
     bool ConnectTcpReader(const QString& ip);
 
     // ---- An exchange through the modules' UDP tunnel ----
@@ -149,26 +138,32 @@ signals:
     void commandTimed(int ins, qint64 ms);
     // Replies are queued and dispatch is not suspended.
     void repliesWaiting();
+    // A command body's data goes out (colon hex), for the data field.
+    void commandData(const QString& text);
+    // The round trip of a command just waited for.
+    void roundTripTimed(qint64 ms);
+    // Auto-adjust moved the delays after a round trip.
+    void delaysAdjusted(int wait2, int wait3);
+    // The TCP reader's address a connection goes to.
+    void readerAddressChosen(const QString& ip);
 
 private:
     std::optional<QByteArray> commandBody(const QString& reader, const QString& ins, const QString& p1,
                                           const QString& p2, const QString& p3, bool noData,
-                                          quint8& readerByte);
+                                          const QString& data, quint8& readerByte);
     QByteArray wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session);
-    // Writes the wire frame on the current link; pauses eWait2 after TCP sends
+    // Writes the wire frame on the current link; pauses wait2 after TCP sends
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
-    void showRoundTrip(qint64 ms);
     // The reply time-out: the wait ends, with its status and log lines.
     void replyTimedOut();
     void showTimeOut();
-    [[nodiscard]] int waitField(int which) const;
     void log(const QString& text, bool raw = false);
 
     Tdm01& dm_;
     WindowPort& console_;
     DispatchState& state_;
-    Controls c_;
+    RunnerSettings settings_;
     AutoAdjust& adjust_;
     QElapsedTimer tick_;
     qint64 sendTime_ = 0;
@@ -186,9 +181,4 @@ private:
     // The instruction whose reply the wait in progress is for: a card event
     // coming meanwhile is queued, not taken as that reply.
     std::optional<quint8> awaitedIns_;
-    qint64 shownRoundTrip_ = -1;
-    // While running, a new round trip reaches the label's text but not the
-    // screen: the label is painted at most once per kChronoPaintMs.
-    QTimer* chronoPaint_ = nullptr; // child
-    static constexpr int kChronoPaintMs = 50;
 };
