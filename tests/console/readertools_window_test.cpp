@@ -324,15 +324,25 @@ TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)
     f.cbTestsBclCde->setCurrentIndex(3); // "Carte?"
     f.spnTestsBcl->setValue(2);
     f.spnTestsBclDelay->setValue(0);
+    // The picture is asked for while the first command waits for its reply;
+    // the counters count each command as it ends.
     bool clicked = false;
-    QTimer::singleShot(60, f.bShowPict, [&] {
-        clicked = true;
-        f.bShowPict->click();
-    });
-    // The counters count each command as it ends.
     QString okDuringSecond;
-    QTimer::singleShot(220, f.Label40, [&] { okDuringSecond = f.Label40->text(); });
+    int cardChecks = 0;
+    const auto watch = QObject::connect(&link, &FakeLink::wrote, &link, [&](const QByteArray& bytes) {
+        const QByteArray cmd = Decoded(bytes);
+        if (cmd.size() < 2 || static_cast<quint8>(cmd[1]) != 0x64)
+            return;
+        if (++cardChecks == 1)
+            QTimer::singleShot(0, f.bShowPict, [&] {
+                clicked = true;
+                f.bShowPict->click();
+            });
+        else if (cardChecks == 2)
+            okDuringSecond = f.Label40->text();
+    });
     f.btnTestsBcl->click();
+    QObject::disconnect(watch);
     ASSERT_TRUE(clicked);
     EXPECT_EQ(okDuringSecond, QStringLiteral("1"));
     EXPECT_EQ(sent(0x64), 2);
