@@ -7,7 +7,7 @@
 #include "bench_figures.h"
 
 #include "../tests/console_firmware/recording_output.h"
-#include "../tests/console_firmware/wire_sender.h"
+#include "wire_sender.h"
 
 #include "firmware/firmware_script.h"
 #include "link/frame_codec.h"

@@ -1,8 +1,10 @@
 # Test helpers shared by every test folder.
 #
 # orvan_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NETNS] [ADDRS <cidr on lo>...]
-#                 [VETH <cidr>] [SMALLFS])
+#                 [VETH <cidr>] [SMALLFS] [WINDOW] [ARGS <arguments...>])
 #   GUI gives the test a QApplication (offscreen) instead of a QCoreApplication.
+#   WINDOW lets the test include the main window's forms as generated for console_lib.
+#   ARGS are passed to the binary (e.g. a --gtest_filter).
 #   Builds a GoogleTest binary and registers it with ctest. With NETNS the binary
 #   runs in a fresh network namespace of its own (loopback up, ADDRS added on lo),
 #   so nothing it sends can reach the machine's real interfaces. With SMALLFS it gets
@@ -50,8 +52,14 @@ function(orvan_add_test_command name)
 endfunction()
 
 function(orvan_add_gtest name)
-  cmake_parse_arguments(T "NETNS;GUI;SMALLFS" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;GUI;SMALLFS;WINDOW" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_WINDOW)
+    # The window's ui_*.h come from console_lib's own uic run, not a second one.
+    set_target_properties(${name} PROPERTIES AUTOUIC OFF)
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:console_lib,BINARY_DIR>/console_lib_autogen/include)
+    add_dependencies(${name} console_lib)
+  endif()
   if(T_GUI)
     set(main orvan_gui_test_main)
   else()
@@ -71,5 +79,5 @@ function(orvan_add_gtest name)
   if(T_TIMEOUT)
     list(APPEND extra TIMEOUT ${T_TIMEOUT})
   endif()
-  orvan_add_test_command(${name} ${extra} COMMAND $<TARGET_FILE:${name}>)
+  orvan_add_test_command(${name} ${extra} COMMAND $<TARGET_FILE:${name}> ${T_ARGS})
 endfunction()

@@ -6,8 +6,8 @@
 
 #include "tab_widgets.h"
 
-#include "../readersim/console_side.h"
 #include "print_helpers.h"
+#include "wire_sender.h"
 
 #include "readersim/control_channel.h"
 #include "readersim/pty_endpoint.h"
@@ -29,93 +29,11 @@
 
 using namespace cards;
 using platform::PumpWait;
-using readersim::testing::ConsoleSide;
 
 namespace
 {
 
 constexpr int kReplyMs = 1500;
-
-// A command sender on one byte-stream link. Card events that arrive while it
-// waits, or while the test pumps, go to onEvent as plain frames.
-class LinkSender final : public pages::CommandSender
-{
-public:
-    explicit LinkSender(QIODevice* device) : device_(device)
-    {
-        QObject::connect(device, &QIODevice::readyRead, [this] { raw_.append(device_->readAll()); });
-    }
-
-    std::function<void(const QByteArray&)> onEvent;
-
-    pages::CommandResult send(const pages::OperationStep& step) override
-    {
-        if (step.pauseBefore.count() > 0)
-            pump(int(step.pauseBefore.count()));
-        const pages::CommandBody& c = step.command;
-        QByteArray wire;
-        if (c.data.isEmpty() && c.ins != kSyncInstruction) {
-            const char body[] = {char(kReader), char(c.ins), char(c.p1), char(c.p2), char(c.p3)};
-            wire = BuildFrame(QByteArray(body, 5));
-        } else {
-            wire = side_.command(kReader, c.ins, c.p1, c.p2, c.data);
-        }
-        device_->write(wire);
-        pages::CommandResult result;
-        result.timedOut = true;
-        bool answered = false; // the condition is asked again once the wait ends
-        PumpWait::wait(kReplyMs, [&] {
-            while (!answered) {
-                const auto reply = take();
-                if (!reply)
-                    break;
-                if (reply->ins != c.ins) {
-                    if (onEvent)
-                        onEvent(plainFrame(*reply));
-                    continue;
-                }
-                result.timedOut = false;
-                result.status = reply->status;
-                result.ok = reply->status >= 0x90 && reply->status <= 0x9F && reply->unscrambled;
-                result.data = reply->data;
-                answered = true;
-            }
-            return answered;
-        });
-        return result;
-    }
-
-    void pump(int ms)
-    {
-        PumpWait::wait(ms, [&] {
-            while (const auto reply = take())
-                if (onEvent)
-                    onEvent(plainFrame(*reply));
-            return false;
-        });
-    }
-
-private:
-    static constexpr quint8 kReader = 1;
-
-    std::optional<ConsoleSide::Reply> take()
-    {
-        auto r = side_.receive(raw_);
-        raw_.clear();
-        return r;
-    }
-    static QByteArray plainFrame(const ConsoleSide::Reply& r)
-    {
-        QByteArray body;
-        body.append(char(r.reader)).append(char(r.ins)).append(char(r.data.size())).append(r.data);
-        body.append(char(r.status));
-        return QByteArray(1, char(kFrameStart)) + body + QByteArray(1, char(FrameChecksum(body)));
-    }
-
-    QIODevice* device_;
-    ConsoleSide side_;
-    QByteArray raw_;
-};
 
 enum class Link { Tcp, Pty };
 
@@ -145,7 +63,7 @@ protected:
             ASSERT_TRUE(port->open(QIODevice::ReadWrite)) << port->errorString().toStdString();
             device = std::move(port);
         }
-        sender = std::make_unique<LinkSender>(device.get());
+        sender = std::make_unique<WireSender>(device.get(), kReplyMs);
         controller = std::make_unique<CardsController>(tab.w, *sender, &prompter, SessionKey());
         QObject::connect(controller.get(), &CardsController::statusLine,
                          [this](const QString& t) { status << t; });
@@ -188,7 +106,7 @@ protected:
     readersim::SimulatedReader* reader = nullptr;
     readersim::ControlChannel channel;
     std::unique_ptr<QIODevice> device;
-    std::unique_ptr<LinkSender> sender;
+    std::unique_ptr<WireSender> sender;
     TabWidgets tab;
     platform::ScriptedPrompter prompter;
     std::unique_ptr<CardsController> controller;

@@ -25,7 +25,8 @@ protected:
     }
 
     ModuleWindow win;
-    ScriptedSender link;
+    // The scripted results in turn, then time-outs.
+    ScriptedSender link{[](const pages::OperationStep&) { return NoReply(); }};
     ScriptedTunnel tunnel;
 };
 
@@ -210,7 +211,7 @@ TEST_F(ModuleControllerTest, SendOverTheLinkAndItsOutcomes)
     win.w.eMac->setText(kMac);
     link.results = {Replied()};
     c.bSendCClick();
-    ASSERT_EQ(link.sent.size(), 1u);
+    ASSERT_EQ(link.sent.size(), 1);
     const pages::CommandBody& body = link.sent.front().command;
     EXPECT_EQ(body.ins, 0xA9);
     EXPECT_EQ(body.p3, 0x20); // not the data length
@@ -221,7 +222,7 @@ TEST_F(ModuleControllerTest, SendOverTheLinkAndItsOutcomes)
 
     c.commandMenuItem(QStringLiteral("actListage"));
     c.bSendCClick(); // time-out
-    ASSERT_EQ(link.sent.size(), 2u);
+    ASSERT_EQ(link.sent.size(), 2);
     EXPECT_EQ(link.sent.back().command.reader, std::optional<quint8>(0));
     EXPECT_EQ(win.prompter.asked().back().text, QStringLiteral("Erreur"));
     EXPECT_TRUE(win.w.bSendC->isEnabled());

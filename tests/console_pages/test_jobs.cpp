@@ -4,6 +4,8 @@
 #include "pages/renumbering.h"
 #include "pages/version_read.h"
 
+#include "scripted_sender.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,28 +15,24 @@ using namespace pages;
 namespace
 {
 
-// Answers each step with the next scripted outcome (the last one repeats).
-struct ScriptedSender final : CommandSender {
-    QList<bool> outcomes;
-    QList<OperationStep> sent;
+// Answers the n-th step of `sender` with the n-th outcome (the last one
+// repeats): a good reply or a refusal (0x6A).
+ScriptedSender::Reply Outcomes(const ScriptedSender& sender, const QList<bool>& outcomes)
+{
+    return [&sender, outcomes](const OperationStep&) {
+        const qsizetype i = std::min(sender.sent.size() - 1, outcomes.size() - 1);
+        return i >= 0 && outcomes[i] ? Ok() : Refused(0x6A);
+    };
+}
 
-    CommandResult send(const OperationStep& step) override
-    {
-        sent << step;
-        CommandResult r;
-        const qsizetype i = std::min(sent.size() - 1, outcomes.size() - 1);
-        r.ok = i >= 0 && outcomes[i];
-        r.status = r.ok ? 0x90 : 0x6A;
-        return r;
-    }
-    [[nodiscard]] QList<quint8> ins() const
-    {
-        QList<quint8> out;
-        for (const OperationStep& s : sent)
-            out << s.command.ins;
-        return out;
-    }
-};
+// The instructions sent, in order.
+QList<quint8> SentInstructions(const ScriptedSender& sender)
+{
+    QList<quint8> out;
+    for (const SentStep& s : sender.sent)
+        out << s.command.ins;
+    return out;
+}
 
 WriteStep step(quint8 ins, const char* status)
 {
@@ -74,10 +72,10 @@ TEST(WriteStepsJob, SendsEveryStepAndFailsWhenOneReplyWasBad)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSender sender;
-        sender.outcomes = c.outcomes;
+        sender.setReply(Outcomes(sender, c.outcomes));
         ShownWrites job({step(0xA9, "a"), step(0xAA, "b"), step(0xAB, "c")});
         sender.run(job);
-        EXPECT_EQ(sender.ins(), (QList<quint8>{0xA9, 0xAA, 0xAB})); // a bad reply stops nothing
+        EXPECT_EQ(SentInstructions(sender), (QList<quint8>{0xA9, 0xAA, 0xAB})); // a bad reply stops nothing
         EXPECT_EQ(job.shown, (QStringList{"a", "b", "c"}));
         EXPECT_EQ(job.state(), c.end);
         EXPECT_EQ(job.errorText(), c.end == Operation::State::Failed ? WriteFailedStatus() : QString());
@@ -88,7 +86,7 @@ TEST(WriteStepsJob, SendsEveryStepAndFailsWhenOneReplyWasBad)
 TEST(VersionReadJob, ReadsPageZeroThenThePagesItsVersionCallsFor)
 {
     ScriptedSender sender;
-    sender.outcomes = {true};
+    sender.setReply(Outcomes(sender, {true}));
     Pages job;
     job.more = {1, 2, 5};
     sender.run(job);
@@ -98,6 +96,7 @@ TEST(VersionReadJob, ReadsPageZeroThenThePagesItsVersionCallsFor)
     EXPECT_EQ(job.state(), Operation::State::Done);
 
     ScriptedSender alone;
+    alone.setReply(Outcomes(alone, {}));
     Pages bootloader; // no more pages: only page 0
     alone.run(bootloader);
     EXPECT_EQ(bootloader.read, (QList<int>{0}));
@@ -106,7 +105,7 @@ TEST(VersionReadJob, ReadsPageZeroThenThePagesItsVersionCallsFor)
 TEST(RenumberJob, PollsForACardThenSetsTheNumber)
 {
     ScriptedSender sender;
-    sender.outcomes = {false, false, true, true};
+    sender.setReply(Outcomes(sender, {false, false, true, true}));
     RenumberJob job(12);
     sender.run(job);
     ASSERT_EQ(sender.sent.size(), 4);
@@ -118,7 +117,7 @@ TEST(RenumberJob, PollsForACardThenSetsTheNumber)
     EXPECT_EQ(job.state(), Operation::State::Done);
 
     ScriptedSender refused;
-    refused.outcomes = {true, false};
+    refused.setReply(Outcomes(refused, {true, false}));
     RenumberJob no(3);
     refused.run(no);
     EXPECT_EQ(no.state(), Operation::State::Failed);
@@ -127,20 +126,15 @@ TEST(RenumberJob, PollsForACardThenSetsTheNumber)
 
 TEST(RenumberJob, CancelledWhileWaitingForACard)
 {
-    struct CancellingSender final : CommandSender {
-        RenumberJob* job = nullptr;
-        int polls = 0;
-        CommandResult send(const OperationStep&) override
-        {
-            if (++polls == 3)
-                job->cancel();
-            return {};
-        }
-    } sender;
     RenumberJob job(4);
-    sender.job = &job;
+    int polls = 0;
+    ScriptedSender sender([&](const OperationStep&) {
+        if (++polls == 3)
+            job.cancel();
+        return CommandResult{};
+    });
     sender.run(job);
-    EXPECT_EQ(sender.polls, 3);
+    EXPECT_EQ(polls, 3);
     EXPECT_FALSE(job.cardFound());
     EXPECT_EQ(job.state(), Operation::State::Failed);
     EXPECT_TRUE(job.errorText().isEmpty());

@@ -6,6 +6,12 @@
 
 #include <QByteArray>
 
+// The console's rule for a reply's status: 0x90 to 0x9F is success.
+inline bool GoodStatus(qint32 status)
+{
+    return status >= 0x90 && status <= 0x9F;
+}
+
 // A good reply (status 0x90) carrying `data`.
 inline pages::CommandResult Ok(const QByteArray& data = {})
 {
@@ -16,11 +22,11 @@ inline pages::CommandResult Ok(const QByteArray& data = {})
     return r;
 }
 
-// A reply with `status`, judged as the runner does: 0x90 to 0x9F is success.
+// A reply with `status`, judged as the runner does.
 inline pages::CommandResult Replied(qint32 status = 0x90, const QByteArray& data = {})
 {
     pages::CommandResult r;
-    r.ok = status >= 0x90 && status <= 0x9F;
+    r.ok = GoodStatus(status);
     r.status = status;
     r.data = data;
     return r;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Command senders whose replies a test scripts. ScriptedSender records every
-// step and answers it through a reply function (a good reply without data by
-// default); given a clock, it moves the clock by each pause and each round
-// trip. MemoryCard and FakeCardSender play a card on the reader.
+// step and answers it with the next of its queued results, or else through a
+// reply function (a good reply without data by default); given a clock, it
+// moves the clock by each pause and each round trip. MemoryCard and
+// FakeCardSender play a card on the reader.
 
 #include "command_results.h"
 
@@ -18,8 +19,19 @@
 #include <QStringList>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <stdexcept>
+
+// The first of `results`, taken; a time-out when none is left.
+inline pages::CommandResult TakeResult(std::deque<pages::CommandResult>& results)
+{
+    if (results.empty())
+        return NoReply();
+    pages::CommandResult r = results.front();
+    results.pop_front();
+    return r;
+}
 
 // A step as sent, with the clock time of the write.
 struct SentStep : pages::OperationStep {
@@ -45,7 +57,7 @@ public:
         sent.append(s);
         if (sent.size() > 10000)
             throw std::runtime_error("a job that never ends");
-        pages::CommandResult r = reply_ ? reply_(step) : Ok();
+        pages::CommandResult r = !results.empty() ? TakeResult(results) : reply_ ? reply_(step) : Ok();
         if (!step.waitReply)
             return {};
         if (clock_)
@@ -92,6 +104,8 @@ public:
     static pages::CommandResult TimedOut() { return NoReply(); }
 
     QList<SentStep> sent;
+    // Answers taken in turn, one per step, before the reply function.
+    std::deque<pages::CommandResult> results;
     qint64 roundTripMs = 20;
     qint64 timeoutMs = 1250;
 

@@ -2,9 +2,10 @@
 
 // A command sender straight into a simulated reader's engine: each step is
 // framed and scrambled the console's way, cut by the reader's command
-// stream, and its reply taken by the console's receive rules. No socket.
+// stream, and its reply taken and judged by the console's receive rules
+// (those of WireSender). No socket.
 
-#include "console_side.h"
+#include "wire_sender.h"
 
 #include "pages/operation.h"
 #include "readersim/command_stream.h"
@@ -20,27 +21,23 @@ public:
     EngineSender(ReaderEngine& engine, quint8 reader) : engine_(engine), reader_(reader)
     {
         console_.scrambling = engine.scrambling();
-        if (console_.scrambling)
-            (void)exchange(console_.command(reader_, kSyncInstruction, 0, 0));
+        if (console_.scrambling) {
+            pages::CommandBody sync;
+            sync.ins = kSyncInstruction;
+            (void)exchange(CommandFrame(console_, reader_, sync));
+        }
     }
 
     pages::CommandResult send(const pages::OperationStep& step) override
     {
         const pages::CommandBody& c = step.command;
-        QByteArray body = c.bytes();
-        if (console_.scrambling && (c.ins & 0x80) && (c.p3 != 0 || c.ins == kSyncInstruction))
-            SecureCommand(body, console_.counter, console_.rnd);
-        const quint8 reader = c.reader.value_or(reader_);
-        const auto reply = exchange(BuildFrame(QByteArray(1, static_cast<char>(reader)) + body));
-        pages::CommandResult r;
+        const auto reply = exchange(CommandFrame(console_, c.reader.value_or(reader_), c));
         if (!reply) {
+            pages::CommandResult r;
             r.timedOut = true;
             return r;
         }
-        r.status = reply->status;
-        r.data = reply->data;
-        r.ok = reply->checksumOk && reply->unscrambled && reply->status >= 0x90 && reply->status <= 0x9F;
-        return r;
+        return JudgedReply(*reply);
     }
 
     [[nodiscard]] ConsoleSide& console() { return console_; }
