@@ -37,7 +37,7 @@ void TfPrincipale::setupRunner()
     c.lChrono = ui->lChrono;
     c.eAddrIpLect = ui->eAddrIpLect;
     c.eIPfixe = ui->eIPfixe;
-    runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *this, Adjust, c);
+    runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *session_, c);
     connect(runner_.get(), &CommandRunner::valueRejected, this, [this](const QString& message) {
         if (Prompter)
             Prompter->message(windowTitle(), message, platform::Prompter::Icon::Error);
@@ -141,18 +141,20 @@ void TfPrincipale::DispatchReplies()
     if (!dispatchHost_)
         return;
     ++dispatchDepth_;
-    ReplyDispatcher(*this, *dispatchHost_).DispatchReplies();
+    ReplyDispatcher(*session_, *dispatchHost_).DispatchReplies();
     --dispatchDepth_;
 }
 
 bool TfPrincipale::Busy() const
 {
-    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (runner_ && runner_->busy());
+    return session_->operationRunning() || (discovery_ && discovery_->detecting()) ||
+           (runner_ && runner_->busy());
 }
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)
 {
-    Timing.AddTimingRow(static_cast<quint16>(ins), ms, static_cast<qint16>(CurrentReader.Link));
+    session_->Timing.AddTimingRow(static_cast<quint16>(ins), ms,
+                                  static_cast<qint16>(session_->CurrentReader.Link));
     emit commandTimed(ins, ms);
 }
 

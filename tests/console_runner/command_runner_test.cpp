@@ -22,8 +22,9 @@ namespace
 struct RunnerFixture : ::testing::Test {
     FakeWindow console;
     std::unique_ptr<Tdm01> dm;
-    DispatchState state;
-    AutoAdjust adjust;
+    ConsoleSession session;
+    DispatchState& state = session;
+    AutoAdjust& adjust = session.Adjust;
     FakeLink link;
     QLineEdit eData, eWait1, eWait2, eWait3, eAddrIpLect, eIPfixe;
     QCheckBox cbLogInOut, cbLogDev1, cbSynchro, cbAutoAdj;
@@ -66,7 +67,7 @@ struct RunnerFixture : ::testing::Test {
         c.lChrono = &lChrono;
         c.eAddrIpLect = &eAddrIpLect;
         c.eIPfixe = &eIPfixe;
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, c);
+        runner = std::make_unique<CommandRunner>(*dm, console, session, c);
         runner->setReplyTimeout(80);
         // The dispatcher's part in this fixture: a reply with 0x90 is good.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
@@ -323,7 +324,7 @@ TEST_F(RunnerFixture, TheRunnerIsTheModulesReplySinkWhileItLives)
 {
     EXPECT_EQ(dm->replySink(), runner.get());
     {
-        CommandRunner other(*dm, console, state, adjust, {});
+        CommandRunner other(*dm, console, session, {});
         EXPECT_EQ(dm->replySink(), &other);
         EXPECT_EQ(other.replyTimeoutMs(), 1000);
         other.restartReplyTimeout();

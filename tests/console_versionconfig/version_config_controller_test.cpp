@@ -83,8 +83,9 @@ struct RecordingWindow final : VersionConfigController::Window {
 struct VersionConfigFixture : ::testing::Test {
     FakeWindow console;
     std::unique_ptr<Tdm01> dm;
-    DispatchState state;
-    AutoAdjust adjust;
+    ConsoleSession session;
+    DispatchState& state = session;
+    AutoAdjust& adjust = session.Adjust;
     FakeLink link;
     QLineEdit runnerData;
     QCheckBox scramble; // left unchecked: frames go out plain
@@ -124,7 +125,7 @@ struct VersionConfigFixture : ::testing::Test {
         CommandRunner::Controls rc;
         rc.eData = &runnerData;
         rc.cbSynchro = &scramble;
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust, rc);
+        runner = std::make_unique<CommandRunner>(*dm, console, session, rc);
         runner->setReplyTimeout(150);
         // The dispatcher's part: the reply's status judged, a page's data kept.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {

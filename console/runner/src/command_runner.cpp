@@ -40,9 +40,9 @@ bool checked(const QCheckBox* box)
 
 } // namespace
 
-CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
+CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession& session,
                              const Controls& controls, QObject* parent)
-    : QObject(parent), dm_(module), console_(console), state_(state), c_(controls), adjust_(adjust)
+    : QObject(parent), dm_(module), console_(console), state_(session), c_(controls), adjust_(session.Adjust)
 {
     tick_.start();
     replyTimeout_.setInterval(timeoutMs_);

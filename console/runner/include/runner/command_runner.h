@@ -5,6 +5,7 @@
 #include "link/reply_sink.h"
 #include "pages/operation.h"
 #include "platform/pump_wait.h"
+#include "session/console_session.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -48,9 +49,10 @@ public:
         QLineEdit* eIPfixe = nullptr;
     };
 
-    // adjust: the running maximum of the round trips (discovery reads it too).
-    CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
-                  const Controls& controls, QObject* parent = nullptr);
+    // session: the reply queue, and the running maximum of the round trips
+    // (Adjust, which the discovery reads too).
+    CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession& session, const Controls& controls,
+                  QObject* parent = nullptr);
     ~CommandRunner() override;
 
     // SendCommand: one command from the command fields' texts, its reply
@@ -167,7 +169,7 @@ private:
 
     Tdm01& dm_;
     WindowPort& console_;
-    DispatchState& state_;
+    ConsoleSession& state_;
     Controls c_;
     AutoAdjust& adjust_;
     QElapsedTimer tick_;
