@@ -488,4 +488,25 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
     EXPECT_FALSE(dm.rescanActive());
 }
 
+// A session handed to the window stays whole once the window is gone, and
+// no longer asks the window's firmware group where its script is.
+TEST(ConsoleSessionOwnership, HandedSessionOutlivesItsWindow)
+{
+    auto session = std::make_shared<ConsoleSession>();
+    ConsoleRelay relay;
+    Tdm01 dm(relay, FakeServices());
+    {
+        TfPrincipale w(nullptr, session);
+        relay.attach(&w);
+        w.setModule(&dm);
+        ASSERT_EQ(&w.session(), session.get());
+        w.session().CurrentReader.Link = 3;
+        EXPECT_EQ(w.currentLink(), 3);
+        relay.attach(nullptr);
+    }
+    EXPECT_EQ(session->CurrentReader.Link, 3);
+    EXPECT_EQ(session->ScriptState(), SCR_OFF);
+    EXPECT_EQ(session->ScriptStep(), SCRP_ARRET);
+}
+
 } // namespace
