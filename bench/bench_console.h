@@ -30,7 +30,7 @@ struct BenchConsole {
         o.desktopFolder = dir.path();
         app = StartConsole(std::move(s), std::move(o));
         TfPrincipale& w = *app->window;
-        w.TempFolder = dir.filePath(QStringLiteral("log/"));
+        w.session().TempFolder = dir.filePath(QStringLiteral("log/"));
         w.Timer1.stop();
         w.StartApplication();
     }

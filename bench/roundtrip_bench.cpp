@@ -49,7 +49,7 @@ struct Setup {
         console = std::make_unique<BenchConsole>();
         TfPrincipale& w = console->window();
         w.form().cbSynchro->setChecked(false);
-        w.CurrentReader.Link = kLinkIp;
+        w.session().CurrentReader.Link = kLinkIp;
         w.form().eAddrIpLect->setText(kReader.toString());
     }
 };

@@ -56,7 +56,7 @@ void BM_AddReaders(benchmark::State& state)
     const int count = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        w.Readers.clear();
+        w.session().Readers.clear();
         w.readerList().AddReaderEntry(1, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();

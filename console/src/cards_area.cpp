@@ -69,9 +69,9 @@ void TfPrincipale::setupCards()
     hooks.openReaderLink = [this] { return readerList_->OpenReaderLink(true); };
     hooks.desktopPath = [this] { return DesktopFolder; };
     hooks.launchPreset = [this]() -> std::optional<cards::CardsController::LaunchPreset> {
-        if (LaunchMode < 1)
+        if (session_->LaunchMode < 1)
             return std::nullopt;
-        return cards::CardsController::LaunchPreset{CentreCode, CentreIndex};
+        return cards::CardsController::LaunchPreset{session_->CentreCode, session_->CentreIndex};
     };
     // The module's key is read from the settings after the window is made.
     hooks.sessionKey = [this] { return dm01_->sessionKey(); };

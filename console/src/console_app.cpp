@@ -18,7 +18,8 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     auto app = std::make_unique<ConsoleApp>();
     app->window = std::make_unique<TfPrincipale>();
     TfPrincipale& w = *app->window;
-    w.LaunchArguments = options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1);
+    w.session().LaunchArguments =
+        options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1);
     w.Network = std::move(options.network);
     if (options.prompter)
         w.Prompter = options.prompter;

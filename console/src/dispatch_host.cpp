@@ -53,16 +53,17 @@ bool DispatchHost::udpMode() const
 }
 int DispatchHost::scriptState() const
 {
-    return w_.ScriptState();
+    return w_.session().ScriptState();
 }
 int DispatchHost::scriptStep() const
 {
-    return w_.ScriptStep();
+    return w_.session().ScriptStep();
 }
 
 QString DispatchHost::scriptPosition() const
 {
-    return ScriptStateName(w_.ScriptState()) + QLatin1Char('/') + ScriptStepName(w_.ScriptStep());
+    return ScriptStateName(w_.session().ScriptState()) + QLatin1Char('/') +
+           ScriptStepName(w_.session().ScriptStep());
 }
 
 void DispatchHost::startTimerReSynch()
@@ -72,7 +73,7 @@ void DispatchHost::startTimerReSynch()
 void DispatchHost::startTimerScan()
 {
     // The running script lists the reader itself.
-    if (w_.ScriptState() == SCR_OFF)
+    if (w_.session().ScriptState() == SCR_OFF)
         dm_.startRescan();
 }
 void DispatchHost::stopTimerScan()
@@ -85,11 +86,11 @@ int DispatchHost::readerNumberField() const
 }
 int DispatchHost::currentLink() const
 {
-    return w_.CurrentReader.Link;
+    return w_.session().CurrentReader.Link;
 }
 int DispatchHost::currentReaderNumber() const
 {
-    return w_.CurrentReader.Number;
+    return w_.session().CurrentReader.Number;
 }
 QString DispatchHost::tcpAddress() const
 {

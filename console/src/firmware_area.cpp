@@ -24,11 +24,11 @@ public:
     {
         Ui::TfPrincipale& ui = w_.form();
         firmware::FirmwareContext c;
-        c.versionText = w_.VersionText;
+        c.versionText = w_.session().VersionText;
         c.versionNumber = w_.versionConfig().VersionNumber;
         c.mini = ui.cbMini->isChecked();
         c.beeps = ui.cbBip->isChecked();
-        c.usbLink = w_.CurrentReader.Link == kLinkUsb;
+        c.usbLink = w_.session().CurrentReader.Link == kLinkUsb;
         c.scanInterval = std::chrono::milliseconds(dm_.rescanIntervalMs());
         c.wait1 = ui.eWait1->text().toInt();
         c.wait2 = ui.eWait2->text().toInt();
@@ -87,19 +87,20 @@ void TfPrincipale::setupFirmwareArea()
     firmwareArea_ = std::make_unique<firmware::FirmwareController>(c, *runner_, playListPrompter_.get(),
                                                                    context->clock(), *context);
     context->setParent(firmwareArea_.get());
+    session_->setScriptPosition(firmwareArea_.get());
 
     firmware::FirmwareController* fw = firmwareArea_.get();
     connect(fw, &firmware::FirmwareController::debugLine, this, [this](const QString& t) { LogDebug(t); });
     connect(fw, &firmware::FirmwareController::statusLine, this, [this](const QString& t) { ShowStatus(t); });
     connect(fw, &firmware::FirmwareController::dispatchSuspended, this,
-            [this](bool suspended) { DispatchSuspended = suspended; });
+            [this](bool suspended) { session_->DispatchSuspended = suspended; });
     connect(fw, &firmware::FirmwareController::idleRequested, this, [this] { IdleWork(); });
     connect(fw, &firmware::FirmwareController::readerChosen, this, [this](int number) {
-        CurrentReader.Number = number;
-        const TLecteur* selected = Readers.selectedEntry();
+        session_->CurrentReader.Number = number;
+        const TLecteur* selected = session_->Readers.selectedEntry();
         if (!selected)
             return;
-        CurrentReader.Link = IsSerialLink(selected->Link) ? dm01_->ComPortNumber() : selected->Link;
+        session_->CurrentReader.Link = IsSerialLink(selected->Link) ? dm01_->ComPortNumber() : selected->Link;
     });
     connect(fw, &firmware::FirmwareController::freshFirmwareDefaults, this, [this] {
         pages::ConfigView v = versionConfig().ConfigDisplay();
@@ -134,14 +135,4 @@ void TfPrincipale::usbReaderReturned()
 {
     if (firmwareArea_)
         firmwareArea_->usbReaderReturned();
-}
-
-TScriptState TfPrincipale::ScriptState() const
-{
-    return firmwareArea_ ? firmwareArea_->scriptState() : SCR_OFF;
-}
-
-TScriptStep TfPrincipale::ScriptStep() const
-{
-    return firmwareArea_ ? firmwareArea_->scriptStep() : SCRP_ARRET;
 }

@@ -157,15 +157,16 @@ void TfPrincipale::idleTasks()
     // not find the command still in progress.
     // Nor while a dispatch that paused is still running: replies stay in order.
     const bool commandWaiting = runner_ && runner_->busy();
-    if (!DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 && !ReplyQueue.isEmpty())
+    if (!session_->DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 &&
+        !session_->ReplyQueue.isEmpty())
         DispatchReplies();
     if (!commandWaiting && dispatchDepth_ == 0 && !atCommandEnd_ && dispatchHost_)
         dispatchHost_->runHeldCardEvents();
 
     if (trimMemo(ui->MemoDebug, kDebugMaxLines, kDebugKeptLines))
-        LogFileName = NewLogFileName(QTime::currentTime());
+        session_->LogFileName = NewLogFileName(QTime::currentTime());
 
-    if ((ui->cbSave->isChecked() && TestRwState == 0) || TestRwState == 1)
+    if ((ui->cbSave->isChecked() && session_->TestRwState == 0) || session_->TestRwState == 1)
         saveLog();
 
     (void)trimMemo(ui->MainMemo, kMainMaxLines, kMainKeptLines);
@@ -182,7 +183,7 @@ void TfPrincipale::saveLog()
         return;
     // A folder of the user's own, closed to others; the file grows by what
     // the log gained.
-    QDir dir(TempFolder);
+    QDir dir(session_->TempFolder);
     if (!dir.exists()) {
         if (!dir.mkpath(QStringLiteral(".")))
             return;
@@ -190,7 +191,7 @@ void TfPrincipale::saveLog()
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     // A failure is told once, until a save goes through again.
-    const QString path = dir.filePath(LogFileName);
+    const QString path = dir.filePath(session_->LogFileName);
     const bool saved = logFile_->save(path);
     if (!saved && !logSaveFailed_)
         ShowStatus(QStringLiteral("Impossible d'enregistrer le log \"%1\". %2").arg(path, logFile_->error()));

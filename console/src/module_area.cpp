@@ -34,9 +34,9 @@ void TfPrincipale::setupModuleArea()
     ts.log = [this](const QString& text) { LogDebug(text); };
     ts.status = [this](const QString& text) { ShowStatus(text); };
     ts.timed = [this](int ins, qint64 ms) { AddTimingRow(ins, ms); };
-    ts.leaveReaderLink = [this] { CurrentReader.Link = kLinkNone; };
+    ts.leaveReaderLink = [this] { session_->CurrentReader.Link = kLinkNone; };
     ts.dispatch = [this] {
-        if (!DispatchSuspended && !ReplyQueue.isEmpty())
+        if (!session_->DispatchSuspended && !session_->ReplyQueue.isEmpty())
             DispatchReplies();
     };
     ts.readerNumber = [this] { return readerNumber(); };
@@ -104,9 +104,9 @@ void TfPrincipale::setupModuleArea()
     s.nowMs = [this] { return GetTickMs(); };
     s.readerNumber = [this] { return readerNumber(); };
     s.versionNumber = [this] { return static_cast<int>(versionConfig().VersionNumber); };
-    s.readerSelected = [this] { return Readers.selectedIndex() >= 0; };
+    s.readerSelected = [this] { return session_->Readers.selectedIndex() >= 0; };
     s.replaceReaderAddress = [this](const QString& from, const QString& to) {
-        Readers.replaceAddress(from, to);
+        session_->Readers.replaceAddress(from, to);
         readerList_->showReaderItems();
     };
     s.listing = [this] { ui->bDetect->click(); };
@@ -119,7 +119,7 @@ void TfPrincipale::setupModuleArea()
     };
     s.rebootReader = [this] { versionConfig().RebootClick(); };
     s.analyseInfoPage = [this](quint8 page, const QByteArray& data) {
-        LastData = data;
+        session_->LastData = data;
         versionConfig().AnalyseInfoPage(page, true);
     };
     s.ownAddress = [this] {

@@ -20,8 +20,8 @@ struct TfPrincipale::ReaderSide final : ReaderAreaHost {
     void presetLampsOff() override { w.presetLampsOff(); }
     void frameTextToFields(const QString& text) override { w.FrameTextToFields(text); }
     [[nodiscard]] platform::NetworkInfo& network() override { return *w.Network; }
-    [[nodiscard]] TScriptState scriptState() const override { return w.ScriptState(); }
-    [[nodiscard]] TScriptStep scriptStep() const override { return w.ScriptStep(); }
+    [[nodiscard]] TScriptState scriptState() const override { return w.session_->ScriptState(); }
+    [[nodiscard]] TScriptStep scriptStep() const override { return w.session_->ScriptStep(); }
 
     TfPrincipale& w;
 };
@@ -69,8 +69,10 @@ void TfPrincipale::setupReaderAreas()
     l.btnSpecial = ui->btnSpecial;
     l.bNum = ui->bNum;
     readerList_ = std::make_unique<ReaderListController>(
-        l, ReaderListController::State{Readers, CurrentReader, SerialPorts, *this}, *runner_, *this, *dm01_,
-        *readerSide_, readerPrompter_.get());
+        l,
+        ReaderListController::State{session_->Readers, session_->CurrentReader, session_->SerialPorts,
+                                    *session_},
+        *runner_, *this, *dm01_, *readerSide_, readerPrompter_.get());
 
     ReaderDiscovery::Controls d;
     d.owner = this;
@@ -91,8 +93,10 @@ void TfPrincipale::setupReaderAreas()
     d.lbMacs = ui->lbMacs;
     d.jvUDPTimeOut = ui->jvUDPTimeOut;
     discovery_ = std::make_unique<ReaderDiscovery>(
-        d, ReaderDiscovery::State{Readers, CurrentReader, SerialPorts, Adjust}, *readerList_, *runner_, *this,
-        *dm01_, *readerSide_, readerPrompter_.get());
+        d,
+        ReaderDiscovery::State{session_->Readers, session_->CurrentReader, session_->SerialPorts,
+                               session_->Adjust},
+        *readerList_, *runner_, *this, *dm01_, *readerSide_, readerPrompter_.get());
 }
 
 void TfPrincipale::presetLampsOff()

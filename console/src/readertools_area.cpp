@@ -43,7 +43,7 @@ pages::CommandResult ReaderToolsArea::TunnelSender::send(const pages::OperationS
     result.ok = w_.SendUdpCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2), QString::number(c.p3));
     result.elapsedMs = clock.elapsed();
     if (result.ok)
-        result.data = w_.LastData;
+        result.data = w_.session().LastData;
     return result;
 }
 
@@ -105,9 +105,9 @@ void TfPrincipale::setupReaderTools()
     logLines(*a.cardTests);
     // The dispatcher tells the run's replies from other card replies by the steps left.
     connect(a.cardTests.get(), &readertools::CardTestGroup::stepsLeft, &a,
-            [this](int steps) { TestsRemaining = steps; });
+            [this](int steps) { session_->TestsRemaining = steps; });
     connect(a.cardTests.get(), &readertools::CardTestGroup::longRunConfirmed, &a, [this] {
-        LogFileName = NewLogFileName(QTime::currentTime());
+        session_->LogFileName = NewLogFileName(QTime::currentTime());
         SkinSet1->setActive(false);
     });
 

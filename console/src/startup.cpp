@@ -60,7 +60,7 @@ void TfPrincipale::FormCreate()
     chronos.bMemGraph = ui->bMemGraph;
     chronos.Button3 = ui->Button3;
     timingPrompter_ = std::make_unique<WindowPrompter>(Prompter);
-    timingTab_ = std::make_unique<TimingTab>(Timing, *timingPrompter_, chronos);
+    timingTab_ = std::make_unique<TimingTab>(session_->Timing, *timingPrompter_, chronos);
     timingTab_->setDesktopDirectory(DesktopFolder);
 
     Timer1.setInterval(kTimer1Ms);
@@ -92,11 +92,11 @@ void TfPrincipale::FormCreate()
     wireCommands();
 
     // 1. to 3.
-    LogFileName = DebugLogFileName(QTime::currentTime());
+    session_->LogFileName = DebugLogFileName(QTime::currentTime());
     if (dm01_)
         dm01_->ClearRxBuffer();
-    SerialPorts.clear();
-    ReplyQueue.clear();
+    session_->SerialPorts.clear();
+    session_->ReplyQueue.clear();
     // 4. First pages, without running the page handlers.
     {
         const QSignalBlocker b1(ui->JvPageControl1);
@@ -115,9 +115,9 @@ void TfPrincipale::FormCreate()
         }
     }
     // 6.
-    CurrentReader = TLecteur{}; // link -2, no name, number -1, not mini
-    VersionText.clear();
-    DispatchSuspended = false;
+    session_->CurrentReader = TLecteur{}; // link -2, no name, number -1, not mini
+    session_->VersionText.clear();
+    session_->DispatchSuspended = false;
     // 7.
     resize(width(), kWindowHeight);
     setMinimumWidth(width());
@@ -137,7 +137,7 @@ void TfPrincipale::FormCreate()
 void TfPrincipale::Timer1Timer()
 {
     Timer1.stop();
-    if (!StartupDone)
+    if (!session_->StartupDone)
         StartApplication();
     else if (firmwareArea_)
         firmwareArea_->Timer1Timer();
@@ -146,14 +146,14 @@ void TfPrincipale::Timer1Timer()
 void TfPrincipale::StartApplication()
 {
     // 1.
-    LaunchMode = 0;
-    CentreCode.clear();
-    CentreIndex = 0;
+    session_->LaunchMode = 0;
+    session_->CentreCode.clear();
+    session_->CentreIndex = 0;
     if (runner_) {
         runner_->setCommandBusy(false);
         runner_->forgetReply();
     }
-    SynchroFailures = 0;
+    session_->SynchroFailures = 0;
     // 2.
     ShowStatus(QStringLiteral("Démarrage de l'application"));
     // 3. The main memo and the counters' unlit segments take the skin's
@@ -170,9 +170,9 @@ void TfPrincipale::StartApplication()
     ui->JvSpecialProgress1->setMaximum(3);
     ui->JvSpecialProgress1->setValue(0);
     ui->UsbListBox1->clear();
-    Timing.open();
+    session_->Timing.open();
     timingTab_->FillTimingFilter();
-    SerialPorts = readerList_->ListSerialPorts();
+    session_->SerialPorts = readerList_->ListSerialPorts();
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     // 8. and 9.
     ShowStatus(QStringLiteral("Initialisation des paramètres"));
@@ -188,24 +188,24 @@ void TfPrincipale::StartApplication()
     }
     // 11. TempFolder, the user's own log folder, is set when the window is
     // built, so that the idle routine has it from the first line on.
-    if (TempFolder.isEmpty())
-        TempFolder = DefaultLogFolder();
+    if (session_->TempFolder.isEmpty())
+        session_->TempFolder = DefaultLogFolder();
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     ui->JvSpecialProgress1->setValue(0);
     // 12.
-    for (QStringList& preset : IniPresets)
+    for (QStringList& preset : session_->IniPresets)
         preset = QStringList{QString()};
     // 13.
-    const LaunchChoice choice = ParseLaunchWord(LaunchArguments);
+    const LaunchChoice choice = ParseLaunchWord(session_->LaunchArguments);
     if (!choice.MemoLine.isEmpty())
         appendMemo(ui->MainMemo, choice.MemoLine);
-    LaunchMode = choice.LaunchMode;
-    CentreCode = choice.CentreCode;
-    CentreIndex = choice.CentreIndex;
+    session_->LaunchMode = choice.LaunchMode;
+    session_->CentreCode = choice.CentreCode;
+    session_->CentreIndex = choice.CentreIndex;
     if (!choice.IniFile.isEmpty()) {
         CTLIniCtrl1->SetIniFile(choice.IniFile);
-        for (int i = 0; i < int(IniPresets.size()); ++i)
-            IniPresets[i] = LoadIniSection(QString::fromLatin1(kPresetSections[i]));
+        for (int i = 0; i < int(session_->IniPresets.size()); ++i)
+            session_->IniPresets[i] = LoadIniSection(QString::fromLatin1(ConsoleSession::kPresetSections[i]));
         switch (CTLIniCtrl1->LastLoadStatus()) {
         case IniDocument::LoadStatus::TooLarge:
             LogDebug(
@@ -225,7 +225,7 @@ void TfPrincipale::StartApplication()
     ui->cbUSB->setEnabled(true);
     ui->cbCom->setEnabled(true);
     ui->cbIP->setEnabled(true);
-    StartupDone = true;
+    session_->StartupDone = true;
 }
 
 QStringList TfPrincipale::LoadIniSection(const QString& section)
@@ -341,7 +341,7 @@ void TfPrincipale::FormClose()
             if (dm01_->TcpConnected())
                 dm01_->CloseTcp();
         }
-        for (QStringList& preset : IniPresets)
+        for (QStringList& preset : session_->IniPresets)
             preset.clear();
         // The module shows "Désactivation de l'usb" as it lets the USB go.
         if (dm01_)
@@ -349,7 +349,7 @@ void TfPrincipale::FormClose()
         else
             ShowStatus(QStringLiteral("Désactivation de l'usb"));
         Delay(kCloseDelayMs);
-        ReplyQueue.clear();
+        session_->ReplyQueue.clear();
     } catch (...) {
     }
 }

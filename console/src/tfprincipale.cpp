@@ -27,7 +27,9 @@ void TfPrincipale::SkinSet1FormSkin(skin::TSkinSet*, const QString& className, b
         doSkin = false;
 }
 
-TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfPrincipale>())
+TfPrincipale::TfPrincipale(QWidget* parent, std::shared_ptr<ConsoleSession> session)
+    : QMainWindow(parent), session_(session ? std::move(session) : std::make_shared<ConsoleSession>()),
+      ui(std::make_unique<Ui::TfPrincipale>())
 {
     ui->setupUi(this);
     Q_INIT_RESOURCE(skin_resources);
@@ -38,11 +40,11 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
     tick_.start();
     ownPrompter_ = std::make_unique<platform::DialogPrompter>(this);
     Prompter = ownPrompter_.get();
-    TempFolder = DefaultLogFolder();
-    LogFileName = NewLogFileName(QTime::currentTime());
+    session_->TempFolder = DefaultLogFolder();
+    session_->LogFileName = NewLogFileName(QTime::currentTime());
     setIndicator(Tdm01::Indicator::IpLink, false, QString());
     setIndicator(Tdm01::Indicator::SerialLink, false, ui->JvLED5->toolTip());
-    ReaderType = 0; // as the window is created
+    session_->ReaderType = 0; // as the window is created
     setupTransport();
     setupReaders();
 
@@ -67,6 +69,8 @@ TfPrincipale::TfPrincipale(QWidget* parent) : QMainWindow(parent), ui(std::make_
 
 TfPrincipale::~TfPrincipale()
 {
+    // The session may outlive the window and its firmware group.
+    session_->setScriptPosition(nullptr);
     // The module outlives the window: nothing of it may call back in here.
     if (dm01_) {
         dm01_->stopRescan();
@@ -117,7 +121,7 @@ void TfPrincipale::setReaderNumber(int number)
 
 void TfPrincipale::queueReply(const QByteArray& reply)
 {
-    ReplyQueue.append(reply);
+    session_->ReplyQueue.append(reply);
     scheduleIdle();
 }
 

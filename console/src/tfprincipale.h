@@ -15,6 +15,7 @@
 #include "readers/readers.h"
 #include "runner/command_runner.h"
 #include "runner/window_port.h"
+#include "session/console_session.h"
 #include "timing/timing_tab.h"
 #include "timing/timing_table.h"
 
@@ -89,7 +90,7 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public WindowPort, public DispatchState
+class TfPrincipale : public QMainWindow, public WindowPort
 {
     Q_OBJECT
     friend class DispatchHost; // schedules the idle routine for the card events it holds
@@ -102,10 +103,15 @@ public:
     // memo holding more characters than this is trimmed like a long one.
     static constexpr int kMaxLineChars = 2000;
     static constexpr int kMaxMemoChars = 1'000'000;
-    explicit TfPrincipale(QWidget* parent = nullptr);
+    // session: the state the window shows and works on (a new one when null).
+    explicit TfPrincipale(QWidget* parent = nullptr, std::shared_ptr<ConsoleSession> session = nullptr);
     ~TfPrincipale() override;
 
     void setModule(Tdm01* module);
+
+    // The readers, the reply queue and the work in progress.
+    [[nodiscard]] ConsoleSession& session() { return *session_; }
+    [[nodiscard]] const ConsoleSession& session() const { return *session_; }
 
     // The window's skin data: our stored skin, parsed at creation, never
     // active (the handlers that touch it only switch it off).
@@ -132,12 +138,7 @@ public:
     [[nodiscard]] static QString CapLine(const QString& line);
 
     // ---- State of the window used by the links ----
-    // ReplyQueue, DispatchSuspended, VersionText and the card and test state
-    // come from DispatchState.
     QPointer<QPlainTextEdit> EchoMemo;
-    QString TempFolder;
-    QString LogFileName;
-    int TestRwState = 0; // bTestRW tag: 1 while a read/write test runs
 
     [[nodiscard]] Ui::TfPrincipale& form() { return *ui; }
 
@@ -154,8 +155,8 @@ public:
     void setReaderNumber(int number) override;
     // A firmware file is chosen for an update: eNumLect is then left alone.
     [[nodiscard]] bool firmwareFileChosen() const;
-    [[nodiscard]] bool scriptRunning() const override { return ScriptState() != SCR_OFF; }
-    [[nodiscard]] int currentLink() const override { return CurrentReader.Link; }
+    [[nodiscard]] bool scriptRunning() const override { return session_->ScriptState() != SCR_OFF; }
+    [[nodiscard]] int currentLink() const override { return session_->CurrentReader.Link; }
     void synchronise(int reader) override { Synchronise(reader); }
 
     // ---- What the module tells (its signals) ----
@@ -199,9 +200,6 @@ public:
     [[nodiscard]] cards::CardsController& cards() { return *cards_; }
     // The firmware group (exists once the module is set).
     [[nodiscard]] firmware::FirmwareController& firmwareArea() { return *firmwareArea_; }
-    // Where the firmware update script is (off when none runs).
-    [[nodiscard]] TScriptState ScriptState() const;
-    [[nodiscard]] TScriptStep ScriptStep() const;
     // The message dialog of the firmware confirmation (a child).
     dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
     // The reader tools (exist once the module is set).
@@ -216,29 +214,16 @@ public:
     void FrameTextToFields(const QString& text);
     void Button9Click();
 
-    // The reader in use (link -2: none).
-    TLecteur CurrentReader;
-    // Running maximum of the round trips (AutoAdjust).
-    AutoAdjust Adjust;
     // Questions and messages to the user.
     platform::Prompter* Prompter = nullptr;
 
     // ---- Start-up and life cycle ----
     // What StartConsole hands over before FormCreate (tests give their own).
     // Questions go through Prompter, which may be changed at any time.
-    QStringList LaunchArguments;                    // parameters after the program name
+    // The launch arguments and the values read at start-up are the session's.
     std::shared_ptr<platform::NetworkInfo> Network; // default: the system's
     QString DesktopFolder;                          // where memo saves are proposed
 
-    bool StartupDone = false;
-    int LaunchMode = 0; // 0 none, 1 CLIENT, 2 TECH, 3 DUNVEL
-    QString CentreCode;
-    int CentreIndex = 0;
-    // Values of the preset sections ZizoV6E, GrosQ6T, MiniQ6S, MiniQ6T.
-    static constexpr const char* kPresetSections[4] = {"ZizoV6E", "GrosQ6T", "MiniQ6S", "MiniQ6T"};
-    std::array<QStringList, 4> IniPresets;
-    QStringList SerialPorts; // "COMn" names
-    TimingTable Timing;
     QTimer Timer1;   // 333 ms, one tick at a time
     QTimer TimerSRV; // 1000 ms, then 3000 ms
     QTimer LedBlink; // JvLED6 blinking, 750 ms
@@ -267,8 +252,6 @@ public:
     [[nodiscard]] bool IsBootLoaderVersion() const;
 
     // ---- Readers, discovery, UDP tunnel ----
-    // The reader list: entry i belongs to item i of rgReader.
-    ::Readers Readers;
     // The reader list and connection, and the discovery (exist once the module is set).
     [[nodiscard]] ReaderListController& readerList() { return *readerList_; }
     [[nodiscard]] ReaderDiscovery& discovery() { return *discovery_; }
@@ -300,6 +283,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::shared_ptr<ConsoleSession> session_;
     void setupTransport();
     void setupRunner();
 
@@ -316,10 +300,6 @@ private:
     std::unique_ptr<ModuleArea> moduleArea_;
     void setupReaderTools();
     std::unique_ptr<ReaderToolsArea> readerTools_;
-    // Multi-command operations in progress (version read, configuration
-    // write, renumbering): discoveries, the rescan timer and reader changes
-    // wait until they are over, so that their commands reach the same reader.
-    int operationDepth_ = 0;
     int dispatchDepth_ = 0;
     bool atCommandEnd_ = false; // the dispatch at a command's end runs
     std::unique_ptr<platform::Prompter> ownPrompter_;

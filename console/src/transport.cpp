@@ -73,7 +73,7 @@ void TfPrincipale::setupTransport()
 
 void TfPrincipale::setupRunner()
 {
-    runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *this, Adjust);
+    runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *session_);
     CommandRunner& r = *runner_;
     followRunnerCheck(r, ui->cbLogInOut, &RunnerSettings::logInOut);
     followRunnerCheck(r, ui->cbLogDev1, &RunnerSettings::logDev1);
@@ -200,18 +200,20 @@ void TfPrincipale::DispatchReplies()
     if (!dispatchHost_)
         return;
     ++dispatchDepth_;
-    ReplyDispatcher(*this, *dispatchHost_).DispatchReplies();
+    ReplyDispatcher(*session_, *dispatchHost_).DispatchReplies();
     --dispatchDepth_;
 }
 
 bool TfPrincipale::Busy() const
 {
-    return operationDepth_ > 0 || (discovery_ && discovery_->detecting()) || (runner_ && runner_->busy());
+    return session_->operationRunning() || (discovery_ && discovery_->detecting()) ||
+           (runner_ && runner_->busy());
 }
 
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)
 {
-    Timing.AddTimingRow(static_cast<quint16>(ins), ms, static_cast<qint16>(CurrentReader.Link));
+    session_->Timing.AddTimingRow(static_cast<quint16>(ins), ms,
+                                  static_cast<qint16>(session_->CurrentReader.Link));
     emit commandTimed(ins, ms);
 }
 

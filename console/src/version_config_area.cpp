@@ -114,8 +114,9 @@ void TfPrincipale::setVersionText(const QString& text)
 // ---- The window's answers ----
 
 TfPrincipale::VersionConfigArea::VersionConfigArea(TfPrincipale& w)
-    : w_(w), prompter_(w.Prompter), controller(std::make_unique<VersionConfigController>(
-                                        VersionConfigWidgets(*w.ui, &w), *w.runner_, w, *this, &prompter_))
+    : w_(w), prompter_(w.Prompter),
+      controller(std::make_unique<VersionConfigController>(VersionConfigWidgets(*w.ui, &w), *w.runner_,
+                                                           *w.session_, *this, &prompter_))
 {
 }
 
@@ -141,7 +142,7 @@ int TfPrincipale::VersionConfigArea::readerNumber() const
 
 bool TfPrincipale::VersionConfigArea::hasReaders() const
 {
-    return !w_.Readers.isEmpty();
+    return !w_.session().Readers.isEmpty();
 }
 
 bool TfPrincipale::VersionConfigArea::udpMode() const
@@ -151,22 +152,22 @@ bool TfPrincipale::VersionConfigArea::udpMode() const
 
 bool TfPrincipale::VersionConfigArea::scriptWaiting() const
 {
-    return w_.ScriptState() == SCR_WAITING;
+    return w_.session().ScriptState() == SCR_WAITING;
 }
 
 bool TfPrincipale::VersionConfigArea::operationRunning() const
 {
-    return w_.operationDepth_ > 0;
+    return w_.session_->operationRunning();
 }
 
 void TfPrincipale::VersionConfigArea::operationStarted()
 {
-    ++w_.operationDepth_;
+    w_.session_->beginOperation();
 }
 
 void TfPrincipale::VersionConfigArea::operationEnded()
 {
-    --w_.operationDepth_;
+    w_.session_->endOperation();
 }
 
 bool TfPrincipale::VersionConfigArea::openReaderLink()
@@ -187,9 +188,9 @@ bool TfPrincipale::VersionConfigArea::sendUdpFrameText(const QString& text)
 
 void TfPrincipale::VersionConfigArea::renameSelectedReaderToMini()
 {
-    if (!w_.Readers.renameSelectedToMini())
+    if (!w_.session().Readers.renameSelectedToMini())
         return;
-    w_.CurrentReader = *w_.Readers.selectedEntry();
+    w_.session().CurrentReader = *w_.session().Readers.selectedEntry();
     w_.ui->cbMini->setChecked(true);
     w_.readerList_->showReaderItems();
 }

@@ -111,7 +111,7 @@ void TfPrincipale::JvPageControl1Change(int index)
                                              ui->ePoints, ui->lblPoints, ui->eSeances, ui->lblSeances})
             w->setVisible(true);
     } else if (page == ui->tsConfig2) {
-        ui->Label42->setText(VersionText.contains(QLatin1String("A5"))
+        ui->Label42->setText(session_->VersionText.contains(QLatin1String("A5"))
                                  ? QStringLiteral("** CONFIGURER L'ANTENNE ACTIVE **")
                                  : QStringLiteral(" · "));
     }

@@ -70,7 +70,7 @@ protected:
         w->runner().setReplyTimeout(300);
         dm->substituteLink(&link);
         ASSERT_TRUE(link.open());
-        w->CurrentReader.Link = 1;
+        w->session().CurrentReader.Link = 1;
         w->setReaderNumber(1);
         w->form().cbSynchro->setChecked(false);
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& bytes) {
@@ -240,7 +240,7 @@ protected:
         app->window->runner().setReplyTimeout(600);
         w->setReaderNumber(1);
         if (GetParam() == LinkKind::Tcp) {
-            w->CurrentReader.Link = kLinkIp;
+            w->session().CurrentReader.Link = kLinkIp;
             w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
         } else {
             auto* pty = sim.addPty(reader);
@@ -248,7 +248,7 @@ protected:
             const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
             ASSERT_GT(com, 0);
             ASSERT_TRUE(app->dm01->OpenComPort(com));
-            w->CurrentReader.Link = com;
+            w->session().CurrentReader.Link = com;
         }
         w->Synchronise(1);
         ASSERT_TRUE(reader->engine().hasSession());
@@ -311,9 +311,10 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
 TEST_P(CardsWindowEndToEnd, LockerResetWaitsOnceForACommandInProgress)
 {
     const bool tcp = GetParam() == LinkKind::Tcp;
-    w->readerList().AddReaderEntry(w->CurrentReader.Link, 1, tcp ? QStringLiteral("127.0.0.1") : QString(),
-                                   QStringLiteral("Q6/7"), QString(), false, false);
-    w->Readers.select(0);
+    w->readerList().AddReaderEntry(w->session().CurrentReader.Link, 1,
+                                   tcp ? QStringLiteral("127.0.0.1") : QString(), QStringLiteral("Q6/7"),
+                                   QString(), false, false);
+    w->session().Readers.select(0);
     struct Case {
         int busyForMs; // -1: stays busy
         const char* locker;

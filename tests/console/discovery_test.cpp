@@ -248,7 +248,7 @@ protected:
         return out;
     }
 
-    QStringList items() { return w->Readers.items(); }
+    QStringList items() { return w->session().Readers.items(); }
 
     int registerPort(const QString& path) { return RegisterPortQuietly(*catalogue, path); }
 };
@@ -282,8 +282,8 @@ TEST_F(Discovery, ListsReadersOnEveryLink)
     EXPECT_TRUE(usbItem.startsWith("usb - lecteur 7 (")) << usbItem.toStdString();
     EXPECT_EQ(items().mid(1), (QStringList{QStringLiteral("com %1 - lecteur 3").arg(com),
                                            QStringLiteral("IP - lecteur 5 (10.77.0.5)")}));
-    EXPECT_EQ(w->Readers.count(), 3);
-    EXPECT_EQ(w->Readers.entry(2).Ip, "10.77.0.5");
+    EXPECT_EQ(w->session().Readers.count(), 3);
+    EXPECT_EQ(w->session().Readers.entry(2).Ip, "10.77.0.5");
     EXPECT_EQ(alerts(), QStringList{"Détection: 3 lecteur(s) trouvé(s) ."});
     EXPECT_TRUE(debug().contains("detection terminée - 3 lecteur(s) trouvé(s)."));
     EXPECT_TRUE(status().contains("< IP: 10.77.0.5 ("));
@@ -297,8 +297,8 @@ TEST_F(Discovery, ListsReadersOnEveryLink)
         shown += b->isVisibleTo(ui().rgReader) && b->objectName().startsWith("rgReader_");
     EXPECT_EQ(shown, 3);
     EXPECT_TRUE(ui().rgReader->findChild<QRadioButton*>("rgReader_0")->isChecked());
-    EXPECT_EQ(w->Readers.selectedIndex(), 0);
-    EXPECT_EQ(w->CurrentReader.Link, 0);
+    EXPECT_EQ(w->session().Readers.selectedIndex(), 0);
+    EXPECT_EQ(w->session().CurrentReader.Link, 0);
     EXPECT_TRUE(debug().contains(">test/version "));
     EXPECT_TRUE(debug().contains("<test/version True"));
 
@@ -307,10 +307,10 @@ TEST_F(Discovery, ListsReadersOnEveryLink)
     QRadioButton* comButton = ui().rgReader->findChild<QRadioButton*>("rgReader_1");
     ASSERT_NE(comButton, nullptr);
     comButton->click();
-    EXPECT_EQ(w->Readers.selectedIndex(), 1);
+    EXPECT_EQ(w->session().Readers.selectedIndex(), 1);
     EXPECT_TRUE(dm->ComPortOpen());
     EXPECT_EQ(dm->ComPortNumber(), com);
-    EXPECT_EQ(w->CurrentReader.Link, com);
+    EXPECT_EQ(w->session().CurrentReader.Link, com);
     EXPECT_EQ(listingsTo(serial, false).size(), before + 1);
     EXPECT_TRUE(w->runner().replyOk());
 
@@ -318,7 +318,7 @@ TEST_F(Discovery, ListsReadersOnEveryLink)
     const int ipBefore = int(listingsTo(ip, true).size());
     ui().rgReader->findChild<QRadioButton*>("rgReader_2")->click();
     EXPECT_TRUE(dm->TcpConnected());
-    EXPECT_EQ(w->CurrentReader.Link, -1);
+    EXPECT_EQ(w->session().CurrentReader.Link, -1);
     EXPECT_EQ(listingsTo(ip, true).size(), ipBefore + 1);
     EXPECT_EQ(items().size(), 3); // the listing reply selects, it does not add
 }
@@ -400,7 +400,7 @@ TEST_F(Discovery, VersionReadThroughTheUdpTunnel)
     w->versionConfig().ReadVersionUdp();
     ASSERT_TRUE(waitFor([&] { return !modules.sniffed().isEmpty(); }, 1000));
     EXPECT_EQ(modules.sniffed().first(), QByteArray::fromHex("000000f800204a010203fd0115000000ec"));
-    EXPECT_EQ(w->ReaderType, 3);
+    EXPECT_EQ(w->session().ReaderType, 3);
     EXPECT_EQ(w->versionConfig().AntennaVersion, 543);
     EXPECT_TRUE(debug().contains("-Lecture UDP configuration 1 lecteur 1"));
     EXPECT_EQ(ui().cbCfg3->text(), "Bluetooth");
@@ -424,10 +424,10 @@ TEST_F(Discovery, CommandThroughTheUdpTunnel)
     EXPECT_TRUE(dm->udpMode());
     EXPECT_TRUE(w->runner().replyDone());
     EXPECT_EQ(w->runner().lastStatus(), 0x90);
-    EXPECT_EQ(w->CurrentReader.Link, -2);
+    EXPECT_EQ(w->session().CurrentReader.Link, -2);
     QByteArray page0;
     modules.run([&] { page0 = reader->engine().page(0); });
-    EXPECT_EQ(w->LastData, page0); // dispatched
+    EXPECT_EQ(w->session().LastData, page0); // dispatched
     EXPECT_TRUE(debug().contains("udp>:00:20:4A:01:02:03:FD:01:15:00:00:00:EC"));
     EXPECT_TRUE(debug().contains("<udp de 10.77.0.5 = :00:20:4A:01:02:03:FD"));
     EXPECT_TRUE(status().contains("-réponse udp de 10.77.0.5"));
@@ -468,7 +468,7 @@ TEST_F(Discovery, CommandToAReaderConnectedToTheServer)
     EXPECT_EQ(w->runner().lastStatus(), 0x90);
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames.last(), QByteArray::fromHex("fd0115000000ec"));
-    EXPECT_EQ(w->LastData, engine.page(0));
+    EXPECT_EQ(w->session().LastData, engine.page(0));
 
     // A reader that stays silent: no outcome after the wait.
     QObject::disconnect(&reader, nullptr, nullptr, nullptr);
@@ -492,7 +492,7 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
     prompter.answerText(QString::number(com));
     w->readerList().JvLED5Click();
     EXPECT_TRUE(dm->ComPortOpen());
-    EXPECT_EQ(w->CurrentReader.Link, com);
+    EXPECT_EQ(w->session().CurrentReader.Link, com);
     EXPECT_TRUE(items().isEmpty());
 
     // With it, the synchronisation is answered and the reader listed once.
@@ -541,8 +541,8 @@ TEST_F(Discovery, ReaderDialogAddsAndModifies)
     w->readerList().AjouterClick();
     ASSERT_TRUE(shown);
     ASSERT_EQ(items(), QStringList{"com 3 - lecteur 4"});
-    EXPECT_EQ(w->Readers.entry(0).Name, "abcdefghijklmno");
-    EXPECT_EQ(w->Readers.selectedIndex(), 0);
+    EXPECT_EQ(w->session().Readers.entry(0).Name, "abcdefghijklmno");
+    EXPECT_EQ(w->session().Readers.selectedIndex(), 0);
 
     // "modifier": the dialog opens on "com" at port 3; "usb" and OK rewrite it.
     shown = false;
@@ -557,7 +557,7 @@ TEST_F(Discovery, ReaderDialogAddsAndModifies)
     });
     w->readerList().ModifierClick();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(w->Readers.entry(0).Link, 0);
+    EXPECT_EQ(w->session().Readers.entry(0).Link, 0);
     EXPECT_EQ(items(), QStringList{"usb - lecteur 4 (abcdefghijklmno)"});
     EXPECT_EQ(ui().rgReader->findChild<QRadioButton*>("rgReader_0")->text(), items().first());
 }
@@ -568,7 +568,7 @@ TEST_F(Discovery, SilentUsbReaderIsAskedTwice)
     local.addHid(usb);
     ui().cbUSB->setChecked(true);
     ASSERT_TRUE(waitFor([&] { return debug().contains("<DetectionLecteurs"); }));
-    ASSERT_EQ(w->CurrentReader.Link, 0);
+    ASSERT_EQ(w->session().CurrentReader.Link, 0);
 
     const int before = int(listingsTo(usb, false).size());
     usb->engine().silenceNext(1);
@@ -590,8 +590,8 @@ TEST_F(Discovery, NineReadersTakeTwoColumns)
             first = ui().rgReader->findChild<QRadioButton*>("rgReader_0");
     }
     w->readerList().AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false); // already listed
-    EXPECT_EQ(w->Readers.count(), 9);
-    EXPECT_EQ(w->Readers.columns(), 2);
+    EXPECT_EQ(w->session().Readers.count(), 9);
+    EXPECT_EQ(w->session().Readers.columns(), 2);
     auto* grid = qobject_cast<QGridLayout*>(ui().rgReader->layout());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->columnCount(), 2);

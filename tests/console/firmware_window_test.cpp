@@ -98,7 +98,7 @@ protected:
         w->Prompter = &prompter;
         StartNow(*w);
         w->runner().setReplyTimeout(150);
-        w->VersionText = QStringLiteral("Reader V 5.70");
+        w->session().VersionText = QStringLiteral("Reader V 5.70");
         // As with a reader selected.
         w->form().bFirmware->setEnabled(true);
     }
@@ -147,7 +147,7 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
     FakeLink link;
     ASSERT_TRUE(link.open());
     dm->substituteLink(&link);
-    w->CurrentReader.Link = 3;
+    w->session().CurrentReader.Link = 3;
     w->form().eNumLect->setValue(1);
     quickScript(milliseconds(300));
     TLayeredMessageDialog& d = *w->LayeredMessageDialog1;
@@ -186,13 +186,13 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
         EXPECT_EQ(shown.plain, q("Mettre à jour le firmware ?\rde: Reader V 5.70\rvers: a&b<c.fvrn\r"
                                  "vérifiez la compatibilité"));
         EXPECT_EQ(prompter.count(QStringLiteral("confirm")), 0); // no plain question besides
-        EXPECT_FALSE(w->DispatchSuspended);
+        EXPECT_FALSE(w->session().DispatchSuspended);
         if (!c.starts) {
             EXPECT_FALSE(w->firmwareFileChosen());
             EXPECT_TRUE(w->form().bFirmware->isEnabled());
             QTest::qWait(500); // Timer1 would have started the script by now
             EXPECT_TRUE(link.written.isEmpty());
-            EXPECT_EQ(w->ScriptState(), SCR_OFF);
+            EXPECT_EQ(w->session().ScriptState(), SCR_OFF);
             continue;
         }
         EXPECT_TRUE(w->firmwareFileChosen());
@@ -203,7 +203,7 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
         ASSERT_FALSE(link.written.isEmpty());
         EXPECT_EQ(link.written.first().mid(1, 2), QByteArray::fromHex("0135")); // reader 1, boot loader
         EXPECT_TRUE(mainLines().contains(q("* plus de réponse du lecteur *")));
-        EXPECT_EQ(w->ScriptState(), SCR_OFF);
+        EXPECT_EQ(w->session().ScriptState(), SCR_OFF);
     }
     dm->substituteLink(nullptr);
 }
@@ -303,10 +303,10 @@ TEST_F(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
     const auto look = [&] {
         Seen now;
         now.listed = true;
-        now.entries = static_cast<int>(w.Readers.count());
+        now.entries = static_cast<int>(w.session().Readers.count());
         now.number = w.form().eNumLect->value();
         now.passes = passes();
-        now.stillRunning = w.ScriptState() != SCR_OFF;
+        now.stillRunning = w.session().ScriptState() != SCR_OFF;
         now.rescan = dm->rescanActive();
         now.debug = MemoText(w, w.form().MemoDebug).split(QLatin1Char('\n'));
         now.main = MemoText(w, w.form().MainMemo);
@@ -316,7 +316,7 @@ TEST_F(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (w.ScriptState() == SCR_OFF)
+        if (w.session().ScriptState() == SCR_OFF)
             return;
         if (!before.listed) {
             before = look();
@@ -355,10 +355,10 @@ protected:
         reader = sim.addReader(cfg);
         ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
         FirmwareWindow::SetUp();
-        w->CurrentReader.Link = kLinkIp;
+        w->session().CurrentReader.Link = kLinkIp;
         w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
         w->form().eNumLect->setValue(1);
-        w->VersionText = QString::fromLatin1(reader->engine().versionText());
+        w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
     }
 
     // Instructions the reader took, with their data: "35", "D0 11 22"...
@@ -400,9 +400,9 @@ TEST_F(FirmwareWindowOverTcp, FirmwareUpdatedThroughTheWindow)
     EXPECT_EQ(w->form().JvSpecialProgress2->value(), 0);
     EXPECT_TRUE(w->form().bFirmware->isEnabled());
     EXPECT_FALSE(w->firmwareFileChosen());
-    EXPECT_EQ(w->ScriptState(), SCR_OFF);
+    EXPECT_EQ(w->session().ScriptState(), SCR_OFF);
     // The dispatcher saw the script's replies: no reader entry came from its listings.
-    EXPECT_TRUE(w->Readers.isEmpty());
+    EXPECT_TRUE(w->session().Readers.isEmpty());
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(QStringLiteral("$35 SCR_WAITING/SCRP_BTL")));
     // A fresh firmware: the configuration display goes to its defaults.
     EXPECT_EQ(w->form().eLeds->text(), QStringLiteral("VBR"));
@@ -460,7 +460,7 @@ TEST_F(FirmwareWindowOverTcp, ARefusedSynchronisationIsTriedAgain)
     // The final listing only confirms the reader: its status line, no entry.
     EXPECT_TRUE(std::any_of(main.begin(), main.end(),
                             [](const QString& l) { return l.endsWith(q("->ip, lecteur n°1")); }));
-    EXPECT_TRUE(w->Readers.isEmpty());
+    EXPECT_TRUE(w->session().Readers.isEmpty());
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(q("-Listage OK, synchro...")));
 }
 
@@ -528,15 +528,15 @@ TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (seen.done || w->ScriptStep() != SCRP_REBOOT)
+        if (seen.done || w->session().ScriptStep() != SCRP_REBOOT)
             return;
         seen.done = true;
         // "Listage" and "Firmware" are back once the records are sent.
         seen.listingEnabled = w->form().bDetect->isEnabled() && w->form().bFirmware->isEnabled();
         w->form().bDetect->click();
-        seen.runningAfterListing = w->ScriptState() != SCR_OFF;
+        seen.runningAfterListing = w->session().ScriptState() != SCR_OFF;
         w->form().cbIP->setChecked(!w->form().cbIP->isChecked());
-        seen.runningAfterIp = w->ScriptState() != SCR_OFF;
+        seen.runningAfterIp = w->session().ScriptState() != SCR_OFF;
         w->close();
         seen.visibleAfterClose = w->isVisible();
     });

@@ -201,8 +201,8 @@ protected:
 
         w->readerList().AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"), QString(), QString(), false,
                                        false);
-        w->Readers.select(0);
-        w->CurrentReader = *w->Readers.selectedEntry();
+        w->session().Readers.select(0);
+        w->session().CurrentReader = *w->session().Readers.selectedEntry();
         f.eNumLect->setValue(1);
     }
 

@@ -153,7 +153,7 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
     QTcpServer moduleAfterReboot;
     ASSERT_TRUE(moduleAfterReboot.listen(QHostAddress(kNew), Tdm01::kReaderTcpPort));
     w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
-    w->Readers.select(0);
+    w->session().Readers.select(0);
     ui().eAddrIpLect->setText(kPresent);
     ui().eAddrIPNew->setText(kNew);
 
@@ -167,8 +167,8 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
     EXPECT_EQ(pinger->asked, std::deque<QString>{kNew});
     EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
     EXPECT_EQ(ui().eIPfixe->text(), kNew);
-    ASSERT_EQ(w->Readers.count(), 1);
-    EXPECT_EQ(w->Readers.entry(0).Ip, kNew);
+    ASSERT_EQ(w->session().Readers.count(), 1);
+    EXPECT_EQ(w->session().Readers.entry(0).Ip, kNew);
     const auto items = ui().rgReader->findChildren<QRadioButton*>(QStringLiteral("rgReader_0"));
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first()->text(), QStringLiteral("IP - lecteur 1 (10.77.6.2)"));
@@ -185,7 +185,7 @@ TEST_F(ModuleWindow, RebootWaitIsNotEndedByALinkToAnotherReader)
     ASSERT_TRUE(otherReader.listen(QHostAddress(kPresent), Tdm01::kReaderTcpPort));
     QTcpServer moduleAfterReboot;
     w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
-    w->Readers.select(0);
+    w->session().Readers.select(0);
     ui().eAddrIpLect->setText(kPresent);
     ui().eAddrIPNew->setText(kNew);
     emit dm->newReaderAddressDue();
@@ -222,7 +222,7 @@ TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddr
         menu->setRebootMs(300);
     });
     w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
-    w->Readers.select(0);
+    w->session().Readers.select(0);
     dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 200);
     // Nothing on the new address yet; then the module, back from its reboot.
     pinger->answers = {0, 1};
@@ -253,7 +253,7 @@ TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddr
     // "Cfg Réseau" answered: unchecked, its caption green.
     EXPECT_FALSE(ui().cbNetWrk->isChecked());
     EXPECT_EQ(ui().cbNetWrk->palette().color(QPalette::WindowText), QColor(0x00, 0x8A, 0x00));
-    EXPECT_EQ(w->Readers.entry(0).Ip, kNew);
+    EXPECT_EQ(w->session().Readers.entry(0).Ip, kNew);
     // The console's link is to the module on its new address.
     EXPECT_TRUE(dm->TcpConnected());
     EXPECT_EQ(dm->TcpAddress(), kNew);

@@ -62,8 +62,9 @@ const QByteArray kListing = BuildFrame(Bytes({0, 0x54, 0, 0, 0}));
 struct ReaderAreas : ::testing::Test {
     AreaConsole console;
     std::unique_ptr<Tdm01> dm;
-    DispatchState state;
-    AutoAdjust adjust;
+    ConsoleSession session;
+    DispatchState& state = session;
+    AutoAdjust& adjust = session.Adjust;
     FakeLink link;
     ::Readers readers;
     TLecteur current;
@@ -127,7 +128,7 @@ struct ReaderAreas : ::testing::Test {
                     Qt::QueuedConnection);
         });
 
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust);
+        runner = std::make_unique<CommandRunner>(*dm, console, session);
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             const QByteArray r = state.ReplyQueue.takeFirst();
             const bool good = quint8(r.at(r.size() - 2)) == 0x90;

@@ -41,10 +41,10 @@ protected:
         f.eWait3->setText("0");
         StartNow(*w);
         f.eAddrIpLect->setText("127.0.0.1");
-        w->Readers.clear();
+        w->session().Readers.clear();
         w->readerList().AddReaderEntry(kLinkIp, 1, "127.0.0.1", "Q6/7 IP", QString(), false, false);
-        w->Readers.select(0);
-        w->CurrentReader = *w->Readers.selectedEntry();
+        w->session().Readers.select(0);
+        w->session().CurrentReader = *w->session().Readers.selectedEntry();
         f.eNumLect->setValue(1);
         ASSERT_TRUE(f.cbSynchro->isChecked());
         w->Synchronise(1);
@@ -92,7 +92,7 @@ TEST_F(ReaderToolsEndToEnd, FivePairsLeaveTheCountersAtFiveZeroFiveZero)
     EXPECT_EQ(f.cWErr->Value(), 0);
     EXPECT_EQ(f.cROk->Value(), 5);
     EXPECT_EQ(f.cRErr->Value(), 0);
-    EXPECT_EQ(w->TestsRemaining, -1);
+    EXPECT_EQ(w->session().TestsRemaining, -1);
     EXPECT_EQ(f.bTestRW->property("tag").toInt(), 0);
 }
 

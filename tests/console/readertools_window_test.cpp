@@ -74,9 +74,9 @@ protected:
         link.open();
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& bytes) { answer(bytes); });
         w->readerList().AddReaderEntry(1, 1, QString(), QStringLiteral("COM1"), QString(), false, false);
-        w->Readers.select(0);
-        reader = *w->Readers.selectedEntry();
-        w->CurrentReader = reader;
+        w->session().Readers.select(0);
+        reader = *w->session().Readers.selectedEntry();
+        w->session().CurrentReader = reader;
         f.eNumLect->setValue(1);
         f.bVersion->setEnabled(true);
     }
@@ -175,7 +175,7 @@ TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
                 item = a;
         ASSERT_NE(item, nullptr);
         link.written.clear();
-        w->CurrentReader = reader; // the version read's closing steps may let it go
+        w->session().CurrentReader = reader; // the version read's closing steps may let it go
         item->trigger();
         dm->stopRescan(); // the reboot's rescan is not wanted here
         ASSERT_FALSE(link.written.isEmpty());
@@ -196,7 +196,7 @@ TEST_F(ReaderToolsWindow, BluetoothLevelReadAfterTheVersionTakesTheWindowsVersio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w->ReaderType = c.readerType;
+        w->session().ReaderType = c.readerType;
         link.written.clear();
         emit w->bluetoothLevelDue();
         ASSERT_FALSE(link.written.isEmpty());
@@ -230,7 +230,7 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
         EXPECT_EQ(f.cRErr->Value(), c.rErr);
         const readertools::CardTestCounters counters = w->readerTools().cardTests->counters();
         EXPECT_EQ(counters.readsOk, c.rOk);
-        EXPECT_EQ(w->TestsRemaining, -1);
+        EXPECT_EQ(w->session().TestsRemaining, -1);
         EXPECT_TRUE(f.cbVersionAuto->isChecked());
     }
 }
@@ -398,7 +398,7 @@ TEST_F(ReaderToolsWindow, ListageLoopAddsTheReaderOthersOnlyConfirm)
     const QString confirmed = QStringLiteral("-Listage OK, synchro...");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = w->Readers.count();
+        const int before = w->session().Readers.count();
         dm->setListingCheck(c.checkBefore);
         listedReader = c.listed;
         f.cbTestsBclCde->setCurrentIndex(c.command);
@@ -413,7 +413,7 @@ TEST_F(ReaderToolsWindow, ListageLoopAddsTheReaderOthersOnlyConfirm)
             link.arrive(BuildFrame(listing));
         }
         platform::PumpWait::wait(150, [] { return false; });
-        EXPECT_EQ(w->Readers.count(), before + (c.added ? 1 : 0));
+        EXPECT_EQ(w->session().Readers.count(), before + (c.added ? 1 : 0));
         EXPECT_EQ(MemoText(*w, f.MemoDebug).contains(confirmed), !c.added);
     }
 }

@@ -68,7 +68,7 @@ struct Env {
         o.prompter = &prompter;
         o.desktopFolder = desktop.path();
         auto app = StartConsole(std::move(s), std::move(o));
-        app->window->TempFolder = desktop.filePath(QStringLiteral("log")) + QLatin1Char('/');
+        app->window->session().TempFolder = desktop.filePath(QStringLiteral("log")) + QLatin1Char('/');
         return app;
     }
 };
@@ -92,7 +92,7 @@ int countEnding(const QPlainTextEdit* memo, const QString& tail)
 // Lets the first Timer1 tick run the start-up.
 bool started(TfPrincipale& w)
 {
-    return PumpWait::wait(3000, [&] { return w.StartupDone; }) == PumpWait::Result::Done;
+    return PumpWait::wait(3000, [&] { return w.session().StartupDone; }) == PumpWait::Result::Done;
 }
 
 // The start-up with the window's own 333 ms timer shortened.
@@ -113,9 +113,9 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
     Ui::TfPrincipale& f = w.form();
 
     // Created.
-    EXPECT_FALSE(w.StartupDone);
-    EXPECT_EQ(w.CurrentReader, TLecteur{});
-    EXPECT_EQ(w.CurrentReader.Link, -2);
+    EXPECT_FALSE(w.session().StartupDone);
+    EXPECT_EQ(w.session().CurrentReader, TLecteur{});
+    EXPECT_EQ(w.session().CurrentReader.Link, -2);
     EXPECT_EQ(w.height(), 550);
     EXPECT_EQ(w.minimumWidth(), w.width());
     EXPECT_EQ(w.maximumWidth(), w.width());
@@ -128,7 +128,8 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
     EXPECT_EQ(f.rgReader->layout()->count(), 0);
     EXPECT_TRUE(w.Timer1.isActive());
     EXPECT_EQ(w.Timer1.interval(), 333);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^log\\d{6}\\.txt$")).match(w.LogFileName).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^log\\d{6}\\.txt$")).match(w.session().LogFileName).hasMatch());
     for (QCheckBox* box : {f.cbUSB, f.cbCom, f.cbIP})
         EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
 
@@ -174,11 +175,11 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
     ASSERT_GE(first, 0);
     EXPECT_EQ(status.indexOf(QStringLiteral("Initialisation des paramètres")), first + 1);
     EXPECT_EQ(f.eIPfixe->text(), QStringLiteral("192.168.3.180"));
-    EXPECT_EQ(w.SerialPorts, QStringList({QStringLiteral("COM10"), QStringLiteral("COM2")}));
+    EXPECT_EQ(w.session().SerialPorts, QStringList({QStringLiteral("COM10"), QStringLiteral("COM2")}));
     EXPECT_EQ(f.JvSpecialProgress1->maximum(), 3);
     EXPECT_EQ(f.JvSpecialProgress1->value(), 0);
-    EXPECT_EQ(w.LaunchMode, 0);
-    for (const QStringList& preset : w.IniPresets)
+    EXPECT_EQ(w.session().LaunchMode, 0);
+    for (const QStringList& preset : w.session().IniPresets)
         EXPECT_EQ(preset, QStringList{QString()});
 
     // Later ticks go to the firmware update (none is chosen), never the start-up again.
@@ -237,16 +238,16 @@ TEST(Startup, CommandLineWord)
         auto app = env.start(c.args);
         TfPrincipale& w = *app->window;
         ASSERT_TRUE(startedSoon(w));
-        EXPECT_EQ(w.LaunchMode, c.mode);
-        EXPECT_EQ(w.CentreCode, QString::fromLatin1(c.centre));
-        EXPECT_EQ(w.CentreIndex, c.index);
+        EXPECT_EQ(w.session().LaunchMode, c.mode);
+        EXPECT_EQ(w.session().CentreCode, QString::fromLatin1(c.centre));
+        EXPECT_EQ(w.session().CentreIndex, c.index);
         const QStringList memo = lines(w.form().MainMemo);
         for (const char* line : {" - mode client -", " - mode tech -", " - mode client DUNVEL -"})
             EXPECT_EQ(memo.count(QString::fromLatin1(line)),
                       c.memoLine && qstrcmp(line, c.memoLine) == 0 ? 1 : 0)
                 << line;
         // No INI file is read.
-        EXPECT_EQ(w.IniPresets[0], QStringList{QString()});
+        EXPECT_EQ(w.session().IniPresets[0], QStringList{QString()});
     }
 }
 
@@ -279,13 +280,13 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
         auto app = env.start(args);
         TfPrincipale& w = *app->window;
         ASSERT_TRUE(startedSoon(w));
-        EXPECT_EQ(w.LaunchMode, 0);
-        EXPECT_EQ(w.IniPresets[0], QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(w.session().LaunchMode, 0);
+        EXPECT_EQ(w.session().IniPresets[0], QStringList({QStringLiteral("a"), QStringLiteral("b")}));
         // Keys named x and y: read as "0" and "1", which are not there.
-        EXPECT_EQ(w.IniPresets[1], QStringList({QString(), QString()}));
+        EXPECT_EQ(w.session().IniPresets[1], QStringList({QString(), QString()}));
         // A missing section: an empty array.
-        EXPECT_EQ(w.IniPresets[2], QStringList());
-        EXPECT_EQ(w.IniPresets[3], QStringList{QStringLiteral("c")});
+        EXPECT_EQ(w.session().IniPresets[2], QStringList());
+        EXPECT_EQ(w.session().IniPresets[3], QStringList{QStringLiteral("c")});
 
         QStringList logged;
         for (const QString& l : lines(w.form().MemoDebug))
@@ -320,8 +321,8 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
         w.Timer1.stop();
         w.StartApplication();
         EXPECT_LT(clock.elapsed(), 15000);
-        ASSERT_EQ(w.IniPresets[0].size(), kKeys);
-        EXPECT_EQ(w.IniPresets[0].back(), QStringLiteral("v%1").arg(kKeys - 1));
+        ASSERT_EQ(w.session().IniPresets[0].size(), kKeys);
+        EXPECT_EQ(w.session().IniPresets[0].back(), QStringLiteral("v%1").arg(kKeys - 1));
     }
     {
         QFile ini(path);
@@ -334,7 +335,7 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
     TfPrincipale& w = *app->window;
     w.Timer1.stop();
     w.StartApplication();
-    EXPECT_EQ(w.IniPresets[0], QStringList());
+    EXPECT_EQ(w.session().IniPresets[0], QStringList());
     EXPECT_EQ(
         countEnding(w.form().MemoDebug, QStringLiteral(" !fichier INI ignoré, plus de 1048576 octets : ") +
                                             QFileInfo(path).absoluteFilePath()),
@@ -354,8 +355,8 @@ TEST(Startup, ExtraSerialDevicesFromTheSettings)
     TfPrincipale& w = *app->window;
     ASSERT_TRUE(startedSoon(w));
     EXPECT_EQ(app->dm01->SerialPorts().pathOf(301), QStringLiteral("/dev/pts/77"));
-    EXPECT_TRUE(w.SerialPorts.contains(QStringLiteral("COM301")));
-    EXPECT_TRUE(w.SerialPorts.contains(QStringLiteral("COM1")));
+    EXPECT_TRUE(w.session().SerialPorts.contains(QStringLiteral("COM301")));
+    EXPECT_TRUE(w.session().SerialPorts.contains(QStringLiteral("COM1")));
     // present from the start: not an arrival
     EXPECT_EQ(countEnding(w.form().MemoDebug, QStringLiteral(" connexion unitmask:301")), 0);
     QSettings().remove(QStringLiteral("serial/extraPorts"));
@@ -618,15 +619,15 @@ TEST(Startup, PageHandlers)
     EXPECT_EQ(lines(f.mmoDegrade), QStringList{QStringLiteral("écho")});
 
     // Chronos: the filter list is filled again.
-    w.CurrentReader.Link = 3;
+    w.session().CurrentReader.Link = 3;
     w.AddTimingRow(0x15, 40);
     w.AddTimingRow(0x54, 3000); // above 2 s: no row
     pc2->setCurrentWidget(f.tsChronos);
     EXPECT_EQ(w.EchoMemo, nullptr);
     EXPECT_EQ(f.ComboBox1->count(), 2);
     EXPECT_EQ(f.ComboBox1->itemText(1), QStringLiteral("$15"));
-    ASSERT_EQ(w.Timing.rows().size(), 1);
-    EXPECT_EQ(w.Timing.rows().front().mCOMTYPE, 3);
+    ASSERT_EQ(w.session().Timing.rows().size(), 1);
+    EXPECT_EQ(w.session().Timing.rows().front().mCOMTYPE, 3);
     QTest::mouseClick(f.bMemList, Qt::LeftButton);
     EXPECT_TRUE(f.mChrono->toPlainText().startsWith(QStringLiteral("[3] ")));
     EXPECT_EQ(f.JvChart1->findChildren<QWidget*>().isEmpty(), false);
@@ -636,7 +637,7 @@ TEST(Startup, PageHandlers)
     later.answerOk();
     QTest::mouseClick(f.Button3, Qt::LeftButton);
     EXPECT_EQ(later.count(QStringLiteral("confirm")), 1);
-    EXPECT_TRUE(w.Timing.rows().isEmpty());
+    EXPECT_TRUE(w.session().Timing.rows().isEmpty());
     w.Prompter = &env.prompter;
 
     // UDP client: a MAC scan when IP is chosen and no MAC is listed (each
@@ -665,7 +666,7 @@ TEST(Startup, PageHandlers)
         const char* label;
     } config2[] = {{"V6.12", " · "}, {"V6.12 A5", "** CONFIGURER L'ANTENNE ACTIVE **"}};
     for (const auto& c : config2) {
-        w.VersionText = QString::fromLatin1(c.version);
+        w.session().VersionText = QString::fromLatin1(c.version);
         pc1->setCurrentWidget(f.tsDivers);
         pc1->setCurrentWidget(f.tsConfig2);
         EXPECT_EQ(f.Label42->text(), QString::fromUtf8(c.label));
@@ -720,9 +721,9 @@ TEST(Startup, ClosingSequence)
     ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.TcpServerConnectionCount() == 1; }),
               PumpWait::Result::Done);
     // A reply that stays queued through the pause (the dispatcher held off).
-    w.DispatchSuspended = true;
-    w.ReplyQueue.append(QByteArray("late"));
-    w.IniPresets[0] = {QStringLiteral("a")};
+    w.session().DispatchSuspended = true;
+    w.session().ReplyQueue.append(QByteArray("late"));
+    w.session().IniPresets[0] = {QStringLiteral("a")};
 
     // What the 100 ms pause sees: everything closed, the queue still there.
     struct Seen {
@@ -745,8 +746,8 @@ TEST(Startup, ClosingSequence)
                 l && l->isVisible() && l->text() == QStringLiteral("Fermeture en cours, libération usb..."))
                 seen.splash = true;
         seen.status = lines(f.MainMemo).contains(QStringLiteral("Désactivation de l'usb"));
-        seen.queue = w.ReplyQueue.size();
-        seen.presets = w.IniPresets[0].size();
+        seen.queue = w.session().ReplyQueue.size();
+        seen.presets = w.session().IniPresets[0].size();
     });
     probe.start(30);
     EXPECT_TRUE(w.close());
@@ -759,7 +760,7 @@ TEST(Startup, ClosingSequence)
     EXPECT_EQ(seen.queue, 1);
     EXPECT_EQ(seen.presets, 0);
     // Afterwards: the queue released, the splash gone.
-    EXPECT_TRUE(w.ReplyQueue.isEmpty());
+    EXPECT_TRUE(w.session().ReplyQueue.isEmpty());
     EXPECT_FALSE(dm.ComPortOpen());
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* l = qobject_cast<QLabel*>(top)) {
@@ -767,7 +768,7 @@ TEST(Startup, ClosingSequence)
         }
     // Closed before the first tick: the start-up never runs.
     (void)PumpWait::wait(400);
-    EXPECT_FALSE(w.StartupDone);
+    EXPECT_FALSE(w.session().StartupDone);
 }
 
 // The program's end: the window goes first, then the module; whatever the

@@ -78,6 +78,6 @@ inline UsbConsole StartWithUsbReader(platform::Prompter& prompter)
     if (platform::PumpWait::wait(3000, [&] { return dm.UsbReaderBound(); }) !=
         platform::PumpWait::Result::Done)
         return {};
-    w.CurrentReader.Link = kLinkUsb;
+    w.session().CurrentReader.Link = kLinkUsb;
     return {std::move(app), hid};
 }

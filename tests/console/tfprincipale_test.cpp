@@ -44,7 +44,7 @@ protected:
     Ui::TfPrincipale& f = w.form();
     QTemporaryDir dir;
 
-    void SetUp() override { w.TempFolder = dir.filePath("user/log") + '/'; }
+    void SetUp() override { w.session().TempFolder = dir.filePath("user/log") + '/'; }
     QStringList lines(QPlainTextEdit* m) const { return MemoText(w, m).split('\n'); }
 };
 
@@ -108,7 +108,7 @@ TEST_F(Console, OptionsAndFieldsReachTheModule)
     QByteArray body;
     body.append(char(6)).append(char(0x15)).append(char(0)).append(char(0x90));
     app->dm01->ReceiveData(BuildFrame(body));
-    ASSERT_EQ(w.ReplyQueue.size(), 1);
+    ASSERT_EQ(w.session().ReplyQueue.size(), 1);
     EXPECT_EQ(f.eNumLect->value(), 6);
     // The module tells the reader number; the window follows it.
     body[0] = char(7);
@@ -130,7 +130,7 @@ TEST_F(Console, ResynchronisationDueSynchronisesTheReaderOfTheField)
     FakeLink link;
     link.open();
     app->dm01->substituteLink(&link);
-    w.CurrentReader.Link = 1;
+    w.session().CurrentReader.Link = 1;
     w.runner().setReplyTimeout(20);
     f.cbSynchro->setChecked(false);
     f.eNumLect->setValue(4);
@@ -204,14 +204,14 @@ TEST_F(Console, IdleTrimsTheMemos)
         for (int i = 0; i < c.lines; ++i)
             text << QString::number(i).leftJustified(c.width, '.');
         c.memo->setPlainText(text.join('\n'));
-        w.LogFileName = "before.txt";
+        w.session().LogFileName = "before.txt";
         w.IdleWork();
         EXPECT_EQ(c.memo->document()->blockCount(), c.after);
         EXPECT_EQ(lines(c.memo).last(), text.last());
         EXPECT_EQ(lines(c.memo).first(), text[c.lines - c.after]);
-        EXPECT_EQ(w.LogFileName != "before.txt", c.renamed);
+        EXPECT_EQ(w.session().LogFileName != "before.txt", c.renamed);
         if (c.renamed) {
-            EXPECT_TRUE(QRegularExpression("^log\\d{6}\\.txt$").match(w.LogFileName).hasMatch());
+            EXPECT_TRUE(QRegularExpression("^log\\d{6}\\.txt$").match(w.session().LogFileName).hasMatch());
         }
     }
 }
@@ -245,21 +245,23 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
 {
     w.LogDebug(QString::fromUtf8("first: déconnexion €"));
     w.IdleWork();
-    EXPECT_FALSE(QFile::exists(w.TempFolder + w.LogFileName)); // "Sauver log" off
+    EXPECT_FALSE(QFile::exists(w.session().TempFolder + w.session().LogFileName)); // "Sauver log" off
 
     f.cbSave->setChecked(true);
     w.IdleWork();
-    QFile file(w.TempFolder + w.LogFileName);
+    QFile file(w.session().TempFolder + w.session().LogFileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     // written in the Windows Western code page
     EXPECT_TRUE(file.readAll().contains(" first: d\xe9"
                                         "connexion \x80\n"));
-    EXPECT_EQ(QFileInfo(w.TempFolder).permissions() & 0x0077, 0); // nothing for group and others
-    EXPECT_EQ(QFile::permissions(w.TempFolder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    EXPECT_EQ(QFileInfo(w.session().TempFolder).permissions() & 0x0077, 0); // nothing for group and others
+    EXPECT_EQ(QFile::permissions(w.session().TempFolder) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              0);
 
     // A read/write test saves whatever the box says.
     f.cbSave->setChecked(false);
-    w.TestRwState = 1;
+    w.session().TestRwState = 1;
     w.LogDebug("second");
     w.IdleWork();
     file.close();
@@ -267,7 +269,7 @@ TEST_F(Console, IdleSavesTheLogInAPrivateFolder)
     EXPECT_TRUE(file.readAll().contains(" second"));
 
     // A folder that cannot be made: nothing happens, nothing is reported.
-    w.TempFolder = "/proc/no/such/";
+    w.session().TempFolder = "/proc/no/such/";
     w.LogDebug("third");
     w.IdleWork();
 }
@@ -282,7 +284,7 @@ TEST_F(Console, BatchedLinesReachTheMemosAndTheSavedLogUnasked)
     for (const char* line : {"one", "two", "three"})
         w.LogDebug(line);
     w.ShowStatus("status two");
-    QFile file(w.TempFolder + w.LogFileName);
+    QFile file(w.session().TempFolder + w.session().LogFileName);
     const auto saved = [&] {
         if (!file.open(QIODevice::ReadOnly))
             return QByteArray();
@@ -305,7 +307,10 @@ TEST_F(Console, SavedLogGrowsByWhatIsNew)
     const auto inode = [&] {
         struct stat st {
         };
-        return ::stat(QFile::encodeName(w.TempFolder + w.LogFileName).constData(), &st) == 0 ? st.st_ino : 0;
+        return ::stat(QFile::encodeName(w.session().TempFolder + w.session().LogFileName).constData(), &st) ==
+                       0
+                   ? st.st_ino
+                   : 0;
     };
     // After each step the file holds the memo as the memo shows it.
     struct Step {
@@ -319,7 +324,8 @@ TEST_F(Console, SavedLogGrowsByWhatIsNew)
         {"nothing new", [] {}, true},
         {"memo cleared", [&] { f.actClearMemoDebug->trigger(), w.LogDebug("trois"); }, false},
         {"memo replaced", [&] { f.MemoDebug->setPlainText("x\ny"), w.LogDebug("quatre"); }, false},
-        {"file removed", [&] { QFile::remove(w.TempFolder + w.LogFileName), w.LogDebug("cinq"); }, false},
+        {"file removed",
+         [&] { QFile::remove(w.session().TempFolder + w.session().LogFileName), w.LogDebug("cinq"); }, false},
         {"after the removal", [&] { w.LogDebug("six"); }, true},
     };
     for (const Step& s : steps) {
@@ -327,7 +333,7 @@ TEST_F(Console, SavedLogGrowsByWhatIsNew)
         const auto before = inode();
         s.act();
         w.IdleWork();
-        QFile file(w.TempFolder + w.LogFileName);
+        QFile file(w.session().TempFolder + w.session().LogFileName);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), platform::toWin1252(f.MemoDebug->toPlainText()) + '\n');
         if (s.appended) {
@@ -339,11 +345,11 @@ TEST_F(Console, SavedLogGrowsByWhatIsNew)
 TEST_F(Console, SavedLogOnAFullDiskIsToldOnceAndCatchesUp)
 {
     FullDisk disk;
-    w.TempFolder = disk.folder() + '/';
+    w.session().TempFolder = disk.folder() + '/';
     f.cbSave->setChecked(true);
     w.LogDebug("before");
     w.IdleWork();
-    const QString path = w.TempFolder + w.LogFileName;
+    const QString path = w.session().TempFolder + w.session().LogFileName;
     const auto saved = [&] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -387,14 +393,14 @@ TEST_F(Console, IdleRunsAfterActivityAndDispatches)
     // A good page reply queued by a link is dispatched on the next idle pass.
     w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("01150241429"
                                                               "0"))));
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return w.ReplyQueue.isEmpty(); }), PumpWait::Result::Done);
-    EXPECT_EQ(w.LastData, QByteArray("AB"));
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return w.session().ReplyQueue.isEmpty(); }), PumpWait::Result::Done);
+    EXPECT_EQ(w.session().LastData, QByteArray("AB"));
     // Suspended: replies wait.
-    w.DispatchSuspended = true;
+    w.session().DispatchSuspended = true;
     w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("0115014390"))));
     (void)PumpWait::wait(50);
-    EXPECT_EQ(w.ReplyQueue.size(), 1);
-    EXPECT_EQ(w.LastData, QByteArray("AB"));
+    EXPECT_EQ(w.session().ReplyQueue.size(), 1);
+    EXPECT_EQ(w.session().LastData, QByteArray("AB"));
 }
 
 TEST_F(Console, DelayPumpsForItsTime)
@@ -464,7 +470,7 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
     EXPECT_EQ(f.UsbListBox1->currentRow(), 1);
     EXPECT_EQ(f.eNumLect->value(), 0);
     EXPECT_TRUE(dm.UsbReaderBound());
-    EXPECT_EQ(w.Readers.count(), 1);
+    EXPECT_EQ(w.session().Readers.count(), 1);
     EXPECT_TRUE(dm.rescanActive());
     dm.stopRescan();
 
@@ -474,12 +480,33 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
     ASSERT_EQ(PumpWait::wait(3000, [&] { return passes() == 2; }), PumpWait::Result::Done);
     ASSERT_EQ(f.UsbListBox1->count(), 1);
     EXPECT_EQ(f.UsbListBox1->currentRow(), -1);
-    EXPECT_EQ(w.Readers.count(), 0);
+    EXPECT_EQ(w.session().Readers.count(), 0);
     EXPECT_TRUE(MemoText(w, f.MainMemo).contains(QString::fromUtf8("->pas de lecteur Orvan détecté")));
     // That line is for a pass during an update script only.
     EXPECT_TRUE(
         MemoText(w, f.MemoDebug).split('\n').filter(QRegularExpression("pas de lecteur Orvan$")).isEmpty());
     EXPECT_FALSE(dm.rescanActive());
+}
+
+// A session handed to the window stays whole once the window is gone, and
+// no longer asks the window's firmware group where its script is.
+TEST(ConsoleSessionOwnership, HandedSessionOutlivesItsWindow)
+{
+    auto session = std::make_shared<ConsoleSession>();
+    ConsoleRelay relay;
+    Tdm01 dm(relay, FakeServices());
+    {
+        TfPrincipale w(nullptr, session);
+        relay.attach(&w);
+        w.setModule(&dm);
+        ASSERT_EQ(&w.session(), session.get());
+        w.session().CurrentReader.Link = 3;
+        EXPECT_EQ(w.currentLink(), 3);
+        relay.attach(nullptr);
+    }
+    EXPECT_EQ(session->CurrentReader.Link, 3);
+    EXPECT_EQ(session->ScriptState(), SCR_OFF);
+    EXPECT_EQ(session->ScriptStep(), SCRP_ARRET);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ protected:
             timings.append({ins, ms});
         });
         w->runner().setReplyTimeout(400);
-        w->CurrentReader.Link = kLinkIp;
+        w->session().CurrentReader.Link = kLinkIp;
         w->form().eAddrIpLect->setText("127.0.0.1");
     }
 
@@ -69,7 +69,7 @@ protected:
         const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
         ASSERT_GT(com, 0);
         ASSERT_TRUE(dm->OpenComPort(com));
-        w->CurrentReader.Link = com;
+        w->session().CurrentReader.Link = com;
     }
 
     void send(const char* ins, const char* p1, const char* p2, const char* p3, bool noData = true)
@@ -116,7 +116,7 @@ TEST_P(Transport, PageRead)
     EXPECT_EQ(w->form().lChrono->text(), QString::number(timings.last().second) + " ms");
     // A fixed size: a new round trip does not lay the window out again.
     EXPECT_EQ(w->form().lChrono->minimumSize(), w->form().lChrono->maximumSize());
-    EXPECT_EQ(w->LastData, reader->engine().page(0));
+    EXPECT_EQ(w->session().LastData, reader->engine().page(0));
 }
 
 TEST_P(Transport, SynchronisationThenSecuredCommands)
@@ -126,7 +126,7 @@ TEST_P(Transport, SynchronisationThenSecuredCommands)
     w->Synchronise(1);
     EXPECT_EQ(w->runner().lastStatus(), 0x90);
     EXPECT_TRUE(reader->engine().hasSession());
-    EXPECT_EQ(w->SynchroFailures, 0);
+    EXPECT_EQ(w->session().SynchroFailures, 0);
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains("-Synchro OK"));
 
     // a secured write goes out scrambled and arrives as written
@@ -140,7 +140,7 @@ TEST_P(Transport, SynchronisationThenSecuredCommands)
     // the page read back comes scrambled and is unscrambled
     send("15", "03", "00", "0");
     EXPECT_TRUE(w->runner().replyOk());
-    EXPECT_EQ(w->LastData, reader->engine().page(3));
+    EXPECT_EQ(w->session().LastData, reader->engine().page(3));
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(">#> "));
 }
 
@@ -191,16 +191,16 @@ TEST_P(Transport, SilentReaderEndsByTheTimeOut)
 TEST_F(TransportOnce, ListingOverThePty)
 {
     useLink(Link::Pty);
-    const int com = w->CurrentReader.Link;
+    const int com = w->session().CurrentReader.Link;
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
-    const int before = w->Readers.count();
+    const int before = w->session().Readers.count();
     w->SendCommand("0", "FD", "54", "0", "0", "0", true);
     EXPECT_EQ(w->runner().lastStatus(), 0x90);
     EXPECT_EQ(received().last(), BuildFrame(hex("0054000000")));
     // The reply lists the reader.
-    ASSERT_EQ(w->Readers.count(), before + 1);
-    const TLecteur added = w->Readers.entry(before);
+    ASSERT_EQ(w->session().Readers.count(), before + 1);
+    const TLecteur added = w->session().Readers.entry(before);
     EXPECT_EQ(QStringLiteral("%1|%2|%3").arg(added.Name).arg(added.Link).arg(added.Number),
               QStringLiteral("Q6/7|%1|1").arg(com));
 }

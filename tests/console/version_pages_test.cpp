@@ -46,12 +46,12 @@ protected:
     // The reader list holds this one reader, selected and current.
     void useReader(TReaderLink link, const QString& ip, const QString& name)
     {
-        w->Readers.clear();
+        w->session().Readers.clear();
         w->readerList().AddReaderEntry(link, number, ip, name, QString(), false, false);
-        w->Readers.select(0);
-        w->CurrentReader = *w->Readers.selectedEntry();
+        w->session().Readers.select(0);
+        w->session().CurrentReader = *w->session().Readers.selectedEntry();
     }
-    QString itemText() const { return w->Readers.items().value(0); }
+    QString itemText() const { return w->session().Readers.items().value(0); }
     // Discoveries started (the listing button clicked).
     int listings() const { return MemoText(*w, w->form().MemoDebug).count(">DetectionLecteurs"); }
     int bluetoothReads = 0;
@@ -134,9 +134,9 @@ TEST_F(VersionPages, VersionReadShowsEveryPage)
                                           hex("0115030000"), hex("0115040000"), hex("0115050000"),
                                           hex("0115060000"), hex("0137000100")}));
     EXPECT_TRUE(mainMemo().contains("Info lecteur, version : Reader V 5.70 encod"));
-    EXPECT_EQ(w->VersionText, "Reader V 5.70 encod");
+    EXPECT_EQ(w->session().VersionText, "Reader V 5.70 encod");
     EXPECT_EQ(w->versionConfig().VersionNumber, 570);
-    EXPECT_EQ(w->ReaderType, 1);
+    EXPECT_EQ(w->session().ReaderType, 1);
     EXPECT_EQ(w->versionConfig().P0Text, "Reader V 5.70 encod");
 
     // captions and panels of a big reader 5.70 with encoding
@@ -182,7 +182,7 @@ TEST_F(VersionPages, VersionReadShowsEveryPage)
     EXPECT_TRUE(f.bVersion->isEnabled());
     EXPECT_EQ(f.JvSpecialProgress1->value(), 0);
     EXPECT_TRUE(f.bDetect->isEnabled()); // the control states were brought up to date
-    EXPECT_TRUE(w->LastData.isEmpty());
+    EXPECT_TRUE(w->session().LastData.isEmpty());
     auto* splash = w->findChild<QWidget*>("splash");
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isHidden());
@@ -198,15 +198,15 @@ TEST_F(VersionPages, GoodMacIsShownAndSelected)
     EXPECT_EQ(f.lbMacs->currentRow(), 1);
     EXPECT_TRUE(mainMemo().contains("Info lecteur, adresse MAC : :00:20:4A:00:01:94"));
     // a mini reader below 500: module controls shown, no screen preset
-    EXPECT_EQ(w->ReaderType, 0);
+    EXPECT_EQ(w->session().ReaderType, 0);
     EXPECT_EQ(w->versionConfig().VersionNumber, 400);
     EXPECT_FALSE(f.bWTelnet->isHidden());
     EXPECT_FALSE(f.Label19->isHidden());
     EXPECT_TRUE(f.btnLectEcran->isHidden());
     // the selected entry is renamed "mini" in its own link's form
     EXPECT_TRUE(f.cbMini->isChecked());
-    EXPECT_EQ(w->CurrentReader.Name, "mini");
-    EXPECT_TRUE(w->CurrentReader.Mini);
+    EXPECT_EQ(w->session().CurrentReader.Name, "mini");
+    EXPECT_TRUE(w->session().CurrentReader.Mini);
     EXPECT_EQ(itemText(), "IP - lecteur 1 (127.0.0.1)");
 }
 
@@ -215,7 +215,7 @@ TEST_F(VersionPages, BootLoaderStopsAfterPageZero)
     start("boot 1.02");
     w->form().bVersion->click();
     EXPECT_EQ(heads(), (QList<QByteArray>{hex("0115000000"), hex("0137000100")}));
-    EXPECT_EQ(w->ReaderType, -1);
+    EXPECT_EQ(w->session().ReaderType, -1);
     EXPECT_TRUE(w->IsBootLoaderVersion());
     EXPECT_TRUE(mainMemo().contains("!!! Programmation (firmware) nécessaire !!!"));
     EXPECT_TRUE(w->form().bVersion->isEnabled());
@@ -235,9 +235,9 @@ TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
     EXPECT_TRUE(mainMemo().contains(" ! ANTENNE ACTIVE LIEE -> Configuration indépendante "));
     EXPECT_TRUE(mainMemo().contains("Info lecteur, version : mini A 5.63"));
     // the big reader stays itself; only the antenna's number is kept
-    EXPECT_EQ(w->VersionText, "Reader A 5.90");
+    EXPECT_EQ(w->session().VersionText, "Reader A 5.90");
     EXPECT_EQ(w->versionConfig().VersionNumber, 590);
-    EXPECT_EQ(w->ReaderType, 2);
+    EXPECT_EQ(w->session().ReaderType, 2);
     EXPECT_EQ(w->versionConfig().AntennaVersion, 563);
     EXPECT_EQ(bluetoothReads, 1); // 590 > 580 and antenna 563 > 562
 }
@@ -250,7 +250,7 @@ TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
     EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
     EXPECT_EQ(w->versionConfig().AntennaVersion, 0);
     EXPECT_EQ(bluetoothReads, 0);
-    EXPECT_EQ(w->ReaderType, 2);
+    EXPECT_EQ(w->session().ReaderType, 2);
 }
 
 TEST_F(VersionPages, OlderLinkedAntennaIsAddressedAsReaderPlus128)
@@ -265,7 +265,7 @@ TEST_F(VersionPages, OlderLinkedAntennaIsAddressedAsReaderPlus128)
     EXPECT_EQ(ignored, 2);
     EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
     EXPECT_TRUE(w->form().cbVersionAuto->isChecked());
-    EXPECT_EQ(w->ReaderType, 2);
+    EXPECT_EQ(w->session().ReaderType, 2);
     EXPECT_EQ(w->form().eNumLect->value(), 1);
     EXPECT_TRUE(w->form().bVersion->isEnabled());
 }
@@ -348,7 +348,7 @@ TEST_F(VersionPages, HandlersDoNothingWhileACommandRuns)
     EXPECT_EQ(f.mCentres->toPlainText(), "0A0B");
 
     // and the version read also needs a reader in the list
-    w->Readers.clear();
+    w->session().Readers.clear();
     f.bVersion->click();
     EXPECT_TRUE(received().isEmpty());
 }
@@ -361,14 +361,14 @@ TEST_F(VersionPages, ModuleResetsTheConfigurationDisplay)
     f.cbCfgG->setChecked(false);
     f.cbxgCCartes->SetItemChecked(4, true);
     f.eGache1->setText("7");
-    w->LastData = "x";
+    w->session().LastData = "x";
     w->resetConfigView();
     EXPECT_FALSE(f.cbCfg1->isChecked());
     EXPECT_TRUE(f.cbCfgG->isChecked());
     EXPECT_FALSE(f.cbxgCCartes->GetItemChecked(4));
     EXPECT_EQ(f.eGache1->text(), "0");
     EXPECT_EQ(f.eGache2->text(), "3");
-    EXPECT_TRUE(w->LastData.isEmpty());
+    EXPECT_TRUE(w->session().LastData.isEmpty());
 }
 
 TEST_F(VersionPages, VersionAutoReadsAfterASynchronisation)
@@ -676,12 +676,12 @@ TEST_F(VersionPages, VersionReadOverThePty)
     const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
     useReader(com, QString(), "Q6/7");
     ASSERT_TRUE(w->readerList().OpenReaderLink(true));
-    ASSERT_EQ(w->CurrentReader.Link, com);
+    ASSERT_EQ(w->session().CurrentReader.Link, com);
     w->Synchronise(1);
     reader->engine().clearLog();
     w->form().bVersion->click();
     EXPECT_EQ(heads().size(), 8);
-    EXPECT_EQ(w->ReaderType, 3);
+    EXPECT_EQ(w->session().ReaderType, 3);
     EXPECT_EQ(w->versionConfig().AntennaVersion, 543);
     EXPECT_EQ(w->form().cbCfg3->text(), "Bluetooth");
     EXPECT_EQ(w->form().cbCfg14->text(), "Distributeur");

@@ -21,8 +21,9 @@ namespace
 struct RunnerFixture : ::testing::Test {
     FakeWindow console;
     std::unique_ptr<Tdm01> dm;
-    DispatchState state;
-    AutoAdjust adjust;
+    ConsoleSession session;
+    DispatchState& state = session;
+    AutoAdjust& adjust = session.Adjust;
     FakeLink link;
     // The window's fields the runner's signals reach.
     QLineEdit eData, eWait2, eWait3;
@@ -53,7 +54,7 @@ struct RunnerFixture : ::testing::Test {
                 QMetaObject::invokeMethod(
                     &link, [this, a = *answer] { link.arrive(a); }, Qt::QueuedConnection);
         });
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust);
+        runner = std::make_unique<CommandRunner>(*dm, console, session);
         runner->setReplyTimeout(80);
         QObject::connect(runner.get(), &CommandRunner::commandData, &eData, &QLineEdit::setText);
         QObject::connect(runner.get(), &CommandRunner::roundTripTimed, &lChrono,
@@ -317,7 +318,7 @@ TEST_F(RunnerFixture, TheRunnerIsTheModulesReplySinkWhileItLives)
 {
     EXPECT_EQ(dm->replySink(), runner.get());
     {
-        CommandRunner other(*dm, console, state, adjust, {});
+        CommandRunner other(*dm, console, session, {});
         EXPECT_EQ(dm->replySink(), &other);
         EXPECT_EQ(other.replyTimeoutMs(), 1000);
         other.restartReplyTimeout();

@@ -40,7 +40,7 @@ protected:
                 roundTrips.append(ms);
         });
         w->runner().setReplyTimeout(400);
-        w->CurrentReader.Link = kLinkIp;
+        w->session().CurrentReader.Link = kLinkIp;
         w->form().cbSynchro->setChecked(false);
         w->form().eWait3->setText("0");
         w->form().eAddrIpLect->setText("127.0.0.1");
@@ -100,7 +100,7 @@ TEST_F(RunnerWindow, DelayFieldsAndAutoAdjust)
 
     w->form().eWait2->setText("0");
     w->form().cbAutoAdj->setChecked(true);
-    w->Adjust.setMax(0);
+    w->session().Adjust.setMax(0);
     w->SendCommand("1", "FD", "15", "00", "00", "0", true);
     ASSERT_EQ(roundTrips.size(), 2);
     EXPECT_LT(roundTrips.last(), 120);

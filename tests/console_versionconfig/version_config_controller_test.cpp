@@ -81,8 +81,9 @@ struct RecordingWindow final : VersionConfigController::Window {
 struct VersionConfigFixture : ::testing::Test {
     FakeWindow console;
     std::unique_ptr<Tdm01> dm;
-    DispatchState state;
-    AutoAdjust adjust;
+    ConsoleSession session;
+    DispatchState& state = session;
+    AutoAdjust& adjust = session.Adjust;
     FakeLink link;
     std::unique_ptr<CommandRunner> runner;
     QMainWindow host;
@@ -118,7 +119,7 @@ struct VersionConfigFixture : ::testing::Test {
         });
 
         // No scrambling: frames go out plain.
-        runner = std::make_unique<CommandRunner>(*dm, console, state, adjust);
+        runner = std::make_unique<CommandRunner>(*dm, console, session);
         runner->setReplyTimeout(150);
         // The dispatcher's part: the reply's status judged, a page's data kept.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {

@@ -32,9 +32,9 @@ QString hex2(quint8 b)
 
 } // namespace
 
-CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
+CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession& session,
                              const RunnerSettings& settings, QObject* parent)
-    : QObject(parent), dm_(module), console_(console), state_(state), settings_(settings), adjust_(adjust)
+    : QObject(parent), dm_(module), console_(console), state_(session), settings_(settings), adjust_(session.Adjust)
 {
     tick_.start();
     replyTimeout_.setInterval(timeoutMs_);

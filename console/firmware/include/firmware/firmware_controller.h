@@ -4,6 +4,7 @@
 // and confirmation dialogs, the hidden "Firmware en boucle" box and the two
 // progress bars; it runs the update script on the command sender.
 
+#include "console/script_position.h"
 #include "firmware/firmware_script.h"
 
 #include <QObject>
@@ -59,7 +60,7 @@ public:
     [[nodiscard]] virtual FirmwareContext firmwareContext() const = 0;
 };
 
-class FirmwareController final : public QObject, private FirmwareScriptOutput
+class FirmwareController final : public QObject, public ScriptPosition, private FirmwareScriptOutput
 {
     Q_OBJECT
 
@@ -114,8 +115,11 @@ public:
     // The script under way (null when none): its state and step name the
     // dispatcher's log lines.
     [[nodiscard]] const FirmwareScript* script() const { return script_.get(); }
-    [[nodiscard]] TScriptState scriptState() const { return script_ ? script_->scriptState() : SCR_OFF; }
-    [[nodiscard]] TScriptStep scriptStep() const
+    [[nodiscard]] TScriptState scriptState() const override
+    {
+        return script_ ? script_->scriptState() : SCR_OFF;
+    }
+    [[nodiscard]] TScriptStep scriptStep() const override
     {
         return script_ ? static_cast<TScriptStep>(script_->scriptStep()) : SCRP_ARRET;
     }

@@ -6,6 +6,7 @@
 #include "pages/operation.h"
 #include "platform/pump_wait.h"
 #include "runner/runner_settings.h"
+#include "session/console_session.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -30,9 +31,10 @@ class CommandRunner final : public QObject, public pages::CommandSender, public 
 {
     Q_OBJECT
 public:
-    // adjust: the running maximum of the round trips (discovery reads it too).
-    CommandRunner(Tdm01& module, WindowPort& console, DispatchState& state, AutoAdjust& adjust,
-                  const RunnerSettings& settings = {}, QObject* parent = nullptr);
+    // session: the reply queue, and the running maximum of the round trips
+    // (Adjust, which the discovery reads too).
+    CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession& session, const RunnerSettings& settings = {},
+                  QObject* parent = nullptr);
     ~CommandRunner() override;
 
     // The window keeps these in step with its fields.
@@ -162,7 +164,7 @@ private:
 
     Tdm01& dm_;
     WindowPort& console_;
-    DispatchState& state_;
+    ConsoleSession& state_;
     RunnerSettings settings_;
     AutoAdjust& adjust_;
     QElapsedTimer tick_;
