@@ -1,5 +1,6 @@
 // The main window's stored layout: every named control, its captions, hints,
-// start states, defaults, pages and menus as the console's code expects them.
+// start states, defaults, pages and menus as the console's code expects them,
+// and how the window's forms (frame, reader panel, one per page) fit together.
 #include "ui_tfprincipale.h"
 
 #include "controls/ctl_check_group.h"
@@ -20,11 +21,15 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -894,6 +899,130 @@ TEST_F(MainWindowLayout, GridsCountersAndWindowSize)
     // The layout fits the fixed width: nothing asks for more room than the window has.
     EXPECT_LE(window.minimumSizeHint().width(), 1000);
     EXPECT_LE(window.minimumSizeHint().height(), 550);
+}
+
+// Names and classes of the objects under `root`, in tree order.
+QStringList namedObjectsUnder(const QObject* root)
+{
+    QStringList names;
+    for (const QObject* o : root->findChildren<QObject*>()) {
+        // Qt's own parts (a spin box's edit, a tab bar's arrows) are not the forms'.
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")) &&
+            !qobject_cast<const QTabBar*>(o->parent()))
+            names << o->objectName() + QLatin1Char(' ') + QLatin1String(o->metaObject()->className());
+    }
+    return names;
+}
+
+template <class Form> QStringList namedObjectsOfFormAlone(const QString& pageName)
+{
+    QWidget page;
+    page.setObjectName(pageName);
+    Form form;
+    form.setupUi(&page);
+    return namedObjectsUnder(&page);
+}
+
+struct FormRow {
+    const char* place; // the page or panel of the frame the form fills
+    std::function<QStringList(const QString&)> alone;
+};
+
+// Each form fills one place of the frame whole: everything under that page in
+// the window comes from its form, and the frame leaves the place empty.
+TEST_F(MainWindowLayout, EachFormFillsItsPlaceWhole)
+{
+    const FormRow rows[] = {
+        {"pReaders", namedObjectsOfFormAlone<Ui::ReadersPanel>},
+        {"tsConfig", namedObjectsOfFormAlone<Ui::ConfigNetworkPage>},
+        {"tsCarte", namedObjectsOfFormAlone<Ui::CardsPage>},
+        {"tsConfig2", namedObjectsOfFormAlone<Ui::Config2Page>},
+        {"tsUdpClient", namedObjectsOfFormAlone<Ui::UdpClientPage>},
+        {"tsAfficheur", namedObjectsOfFormAlone<Ui::DisplayPage>},
+        {"tsTests", namedObjectsOfFormAlone<Ui::TestsPage>},
+        {"tsIPServer", namedObjectsOfFormAlone<Ui::IpServerPage>},
+        {"tsChronos", namedObjectsOfFormAlone<Ui::ChronosPage>},
+        {"tsBLE", namedObjectsOfFormAlone<Ui::BlePage>},
+        {"tsPassage", namedObjectsOfFormAlone<Ui::PassagePage>},
+        {"tsOptions", namedObjectsOfFormAlone<Ui::OptionsPage>},
+        {"tsDebug", namedObjectsOfFormAlone<Ui::DebugPage>},
+    };
+    QMainWindow frameOnly;
+    Ui::MainWindowFrame frame;
+    frame.setupUi(&frameOnly);
+    QStringList inForms;
+    for (const auto& row : rows) {
+        const QString place = QString::fromUtf8(row.place);
+        SCOPED_TRACE(row.place);
+        QWidget* inWindow = widget(row.place);
+        ASSERT_NE(inWindow, nullptr);
+        const QStringList alone = row.alone(place);
+        EXPECT_FALSE(alone.isEmpty());
+        EXPECT_EQ(namedObjectsUnder(inWindow), alone);
+        auto* empty = frameOnly.findChild<QWidget*>(place);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->children().isEmpty());
+        inForms << alone;
+    }
+    // A name lives in one form only; the frame holds the rest of the window.
+    QStringList all = namedObjectsUnder(&window);
+    for (const QString& name : namedObjectsUnder(&frameOnly))
+        EXPECT_EQ(all.removeAll(name), 1) << name.toStdString();
+    std::sort(all.begin(), all.end());
+    std::sort(inForms.begin(), inForms.end());
+    EXPECT_EQ(all, inForms);
+    // The page controls and the menus are the frame's.
+    EXPECT_EQ(frameOnly.findChild<QTabWidget*>(QStringLiteral("JvPageControl1"))->count(), 6);
+    EXPECT_EQ(frameOnly.findChild<QTabWidget*>(QStringLiteral("JvPageControl2"))->count(), 7);
+    EXPECT_NE(frameOnly.findChild<QMenu*>(QStringLiteral("pmReaderActions")), nullptr);
+}
+
+// Tab goes through the reader panel, then the pages in their order (the second
+// page control after "Config2"), and ends with the check groups' boxes.
+TEST_F(MainWindowLayout, TabFollowsThePanelThenThePages)
+{
+    std::vector<QWidget*> treeOrder; // named widgets Tab stops at, in tree order
+    std::vector<QWidget*> boxes;     // the check groups' boxes
+    // Pages by index: a stacked widget keeps its children in reverse.
+    const std::function<void(QWidget*)> walk = [&](QWidget* parent) {
+        QList<QWidget*> children;
+        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+            for (int i = 0; i < stack->count(); ++i)
+                children << stack->widget(i);
+        } else {
+            children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        }
+        for (QWidget* w : children) {
+            if (w->focusPolicy() & Qt::TabFocus) {
+                if (qobject_cast<TCTLCheckGroup*>(parent))
+                    boxes.push_back(w);
+                else if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")) &&
+                         !qobject_cast<QTabBar*>(parent))
+                    treeOrder.push_back(w);
+            }
+            walk(w);
+        }
+    };
+    walk(&window);
+    ASSERT_GT(treeOrder.size(), 200U);
+    ASSERT_EQ(boxes.size(), 12U);
+    std::vector<QWidget*> chain;
+    std::vector<QWidget*> chainBoxes;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        if (std::find(treeOrder.begin(), treeOrder.end(), w) != treeOrder.end())
+            chain.push_back(w);
+        if (std::find(boxes.begin(), boxes.end(), w) != boxes.end()) {
+            EXPECT_EQ(chain.size(), treeOrder.size()) << "a box before " << w->objectName().toStdString();
+            chainBoxes.push_back(w);
+        }
+    }
+    ASSERT_EQ(chain.size(), treeOrder.size());
+    for (size_t i = 0; i < chain.size(); ++i)
+        ASSERT_EQ(chain[i], treeOrder[i]) << i << " " << chain[i]->objectName().toStdString() << " where "
+                                          << treeOrder[i]->objectName().toStdString() << " was";
+    EXPECT_EQ(chainBoxes, boxes);
+    EXPECT_EQ(treeOrder.front(), ui.cbUSB);
+    EXPECT_EQ(treeOrder.back(), ui.MemoDebug);
 }
 
 } // namespace
