@@ -62,10 +62,11 @@ ConsoleApp::~ConsoleApp()
         rest->dm01 = std::move(dm01);
         rest->window = std::move(window);
         firmware::FirmwareController& update = rest->window->firmwareArea();
-        auto* reaper = new QObject;
-        QObject::connect(reaper, &QObject::destroyed, [owned = rest.release()] { delete owned; });
-        QObject::connect(&update, &firmware::FirmwareController::scriptFinished, reaper,
+        auto reaper = std::make_unique<QObject>();
+        QObject::connect(reaper.get(), &QObject::destroyed, [owned = rest.release()] { delete owned; });
+        QObject::connect(&update, &firmware::FirmwareController::scriptFinished, reaper.get(),
                          &QObject::deleteLater);
+        (void)reaper.release(); // goes by its deleteLater
         update.stopScript();
         return;
     }
