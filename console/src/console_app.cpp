@@ -1,6 +1,7 @@
 #include "console_app.h"
 
 #include "dialogs/unit_startup.h"
+#include "firmware/firmware_controller.h"
 
 #include <QApplication>
 #include <QFont>
@@ -52,6 +53,24 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
 
 ConsoleApp::~ConsoleApp()
 {
+    if (window && window->ScriptState() != SCR_OFF) {
+        // Torn down from inside the running update's own wait: the window and
+        // the module are still in use below on the stack. The update is
+        // cancelled (it says when the reader stays in its boot loader), and
+        // they go once its script has returned.
+        auto rest = std::make_unique<ConsoleApp>();
+        rest->relay = std::move(relay);
+        rest->dm01 = std::move(dm01);
+        rest->window = std::move(window);
+        firmware::FirmwareController& update = rest->window->firmwareArea();
+        auto reaper = std::make_unique<QObject>();
+        QObject::connect(reaper.get(), &QObject::destroyed, [owned = rest.release()] { delete owned; });
+        QObject::connect(&update, &firmware::FirmwareController::scriptFinished, reaper.get(),
+                         &QObject::deleteLater);
+        (void)reaper.release(); // goes by its deleteLater
+        update.stopScript();
+        return;
+    }
     if (window) {
         window->FormClose();
         relay->attach(nullptr);

@@ -2,12 +2,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -146,9 +148,9 @@ struct PumpWait::Reusable::Parts {
 
         ActiveWait self{&loop};
         activeWaits.push_back(&self);
-        timedOut = false;
-        if (timeoutMs > 0 && !armExact(timeoutMs))
-            timer.start(timeoutMs);
+        QDeadlineTimer deadline(timeoutMs > 0 ? QDeadlineTimer(timeoutMs, Qt::PreciseTimer)
+                                              : QDeadlineTimer(QDeadlineTimer::Forever));
+        bool conditionMet = false;
 
         QMetaObject::Connection blockHook;
         if (done) {
@@ -157,29 +159,53 @@ struct PumpWait::Reusable::Parts {
                 blockHook = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
                     // Only the innermost wait may end here: an outer one
                     // resumes when the inner returns.
-                    if (!activeWaits.empty() && activeWaits.back() == &self && done())
+                    if (!activeWaits.empty() && activeWaits.back() == &self && done()) {
+                        conditionMet = true;
                         loop.quit();
+                    }
                 });
             }
         }
 
-        // exec() returns non-zero when QCoreApplication::exit() ends all loops.
-        const int rc = loop.exec(QEventLoop::AllEvents);
-        QObject::disconnect(blockHook);
-        timer.stop();
-        disarmExact();
-        activeWaits.pop_back();
+        Result result = Result::Interrupted;
+        for (bool first = true;; first = false) {
+            timedOut = false;
+            conditionMet = false;
+            if (timeoutMs > 0) {
+                const int left = first ? timeoutMs : std::max(1, int(deadline.remainingTime()));
+                if (!armExact(left))
+                    timer.start(left);
+            }
+            // exec() returns non-zero when QCoreApplication::exit() ends all loops.
+            const int rc = loop.exec(QEventLoop::AllEvents);
+            timer.stop();
+            disarmExact();
 
-        if (done && done())
-            return Result::Done;
-        if (self.interrupted)
-            return Result::Interrupted;
-        if (timedOut && rc == 0)
-            return Result::TimedOut;
-        // Nothing of ours ended the loop: the application asked every loop to
-        // exit. Remember it, so later waits return at once until the main loop ends.
-        quitSeen = true;
-        return Result::Interrupted;
+            if (done && done()) {
+                result = Result::Done;
+            } else if (self.interrupted) {
+                result = Result::Interrupted;
+            } else if (timedOut && rc == 0) {
+                result = Result::TimedOut;
+            } else if (conditionMet) {
+                // The condition held, then an event undid it: wait on.
+                if (deadline.hasExpired()) {
+                    result = Result::TimedOut;
+                } else {
+                    continue;
+                }
+            } else {
+                // Nothing of ours ended the loop: the application asked every
+                // loop to exit. Remember it, so later waits return at once
+                // until the main loop ends.
+                quitSeen = true;
+                result = Result::Interrupted;
+            }
+            break;
+        }
+        QObject::disconnect(blockHook);
+        activeWaits.pop_back();
+        return result;
     }
 };
 

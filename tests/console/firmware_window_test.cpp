@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -563,6 +564,57 @@ TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
     // The reader took the block, not the refused activation, and no reboot.
     EXPECT_FALSE(answered().contains(QStringLiteral("01")));
     EXPECT_EQ(reader->engine().versionText(), QByteArray("boot 1.02"));
+}
+
+// The console torn down in the middle of the transfer, from inside the
+// update's own wait: the update is cancelled, the reader gets nothing more
+// once the window is gone, and a desktop alert says it is left in its boot
+// loader.
+TEST_F(FirmwareWindowOverTcp, ConsoleTornDownMidUpdate)
+{
+    quickScript(milliseconds(1500));
+    prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
+    Shown shown;
+    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+        press(f, Qt::Key_Right);
+        press(f, Qt::Key_Return);
+    });
+    // The alerts as they come up on the screen.
+    struct AlertWatch : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto* a = qobject_cast<platform::DesktopAlert*>(o))
+                    texts << a->text();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const QPointer<TfPrincipale> window = w;
+    qsizetype takenAtTeardown = -1;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!app || !answered().contains(QStringLiteral("D0 11 22")))
+            return;
+        poll.stop();
+        takenAtTeardown = answered().size();
+        app.reset();
+        w = nullptr;
+    });
+    poll.start();
+    w->form().bFirmware->click();
+    EXPECT_EQ(PumpWait::wait(20000, [&] { return window.isNull(); }), PumpWait::Result::Done);
+    ASSERT_GE(takenAtTeardown, 0);
+    (void)PumpWait::wait(300);
+    qApp->removeEventFilter(&watch);
+    // At most the record in flight went after the teardown; no reboot.
+    EXPECT_LE(answered().size(), takenAtTeardown + 1) << answered().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(answered().contains(QStringLiteral("01")));
+    EXPECT_EQ(reader->engine().versionText(), QByteArray("boot 1.02"));
+    EXPECT_TRUE(watch.texts.contains(firmware::ReaderInBootLoaderText()))
+        << watch.texts.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

@@ -396,3 +396,56 @@ TEST_F(ModuleWindowTunnel, StepSixScansForTheModules)
     w->FlushMemos();
     EXPECT_TRUE(ui().MainMemo->toPlainText().contains(QStringLiteral("scan \"10.77.6.255\" : 1")));
 }
+
+// Frames longer than the frame fields: each rebuilt field keeps the whole
+// text and shows it from its start (the instruction, not the last bytes),
+// and the data field being typed in keeps its cursor where the user types.
+TEST_F(ModuleWindow, FrameFieldsKeepTheWholeFrameAndShowItsStart)
+{
+    w->show();
+    ui().JvPageControl1->setCurrentWidget(ui().tsDivers);
+    ui().JvPageControl2->setCurrentWidget(ui().tsUdpClient);
+    QLineEdit* data = ui().eData2;
+    QLineEdit* frame = ui().Edit5;
+    // Drawn as it is drawn with the cursor at the start of the text.
+    const auto showsStart = [](QLineEdit* e) {
+        const QFontMetrics fm(e->font());
+        EXPECT_GT(fm.horizontalAdvance(e->text()), e->width()) << e->objectName().toStdString();
+        const QImage shown = e->grab().toImage();
+        const int cursor = e->cursorPosition();
+        e->setCursorPosition(0);
+        const QImage start = e->grab().toImage();
+        e->setCursorPosition(cursor);
+        return shown == start;
+    };
+    const QString head = QStringLiteral(":A9:03:00:20");
+
+    // Built from the configuration fields.
+    ui().eMac->setText(QStringLiteral("00-20-4A-11-22-33"));
+    ui().eIPfixe->setText(QStringLiteral("10.77.6.9"));
+    ASSERT_EQ(ui().lCnt->text(), QStringLiteral("20"));
+    EXPECT_EQ(frame->text(), head + data->text());
+    EXPECT_TRUE(showsStart(data));
+    EXPECT_TRUE(showsStart(frame));
+
+    // Filled from a frame text (the "Commandes" menu's way).
+    const QString bytes = QStringLiteral(":00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF");
+    w->FrameTextToFields(QStringLiteral(":11:00:00:10") + bytes);
+    EXPECT_EQ(data->text(), bytes);
+    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:10") + bytes);
+    EXPECT_TRUE(showsStart(data));
+    EXPECT_TRUE(showsStart(frame));
+
+    // Typed, in lower case with dashes, then corrected in the middle.
+    data->setFocus();
+    data->clear();
+    QTest::keyClicks(data, QStringLiteral("00-11-22-33-44-55-66-77-88-99-aa-bb-cc-dd-ee-ff"));
+    EXPECT_EQ(data->text(), bytes.mid(1));
+    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:10") + bytes);
+    EXPECT_TRUE(showsStart(frame));
+    data->setCursorPosition(3);
+    QTest::keyClicks(data, QStringLiteral("0a:"));
+    EXPECT_EQ(data->text(), QStringLiteral("00:0A:") + bytes.mid(4));
+    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:10:00:0A") + bytes.mid(3));
+    w->hide();
+}

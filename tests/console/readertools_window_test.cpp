@@ -315,6 +315,38 @@ TEST_F(ReaderToolsWindow, InsertedCardSetsTheBlocksOfTheReadWriteRun)
     }
 }
 
+// "RAZ Casier" pressed while a read/write run goes on: the run keeps its own
+// block and data (each read goes to the block just written and compares with
+// what was written there); the locker reset leaves the run alone.
+TEST_F(ReaderToolsWindow, LockerResetDuringAReadWriteRunLeavesTheRunsBlocks)
+{
+    Ui::TfPrincipale& f = w->form();
+    replyDelayMs = 30;
+    link.written.clear();
+    f.eNBRW->setValue(4);
+    QTimer::singleShot(50, w, [&f] { f.RAZCasier1->trigger(); });
+    f.bTestRW->click();
+    EXPECT_EQ(f.cROk->Value(), 4);
+    EXPECT_EQ(f.cRErr->Value(), 0);
+    int written = -1; // the run's last written block
+    int runReads = 0;
+    for (const QByteArray& wire : link.written) {
+        const QByteArray cmd = Decoded(wire);
+        if (cmd.size() < 5)
+            continue;
+        const auto ins = static_cast<quint8>(cmd[1]);
+        const int block = static_cast<quint8>(cmd[3]);
+        const int length = static_cast<quint8>(cmd[4]);
+        if (ins == 0xA1 && length == 8)
+            written = block;
+        if (ins == 0x11 && length == 8) {
+            EXPECT_EQ(block, written);
+            ++runReads;
+        }
+    }
+    EXPECT_EQ(runReads, 4);
+}
+
 // "Afficher" pressed while a loop's command waits for its reply does nothing:
 // no readiness beep and no screen command inside that wait.
 TEST_F(ReaderToolsWindow, ScreenCommandIsNotSentInsideALoopCommandsWait)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 namespace
@@ -146,6 +147,32 @@ TEST(PumpWait, ReusableShortWaitEndsOnTime)
         bestLateUs = std::min(bestLateUs, (ns - 10'000'000) / 1000);
     }
     EXPECT_LT(bestLateUs, duration_cast<microseconds>(kBusy).count() / 2);
+}
+
+// A condition that holds as the loop goes to sleep and no longer once the
+// wait returns (an event undid it in between) is no quit: the wait goes on,
+// and later waits of the process still wait.
+TEST(PumpWait, ConditionUndoneBeforeTheWaitReturnsIsNoQuit)
+{
+    PumpWait::Reusable reusable;
+    const std::function<PumpWait::Result(int, const std::function<bool()>&)> waits[] = {
+        [](int ms, const std::function<bool()>& done) { return PumpWait::wait(ms, done); },
+        [&reusable](int ms, const std::function<bool()>& done) { return reusable.wait(ms, done); },
+    };
+    for (const auto& wait : waits) {
+        bool flag = false;
+        QTimer::singleShot(20, [&flag] {
+            flag = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&flag] { flag = false; }, Qt::QueuedConnection);
+        });
+        EXPECT_EQ(wait(300, [&flag] { return flag; }), PumpWait::Result::TimedOut);
+        EXPECT_FALSE(PumpWait::quitRequested());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(wait(50, [] { return false; }), PumpWait::Result::TimedOut);
+        EXPECT_GE(t.elapsed(), 40);
+    }
 }
 
 } // namespace

@@ -13,5 +13,9 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     App app(argc, argv);
+#ifdef ORVAN_GUI_TESTS
+    // One test's last window closing must not end the process's waits.
+    QApplication::setQuitOnLastWindowClosed(false);
+#endif
     return RUN_ALL_TESTS();
 }

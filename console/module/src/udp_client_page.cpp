@@ -19,11 +19,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace module
 {
 
 namespace
 {
+
+// A frame field's new text, shown from its start where the instruction is;
+// a text the user is typing keeps its cursor instead.
+void setFrameFieldText(QLineEdit* e, const QString& text, bool typing = false)
+{
+    const int cursor = e->cursorPosition();
+    e->setText(text);
+    e->setCursorPosition(typing ? std::min(cursor, int(text.size())) : 0);
+}
 
 // Enabled again on every way out.
 class ButtonBusy
@@ -135,7 +146,7 @@ void ModuleController::frameTextToFields(const QString& frame)
         {w_.eIns, f.ins}, {w_.eP1, f.p1}, {w_.eP2, f.p2}, {w_.eP3, f.p3}, {w_.eData2, f.data}};
     for (const auto& [e, v] : fields)
         if (e)
-            e->setText(v);
+            setFrameFieldText(e, v);
     fillingFields_ = false;
     eInsChange(w_.eData2);
 }
@@ -148,13 +159,13 @@ void ModuleController::eInsChange(QLineEdit* changed)
         const QString d = DataFieldText(w_.eData2->text());
         if (d != w_.eData2->text()) {
             fillingFields_ = true;
-            w_.eData2->setText(d);
+            setFrameFieldText(w_.eData2, d, true);
             fillingFields_ = false;
         }
     }
     if ((changed == w_.eData2 || (changed && changed->text().size() == 2)) && w_.Edit5)
-        w_.Edit5->setText(
-            FieldsToFrameText({text(w_.eIns), text(w_.eP1), text(w_.eP2), text(w_.eP3), text(w_.eData2)}));
+        setFrameFieldText(w_.Edit5, FieldsToFrameText({text(w_.eIns), text(w_.eP1), text(w_.eP2),
+                                                       text(w_.eP3), text(w_.eData2)}));
     if (w_.lCnt)
         w_.lCnt->setText(QString::number(DataByteCount(text(w_.eData2))));
 }
@@ -206,7 +217,7 @@ void ModuleController::BuildIPConfigData()
     const bool fixed = w_.cbIpFix && w_.cbIpFix->isChecked();
     const QString data = IPConfigData(fixed, text(w_.eMac), text(w_.Edit6), text(w_.Edit8), text(w_.Edit10));
     if (w_.eData2)
-        w_.eData2->setText(data);
+        setFrameFieldText(w_.eData2, data);
 }
 
 bool ModuleController::ConfirmMacChange()
