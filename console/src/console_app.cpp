@@ -53,7 +53,7 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
 
 ConsoleApp::~ConsoleApp()
 {
-    if (window && window->ScriptState() != SCR_OFF) {
+    if (window && window->session().ScriptState() != SCR_OFF) {
         // Torn down from inside the running update's own wait: the window and
         // the module are still in use below on the stack. The update is
         // cancelled (it says when the reader stays in its boot loader), and
