@@ -321,12 +321,24 @@ TEST_F(ReaderToolsWindow, InsertedCardSetsTheBlocksOfTheReadWriteRun)
 TEST_F(ReaderToolsWindow, LockerResetDuringAReadWriteRunLeavesTheRunsBlocks)
 {
     Ui::TfPrincipale& f = w->form();
-    replyDelayMs = 30;
+    // Pressed as the run's first write goes out: the reset's grace (250 ms)
+    // ends while that write still waits for its reply.
+    replyDelayMs = 400;
+    w->runner().setReplyTimeout(1000);
     link.written.clear();
-    f.eNBRW->setValue(4);
-    QTimer::singleShot(50, w, [&f] { f.RAZCasier1->trigger(); });
+    f.eNBRW->setValue(2);
+    bool pressed = false;
+    const auto watch = QObject::connect(&link, &FakeLink::wrote, &link, [&](const QByteArray& bytes) {
+        const QByteArray cmd = Decoded(bytes);
+        if (pressed || cmd.size() < 2 || static_cast<quint8>(cmd[1]) != 0xA1)
+            return;
+        pressed = true;
+        QTimer::singleShot(0, w, [&f] { f.RAZCasier1->trigger(); });
+    });
     f.bTestRW->click();
-    EXPECT_EQ(f.cROk->Value(), 4);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(f.cROk->Value(), 2);
     EXPECT_EQ(f.cRErr->Value(), 0);
     int written = -1; // the run's last written block
     int runReads = 0;
@@ -344,7 +356,7 @@ TEST_F(ReaderToolsWindow, LockerResetDuringAReadWriteRunLeavesTheRunsBlocks)
             ++runReads;
         }
     }
-    EXPECT_EQ(runReads, 4);
+    EXPECT_EQ(runReads, 2);
 }
 
 // "Afficher" pressed while a loop's command waits for its reply does nothing:
