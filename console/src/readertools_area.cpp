@@ -86,7 +86,7 @@ void TfPrincipale::setupReaderTools()
     screen.bDelFile = f.bDelFile;
     screen.cbBip = f.cbBip;
     a.screen = std::make_unique<readertools::ScreenTab>(screen, *runner_, asks);
-    a.screen->setCommandBusy([this] { return runner_->busy(); });
+    a.screen->setConsoleActions(mediator_.get());
     logLines(*a.screen);
 
     readertools::CardTestGroup::Controls card;
