@@ -1,6 +1,7 @@
 // The cards area of the window: the tab "Carte Client/Admin", the encoding
 // panel of "Config2", the card items of the reader menu and the card events
 // the dispatcher hands on, all run by the cards controller.
+#include "console_mediator.h"
 #include "reader_list_controller.h"
 #include "readertools_area.h"
 #include "tfprincipale.h"
@@ -45,7 +46,6 @@ void TfPrincipale::setupCards()
     c.Label31 = ui->Label31;
     c.Button10 = ui->Button10;
     c.bRAZMF = ui->bRAZMF;
-    c.bRazCentres = ui->bRazCentres;
     c.cbCorrPts = ui->cbCorrPts;
     c.cbCardId = ui->cbCardId;
     c.cbCasier = ui->cbCasier;
@@ -64,21 +64,10 @@ void TfPrincipale::setupCards()
     c.RF1 = ui->RF1;
     c.RazCentres1 = ui->RazCentres1;
 
-    cards::CardsController::Hooks hooks;
-    hooks.commandBusy = [this] { return runner_->busy(); };
-    hooks.openReaderLink = [this] { return readerList_->OpenReaderLink(true); };
-    hooks.desktopPath = [this] { return DesktopFolder; };
-    hooks.launchPreset = [this]() -> std::optional<cards::CardsController::LaunchPreset> {
-        if (session_->LaunchMode < 1)
-            return std::nullopt;
-        return cards::CardsController::LaunchPreset{session_->CentreCode, session_->CentreIndex};
-    };
-    // The module's key is read from the settings after the window is made.
-    hooks.sessionKey = [this] { return dm01_->sessionKey(); };
-
     if (!cardsPrompter_)
         cardsPrompter_ = std::make_unique<WindowPrompter>(Prompter);
-    cards_ = std::make_unique<cards::CardsController>(c, *runner_, cardsPrompter_.get(), SessionKey(), hooks);
+    cards_ = std::make_unique<cards::CardsController>(c, *runner_, cardsPrompter_.get(), SessionKey(),
+                                                      mediator_.get());
     connect(cards_.get(), &cards::CardsController::debugLine, this,
             [this](const QString& t) { LogDebug(t); });
     connect(cards_.get(), &cards::CardsController::statusLine, this, &TfPrincipale::ShowStatus);

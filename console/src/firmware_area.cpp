@@ -1,5 +1,6 @@
 // The firmware group of the window: its controller, the message dialog that
 // asks for the confirmation, and what the script tells the window.
+#include "console_mediator.h"
 #include "tfprincipale.h"
 
 #include "ui_tfprincipale.h"
@@ -77,7 +78,6 @@ void TfPrincipale::setupFirmwareArea()
     c.bNum = ui->bNum;
     c.btnLEDs = ui->btnLEDs;
     c.bDetect = ui->bDetect;
-    c.bSynchro = ui->bSynchro;
     c.LayeredMessageDialog1 = LayeredMessageDialog1;
     c.Timer1 = &Timer1;
     // The file is asked through Prompter, whichever it is at the time.
@@ -88,6 +88,7 @@ void TfPrincipale::setupFirmwareArea()
                                                                    context->clock(), *context);
     context->setParent(firmwareArea_.get());
     session_->setScriptPosition(firmwareArea_.get());
+    firmwareArea_->setConsoleActions(mediator_.get());
 
     firmware::FirmwareController* fw = firmwareArea_.get();
     connect(fw, &firmware::FirmwareController::debugLine, this, [this](const QString& t) { LogDebug(t); });

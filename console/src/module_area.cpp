@@ -2,6 +2,7 @@
 // Telnet (group "Q6 : Lecteur IP - configuration"), the tab "UDP client" and
 // the sends through the modules' UDP tunnel and to the TCP server's readers.
 #include "module_area.h"
+#include "console_mediator.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -17,6 +18,52 @@
 
 #include <QElapsedTimer>
 
+bool WindowTcpLink::connect(const QString& address)
+{
+    return w_.ConnectTcpReader(address);
+}
+
+bool WindowTcpLink::connectedTo(const QString& address) const
+{
+    return dm_.TcpConnected() && dm_.TcpAddress() == address;
+}
+
+void WindowTcpLink::close()
+{
+    dm_.CloseTcp();
+}
+
+void WindowTcpLink::stopPingWatch()
+{
+    dm_.stopPingWatch();
+}
+
+void WindowTunnelHost::commandTimed(int ins, qint64 ms)
+{
+    w_.AddTimingRow(ins, ms);
+}
+
+void WindowTunnelHost::leaveReaderLink()
+{
+    w_.session().CurrentReader.Link = kLinkNone;
+}
+
+void WindowTunnelHost::dispatchQueuedReplies()
+{
+    if (!w_.session().DispatchSuspended && !w_.session().ReplyQueue.isEmpty())
+        w_.DispatchReplies();
+}
+
+platform::Prompter* WindowTunnelHost::prompter() const
+{
+    return w_.Prompter;
+}
+
+const platform::NetworkInfo* WindowTunnelHost::network() const
+{
+    return w_.Network.get();
+}
+
 void TfPrincipale::setupModuleArea()
 {
     moduleArea_ = std::make_unique<ModuleArea>();
@@ -30,19 +77,8 @@ void TfPrincipale::setupModuleArea()
     tc.cbLogUdpAll = ui->cbLogUdpAll;
     tc.jvUDPTimeOut = ui->jvUDPTimeOut;
     tc.jvComTimeOut = ui->jvComTimeOut;
-    ModuleTunnel::Services ts;
-    ts.log = [this](const QString& text) { LogDebug(text); };
-    ts.status = [this](const QString& text) { ShowStatus(text); };
-    ts.timed = [this](int ins, qint64 ms) { AddTimingRow(ins, ms); };
-    ts.leaveReaderLink = [this] { session_->CurrentReader.Link = kLinkNone; };
-    ts.dispatch = [this] {
-        if (!session_->DispatchSuspended && !session_->ReplyQueue.isEmpty())
-            DispatchReplies();
-    };
-    ts.readerNumber = [this] { return readerNumber(); };
-    ts.prompter = [this] { return Prompter; };
-    ts.network = [this] { return Network.get(); };
-    area.tunnel = std::make_unique<ModuleTunnel>(*dm01_, *runner_, tc, std::move(ts));
+    area.tunnelHost = std::make_unique<WindowTunnelHost>(*this);
+    area.tunnel = std::make_unique<ModuleTunnel>(*dm01_, *runner_, tc, *mediator_, *area.tunnelHost);
 
     module::ModuleWidgets w;
     w.gbLectIP = ui->gbLectIP;
@@ -95,47 +131,15 @@ void TfPrincipale::setupModuleArea()
     s.pinger = &dm01_->PingService();
     s.prompter = area.prompter.get();
     s.pingTimeoutMs = Tdm01::kPingTimeoutMs;
-    s.log = [this](const QString& text, bool raw) { LogDebug(text, raw); };
-    s.status = [this](const QString& text) { ShowStatus(text); };
-    s.alert = [this](const QString& header, const QString& text, quint32 colour, int seconds) {
-        ShowDesktopAlert(header, text, colour, seconds, 1);
-    };
-    s.pause = [this](int ms) { Delay(ms); };
+    s.console = mediator_.get();
+    area.tcp = std::make_unique<WindowTcpLink>(*this, *dm01_);
+    s.tcp = area.tcp.get();
     s.nowMs = [this] { return GetTickMs(); };
-    s.readerNumber = [this] { return readerNumber(); };
-    s.versionNumber = [this] { return static_cast<int>(versionConfig().VersionNumber); };
-    s.readerSelected = [this] { return session_->Readers.selectedIndex() >= 0; };
-    s.replaceReaderAddress = [this](const QString& from, const QString& to) {
-        session_->Readers.replaceAddress(from, to);
-        readerList_->showReaderItems();
-    };
-    s.listing = [this] { ui->bDetect->click(); };
-    s.setListingCheck = [this] { discovery_->Listage1Click(); };
-    s.synchronise = [this] {
-        ui->cbVersionAuto->setChecked(true);
-        return SendCommand(QString::number(readerNumber()), QStringLiteral("FD"), QStringLiteral("E0"),
-                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), true)
-            .ok;
-    };
-    s.rebootReader = [this] { versionConfig().RebootClick(); };
-    s.analyseInfoPage = [this](quint8 page, const QByteArray& data) {
-        session_->LastData = data;
-        versionConfig().AnalyseInfoPage(page, true);
-    };
-    s.ownAddress = [this] {
-        return Network ? Network->resolveIPv4(Network->hostName()).value(0) : QString();
-    };
-    s.connectTcp = [this](const QString& address) { return ConnectTcpReader(address); };
-    s.tcpConnected = [this](const QString& address) {
-        return dm01_->TcpConnected() && dm01_->TcpAddress() == address;
-    };
-    s.closeTcp = [this] { dm01_->CloseTcp(); };
-    s.stopPingTimer = [this] { dm01_->stopPingWatch(); };
-    s.broadcasts = [this] { return discovery_->ListBroadcastAddresses(); };
     s.runWizard = [](module::IpWizard& wizard) { return wizard.exec(); };
     s.udp.selectTimeoutMs = ui->jvUDPTimeOut->value() * 1000;
     area.controller = std::make_unique<module::ModuleController>(w, std::move(s));
     module::ModuleController* c = area.controller.get();
+    mediator_->areas.module = c;
 
     for (QAction* a : ui->pmCommandes->actions()) {
         if (a == ui->Synchro1 || a == ui->actListage)
@@ -181,7 +185,7 @@ void TfPrincipale::Button8Click()
 {
     ui->JvPageControl1->setCurrentIndex(0);
     ShowStatus(QString());
-    ui->bScanIP->click();
+    (void)mediator_->scanIp();
 }
 
 void TfPrincipale::Button7Click()

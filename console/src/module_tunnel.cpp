@@ -16,15 +16,15 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-ModuleTunnel::ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls, Services services)
-    : dm_(module), runner_(runner), c_(controls), s_(std::move(services))
+ModuleTunnel::ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls,
+                           actions::ConsoleActions& console, Host& host)
+    : dm_(module), runner_(runner), c_(controls), console_(console), host_(host)
 {
 }
 
 void ModuleTunnel::log(const QString& text) const
 {
-    if (s_.log)
-        s_.log(text);
+    console_.log(text, false);
 }
 
 std::optional<QByteArray> ModuleTunnel::mac() const
@@ -42,7 +42,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
     failed.writeFailed = true;
     if (macAndFrame.size() < kMacSize)
         return failed;
-    const platform::NetworkInfo* network = s_.network ? s_.network() : nullptr;
+    const platform::NetworkInfo* network = host_.network();
     const std::optional<QString> computed = network ? TunnelBroadcastAddress(*network) : std::nullopt;
     if (!computed) {
         log(QString::fromUtf8(kBroadcastError));
@@ -50,7 +50,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
     }
     QString broadcast = *computed;
     if (c_.cbBroadcast && c_.cbBroadcast->isChecked()) {
-        platform::Prompter* prompter = s_.prompter ? s_.prompter() : nullptr;
+        platform::Prompter* prompter = host_.prompter();
         const std::optional<QString> typed =
             prompter ? prompter->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), broadcast)
                      : std::nullopt;
@@ -58,8 +58,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
             return failed;
         broadcast = typed->trimmed();
     }
-    if (s_.leaveReaderLink)
-        s_.leaveReaderLink();
+    host_.leaveReaderLink();
     const QByteArray sent =
         macAndFrame.left(kMacSize) + runner_.beginTunnelExchange(macAndFrame.mid(kMacSize));
 
@@ -78,12 +77,11 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
     callbacks.onReply = [&](const TunnelReply& reply, const QString& sender, qint64 elapsedMs) {
         const QByteArray datagram = QByteArray(4, '\0') + reply.mac + reply.frame; // from byte 4 on
         log(TunnelReplyLogLine(sender, datagram));
-        if (s_.status)
-            s_.status(TunnelReplyStatusLine(sender));
+        console_.status(TunnelReplyStatusLine(sender));
         dm_.ReceiveData(reply.frame);
         const QByteArray clear = UnescapeFrame(reply.frame);
-        if (clear.size() > 2 && s_.timed)
-            s_.timed(static_cast<quint8>(clear.at(2)), elapsedMs);
+        if (clear.size() > 2)
+            host_.commandTimed(static_cast<quint8>(clear.at(2)), elapsedMs);
         return runner_.tunnelReplied();
     };
     if (c_.cbLogUdpAll && c_.cbLogUdpAll->isChecked())
@@ -95,8 +93,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
         log(TunnelSendFailedLogLine(result.sendResult));
         return runner_.tunnelResult(false, elapsed.elapsed());
     }
-    if (s_.dispatch)
-        s_.dispatch();
+    host_.dispatchQueuedReplies();
     return runner_.tunnelResult(true, elapsed.elapsed());
 }
 
@@ -128,7 +125,7 @@ pages::CommandResult ModuleTunnel::SendFrameText(const QString& text)
     if (fields.isEmpty())
         return failed;
     const quint8 ins = static_cast<quint8>(fields.at(0));
-    const int number = s_.readerNumber ? s_.readerNumber() : 1;
+    const int number = console_.readerNumber();
     const int reader = ins == 0x54 || ins == 0x55 ? 0 : (number >= 1 ? number : 1);
     const std::optional<QByteArray> to = mac();
     if (!to)

@@ -5,13 +5,13 @@
 // secured commands are, their replies given to the receive routine and then
 // dispatched; and to a reader connected to the console's TCP server.
 
+#include "actions/console_actions.h"
 #include "module/tunnel_sender.h"
 #include "pages/operation.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class CommandRunner;
@@ -38,18 +38,20 @@ public:
         QSpinBox* jvUDPTimeOut = nullptr; // s
         QSpinBox* jvComTimeOut = nullptr; // ms, TCP-server replies
     };
-    struct Services {
-        std::function<void(const QString&)> log;
-        std::function<void(const QString&)> status;
-        std::function<void(int ins, qint64 ms)> timed;
-        std::function<void()> leaveReaderLink; // the tunnel is no reader link
-        std::function<void()> dispatch;        // the replies queued meanwhile
-        std::function<int()> readerNumber;
-        std::function<platform::Prompter*()> prompter;
-        std::function<const platform::NetworkInfo*()> network;
+    // What the sends need of the window beside the console's asks.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        virtual void commandTimed(int ins, qint64 ms) = 0; // the timing table
+        virtual void leaveReaderLink() = 0;                // the tunnel is no reader link
+        virtual void dispatchQueuedReplies() = 0;          // the replies queued meanwhile
+        [[nodiscard]] virtual platform::Prompter* prompter() const = 0;
+        [[nodiscard]] virtual const platform::NetworkInfo* network() const = 0;
     };
 
-    ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls, Services services);
+    ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls,
+                 actions::ConsoleActions& console, Host& host);
 
     // The 6 MAC bytes then a clear frame (FD reader Ins P1 P2 P3 ... checksum).
     pages::CommandResult SendFrame(const QByteArray& macAndFrame);
@@ -75,5 +77,6 @@ private:
     Tdm01& dm_;
     CommandRunner& runner_;
     Controls c_;
-    Services s_;
+    actions::ConsoleActions& console_;
+    Host& host_;
 };

@@ -114,6 +114,12 @@ void ReaderDiscovery::bDetectClick()
     c_.bDetect->setEnabled(true);
 }
 
+void ReaderDiscovery::requestDetection()
+{
+    if (c_.bDetect->isEnabled())
+        bDetectClick();
+}
+
 int ReaderDiscovery::DetectionLecteurs()
 {
     console_.logDebug(QStringLiteral(">DetectionLecteurs"), false);

@@ -67,6 +67,9 @@ public:
     ~ReaderDiscovery() override;
 
     void bDetectClick();
+    // Asked by other areas as "Listage" starts it: nothing while the button
+    // is disabled; returns once the discovery has ended.
+    void requestDetection();
     int DetectionLecteurs();
     bool ListUsbReaders();
     void ScanSerialPorts();

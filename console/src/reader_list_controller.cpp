@@ -474,7 +474,8 @@ void ReaderListController::cbComClick()
     if (c_.cbCom->isChecked()) {
         console_.showStatus(QString());
         s_.serialPorts = ListSerialPorts();
-        c_.bDetect->click();
+        if (actions_)
+            actions_->detectReaders();
     } else if (dm_.ComPortOpen()) {
         dm_.CloseComPort();
     }
@@ -484,7 +485,8 @@ void ReaderListController::cbIPClick()
 {
     if (c_.cbIP->isChecked()) {
         console_.showStatus(QString());
-        c_.bDetect->click();
+        if (actions_)
+            actions_->detectReaders();
     } else {
         dm_.CloseTcp();
     }

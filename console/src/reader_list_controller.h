@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/console_actions.h"
 #include "link/script_state.h"
 
 #include "pages/operation.h"
@@ -106,6 +107,9 @@ public:
                          platform::Prompter* prompter, QObject* parent = nullptr);
     ~ReaderListController() override;
 
+    // Where a link check box asks for the discovery.
+    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
+
     void AddReaderEntry(TReaderLink link, int number, const QString& ip, const QString& name,
                         const QString& mac, bool mini, bool fmi);
     // The reader dialog; an index past the last entry adds a reader.
@@ -145,6 +149,7 @@ private:
     void moveGridItems(QGridLayout& grid, int perColumn);
 
     Controls c_;
+    actions::ConsoleActions* actions_ = nullptr;
     State s_;
     CommandRunner& runner_;
     WindowPort& console_;

@@ -1,5 +1,6 @@
 // The window's side of the reader areas: the reader list and connection,
 // and the discovery.
+#include "console_mediator.h"
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 #include "tfprincipale.h"
@@ -97,6 +98,9 @@ void TfPrincipale::setupReaderAreas()
         ReaderDiscovery::State{session_->Readers, session_->CurrentReader, session_->SerialPorts,
                                session_->Adjust},
         *readerList_, *runner_, *this, *dm01_, *readerSide_, readerPrompter_.get());
+    mediator_->areas.readerList = readerList_.get();
+    mediator_->areas.discovery = discovery_.get();
+    readerList_->setConsoleActions(mediator_.get());
 }
 
 void TfPrincipale::presetLampsOff()

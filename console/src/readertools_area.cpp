@@ -1,6 +1,7 @@
 // The reader tools of the main window: their controllers built on the
 // window's widgets, the command runner and the window's prompter.
 #include "readertools_area.h"
+#include "console_mediator.h"
 
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
@@ -85,7 +86,7 @@ void TfPrincipale::setupReaderTools()
     screen.bDelFile = f.bDelFile;
     screen.cbBip = f.cbBip;
     a.screen = std::make_unique<readertools::ScreenTab>(screen, *runner_, asks);
-    a.screen->setCommandBusy([this] { return runner_->busy(); });
+    a.screen->setConsoleActions(mediator_.get());
     logLines(*a.screen);
 
     readertools::CardTestGroup::Controls card;
@@ -102,6 +103,7 @@ void TfPrincipale::setupReaderTools()
     card.rgGacheNone = f.rgGache_0;
     card.rgGacheOk = f.rgGache_1;
     a.cardTests = std::make_unique<readertools::CardTestGroup>(card, *runner_, asks);
+    mediator_->areas.cardTests = a.cardTests.get();
     logLines(*a.cardTests);
     // The dispatcher tells the run's replies from other card replies by the steps left.
     connect(a.cardTests.get(), &readertools::CardTestGroup::stepsLeft, &a,
@@ -146,10 +148,9 @@ void TfPrincipale::setupReaderTools()
     loops.cbEndSound = f.cbEndSound;
     loops.Button1 = f.Button1;
     loops.cbVersionAuto = f.cbVersionAuto;
-    loops.bScanIP = f.bScanIP;
-    loops.lbMacs = f.lbMacs;
     loops.eMac = f.eMac;
     a.loopTests = std::make_unique<readertools::LoopTestsTab>(loops, *runner_, &a.tunnel, asks);
+    a.loopTests->setConsoleActions(mediator_.get());
     logLines(*a.loopTests);
     connect(a.loopTests.get(), &readertools::LoopTestsTab::listingCheckChanged, this,
             &TfPrincipale::setListingCheck);
@@ -217,10 +218,6 @@ void TfPrincipale::setupReaderTools()
     menu.Cfglecteurcran1 = f.Cfglecteurcran1;
     menu.N10readwrite1 = f.N10readwrite1;
     menu.N50readwrite1 = f.N50readwrite1;
-    menu.btnLectSHT = f.btnLectSHT;
-    menu.btnLectTSP = f.btnLectTSP;
-    menu.btnLectEcran = f.btnLectEcran;
-    menu.bWriteCfg = f.bWriteCfg;
     menu.eNBRW = f.eNBRW;
     menu.bTestRW = f.bTestRW;
     menu.JvPageControl1 = f.JvPageControl1;
@@ -228,6 +225,5 @@ void TfPrincipale::setupReaderTools()
     menu.Button6 = f.Button6;
     menu.Button11 = f.Button11;
     menu.eNumLect = f.eNumLect;
-    menu.bSynchro = f.bSynchro;
-    a.actions = std::make_unique<readertools::ReaderActionsMenu>(menu, asks);
+    a.actions = std::make_unique<readertools::ReaderActionsMenu>(menu, *mediator_, asks);
 }

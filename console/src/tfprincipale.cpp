@@ -1,6 +1,7 @@
 // Main window: construction and the communication module's view of it.
 #include "tfprincipale.h"
 
+#include "console_mediator.h"
 #include "module_area.h"
 #include "readertools_area.h"
 #include "ui_tfprincipale.h"
@@ -192,6 +193,7 @@ void TfPrincipale::setModule(Tdm01* module)
     moduleArea_.reset();
     readerTools_.reset();
     runner_.reset();
+    mediator_.reset();
     if (module) {
         setupRunner();
         setupReaderAreas();

@@ -46,6 +46,7 @@ namespace skin
 class TSkinSet;
 }
 class QTcpSocket;
+class ConsoleMediator;
 class ReaderAreaHost;
 class ReaderDiscovery;
 class ReaderListController;
@@ -288,6 +289,8 @@ private:
     void setupRunner();
 
     QElapsedTimer tick_;
+    // What areas ask of one another; built with the runner, outlives the areas.
+    std::unique_ptr<ConsoleMediator> mediator_;
     std::unique_ptr<CommandRunner> runner_;
     std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
     std::unique_ptr<firmware::PlayListController> playList_;

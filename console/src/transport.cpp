@@ -1,5 +1,6 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
+#include "console_mediator.h"
 #include "module_area.h"
 #include "reader_discovery.h"
 #include "tfprincipale.h"
@@ -134,6 +135,11 @@ void TfPrincipale::setupRunner()
             [this](const QString& text) { LogDebug(text); });
     connect(playList_.get(), &firmware::PlayListController::listingCheckChanged, this,
             &TfPrincipale::setListingCheck);
+    mediator_ =
+        std::make_unique<ConsoleMediator>(*this, *runner_, *dm01_,
+                                          ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
+                                                                   session_->LaunchMode, session_->CentreCode,
+                                                                   session_->CentreIndex});
     setupVersionConfig();
     setupCards();
     setupFirmwareArea();

@@ -1,6 +1,7 @@
 // The version and configuration area of the window: its controller made and
 // wired, and the window's answers to it.
 #include "version_config_area.h"
+#include "console_mediator.h"
 #include "ui_tfprincipale.h"
 
 #include "reader_discovery.h"
@@ -82,6 +83,7 @@ void TfPrincipale::setupVersionConfig()
 {
     versionConfig_ = std::make_unique<VersionConfigArea>(*this);
     VersionConfigController& c = versionConfig();
+    mediator_->areas.versionConfig = &c;
     connect(&c, &VersionConfigController::bluetoothLevelDue, this, &TfPrincipale::bluetoothLevelDue);
     connect(ui->cbSynchro, &QCheckBox::toggled, &c, [this] {
         if (dm01_)

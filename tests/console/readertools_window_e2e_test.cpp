@@ -126,3 +126,27 @@ TEST_F(ReaderToolsEndToEnd, A450ByteFileGoesInChunksOf200200And50)
 }
 
 } // namespace
+
+// The reader actions menu starts other areas' work: the read/write test of
+// ten pairs, and the "L" button's synchronisation of reader 1.
+TEST_F(ReaderToolsEndToEnd, MenuItemsReachTheTestAndTheSynchronisation)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.N10readwrite1->trigger();
+    EXPECT_EQ(f.eNBRW->value(), 10);
+    EXPECT_EQ(received(0xA1), 10);
+    EXPECT_EQ(received(0x11), 10);
+    EXPECT_EQ(f.cWOk->Value(), 10);
+    EXPECT_EQ(f.cROk->Value(), 10);
+
+    // While "Synchro" is disabled nothing is sent, as its button would not act.
+    reader->engine().clearLog();
+    f.bSynchro->setEnabled(false);
+    f.eNumLect->setValue(5);
+    f.Button6->click();
+    EXPECT_EQ(f.eNumLect->value(), 1);
+    EXPECT_EQ(received(0xE0), 0);
+    f.bSynchro->setEnabled(true); // as after a version read
+    f.Button6->click();
+    EXPECT_EQ(received(0xE0), 1);
+}

@@ -95,7 +95,6 @@ struct TabWidgets {
         w.Label31 = make<QLabel>("Label31");
         w.Button10 = button("Button10", "Fin");
         w.bRAZMF = button("bRAZMF", "Raz");
-        w.bRazCentres = button("bRazCentres", "Raz");
         w.cbCorrPts = make<QCheckBox>("cbCorrPts");
         w.cbCardId = make<QCheckBox>("cbCardId");
         w.cbCasier = make<QCheckBox>("cbCasier");

@@ -1,5 +1,6 @@
 #include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
+#include "fake_console_actions.h"
 #include "full_disk.h"
 
 #include "scripted_sender.h"
@@ -177,9 +178,9 @@ TEST(CardsControllerLaunchMode, InsertedCardComparedWithThePreset)
 {
     TabWidgets tab;
     FakeCardSender card;
-    CardsController::Hooks hooks;
-    hooks.launchPreset = [] { return std::optional<CardsController::LaunchPreset>({q("1234"), 5}); };
-    CardsController controller(tab.w, card, nullptr, SessionKey(), hooks);
+    FakeConsoleActions console;
+    console.launch = CardsController::LaunchPreset{q("1234"), 5};
+    CardsController controller(tab.w, card, nullptr, SessionKey(), &console);
     SetRadioIndex(tab.w.rgGache, 0);
     const QByteArray block = hex("05000000000000000000ff0000000000");
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
@@ -365,18 +366,16 @@ namespace
 {
 
 // The window's key is read from its settings after the controller is made:
-// the signature takes the key the hook gives when the card is signed.
+// the signature takes the key the console gives when the card is signed.
 TEST(CardsControllerSigning, SignsWithTheKeyOfTheTime)
 {
     TabWidgets tab;
     FakeCardSender card;
-    SessionKey key;
-    CardsController::Hooks hooks;
-    hooks.sessionKey = [&key] { return key; };
-    CardsController controller(tab.w, card, nullptr, SessionKey(), hooks);
+    FakeConsoleActions console;
+    CardsController controller(tab.w, card, nullptr, SessionKey(), &console);
     const auto other = SessionKey::fromHex(QStringLiteral("00112233445566778899aabbccddeeff"));
     ASSERT_TRUE(other);
-    key = *other;
+    console.key = *other;
     tab.w.bCarteConfig->click();
 
     auto signature = [&card](const SessionKey& k) {

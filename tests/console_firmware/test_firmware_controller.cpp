@@ -1,3 +1,4 @@
+#include "fake_console_actions.h"
 #include "firmware/firmware_controller.h"
 #include "print_helpers.h"
 #include "scripted_sender.h"
@@ -35,6 +36,7 @@ protected:
         : sender(clock, [this](const pages::OperationStep& s) { return answer(s); }),
           controller(controls(), sender, &prompter, clock, context)
     {
+        controller.setConsoleActions(&console);
         eNumLect.setRange(0, 255);
         eNumLect.setValue(1);
         context.ctx.versionText = QStringLiteral("Reader V 5.70");
@@ -49,7 +51,7 @@ protected:
     FirmwareController::Controls controls()
     {
         return {&bFirmware, &actLecteur, &actAntenne, &cbBoucle, &progress1, &progress2,
-                &eNumLect,  &eData,      &bNum,       &btnLEDs,  &bDetect,   &bSynchro};
+                &eNumLect,  &eData,      &bNum,       &btnLEDs,  &bDetect};
     }
 
     pages::CommandResult answer(const pages::OperationStep& s)
@@ -86,7 +88,8 @@ protected:
     QProgressBar progress2;
     QSpinBox eNumLect;
     QLineEdit eData;
-    QPushButton bNum, btnLEDs, bDetect, bSynchro;
+    QPushButton bNum, btnLEDs, bDetect;
+    FakeConsoleActions console;
     platform::ManualClock clock;
     platform::ScriptedPrompter prompter;
     Context context;
@@ -207,12 +210,12 @@ TEST_F(FirmwareControllerTest, MenuEntriesSetTheReaderNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         eNumLect.setValue(c.number);
-        QSignalSpy synchro(&bSynchro, &QPushButton::clicked);
+        console.asked.clear();
         prompter.clear();
         prompter.answerCancel();
         c.entry->trigger();
         EXPECT_EQ(eNumLect.value(), c.expected);
-        EXPECT_EQ(synchro.size(), c.synchro ? 1 : 0);
+        EXPECT_EQ(console.count(QStringLiteral("synchroniseReader")), c.synchro ? 1 : 0);
         EXPECT_EQ(prompter.count(q("openFile")), 1);
     }
     // The button itself keeps the number.

@@ -3,6 +3,7 @@
 // The widgets of the module group and of the tab "UDP client", as the main
 // window has them, with a controller built on them and recording services.
 
+#include "fake_console_actions.h"
 #include "module/ip_wizard.h"
 #include "module/module_controller.h"
 
@@ -25,10 +26,25 @@
 
 #include <memory>
 
-struct Alert {
-    QString header;
-    QString text;
-    quint32 colour = 0;
+using Alert = FakeConsoleActions::Alert;
+
+// The reader's TCP link as a test scripts it (down, refusing, by default).
+struct ScriptedTcpLink final : module::ReaderTcpLink {
+    std::function<bool(const QString&)> onConnect;
+    std::function<bool(const QString&)> isConnectedTo;
+    std::function<void()> onClose;
+
+    bool connect(const QString& address) override { return onConnect && onConnect(address); }
+    [[nodiscard]] bool connectedTo(const QString& address) const override
+    {
+        return isConnectedTo && isConnectedTo(address);
+    }
+    void close() override
+    {
+        if (onClose)
+            onClose();
+    }
+    void stopPingWatch() override {}
 };
 
 class ModuleWindow
@@ -104,13 +120,8 @@ public:
         s.telnet = &telnet;
         s.pinger = &pinger;
         s.prompter = &prompter;
-        s.log = [this](const QString& t, bool raw) {
-            logs << (raw ? QStringLiteral("RAW ") : QString()) + t;
-        };
-        s.status = [this](const QString& t) { statuses << t; };
-        s.alert = [this](const QString& h, const QString& t, quint32 c, int) { alerts.push_back({h, t, c}); };
-        s.pause = [this](int ms) { pauses << ms; };
-        s.readerNumber = [] { return 1; };
+        s.console = &console;
+        s.tcp = &tcp;
     }
 
     // Builds the controller once the test has set its services.
@@ -135,9 +146,11 @@ public:
     TelnetClient telnet;
     platform::FakePinger pinger;
     platform::ScriptedPrompter prompter;
-    QStringList logs;
-    QStringList statuses;
-    std::vector<Alert> alerts;
-    QList<int> pauses;
+    FakeConsoleActions console;
+    ScriptedTcpLink tcp;
+    QStringList& logs = console.logs;
+    QStringList& statuses = console.statuses;
+    std::vector<Alert>& alerts = console.alerts;
+    QList<int>& pauses = console.delays;
     std::unique_ptr<module::ModuleController> controller;
 };

@@ -101,9 +101,9 @@ TEST_F(ModuleControllerTest, AModuleThatDoesNotComeBackIsAFailure)
     int listings = 0;
     bool replaced = false;
     win.s.nowMs = [&] { return now += 1000; };
-    win.s.listing = [&] { ++listings; };
-    win.s.readerSelected = [] { return true; };
-    win.s.replaceReaderAddress = [&](const QString&, const QString&) { replaced = true; };
+    win.console.onDetect = [&] { ++listings; };
+    win.console.selected = true;
+    win.console.onReplaceAddress = [&](const QString&, const QString&) { replaced = true; };
     ModuleController& c = start();
     win.w.eAddrIpLect->setText(QStringLiteral("10.0.0.5"));
     win.w.eAddrIPNew->setText(QStringLiteral("10.0.0.6"));
@@ -174,7 +174,7 @@ TEST_F(ModuleControllerTest, ConfigurationFieldsFromMacAddressMaskAndGateway)
 TEST_F(ModuleControllerTest, CommandMenuFillsTheFrameFields)
 {
     int listingChecks = 0;
-    win.s.setListingCheck = [&] { ++listingChecks; };
+    win.console.onConfirmListing = [&] { ++listingChecks; };
     start();
     auto trigger = [&](const char* name) {
         for (QAction* a : win.w.pmCommandes->actions())
@@ -206,7 +206,7 @@ TEST_F(ModuleControllerTest, CommandMenuFillsTheFrameFields)
 TEST_F(ModuleControllerTest, SendOverTheLinkAndItsOutcomes)
 {
     int reboots = 0;
-    win.s.rebootReader = [&] { ++reboots; };
+    win.console.onReboot = [&] { ++reboots; };
     ModuleController& c = start();
     win.w.eMac->setText(kMac);
     link.results = {Replied()};
@@ -256,7 +256,7 @@ TEST_F(ModuleControllerTest, NothingGoesOutWithoutAMacOrWithAnUnconfirmedMacChan
 TEST_F(ModuleControllerTest, TunnelReadOfAPageIsAnalysed)
 {
     QList<quint8> pages;
-    win.s.analyseInfoPage = [&](quint8 p, const QByteArray&) { pages << p; };
+    win.console.onInfoPage = [&](quint8 p, const QByteArray&) { pages << p; };
     ModuleController& c = start();
     win.w.eMac->setText(kMac);
     c.frameTextToFields(QStringLiteral(":15:06:00:00"));
@@ -271,8 +271,8 @@ TEST_F(ModuleControllerTest, TunnelReadOfAPageIsAnalysed)
 TEST_F(ModuleControllerTest, IpConfigQ7NeedsANewReader)
 {
     int syncs = 0;
-    win.s.versionNumber = [] { return 480; };
-    win.s.synchronise = [&] { return ++syncs > 0; };
+    win.console.version = 480;
+    win.console.onSynchroniseWithVersion = [&] { return ++syncs > 0; };
     ModuleController& c = start();
     c.IPFixe1Click();
     EXPECT_EQ(win.prompter.asked().back().text, QStringLiteral("lecteur q7 seulement"));

@@ -103,20 +103,20 @@ TEST(ModuleSetupOverTelnet, FixedAddressClassAAnsweredPromptByPromptThenReconnec
     std::vector<std::pair<QString, QString>> replaced;
     bool finished = false;
     win.s.pinger = &pinger;
-    win.s.pause = [](int ms) { (void)platform::PumpWait::wait(ms); };
-    win.s.readerSelected = [] { return true; };
-    win.s.tcpConnected = [&](const QString& a) {
+    win.console.onDelay = [](int ms) { (void)platform::PumpWait::wait(ms); };
+    win.console.selected = true;
+    win.tcp.isConnectedTo = [&](const QString& a) {
         return link.state() == QAbstractSocket::ConnectedState && link.peerName() == a;
     };
-    win.s.connectTcp = [&](const QString& a) {
+    win.tcp.onConnect = [&](const QString& a) {
         link.connectToHost(a, 10001);
         return link.waitForConnected(1000);
     };
-    win.s.closeTcp = [&] { link.abort(); };
-    win.s.replaceReaderAddress = [&](const QString& from, const QString& to) {
+    win.tcp.onClose = [&] { link.abort(); };
+    win.console.onReplaceAddress = [&](const QString& from, const QString& to) {
         replaced.emplace_back(from, to);
     };
-    win.s.listing = [&] {
+    win.console.onDetect = [&] {
         if (link.state() == QAbstractSocket::ConnectedState) {
             listedFrom = link.peerAddress().toString();
             link.write(BuildFrame(QByteArray::fromHex("0054000000")));
@@ -251,7 +251,7 @@ protected:
         tunnel_ = std::make_unique<UdpTunnelSender>(kBroadcast, o);
         win_.s.tunnel = tunnel_.get();
         win_.s.udp = o;
-        win_.s.broadcasts = [] { return QStringList{kBroadcast}; };
+        win_.console.broadcasts = QStringList{kBroadcast};
         win_.start();
         win_.w.eMac->setText(MacDashText(readersim::DefaultMac(1)));
     }

@@ -1,6 +1,7 @@
 #include "readertools/reader_actions_menu.h"
 #include "readertools/tcp_server_tab.h"
 
+#include "fake_console_actions.h"
 #include "platform/prompter.h"
 
 #include <QAction>
@@ -30,9 +31,7 @@ struct MenuWidgets {
         for (QAction** a :
              {&c.Cfglecteurpuce1, &c.Cfglecteurtsp1, &c.Cfglecteurcran1, &c.N10readwrite1, &c.N50readwrite1})
             *a = c.pmReaderActions->addAction(QStringLiteral("item"));
-        for (QAbstractButton** b :
-             {&c.btnLectSHT, &c.btnLectTSP, &c.btnLectEcran, &c.bWriteCfg, &c.bTestRW, &c.bSynchro})
-            *b = new QPushButton(&page);
+        c.bTestRW = new QPushButton(&page);
         c.Button6 = new QPushButton(&page);
         c.Button11 = new QPushButton(&page);
         c.eNBRW = new QSpinBox(&page);
@@ -53,29 +52,31 @@ TEST(ReaderActions, PresetsApplyAndWriteOrSayNotAvailable)
 {
     MenuWidgets w;
     platform::ScriptedPrompter prompter;
-    ReaderActionsMenu menu(w.c, prompter);
+    FakeConsoleActions console;
+    ReaderActionsMenu menu(w.c, console, prompter);
     menu.setPause([](int) {});
     EXPECT_EQ(w.c.btnSpecial->menu(), w.c.pmReaderActions);
 
     struct Case {
         QAction* item;
-        QAbstractButton* preset;
+        actions::ReaderPreset preset;
     };
-    for (const Case& c : {Case{w.c.Cfglecteurpuce1, w.c.btnLectSHT}, Case{w.c.Cfglecteurtsp1, w.c.btnLectTSP},
-                          Case{w.c.Cfglecteurcran1, w.c.btnLectEcran}}) {
-        QSignalSpy preset(c.preset, &QAbstractButton::clicked);
-        QSignalSpy write(w.c.bWriteCfg, &QAbstractButton::clicked);
-        w.c.bWriteCfg->setEnabled(true);
+    for (const Case& c : {Case{w.c.Cfglecteurpuce1, actions::ReaderPreset::Chip},
+                          Case{w.c.Cfglecteurtsp1, actions::ReaderPreset::Tsp},
+                          Case{w.c.Cfglecteurcran1, actions::ReaderPreset::Screen}}) {
+        console.asked.clear();
+        console.presets.clear();
+        console.configurationWritable = true;
         c.item->trigger();
-        EXPECT_EQ(preset.count(), 1);
-        EXPECT_EQ(write.count(), 1);
+        EXPECT_EQ(console.presets.count(c.preset), 1);
+        EXPECT_EQ(console.count(QStringLiteral("writeConfiguration")), 1);
         EXPECT_EQ(prompter.count(QStringLiteral("message")), 0);
 
         // No reader selected: the display is filled, nothing is written.
-        w.c.bWriteCfg->setEnabled(false);
+        console.configurationWritable = false;
         c.item->trigger();
-        EXPECT_EQ(preset.count(), 2);
-        EXPECT_EQ(write.count(), 1);
+        EXPECT_EQ(console.presets.count(c.preset), 2);
+        EXPECT_EQ(console.count(QStringLiteral("writeConfiguration")), 1);
         ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
         EXPECT_EQ(prompter.asked().back().text, QStringLiteral("non disponible"));
         prompter.clear();
@@ -86,23 +87,24 @@ TEST(ReaderActions, ReadWriteItemsNeedAReaderAndNoRunGoing)
 {
     MenuWidgets w;
     platform::ScriptedPrompter prompter;
-    ReaderActionsMenu menu(w.c, prompter);
+    FakeConsoleActions console;
+    ReaderActionsMenu menu(w.c, console, prompter);
     menu.setPause([](int) {});
-    QSignalSpy test(w.c.bTestRW, &QAbstractButton::clicked);
+    const auto tests = [&console] { return console.count(QStringLiteral("readWriteTest")); };
 
     w.c.N10readwrite1->trigger();
-    EXPECT_EQ(test.count(), 0);
+    EXPECT_EQ(tests(), 0);
     EXPECT_EQ(w.c.eNBRW->value(), 1);
 
     new QRadioButton(QStringLiteral("Lecteur 1"), w.c.rgReader);
     w.c.N50readwrite1->trigger();
-    EXPECT_EQ(test.count(), 1);
+    EXPECT_EQ(tests(), 1);
     EXPECT_EQ(w.c.eNBRW->value(), 50);
     EXPECT_EQ(w.c.JvPageControl1->currentIndex(), 1);
 
     w.c.bTestRW->setProperty("tag", 1);
     w.c.N10readwrite1->trigger();
-    EXPECT_EQ(test.count(), 1);
+    EXPECT_EQ(tests(), 1);
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("non disponible"));
 }
 
@@ -110,9 +112,10 @@ TEST(ReaderActions, ReaderAndAntennaButtonsSynchronise)
 {
     MenuWidgets w;
     platform::ScriptedPrompter prompter;
-    ReaderActionsMenu menu(w.c, prompter);
+    FakeConsoleActions console;
+    ReaderActionsMenu menu(w.c, console, prompter);
     int seen = -1;
-    QObject::connect(w.c.bSynchro, &QAbstractButton::clicked, [&] { seen = w.c.eNumLect->value(); });
+    console.onSynchronise = [&] { seen = w.c.eNumLect->value(); };
     w.c.Button11->click();
     EXPECT_EQ(seen, 129);
     w.c.Button6->click();

@@ -1,6 +1,8 @@
 #include "readertools/card_test_group.h"
 #include "readertools/loop_tests_tab.h"
 
+#include "fake_console_actions.h"
+
 #include "scripted_sender.h"
 
 #include "platform/prompter.h"
@@ -255,8 +257,6 @@ struct LoopWidgets {
         c.cbEndSound->setChecked(true);
         c.Button1 = new QPushButton(&page);
         c.cbVersionAuto = new QCheckBox(&page);
-        c.bScanIP = new QPushButton(&page);
-        c.lbMacs = new QListWidget(&page);
         c.eMac = new QLineEdit(&page);
     }
 };
@@ -363,15 +363,15 @@ TEST(LoopTestsTabRuns, UdpScanCountsScansAndStopsOnItsOwnResult)
     ScriptedSender sender;
     platform::ScriptedPrompter prompter;
     LoopTestsTab tab(w.c, sender, nullptr, prompter);
+    FakeConsoleActions console;
+    tab.setConsoleActions(&console);
     tab.setPause([](int) {});
     // Each scan finds one reader more than the last; two are expected.
     int scans = 0;
-    QObject::connect(w.c.bScanIP, &QPushButton::clicked, [&] {
+    console.onScan = [&] {
         ++scans;
-        w.c.lbMacs->clear();
-        for (int i = 0; i < scans; ++i)
-            w.c.lbMacs->addItem(QStringLiteral("00-20-4A-00-00-0%1").arg(i));
-    });
+        console.scan = {scans, QStringLiteral("00-20-4A-00-00-0%1").arg(scans - 1)};
+    };
     w.c.cbStopFailEcho->setChecked(false);
     w.c.btstUDP->click();
     EXPECT_EQ(scans, 5);

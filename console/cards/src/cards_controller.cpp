@@ -91,9 +91,9 @@ void SetRadioIndex(QWidget* group, int index)
 }
 
 CardsController::CardsController(const Widgets& widgets, pages::CommandSender& sender,
-                                 platform::Prompter* prompter, const SessionKey& key, Hooks hooks,
-                                 QObject* parent)
-    : QObject(parent), w_(widgets), sender_(sender), prompter_(prompter), key_(key), hooks_(std::move(hooks))
+                                 platform::Prompter* prompter, const SessionKey& key,
+                                 actions::ConsoleActions* actions, QObject* parent)
+    : QObject(parent), w_(widgets), sender_(sender), prompter_(prompter), key_(key), actions_(actions)
 {
     timerRWPts_.setSingleShot(true);
     timerRWPts_.setInterval(kPointsTimerMs);
@@ -197,12 +197,12 @@ bool CardsController::beep() const
 
 bool CardsController::busy() const
 {
-    return hooks_.commandBusy && hooks_.commandBusy();
+    return actions_ && actions_->busy();
 }
 
 bool CardsController::linkOpen() const
 {
-    return !hooks_.openReaderLink || hooks_.openReaderLink();
+    return !actions_ || actions_->openReaderLink();
 }
 
 void CardsController::warnNoCard()
@@ -441,8 +441,8 @@ void CardsController::ShowCentreLed()
 
 void CardsController::RazCentres1Click()
 {
-    if (w_.bRazCentres)
-        w_.bRazCentres->click();
+    if (actions_)
+        actions_->resetCentres();
 }
 
 void CardsController::Button10Click()

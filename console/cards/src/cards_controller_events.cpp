@@ -65,7 +65,7 @@ void CardsController::cardInserted(const QByteArray& reply)
         else
             emit debugLine(QStringLiteral("!playlist: pas de liste de commandes disponible"));
     }
-    if (const auto preset = hooks_.launchPreset ? hooks_.launchPreset() : std::nullopt) {
+    if (const auto preset = actions_ ? actions_->launchPreset() : std::nullopt) {
         if (w_.eIndice) {
             const bool differs = w_.eIndice->value() != preset->index;
             QPalette p = w_.eIndice->palette();

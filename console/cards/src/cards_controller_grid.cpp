@@ -45,7 +45,7 @@ void setColour(QLabel* label, quint32 colour)
 
 SessionKey CardsController::signingKey() const
 {
-    return hooks_.sessionKey ? hooks_.sessionKey() : key_;
+    return actions_ ? actions_->sessionKey() : key_;
 }
 
 ConfigCardForm CardsController::configForm() const
@@ -290,9 +290,8 @@ std::optional<QString> CardsController::askDumpPath(const QString& title)
 {
     if (!grid_ || !prompter_)
         return std::nullopt;
-    const QString desktop = hooks_.desktopPath
-                                ? hooks_.desktopPath()
-                                : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString desktop = actions_ ? actions_->desktopPath()
+                                     : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return prompter_->input(title, QStringLiteral("path:"), DumpPath(desktop, QTime::currentTime()));
 }
 

@@ -86,8 +86,8 @@ void FirmwareController::FirmwareMenuClick(FirmwareTarget target)
         return;
     if (c_.eNumLect && c_.eNumLect->value() > 0) {
         c_.eNumLect->setValue(FirmwareReaderNumber(c_.eNumLect->value(), target));
-        if (target == FirmwareTarget::Antenna && c_.bSynchro)
-            c_.bSynchro->click();
+        if (target == FirmwareTarget::Antenna && actions_)
+            actions_->synchroniseReader();
     }
     bFirmwareClick();
 }

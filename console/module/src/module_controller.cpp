@@ -78,26 +78,26 @@ ModuleController::~ModuleController() = default;
 
 void ModuleController::log(const QString& text, bool raw) const
 {
-    if (s_.log)
-        s_.log(text, raw);
+    if (s_.console)
+        s_.console->log(text, raw);
 }
 
 void ModuleController::status(const QString& text) const
 {
-    if (s_.status)
-        s_.status(text);
+    if (s_.console)
+        s_.console->status(text);
 }
 
 void ModuleController::alert(const QString& header, const QString& text, quint32 colour, int seconds) const
 {
-    if (s_.alert)
-        s_.alert(header, text, colour, seconds);
+    if (s_.console)
+        s_.console->alert(header, text, colour, seconds);
 }
 
 void ModuleController::pause(int ms) const
 {
-    if (s_.pause)
-        s_.pause(ms);
+    if (s_.console)
+        s_.console->delay(ms);
 }
 
 bool ModuleController::ping(const QString& address) const
@@ -312,7 +312,7 @@ void ModuleController::applyNewReaderAddress()
 {
     // Kept until the module answers there (rebootXportWaiting).
     const QString next = w_.eAddrIPNew ? w_.eAddrIPNew->text().trimmed() : QString();
-    const bool selected = !s_.readerSelected || s_.readerSelected();
+    const bool selected = !s_.console || s_.console->readerSelected();
     pendingAddress_.clear();
     if (selected && next != QLatin1String(kAutoAddress) && ParseDottedAddress(next).octets)
         pendingAddress_ = next;
@@ -323,8 +323,8 @@ void ModuleController::applyNewReaderAddress()
 void ModuleController::rebootXportWaiting()
 {
     log(QStringLiteral(">>RebootXportWaiting"));
-    if (s_.stopPingTimer)
-        s_.stopPingTimer();
+    if (s_.tcp)
+        s_.tcp->stopPingWatch();
     setCaption(QStringLiteral("Lecteur IP [terminé, reboot...]"));
     setCaption(QStringLiteral("Lecteur IP [listage...]"));
     alert(QStringLiteral("Configuration xport"), QStringLiteral("Listage . . ."), kOrange, 5);
@@ -337,11 +337,11 @@ void ModuleController::rebootXportWaiting()
     RebootWaitSteps steps;
     steps.ping = [this](const QString& a) { return ping(a); };
     // Only the module's own address ends the wait, not a link to another reader.
-    steps.isConnected = [this, address] { return s_.tcpConnected && s_.tcpConnected(address); };
-    steps.connect = [this](const QString& a) { return s_.connectTcp && s_.connectTcp(a); };
+    steps.isConnected = [this, address] { return s_.tcp && s_.tcp->connectedTo(address); };
+    steps.connect = [this](const QString& a) { return s_.tcp && s_.tcp->connect(a); };
     steps.closeSocket = [this] {
-        if (s_.closeTcp)
-            s_.closeTcp();
+        if (s_.tcp)
+            s_.tcp->close();
     };
     steps.pause = [this](int ms) { pause(ms); };
     steps.nowMs = [this, &clock] { return s_.nowMs ? s_.nowMs() : clock.elapsed(); };
@@ -349,16 +349,16 @@ void ModuleController::rebootXportWaiting()
     const bool back = WaitForModule(address, steps);
 
     if (back && !pendingAddress_.isEmpty()) {
-        if (s_.replaceReaderAddress)
-            s_.replaceReaderAddress(present, pendingAddress_);
+        if (s_.console)
+            s_.console->replaceReaderAddress(present, pendingAddress_);
         if (w_.eAddrIpLect)
             w_.eAddrIpLect->setText(pendingAddress_);
         if (w_.eIPfixe)
             w_.eIPfixe->setText(pendingAddress_);
     }
     pendingAddress_.clear();
-    if (s_.listing)
-        s_.listing();
+    if (s_.console)
+        s_.console->detectReaders();
     setCaption(QStringLiteral("Lecteur IP [terminé.]"));
     if (back) {
         log(QStringLiteral("-Configuration xport terminée."));

@@ -189,8 +189,8 @@ void ModuleController::eIPfixeChange()
 {
     if (w_.Edit6)
         w_.Edit6->setText(IPToHexText(text(w_.eIPfixe)));
-    if (s_.ownAddress) {
-        const ParsedAddress own = ParseDottedAddress(s_.ownAddress());
+    if (s_.console) {
+        const ParsedAddress own = ParseDottedAddress(s_.console->ownAddress());
         const ParsedAddress typed = ParseDottedAddress(text(w_.eIPfixe));
         setBase(w_.eIPfixe, own.octets && typed.octets && (*own.octets)[2] == (*typed.octets)[2]);
     }
@@ -247,7 +247,7 @@ void ModuleController::bScanIPClick()
 {
     if (w_.lbMacs)
         w_.lbMacs->clear();
-    const QStringList broadcasts = s_.broadcasts ? s_.broadcasts() : QStringList();
+    const QStringList broadcasts = s_.console ? s_.console->broadcastAddresses() : QStringList();
     const UdpDiscovery discovery(s_.udp);
     for (const QString& broadcast : broadcasts) {
         const UdpDiscovery::Result r = discovery.run(broadcast);
@@ -280,7 +280,7 @@ pages::CommandResult ModuleController::tunnel(const QString& frame)
     const std::optional<QByteArray> mac = MacBytes(text(w_.eMac));
     if (!body || !mac || !s_.tunnel)
         return r;
-    const quint8 reader = TabReaderNumber(body->ins, s_.readerNumber ? s_.readerNumber() : 1);
+    const quint8 reader = TabReaderNumber(body->ins, s_.console ? s_.console->readerNumber() : 1);
     r = s_.tunnel->sendThroughTunnel(*mac, TunnelFrame(reader, *body));
     lastTunnel_ = r;
     return r;
@@ -305,8 +305,8 @@ bool ModuleController::sendFrameThroughTunnel(const QString& frame)
     if (!config) {
         const FrameFields f = FrameTextToFields(frame);
         alert(QStringLiteral("UDP"), QStringLiteral("OK  (%1->%2)").arg(f.ins, hex2(r.status)), kGreen, 2);
-        if (frame.startsWith(QLatin1String(":15")) && s_.analyseInfoPage)
-            s_.analyseInfoPage(static_cast<quint8>(f.p1.toUInt(nullptr, 16)), r.data);
+        if (frame.startsWith(QLatin1String(":15")) && s_.console)
+            s_.console->analyseInfoPage(static_cast<quint8>(f.p1.toUInt(nullptr, 16)), r.data);
         return true;
     }
     frameTextToFields(QString::fromLatin1(kRebootFrameText));
@@ -361,8 +361,8 @@ void ModuleController::bSendCClick()
     step.command = *body;
     const pages::CommandResult r = s_.link->send(step);
     if (r.ok && config) {
-        if (s_.rebootReader)
-            s_.rebootReader();
+        if (s_.console)
+            s_.console->rebootReader();
         alert(QStringLiteral("UDP"), QStringLiteral("configuration IP ok, reboot en cours..."), kGreen, 5);
     } else if (r.ok) {
         if (s_.prompter)
@@ -461,13 +461,13 @@ void ModuleController::bInfoCnxClick()
 
 void ModuleController::IPFixe1Click()
 {
-    if (s_.versionNumber && s_.versionNumber() <= 499) {
+    if (s_.console && s_.console->versionNumber() <= 499) {
         if (s_.prompter)
             s_.prompter->message(QStringLiteral("Erreur"), QStringLiteral("lecteur q7 seulement"),
                                  platform::Prompter::Icon::Error);
         return;
     }
-    if (s_.synchronise && !s_.synchronise())
+    if (s_.console && !s_.console->synchroniseWithVersion())
         return;
     bWizardClick();
     if (text(w_.eData2).isEmpty())
@@ -493,10 +493,17 @@ void ModuleController::commandMenuItem(const QString& action)
         if (item.frameText.isEmpty())
             return;
         frameTextToFields(item.frameText);
-        if (item.listingCheck && s_.setListingCheck)
-            s_.setListingCheck();
+        if (item.listingCheck && s_.console)
+            s_.console->confirmListing();
         return;
     }
+}
+
+actions::IpScan ModuleController::requestIpScan()
+{
+    if (w_.bScanIP && w_.bScanIP->isEnabled())
+        bScanIPClick();
+    return {w_.lbMacs ? w_.lbMacs->count() : 0, text(w_.eMac)};
 }
 
 } // namespace module

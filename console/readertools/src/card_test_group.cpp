@@ -222,4 +222,10 @@ void CardTestGroup::onEvent(const CardTestEvent& event)
     RepaintTestCounters();
 }
 
+void CardTestGroup::requestTest()
+{
+    if (c_.bTestRW->isEnabled())
+        bTestRWClick();
+}
+
 } // namespace readertools

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -21,7 +20,6 @@ namespace
 
 constexpr int kEndBeepPauseMs = 100;
 constexpr int kScanPollMs = 50;
-constexpr int kScanLimitMs = 60000;
 
 void Count(QLabel* label)
 {
@@ -164,11 +162,10 @@ void LoopTestsTab::btstUDPClick()
     DisabledWhile busy(c_.pTests);
     c_.spnUDP->setMinimum(0);
     for (int left = c_.spnUDP->value(); left >= 1; --left) {
-        c_.bScanIP->click();
-        (void)platform::PumpWait::wait(kScanLimitMs, [this] { return c_.bScanIP->isEnabled(); });
-        const bool enough = c_.lbMacs->count() >= c_.JvSpinEdit4->value();
+        const actions::IpScan scan = actions_ ? actions_->scanIp() : actions::IpScan{0, c_.eMac->text()};
+        const bool enough = scan.macsListed >= c_.JvSpinEdit4->value();
         Count(enough ? c_.Label32 : c_.Label33);
-        c_.Label34->setText(c_.eMac->text());
+        c_.Label34->setText(scan.mac);
         c_.spnUDP->setValue(left - 1);
         // A scan that found too few readers is this test's failure.
         if ((!enough && c_.cbStopFailEcho->isChecked()) || stopFlag_)

@@ -23,8 +23,9 @@ constexpr int kAntennaNumber = 129;
 
 } // namespace
 
-ReaderActionsMenu::ReaderActionsMenu(const Controls& controls, platform::Prompter& prompter, QObject* parent)
-    : QObject(parent), c_(controls), prompter_(prompter),
+ReaderActionsMenu::ReaderActionsMenu(const Controls& controls, actions::ConsoleActions& actions,
+                                     platform::Prompter& prompter, QObject* parent)
+    : QObject(parent), c_(controls), actions_(actions), prompter_(prompter),
       pause_([](int ms) { (void)platform::PumpWait::wait(ms); })
 {
     c_.btnSpecial->setMenu(c_.pmReaderActions);
@@ -43,29 +44,27 @@ void ReaderActionsMenu::notAvailable()
                       platform::Prompter::Icon::Error);
 }
 
-void ReaderActionsMenu::presetThenWrite(QAbstractButton* preset)
+void ReaderActionsMenu::presetThenWrite(actions::ReaderPreset preset)
 {
-    preset->click();
+    actions_.applyPreset(preset);
     pause_(kSettlePauseMs);
-    if (c_.bWriteCfg->isEnabled())
-        c_.bWriteCfg->click();
-    else
+    if (!actions_.writeConfiguration())
         notAvailable();
 }
 
 void ReaderActionsMenu::Cfglecteurpuce1Click()
 {
-    presetThenWrite(c_.btnLectSHT);
+    presetThenWrite(actions::ReaderPreset::Chip);
 }
 
 void ReaderActionsMenu::Cfglecteurtsp1Click()
 {
-    presetThenWrite(c_.btnLectTSP);
+    presetThenWrite(actions::ReaderPreset::Tsp);
 }
 
 void ReaderActionsMenu::Cfglecteurcran1Click()
 {
-    presetThenWrite(c_.btnLectEcran);
+    presetThenWrite(actions::ReaderPreset::Screen);
 }
 
 void ReaderActionsMenu::readWriteTest(int pairs)
@@ -79,7 +78,7 @@ void ReaderActionsMenu::readWriteTest(int pairs)
     c_.eNBRW->setValue(pairs);
     c_.JvPageControl1->setCurrentIndex(1);
     pause_(kSettlePauseMs);
-    c_.bTestRW->click();
+    actions_.readWriteTest();
 }
 
 void ReaderActionsMenu::N10readwrite1Click()
@@ -95,13 +94,13 @@ void ReaderActionsMenu::N50readwrite1Click()
 void ReaderActionsMenu::Button6Click()
 {
     c_.eNumLect->setValue(kReaderNumber);
-    c_.bSynchro->click();
+    actions_.synchroniseReader();
 }
 
 void ReaderActionsMenu::Button11Click()
 {
     c_.eNumLect->setValue(kAntennaNumber);
-    c_.bSynchro->click();
+    actions_.synchroniseReader();
 }
 
 } // namespace readertools

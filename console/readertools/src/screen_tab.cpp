@@ -99,7 +99,7 @@ void ScreenTab::JvFilenameEdit1Browse()
 
 bool ScreenTab::AckScreenCommand()
 {
-    if (commandBusy_ && commandBusy_())
+    if (actions_ && actions_->busy())
         return false;
     // Its own beep decides, whatever the "Bip" option and the last command.
     if (!send(pages::BeepCommand(1)).ok) {

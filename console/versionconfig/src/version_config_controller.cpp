@@ -401,3 +401,44 @@ void VersionConfigController::ReadVersionUdp()
     const bool ok = window_.sendUdpFrameText(BytesToColonHex(pages::PageReadCommand(0).bytes()));
     AnalyseInfoPage(0, ok);
 }
+
+bool VersionConfigController::requestSynchronisation()
+{
+    if (!w_.bSynchro || !w_.bSynchro->isEnabled())
+        return false;
+    bSynchroClick();
+    return true;
+}
+
+bool VersionConfigController::requestConfigurationWrite()
+{
+    if (!w_.bWriteCfg || !w_.bWriteCfg->isEnabled())
+        return false;
+    bWriteCfgClick();
+    return true;
+}
+
+bool VersionConfigController::requestCentresReset()
+{
+    if (!w_.bRazCentres || !w_.bRazCentres->isEnabled())
+        return false;
+    bRazCentresClick();
+    return true;
+}
+
+bool VersionConfigController::requestPreset(pages::Preset preset)
+{
+    const QWidget* button = preset == pages::Preset::LecteurPuce  ? w_.btnLectSHT
+                            : preset == pages::Preset::LecteurTsp ? w_.btnLectTSP
+                                                                  : w_.btnLectEcran;
+    if (!button || !button->isEnabled())
+        return false;
+    PresetClick(preset);
+    return true;
+}
+
+void VersionConfigController::checkVersionAuto()
+{
+    if (w_.cbVersionAuto)
+        w_.cbVersionAuto->setChecked(true);
+}

@@ -5,6 +5,7 @@
 // It is given its widgets, the command sender and a prompter; it says what
 // happens through its signals.
 
+#include "actions/console_actions.h"
 #include "cards/card_event.h"
 #include "cards/card_grid_dialog.h"
 #include "cards/card_jobs.h"
@@ -18,8 +19,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-
-#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -97,7 +96,6 @@ public:
         QLabel* Label31 = nullptr;
         QPushButton* Button10 = nullptr;
         QPushButton* bRAZMF = nullptr;
-        QPushButton* bRazCentres = nullptr;
         // options
         QCheckBox* cbCorrPts = nullptr;
         QCheckBox* cbCardId = nullptr;
@@ -120,25 +118,11 @@ public:
     };
 
     // The centre code and index a launch mode expects (customer mode).
-    struct LaunchPreset {
-        QString centre;
-        int index = 0;
-    };
-
-    // What the window answers for the controller.
-    struct Hooks {
-        std::function<bool()> commandBusy;    // CommandBusy
-        std::function<bool()> openReaderLink; // OpenReaderLink of the selected reader
-        std::function<QString()> desktopPath;
-        // Set while a launch mode is active: the inserted card is compared with it.
-        std::function<std::optional<LaunchPreset>()> launchPreset;
-        // The scrambling routine's key as it is when a card is signed (the
-        // key given to the constructor when unset).
-        std::function<SessionKey()> sessionKey;
-    };
+    using LaunchPreset = actions::LaunchPreset;
 
     CardsController(const Widgets& widgets, pages::CommandSender& sender, platform::Prompter* prompter,
-                    const SessionKey& key, Hooks hooks = {}, QObject* parent = nullptr);
+                    const SessionKey& key, actions::ConsoleActions* actions = nullptr,
+                    QObject* parent = nullptr);
     ~CardsController() override;
 
     // Client card and encoding panel.
@@ -223,7 +207,7 @@ private:
     pages::CommandSender& sender_;
     platform::Prompter* prompter_;
     SessionKey key_;
-    Hooks hooks_;
+    actions::ConsoleActions* actions_; // what the rest of the console answers (none: defaults)
     CardMemory image_{};
     QPointer<TfrmCCGrid> grid_;
     QTimer timerRWPts_;

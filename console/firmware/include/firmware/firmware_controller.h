@@ -4,6 +4,7 @@
 // and confirmation dialogs, the hidden "Firmware en boucle" box and the two
 // progress bars; it runs the update script on the command sender.
 
+#include "actions/console_actions.h"
 #include "console/script_position.h"
 #include "firmware/firmware_script.h"
 
@@ -77,7 +78,6 @@ public:
         QPushButton* bNum = nullptr;    // "Numéroter"
         QPushButton* btnLEDs = nullptr; // "LEDs"
         QPushButton* bDetect = nullptr; // "Listage"
-        QPushButton* bSynchro = nullptr;
         // The window's message dialog: asks the confirmation (the plain
         // question of the prompter without it).
         dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
@@ -91,6 +91,8 @@ public:
                        QObject* parent = nullptr);
     ~FirmwareController() override;
 
+    // Where the antenna's synchronisation is asked.
+    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
     // The script's time-outs and pauses (tests shorten them).
     void setTimings(const FirmwareScriptSettings& timings) { timings_ = timings; }
 
@@ -161,6 +163,7 @@ private:
     void transferEnded() override;
 
     Controls c_;
+    actions::ConsoleActions* actions_ = nullptr;
     pages::CommandSender& sender_;
     platform::Prompter* prompter_;
     const platform::Clock& clock_;

@@ -4,6 +4,7 @@
 // Lecteur IP - configuration") and of the tab "UDP client": it is given the
 // window's widgets and the services it needs, and takes over their handlers.
 
+#include "actions/console_actions.h"
 #include "module/setup_session.h"
 #include "module/tunnel_sender.h"
 
@@ -88,6 +89,18 @@ struct ModuleWidgets {
     QAction* IPFixe1 = nullptr;      // reader menu "IP Config (Q7)"
 };
 
+// The reader's TCP link as the module's reboot wait uses it.
+class ReaderTcpLink
+{
+public:
+    virtual ~ReaderTcpLink() = default;
+    virtual bool connect(const QString& address) = 0;
+    // The link is up, to that address.
+    [[nodiscard]] virtual bool connectedTo(const QString& address) const = 0;
+    virtual void close() = 0;
+    virtual void stopPingWatch() = 0;
+};
+
 struct ModuleServices {
     pages::CommandSender* link = nullptr; // the current reader's link ("send")
     TunnelSender* tunnel = nullptr;       // "send UDP" and the steps
@@ -96,32 +109,13 @@ struct ModuleServices {
     platform::Prompter* prompter = nullptr;
     int pingTimeoutMs = 1500;
 
-    std::function<void(const QString& text, bool raw)> log;
-    std::function<void(const QString&)> status;
-    std::function<void(const QString& header, const QString& text, quint32 colour, int seconds)> alert;
-    std::function<void(int ms)> pause; // pumps messages
-    std::function<qint64()> nowMs;
+    // The log, status line, pauses and the reader side of the console.
+    actions::ConsoleActions* console = nullptr;
+    ReaderTcpLink* tcp = nullptr; // of the reboot wait
 
-    // Reader side of the window.
-    std::function<int()> readerNumber;    // eNumLect
-    std::function<int()> versionNumber;   // of the connected reader
-    std::function<bool()> readerSelected; // an item of rgReader is chosen
-    std::function<void(const QString& from, const QString& to)> replaceReaderAddress; // item and records
-    std::function<void()> listing;                                                    // clicks "Listage"
-    std::function<void()> setListingCheck; // the menu's "Listage": a listing reply only confirms
-    std::function<bool()> synchronise;     // "Version auto" checked, synchronisation; ReplyOk
-    std::function<void()> rebootReader;    // as the reader menu's "reboot"
-    std::function<void(quint8 page, const QByteArray& data)> analyseInfoPage;
-    std::function<QString()> ownAddress; // the computer's address, for eIPfixe's colour
+    std::function<qint64()> nowMs; // a monotonic clock (default: the controller's own)
 
-    // TCP link of the reboot wait.
-    std::function<bool(const QString&)> connectTcp;
-    std::function<bool(const QString& address)> tcpConnected; // the TCP link is up, to that address
-    std::function<void()> closeTcp;
-    std::function<void()> stopPingTimer;
-
-    // Broadcast scan: the broadcast addresses and the discovery's options.
-    std::function<QStringList()> broadcasts;
+    // The discovery's options for the broadcast scan.
     UdpOptions udp;
 
     // Shows the wizard; its result (QDialog::Accepted or not): the window runs it
@@ -173,6 +167,9 @@ public slots:
     [[nodiscard]] bool ConfirmMacChange();
     void lbMacsClick();
     void bScanIPClick();
+    // Asked by other areas as "Scan IP" starts it (nothing while it is
+    // disabled); returns once the scan has ended, with what it left.
+    actions::IpScan requestIpScan();
     void bSendUDPClick();
     void bSendCClick();
     void button2Click();

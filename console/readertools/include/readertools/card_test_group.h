@@ -51,6 +51,8 @@ public:
 
 public slots:
     void bTestRWClick();
+    // Asked by other areas as the button starts it: nothing while it is disabled.
+    void requestTest();
     // Ends a run: also a second click on "Tests R/W".
     void StopCardTests();
 

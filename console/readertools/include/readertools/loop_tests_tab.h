@@ -3,13 +3,14 @@
 #include "readertools/loop_tests.h"
 #include "readertools/tool_controller.h"
 
+#include "actions/console_actions.h"
+
 #include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QWidget;
@@ -51,9 +52,7 @@ public:
         QCheckBox* cbEndSound = nullptr;
         QPushButton* Button1 = nullptr;
         QCheckBox* cbVersionAuto = nullptr;
-        // Of the UDP client page: the scan button, its MAC list, the MAC field.
-        QPushButton* bScanIP = nullptr;
-        QListWidget* lbMacs = nullptr;
+        // Of the UDP client page: the MAC field (the echo's module).
         QLineEdit* eMac = nullptr;
     };
 
@@ -64,6 +63,8 @@ public:
     // The end beep (default: the system beep).
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     void setSeed(quint32 seed) { seed_ = seed; }
+    // Where the UDP scan test asks for its scans.
+    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
 
 public slots:
     void btnTestsBclClick();
@@ -88,6 +89,7 @@ private:
     Controls c_;
     pages::CommandSender* udpSender_;
     std::function<void()> beep_;
+    actions::ConsoleActions* actions_ = nullptr;
     pages::Operation* job_ = nullptr;
     bool stopFlag_ = false;
     bool linkOpen_ = true;

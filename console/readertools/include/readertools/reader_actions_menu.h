@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/console_actions.h"
+
 #include <QObject>
 
 #include <functional>
@@ -22,7 +24,7 @@ namespace readertools
 
 // The reader actions menu pmReaderActions (the drop-down of btnSpecial) and
 // the buttons "L" and "A" beside eNumLect. Items start the operations of
-// other areas by their buttons; "Version", "reboot" and "bootloader" are the
+// other areas through the console's actions; "Version", "reboot" and "bootloader" are the
 // window's own actions; "RAZ Centres", "RAZ Casier", "infos RF" and "IP Config
 // (Q7)" are taken by the cards and module areas.
 class ReaderActionsMenu : public QObject
@@ -37,11 +39,6 @@ public:
         QAction* Cfglecteurcran1 = nullptr;
         QAction* N10readwrite1 = nullptr;
         QAction* N50readwrite1 = nullptr;
-        // Preset buttons "lecteur puce", "lecteur tsp", "lecteur écran"; "Ecrire Config".
-        QAbstractButton* btnLectSHT = nullptr;
-        QAbstractButton* btnLectTSP = nullptr;
-        QAbstractButton* btnLectEcran = nullptr;
-        QAbstractButton* bWriteCfg = nullptr;
         // The read/write test: its count, its button (tag 1 while running) and
         // the main page whose second tab holds it.
         QSpinBox* eNBRW = nullptr;
@@ -51,11 +48,11 @@ public:
         QPushButton* Button6 = nullptr;
         QPushButton* Button11 = nullptr;
         QSpinBox* eNumLect = nullptr;
-        QAbstractButton* bSynchro = nullptr;
     };
     using Pause = std::function<void(int ms)>;
 
-    ReaderActionsMenu(const Controls& controls, platform::Prompter& prompter, QObject* parent = nullptr);
+    ReaderActionsMenu(const Controls& controls, actions::ConsoleActions& actions,
+                      platform::Prompter& prompter, QObject* parent = nullptr);
     void setPause(Pause pause) { pause_ = std::move(pause); }
 
 public slots:
@@ -68,11 +65,12 @@ public slots:
     void Button11Click();
 
 private:
-    void presetThenWrite(QAbstractButton* preset);
+    void presetThenWrite(actions::ReaderPreset preset);
     void readWriteTest(int pairs);
     void notAvailable();
 
     Controls c_;
+    actions::ConsoleActions& actions_;
     platform::Prompter& prompter_;
     Pause pause_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/console_actions.h"
 #include "readertools/screen_commands.h"
 #include "readertools/tool_controller.h"
 
@@ -59,8 +60,8 @@ public slots:
     void bDelFileClick();
 
 public:
-    // Whether a command is in progress (CommandBusy; never when unset).
-    void setCommandBusy(std::function<bool()> busy) { commandBusy_ = std::move(busy); }
+    // Where it asks whether a command is in progress (CommandBusy; never when unset).
+    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
     // The readiness check: false at once while a command is in progress,
     // else one beep that must be answered.
     [[nodiscard]] bool AckScreenCommand();
@@ -74,7 +75,7 @@ private:
     [[nodiscard]] std::optional<QByteArray> readyForStoredFile();
 
     Controls c_;
-    std::function<bool()> commandBusy_;
+    actions::ConsoleActions* actions_ = nullptr;
 };
 
 } // namespace readertools

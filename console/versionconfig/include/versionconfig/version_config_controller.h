@@ -189,6 +189,14 @@ public:
     void BootLoaderClick();
     void bSynchroClick();
     void PresetClick(pages::Preset preset);
+    // Asked by other areas as their buttons start them: nothing, and false,
+    // while the button is disabled.
+    bool requestSynchronisation();
+    bool requestConfigurationWrite();
+    bool requestCentresReset();
+    bool requestPreset(pages::Preset preset);
+    // "Version auto" checked (before a synchronisation asked from elsewhere).
+    void checkVersionAuto();
     // The configuration display as the pages core sees it, and back.
     [[nodiscard]] pages::ConfigView ConfigDisplay() const;
     void ShowConfigDisplay(const pages::ConfigView& view);

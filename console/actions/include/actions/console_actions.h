@@ -1,0 +1,97 @@
+#pragma once
+
+// What an area asks of the rest of the console. One object answers (the
+// console's mediator, which routes each ask to the area that owns it); an area
+// holds it by reference and never clicks another area's button. An ask returns
+// once the work has ended, with its result.
+
+#include "link/scrambling.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace actions
+{
+
+// The configuration presets "lecteur puce", "lecteur tsp", "lecteur écran".
+enum class ReaderPreset { Chip, Tsp, Screen };
+
+// The centre code and index a launch mode expects (customer mode).
+struct LaunchPreset {
+    QString centre;
+    int index = 0;
+};
+
+// What a "Scan IP" left on the UDP client tab.
+struct IpScan {
+    int macsListed = 0; // lines of lbMacs
+    QString mac;        // eMac: the last module found (unchanged when none)
+};
+
+class ConsoleActions
+{
+public:
+    virtual ~ConsoleActions() = default;
+
+    // The log, the status line and the desktop alert.
+    virtual void log(const QString& text, bool raw) = 0;
+    virtual void status(const QString& text) = 0;
+    virtual void alert(const QString& header, const QString& text, quint32 colour, int seconds) = 0;
+    // Waits ms milliseconds while events keep being handled.
+    virtual void delay(int ms) = 0;
+
+    // CommandBusy: a command waits for its reply.
+    [[nodiscard]] virtual bool busy() const = 0;
+
+    // The reader in use.
+    [[nodiscard]] virtual int readerNumber() const = 0;    // eNumLect
+    [[nodiscard]] virtual int versionNumber() const = 0;   // of the connected reader
+    [[nodiscard]] virtual bool readerSelected() const = 0; // an entry of the reader list is chosen
+    // A reader moved to another address: its list entry and item follow.
+    virtual void replaceReaderAddress(const QString& from, const QString& to) = 0;
+    // The menu's "Listage": the next listing reply only confirms the reader.
+    virtual void confirmListing() = 0;
+    // "Version auto" checked, then the synchronisation 0xE0; true when the reader answered.
+    virtual bool synchroniseWithVersion() = 0;
+    virtual void rebootReader() = 0; // as the reader menu's "reboot"
+    // An information page read over another link, taken as the version area takes its own.
+    virtual void analyseInfoPage(quint8 page, const QByteArray& data) = 0;
+
+    // The local network: the broadcast addresses a scan goes to, and the
+    // computer's own address (empty when unknown).
+    [[nodiscard]] virtual QStringList broadcastAddresses() = 0;
+    [[nodiscard]] virtual QString ownAddress() const = 0;
+
+    // "Listage": the readers' discovery; returns once it has ended (nothing
+    // happens while one runs already).
+    virtual void detectReaders() = 0;
+    // Opens the selected reader's link; false when it did not open.
+    virtual bool openReaderLink() = 0;
+    // "Synchro" of the reader in eNumLect (nothing while one runs already).
+    virtual void synchroniseReader() = 0;
+
+    // The version and configuration area.
+    virtual void applyPreset(ReaderPreset preset) = 0;
+    // "Ecrire Config"; false, and nothing written, while it is not available.
+    virtual bool writeConfiguration() = 0;
+    virtual void resetCentres() = 0; // "RAZ Centres"
+
+    // The read/write test of the "Test" tab, as its button starts it.
+    virtual void readWriteTest() = 0;
+
+    // "Scan IP" of the UDP client tab; returns once the scan has ended.
+    virtual IpScan scanIp() = 0;
+
+    // The session's settings.
+    [[nodiscard]] virtual QString desktopPath() const = 0;
+    // Set while a launch mode is active.
+    [[nodiscard]] virtual std::optional<LaunchPreset> launchPreset() const = 0;
+    // The scrambling routine's key as it is now.
+    [[nodiscard]] virtual SessionKey sessionKey() const = 0;
+};
+
+} // namespace actions

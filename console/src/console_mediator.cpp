@@ -1,0 +1,189 @@
+#include "console_mediator.h"
+
+#include "reader_discovery.h"
+#include "reader_list_controller.h"
+
+#include "link/tdm01.h"
+#include "module/module_controller.h"
+#include "platform/network_info.h"
+#include "readers/readers.h"
+#include "readertools/card_test_group.h"
+#include "runner/command_runner.h"
+#include "runner/window_port.h"
+#include "versionconfig/version_config_controller.h"
+
+namespace
+{
+
+// Desktop alerts asked by areas show at the bottom right of the screen.
+constexpr int kAlertBottomRight = 1;
+
+pages::Preset PagesPreset(actions::ReaderPreset preset)
+{
+    switch (preset) {
+    case actions::ReaderPreset::Chip:
+        return pages::Preset::LecteurPuce;
+    case actions::ReaderPreset::Tsp:
+        return pages::Preset::LecteurTsp;
+    case actions::ReaderPreset::Screen:
+        break;
+    }
+    return pages::Preset::LecteurEcran;
+}
+
+} // namespace
+
+ConsoleMediator::ConsoleMediator(WindowPort& console, CommandRunner& runner, Tdm01& module,
+                                 const Session& session)
+    : console_(console), runner_(runner), dm_(module), session_(session)
+{
+}
+
+void ConsoleMediator::log(const QString& text, bool raw)
+{
+    console_.logDebug(text, raw);
+}
+
+void ConsoleMediator::status(const QString& text)
+{
+    console_.showStatus(text);
+}
+
+void ConsoleMediator::alert(const QString& header, const QString& text, quint32 colour, int seconds)
+{
+    console_.showDesktopAlert(header, text, colour, seconds, kAlertBottomRight);
+}
+
+void ConsoleMediator::delay(int ms)
+{
+    console_.delay(ms);
+}
+
+bool ConsoleMediator::busy() const
+{
+    return runner_.busy();
+}
+
+int ConsoleMediator::readerNumber() const
+{
+    return console_.readerNumber();
+}
+
+int ConsoleMediator::versionNumber() const
+{
+    return areas.versionConfig ? static_cast<int>(areas.versionConfig->VersionNumber) : 0;
+}
+
+bool ConsoleMediator::readerSelected() const
+{
+    return session_.readers.selectedIndex() >= 0;
+}
+
+void ConsoleMediator::replaceReaderAddress(const QString& from, const QString& to)
+{
+    session_.readers.replaceAddress(from, to);
+    if (areas.readerList)
+        areas.readerList->showReaderItems();
+}
+
+void ConsoleMediator::confirmListing()
+{
+    if (areas.discovery)
+        areas.discovery->Listage1Click();
+}
+
+bool ConsoleMediator::synchroniseWithVersion()
+{
+    if (areas.versionConfig)
+        areas.versionConfig->checkVersionAuto();
+    const std::optional<pages::CommandResult> r =
+        runner_.SendCommand(QString::number(console_.readerNumber()), QStringLiteral("E0"),
+                            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), true);
+    return r && r->ok;
+}
+
+void ConsoleMediator::rebootReader()
+{
+    if (areas.versionConfig)
+        areas.versionConfig->RebootClick();
+}
+
+void ConsoleMediator::analyseInfoPage(quint8 page, const QByteArray& data)
+{
+    session_.lastData = data;
+    if (areas.versionConfig)
+        areas.versionConfig->AnalyseInfoPage(page, true);
+}
+
+QStringList ConsoleMediator::broadcastAddresses()
+{
+    return areas.discovery ? areas.discovery->ListBroadcastAddresses() : QStringList();
+}
+
+QString ConsoleMediator::ownAddress() const
+{
+    const platform::NetworkInfo* network = session_.network.get();
+    return network ? network->resolveIPv4(network->hostName()).value(0) : QString();
+}
+
+void ConsoleMediator::detectReaders()
+{
+    if (areas.discovery)
+        areas.discovery->requestDetection();
+}
+
+bool ConsoleMediator::openReaderLink()
+{
+    return areas.readerList && areas.readerList->OpenReaderLink(true);
+}
+
+void ConsoleMediator::synchroniseReader()
+{
+    if (areas.versionConfig)
+        (void)areas.versionConfig->requestSynchronisation();
+}
+
+void ConsoleMediator::applyPreset(actions::ReaderPreset preset)
+{
+    if (areas.versionConfig)
+        (void)areas.versionConfig->requestPreset(PagesPreset(preset));
+}
+
+bool ConsoleMediator::writeConfiguration()
+{
+    return areas.versionConfig && areas.versionConfig->requestConfigurationWrite();
+}
+
+void ConsoleMediator::resetCentres()
+{
+    if (areas.versionConfig)
+        (void)areas.versionConfig->requestCentresReset();
+}
+
+void ConsoleMediator::readWriteTest()
+{
+    if (areas.cardTests)
+        areas.cardTests->requestTest();
+}
+
+actions::IpScan ConsoleMediator::scanIp()
+{
+    return areas.module ? areas.module->requestIpScan() : actions::IpScan{};
+}
+
+QString ConsoleMediator::desktopPath() const
+{
+    return session_.desktopFolder;
+}
+
+std::optional<actions::LaunchPreset> ConsoleMediator::launchPreset() const
+{
+    if (session_.launchMode < 1)
+        return std::nullopt;
+    return actions::LaunchPreset{session_.centreCode, session_.centreIndex};
+}
+
+SessionKey ConsoleMediator::sessionKey() const
+{
+    return dm_.sessionKey();
+}
