@@ -91,10 +91,10 @@ void TfPrincipale::setupModuleArea()
     module::ModuleServices s;
     s.link = runner_.get();
     s.tunnel = area.tunnel.get();
-    s.telnet = &dm01_->Telnet();
-    s.pinger = &dm01_->PingService();
+    s.telnet = &dm01_->telnet().client();
+    s.pinger = &dm01_->pingWatch().PingService();
     s.prompter = area.prompter.get();
-    s.pingTimeoutMs = Tdm01::kPingTimeoutMs;
+    s.pingTimeoutMs = PingWatch::kPingTimeoutMs;
     s.log = [this](const QString& text, bool raw) { LogDebug(text, raw); };
     s.status = [this](const QString& text) { ShowStatus(text); };
     s.alert = [this](const QString& header, const QString& text, quint32 colour, int seconds) {
@@ -130,7 +130,7 @@ void TfPrincipale::setupModuleArea()
         return dm01_->TcpConnected() && dm01_->TcpAddress() == address;
     };
     s.closeTcp = [this] { dm01_->CloseTcp(); };
-    s.stopPingTimer = [this] { dm01_->stopPingWatch(); };
+    s.stopPingTimer = [this] { dm01_->pingWatch().stop(); };
     s.broadcasts = [this] { return discovery_->ListBroadcastAddresses(); };
     s.runWizard = [](module::IpWizard& wizard) { return wizard.exec(); };
     s.udp.selectTimeoutMs = ui->jvUDPTimeOut->value() * 1000;
@@ -142,10 +142,14 @@ void TfPrincipale::setupModuleArea()
             continue;
         connect(a, &QAction::triggered, c, [c, a] { c->commandMenuItem(a->objectName()); });
     }
-    connect(dm01_, &Tdm01::telnetDataArrived, c, &module::ModuleController::IdTelnetDataAvailable);
-    connect(dm01_, &Tdm01::telnetSessionChanged, c, &module::ModuleController::showTelnetSession);
-    connect(dm01_, &Tdm01::newReaderAddressDue, c, &module::ModuleController::applyNewReaderAddress);
-    connect(dm01_, &Tdm01::xportRebootWaited, c, &module::ModuleController::rebootXportWaiting);
+    connect(&dm01_->telnet(), &TelnetSession::telnetDataArrived, c,
+            &module::ModuleController::IdTelnetDataAvailable);
+    connect(&dm01_->telnet(), &TelnetSession::telnetSessionChanged, c,
+            &module::ModuleController::showTelnetSession);
+    connect(&dm01_->telnet(), &TelnetSession::newReaderAddressDue, c,
+            &module::ModuleController::applyNewReaderAddress);
+    connect(&dm01_->telnet(), &TelnetSession::xportRebootWaited, c,
+            &module::ModuleController::rebootXportWaiting);
 }
 
 module::ModuleController& TfPrincipale::moduleArea()
