@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool bad = false;
     const SessionKey key = SessionKey::fromSettings(settings, &bad);
     (void)key;
-    const QHostAddress server = Tdm01::ServerAddressFromSettings(settings);
+    const QHostAddress server = ReaderServers::ServerAddressFromSettings(settings);
     check(!server.isNull());
-    check(Tdm01::ServerConnectionLimitFromSettings(settings) > 0);
+    check(ReaderServers::ServerConnectionLimitFromSettings(settings) > 0);
 
     QStringList paths;
     for (const QString& path : settings.value(QStringLiteral("serial/extraPorts")).toStringList())

@@ -30,7 +30,7 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     app->relay->attach(&w);
     w.setModule(app->dm01.get());
     const QSettings settings;
-    app->dm01->SetServerAddress(Tdm01::ServerAddressFromSettings(settings));
+    app->dm01->servers().SetServerAddress(ReaderServers::ServerAddressFromSettings(settings));
     bool badKey = false;
     app->dm01->setSessionKey(SessionKey::fromSettings(settings, &badKey));
     if (badKey)

@@ -37,15 +37,15 @@ void DispatchHost::setReplyOk(bool ok)
 }
 bool DispatchHost::listingCheck() const
 {
-    return dm_.listingCheck();
+    return dm_.usbListing().listingCheck();
 }
 bool DispatchHost::usbReaderPresent() const
 {
-    return dm_.usbReaderPresent();
+    return dm_.usbListing().usbReaderPresent();
 }
 void DispatchHost::setUsbReaderPresent(bool present)
 {
-    dm_.setUsbReaderPresent(present);
+    dm_.usbListing().setUsbReaderPresent(present);
 }
 bool DispatchHost::udpMode() const
 {
@@ -68,17 +68,17 @@ QString DispatchHost::scriptPosition() const
 
 void DispatchHost::startTimerReSynch()
 {
-    dm_.startResynchronisation();
+    dm_.resynchronisation().startResynchronisation();
 }
 void DispatchHost::startTimerScan()
 {
     // The running script lists the reader itself.
     if (w_.session().ScriptState() == SCR_OFF)
-        dm_.startRescan();
+        dm_.rescan().startRescan();
 }
 void DispatchHost::stopTimerScan()
 {
-    dm_.stopRescan();
+    dm_.rescan().stopRescan();
 }
 int DispatchHost::readerNumberField() const
 {

@@ -30,7 +30,7 @@ public:
         c.mini = ui.cbMini->isChecked();
         c.beeps = ui.cbBip->isChecked();
         c.usbLink = w_.session().CurrentReader.Link == kLinkUsb;
-        c.scanInterval = std::chrono::milliseconds(dm_.rescanIntervalMs());
+        c.scanInterval = std::chrono::milliseconds(dm_.rescan().rescanIntervalMs());
         c.wait1 = ui.eWait1->text().toInt();
         c.wait2 = ui.eWait2->text().toInt();
         c.wait3 = ui.eWait3->text().toInt();
@@ -38,9 +38,8 @@ public:
         // The refusal of a synchronisation started the resynchronisation timer:
         // the script makes the attempt, the timer's own goes.
         c.takeResynchronisation = [this] {
-            const bool due =
-                dm_.linkTimer(Tdm01::LinkTimer::Resynch).isActive() && w_.form().cbSynchro->isChecked();
-            dm_.stopResynchronisation();
+            const bool due = dm_.resynchronisation().timer().isActive() && w_.form().cbSynchro->isChecked();
+            dm_.resynchronisation().stopResynchronisation();
             return due;
         };
         return c;
@@ -118,7 +117,7 @@ void TfPrincipale::setupFirmwareArea()
         ui->eLeds->setText(QStringLiteral("VBR"));
     });
     connect(fw, &firmware::FirmwareController::scriptFinished, this,
-            [this] { dm01_->startResynchronisation(); });
+            [this] { dm01_->resynchronisation().startResynchronisation(); });
     connect(fw, &firmware::FirmwareController::configViewReset, this, [this] { resetConfigView(); });
     connect(fw, &firmware::FirmwareController::listingCheckChanged, this, &TfPrincipale::setListingCheck);
     connect(fw, &firmware::FirmwareController::alertRaised, this,

@@ -70,7 +70,7 @@ void TfPrincipale::LogDebug(const QString& text, bool raw)
     } else {
         const QString stamped = LogTimeStamp(platform::LocalTimeNow()) + QLatin1Char(' ') + capped;
         appendMemo(ui->MemoDebug, stamped);
-        if (dm01_ && dm01_->TcpServerActive() && dm01_->TcpServerConnectionCount() > 0)
+        if (dm01_ && dm01_->servers().TcpServerActive() && dm01_->servers().TcpServerConnectionCount() > 0)
             appendMemo(ui->mLogTCP, stamped);
         if (EchoMemo)
             appendMemo(EchoMemo, stamped);

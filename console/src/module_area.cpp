@@ -35,7 +35,7 @@ void WindowTcpLink::close()
 
 void WindowTcpLink::stopPingWatch()
 {
-    dm_.stopPingWatch();
+    dm_.pingWatch().stop();
 }
 
 void WindowTunnelHost::commandTimed(int ins, qint64 ms)
@@ -127,10 +127,10 @@ void TfPrincipale::setupModuleArea()
     module::ModuleServices s;
     s.link = runner_.get();
     s.tunnel = area.tunnel.get();
-    s.telnet = &dm01_->Telnet();
-    s.pinger = &dm01_->PingService();
+    s.telnet = &dm01_->telnet().client();
+    s.pinger = &dm01_->pingWatch().PingService();
     s.prompter = area.prompter.get();
-    s.pingTimeoutMs = Tdm01::kPingTimeoutMs;
+    s.pingTimeoutMs = PingWatch::kPingTimeoutMs;
     s.console = mediator_.get();
     area.tcp = std::make_unique<WindowTcpLink>(*this, *dm01_);
     s.tcp = area.tcp.get();
@@ -146,10 +146,14 @@ void TfPrincipale::setupModuleArea()
             continue;
         connect(a, &QAction::triggered, c, [c, a] { c->commandMenuItem(a->objectName()); });
     }
-    connect(dm01_, &Tdm01::telnetDataArrived, c, &module::ModuleController::IdTelnetDataAvailable);
-    connect(dm01_, &Tdm01::telnetSessionChanged, c, &module::ModuleController::showTelnetSession);
-    connect(dm01_, &Tdm01::newReaderAddressDue, c, &module::ModuleController::applyNewReaderAddress);
-    connect(dm01_, &Tdm01::xportRebootWaited, c, &module::ModuleController::rebootXportWaiting);
+    connect(&dm01_->telnet(), &TelnetSession::telnetDataArrived, c,
+            &module::ModuleController::IdTelnetDataAvailable);
+    connect(&dm01_->telnet(), &TelnetSession::telnetSessionChanged, c,
+            &module::ModuleController::showTelnetSession);
+    connect(&dm01_->telnet(), &TelnetSession::newReaderAddressDue, c,
+            &module::ModuleController::applyNewReaderAddress);
+    connect(&dm01_->telnet(), &TelnetSession::xportRebootWaited, c,
+            &module::ModuleController::rebootXportWaiting);
 }
 
 module::ModuleController& TfPrincipale::moduleArea()

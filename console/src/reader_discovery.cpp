@@ -46,7 +46,7 @@ void ReaderDiscovery::bind()
     connect(c_.bDetect, &QPushButton::clicked, this, &ReaderDiscovery::bDetectClick);
     connect(c_.actListage, &QAction::triggered, this, &ReaderDiscovery::Listage1Click);
     connect(c_.bRefreshUSB, &QPushButton::clicked, this, &ReaderDiscovery::RefreshUSBClick);
-    connect(&dm_, &Tdm01::rescanTick, this, &ReaderDiscovery::TimerScanTimer);
+    connect(&dm_.rescan(), &ReaderRescan::rescanTick, this, &ReaderDiscovery::TimerScanTimer);
 }
 
 bool ReaderDiscovery::scriptRunning() const
@@ -105,7 +105,7 @@ void ReaderDiscovery::bDetectClick()
         return;
     if (refusedDuringUpdate())
         return;
-    dm_.setRescanInterval(100);
+    dm_.rescan().setRescanInterval(100);
     c_.bDetect->setEnabled(false);
     try {
         (void)DetectionLecteurs();
@@ -128,7 +128,7 @@ int ReaderDiscovery::DetectionLecteurs()
     const bool any = c_.cbUSB->isChecked() || c_.cbCom->isChecked() || c_.cbIP->isChecked();
     if (any && !detecting_) {
         detecting_ = true;
-        dm_.setListingCheck(false);
+        dm_.usbListing().setListingCheck(false);
         c_.eAddrIpLect->setText(QString());
         showSplash(QStringLiteral("Recherche de lecteurs..."));
         ipFound_.clear();
@@ -195,14 +195,14 @@ bool ReaderDiscovery::ListUsbReaders()
     s_.current.Link = kLinkUsb;
     console_.logDebug(QStringLiteral("-listage usb - lecteurs..."), false);
     s_.adjust.setMax(250);
-    const bool present = dm_.usbReaderPresent();
+    const bool present = dm_.usbListing().usbReaderPresent();
     if (present)
         (void)list_.SendListing(false);
     if (c_.cbDetectFMI->isChecked()) {
         console_.delay(static_cast<int>(s_.adjust.max()));
         console_.logDebug(QStringLiteral("-listage usb - fmi..."), false);
         // A reply dispatched during the pause counts.
-        if (!runner_.replyOk() && dm_.usbReaderPresent())
+        if (!runner_.replyOk() && dm_.usbListing().usbReaderPresent())
             (void)list_.SendListing(true);
     }
     return present;
@@ -329,12 +329,12 @@ void ReaderDiscovery::TimerScanTimer()
     console_.logDebug(QStringLiteral(">>reader rescan..."), false);
     if (script)
         console_.logDebug(position, false);
-    dm_.stopRescan();
+    dm_.rescan().stopRescan();
 
     if (script) {
         // A command, a discovery or an operation in progress: try again at the next tick.
         if (host_.busy()) {
-            dm_.startRescan();
+            dm_.rescan().startRescan();
             return;
         }
         const int link = s_.current.Link;
@@ -348,20 +348,20 @@ void ReaderDiscovery::TimerScanTimer()
             console_.logDebug(QStringLiteral("- listage com..."), false);
             replied = list_.SendListing(false).ok;
         } else if (link == kLinkUsb) {
-            if (dm_.usbReaderPresent()) {
+            if (dm_.usbListing().usbReaderPresent()) {
                 console_.logDebug(QStringLiteral("- hid rescan..."), false);
                 replied = list_.SendListing(false).ok;
             } else {
                 console_.logDebug(QStringLiteral("- hid : pas de lecteur..."), false);
             }
         }
-        dm_.setRescanInterval(1000);
+        dm_.rescan().setRescanInterval(1000);
         if (!replied)
-            dm_.startRescan();
+            dm_.rescan().startRescan();
     } else if (!host_.busy()) {
         (void)DetectionLecteurs();
     } else {
-        dm_.startRescan(); // the rescan waits for what is in progress
+        dm_.rescan().startRescan(); // the rescan waits for what is in progress
     }
 
     if (scriptRunning())
@@ -372,7 +372,7 @@ void ReaderDiscovery::TimerScanTimer()
 void ReaderDiscovery::Listage1Click()
 {
     host_.frameTextToFields(QStringLiteral(":54:00:00:00"));
-    dm_.setListingCheck(true);
+    dm_.usbListing().setListingCheck(true);
 }
 
 void ReaderDiscovery::RefreshUSBClick()
@@ -380,5 +380,5 @@ void ReaderDiscovery::RefreshUSBClick()
     if (!c_.cbUSB->isChecked())
         return;
     console_.logDebug(QStringLiteral("-Refreshing USB..."), false);
-    dm_.JvHidDeviceChange();
+    dm_.usbListing().JvHidDeviceChange();
 }

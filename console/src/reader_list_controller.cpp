@@ -118,7 +118,7 @@ void ReaderListController::bind()
 
 bool ReaderListController::usbReaderPresent() const
 {
-    return dm_.usbReaderPresent();
+    return dm_.usbListing().usbReaderPresent();
 }
 
 QString ReaderListController::title() const
@@ -393,7 +393,7 @@ void ReaderListController::QueryReaderInfo()
     if (OpenReaderLink(true)) {
         // With "Resynchro auto" the reply confirms this reader and a
         // synchronisation follows, instead of a new entry.
-        dm_.setListingCheck(c_.cbSynchro->isChecked());
+        dm_.usbListing().setListingCheck(c_.cbSynchro->isChecked());
         replied = SendListing(c_.cbFMI->isChecked()).ok;
     }
     if (!replied)
@@ -466,7 +466,7 @@ void ReaderListController::cbUSBClick()
 {
     if (c_.JvLED6->property("active").toBool())
         host_.closeMessageServer();
-    dm_.SetUsbActive(c_.cbUSB->isChecked());
+    dm_.usbListing().SetUsbActive(c_.cbUSB->isChecked());
 }
 
 void ReaderListController::cbComClick()

@@ -31,14 +31,17 @@ public:
     {
     public:
         Servers(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
-        bool setTcpServerActive(bool on) override { return dm_.SetTcpServerActive(on, port); }
-        bool setUdpServerActive(bool on) override { return dm_.SetUdpServerActive(on, port); }
-        [[nodiscard]] bool tcpServerActive() const override { return dm_.TcpServerActive(); }
-        [[nodiscard]] int tcpConnectionCount() const override { return dm_.TcpServerConnectionCount(); }
+        bool setTcpServerActive(bool on) override { return dm_.servers().SetTcpServerActive(on, port); }
+        bool setUdpServerActive(bool on) override { return dm_.servers().SetUdpServerActive(on, port); }
+        [[nodiscard]] bool tcpServerActive() const override { return dm_.servers().TcpServerActive(); }
+        [[nodiscard]] int tcpConnectionCount() const override
+        {
+            return dm_.servers().TcpServerConnectionCount();
+        }
         bool sendToLastReader(const pages::CommandBody& command) override;
 
         // Both servers' port (tests may take another one).
-        quint16 port = Tdm01::kServerPort;
+        quint16 port = ReaderServers::kServerPort;
 
     private:
         TfPrincipale& w_;

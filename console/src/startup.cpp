@@ -11,6 +11,7 @@
 #include "console/startup_rules.h"
 #include "controls/ctl_ini_ctrl.h"
 #include "firmware/firmware_controller.h"
+#include "link/maker_programs.h"
 #include "link/network_functions.h"
 #include "link/tdm01.h"
 #include "readers/serial_ports.h"
@@ -180,9 +181,9 @@ void TfPrincipale::StartApplication()
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     // 10.
     try {
-        if (Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5")) ||
-            Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SERVICE")) ||
-            Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE")))
+        if (MakerPrograms::SemaphoreExists(QStringLiteral("SEMMEZLO5")) ||
+            MakerPrograms::SemaphoreExists(QStringLiteral("VRN_SEM_SERVICE")) ||
+            MakerPrograms::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE")))
             ShowStatus(QStringLiteral("!!!!! Quittez tous les logiciels Orvan"));
     } catch (...) {
     }
@@ -268,8 +269,8 @@ void TfPrincipale::TimerSRVTimer()
     TimerSRV.setInterval(kTimerSrvMs);
     bool active = false;
     try {
-        active = Tdm01::SemaphoreExists(QStringLiteral("SEMMEZLO5")) ||
-                 Tdm01::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
+        active = MakerPrograms::SemaphoreExists(QStringLiteral("SEMMEZLO5")) ||
+                 MakerPrograms::SemaphoreExists(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
     } catch (...) {
         active = false;
     }
@@ -291,9 +292,9 @@ void TfPrincipale::CloseMessageServer()
     if (!ui->cbSRV->isChecked())
         return;
     const bool closed =
-        Tdm01::QuitProgramBySemaphore(QStringLiteral("MEZLO5"), QStringLiteral("SEMMEZLO5"), true) ||
-        Tdm01::QuitProgramBySemaphore(QStringLiteral("Voredaz av uzudovez"),
-                                      QStringLiteral("VRN_SEM_SRV_MESSAGE"), true);
+        MakerPrograms::QuitProgramBySemaphore(QStringLiteral("MEZLO5"), QStringLiteral("SEMMEZLO5"), true) ||
+        MakerPrograms::QuitProgramBySemaphore(QStringLiteral("Voredaz av uzudovez"),
+                                              QStringLiteral("VRN_SEM_SRV_MESSAGE"), true);
     if (!closed)
         return;
     ShowStatus(QStringLiteral("srv actif -> kill"));
@@ -336,7 +337,7 @@ void TfPrincipale::FormClose()
         Timer1.stop();
         if (dm01_) {
             // Its connections write to the memos: they end before the window goes.
-            dm01_->SetTcpServerActive(false);
+            dm01_->servers().SetTcpServerActive(false);
             dm01_->CloseComPort();
             if (dm01_->TcpConnected())
                 dm01_->CloseTcp();
@@ -345,7 +346,7 @@ void TfPrincipale::FormClose()
             preset.clear();
         // The module shows "Désactivation de l'usb" as it lets the USB go.
         if (dm01_)
-            dm01_->SetUsbActive(false);
+            dm01_->usbListing().SetUsbActive(false);
         else
             ShowStatus(QStringLiteral("Désactivation de l'usb"));
         Delay(kCloseDelayMs);

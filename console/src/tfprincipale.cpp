@@ -74,7 +74,7 @@ TfPrincipale::~TfPrincipale()
     session_->setScriptPosition(nullptr);
     // The module outlives the window: nothing of it may call back in here.
     if (dm01_) {
-        dm01_->stopRescan();
+        dm01_->rescan().stopRescan();
         disconnect(dm01_, nullptr, this, nullptr);
     }
 }
@@ -157,7 +157,7 @@ void TfPrincipale::usbListingEnded()
 {
     // The update script watches for its reader coming back.
     if (scriptRunning())
-        dm01_->startRescan();
+        dm01_->rescan().startRescan();
 }
 
 void TfPrincipale::setModule(Tdm01* module)
@@ -174,14 +174,18 @@ void TfPrincipale::setModule(Tdm01* module)
         // Direct connections: each runs where the module tells it.
         connect(module, &Tdm01::replyQueued, this, &TfPrincipale::queueReply);
         connect(module, &Tdm01::linkStateChanged, this, &TfPrincipale::setIndicator);
-        connect(module, &Tdm01::resynchronisationDue, this, [this] { Synchronise(readerNumber()); });
-        connect(module, &Tdm01::serverReaderConnected, this, &TfPrincipale::greetServerReader);
-        connect(module, &Tdm01::usbListingStarted, this, &TfPrincipale::usbListingStarted);
-        connect(module, &Tdm01::usbReaderFound, this, &TfPrincipale::setVersionText);
-        connect(module, &Tdm01::usbDevicesListed, this, &TfPrincipale::usbDevicesListed);
-        connect(module, &Tdm01::usbReaderReturned, this, &TfPrincipale::usbReaderReturned);
-        connect(module, &Tdm01::usbReaderMissing, this, &TfPrincipale::usbReaderMissing);
-        connect(module, &Tdm01::usbListingEnded, this, &TfPrincipale::usbListingEnded);
+        connect(&module->resynchronisation(), &Resynchronisation::resynchronisationDue, this,
+                [this] { Synchronise(readerNumber()); });
+        connect(&module->servers(), &ReaderServers::serverReaderConnected, this,
+                &TfPrincipale::greetServerReader);
+        connect(&module->usbListing(), &UsbListing::usbListingStarted, this,
+                &TfPrincipale::usbListingStarted);
+        connect(&module->usbListing(), &UsbListing::usbReaderFound, this, &TfPrincipale::setVersionText);
+        connect(&module->usbListing(), &UsbListing::usbDevicesListed, this, &TfPrincipale::usbDevicesListed);
+        connect(&module->usbListing(), &UsbListing::usbReaderReturned, this,
+                &TfPrincipale::usbReaderReturned);
+        connect(&module->usbListing(), &UsbListing::usbReaderMissing, this, &TfPrincipale::usbReaderMissing);
+        connect(&module->usbListing(), &UsbListing::usbListingEnded, this, &TfPrincipale::usbListingEnded);
     }
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     versionConfig_.reset();

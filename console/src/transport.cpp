@@ -193,7 +193,7 @@ void TfPrincipale::Button9Click()
 void TfPrincipale::setListingCheck(bool check)
 {
     if (dm01_)
-        dm01_->setListingCheck(check);
+        dm01_->usbListing().setListingCheck(check);
 }
 
 bool TfPrincipale::ConnectTcpReader(const QString& ip)

@@ -87,7 +87,7 @@ void TfPrincipale::setupVersionConfig()
     connect(&c, &VersionConfigController::bluetoothLevelDue, this, &TfPrincipale::bluetoothLevelDue);
     connect(ui->cbSynchro, &QCheckBox::toggled, &c, [this] {
         if (dm01_)
-            dm01_->stopResynchronisation();
+            dm01_->resynchronisation().stopResynchronisation();
     });
 }
 
@@ -209,9 +209,9 @@ void TfPrincipale::VersionConfigArea::detectReaders()
 
 void TfPrincipale::VersionConfigArea::rescanAfterReboot(bool listingCheck)
 {
-    w_.dm01_->setListingCheck(listingCheck);
-    w_.dm01_->setRescanInterval(4000);
-    w_.dm01_->startRescan();
+    w_.dm01_->usbListing().setListingCheck(listingCheck);
+    w_.dm01_->rescan().setRescanInterval(4000);
+    w_.dm01_->rescan().startRescan();
 }
 
 void TfPrincipale::VersionConfigArea::showSplash(const QString& text)

@@ -331,12 +331,8 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
 
     // A server reader's frame names the reader only when it answers the
     // command sent to that connection.
-    if (!lineFrom_) {
+    if (servers_.frameNamesReader())
         emit replyReaderNumber(frame.reader);
-    } else if (lineFrom_ == serverAsked_) {
-        serverAsked_ = nullptr;
-        emit replyReaderNumber(frame.reader);
-    }
 
     frame.checksumOk = true;
     frame.status = byteAt(data, n + 4);
@@ -345,7 +341,7 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
     bool queue = true;
     if (frame.status == kStatusLostSession) {
         console_.logDebug(QStringLiteral("-Erreur de synchro (lecteur)"));
-        TimerReSynch.start();
+        resynch_.startResynchronisation();
         queue = false;
     } else if (console_.option(ConsolePort::Option::ResynchroAuto) && n > 0 &&
                byteAt(data, 2) != kInsPassageCounters) {
@@ -353,7 +349,7 @@ void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
             data[3] = static_cast<char>(data.size() - 6);
         } else {
             console_.logDebug(QStringLiteral(">*>Erreur de synchro (pc)"));
-            TimerReSynch.start();
+            resynch_.startResynchronisation();
             queue = false;
         }
     }

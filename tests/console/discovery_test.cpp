@@ -188,7 +188,7 @@ protected:
         StartNow(*w);
         w->form().cbSynchro->setChecked(false);
         w->form().jvComTimeOut->setValue(200);
-        dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+        dm->usbListing().setHidChangeInterval(1);
     }
 
     Ui::TfPrincipale& ui() { return w->form(); }
@@ -270,7 +270,7 @@ TEST_F(Discovery, ListsReadersOnEveryLink)
     // Checking "USBs" finds the reader on the bus and lists it by itself.
     ui().cbUSB->setChecked(true);
     ASSERT_TRUE(waitFor([&] { return debug().contains("<DetectionLecteurs"); }));
-    ASSERT_TRUE(dm->usbReaderPresent());
+    ASSERT_TRUE(dm->usbListing().usbReaderPresent());
     EXPECT_EQ(items().size(), 1);
 
     checkQuietly({ui().cbCom, ui().cbIP});
@@ -455,8 +455,8 @@ TEST_F(Discovery, CommandToAReaderConnectedToTheServer)
             reader.write(engine.handleFrame(frames.last()) + "\r\n");
         }
     });
-    ASSERT_TRUE(dm->SetTcpServerActive(true));
-    reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true));
+    reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
 
     // The console greets it with the synchronisation.
     ASSERT_TRUE(waitFor([&] { return !frames.isEmpty() && !w->runner().busy(); }));

@@ -113,7 +113,7 @@ protected:
         s.rebootRescan = milliseconds(400);
         s.watchdogPauses = false;
         w->firmwareArea().setTimings(s);
-        dm->setRescanInterval(50);
+        dm->rescan().setRescanInterval(50);
     }
 
     QString fvrn(const QString& name, const QByteArray& bytes)
@@ -220,7 +220,7 @@ protected:
         ASSERT_TRUE(usb.app);
         w = usb.app->window.get();
         dm = usb.app->dm01.get();
-        dm->stopRescan(); // no discovery of the bound reader meanwhile
+        dm->rescan().stopRescan(); // no discovery of the bound reader meanwhile
         w->form().cbSynchro->setChecked(false);
         w->form().eNumLect->setValue(1);
         w->form().bFirmware->setEnabled(true);
@@ -282,7 +282,7 @@ TEST_F(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
 TEST_F(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
 {
     setStepTimeout(milliseconds(3000));
-    dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+    dm->usbListing().setHidChangeInterval(1);
     TfPrincipale& w = *this->w;
     platform::FakeHidBackend* hid = usb.hid;
     // The script runs inside the click's handling: the listing is made and
@@ -308,7 +308,7 @@ TEST_F(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
         now.number = w.form().eNumLect->value();
         now.passes = passes();
         now.stillRunning = w.session().ScriptState() != SCR_OFF;
-        now.rescan = dm->rescanActive();
+        now.rescan = dm->rescan().rescanActive();
         now.debug = MemoText(w, w.form().MemoDebug).split(QLatin1Char('\n'));
         now.main = MemoText(w, w.form().MainMemo);
         return now;

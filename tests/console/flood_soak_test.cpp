@@ -197,7 +197,7 @@ protected:
         f.cbSynchro->setChecked(false); // plain frames
         w->runner().setReplyTimeout(1000);
         // The Telnet module's end must not start the reboot wait here.
-        dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 3600 * 1000);
+        dm->telnet().setXportWaitInterval(3600 * 1000);
 
         w->readerList().AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"), QString(), QString(), false,
                                        false);
@@ -290,24 +290,24 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
             }
             done = true;
         });
-        dm->Telnet().setHost(QStringLiteral("127.0.0.1"));
-        EXPECT_TRUE(dm->Telnet().connectAndWait(2000));
+        dm->telnet().client().setHost(QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(dm->telnet().client().connectAndWait(2000));
         (void)PumpWait::wait(ms + 5000, [&] { return done.load(); });
         module.join();
         ::close(telnet);
-        (void)PumpWait::wait(1000, [&] { return !dm->Telnet().isConnected(); });
+        (void)PumpWait::wait(1000, [&] { return !dm->telnet().client().isConnected(); });
         report(name);
         expectAGoodCommandAnswered(name);
     }
 
     // A reader on our TCP server sending junk lines.
-    dm->SetServerAddress(QHostAddress::LocalHost);
-    ASSERT_TRUE(dm->SetTcpServerActive(true));
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true));
     {
         std::atomic<bool> done = false;
         std::thread peer([&] {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            const sockaddr_in a = LoopbackAddress(Tdm01::kServerPort);
+            const sockaddr_in a = LoopbackAddress(ReaderServers::kServerPort);
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
                 floodFor(fd, randomBlock(3), ms);
             ::close(fd);
@@ -315,11 +315,11 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
         });
         (void)PumpWait::wait(ms + 5000, [&] { return done.load(); });
         peer.join();
-        (void)PumpWait::wait(2000, [&] { return dm->TcpServerConnectionCount() == 0; });
+        (void)PumpWait::wait(2000, [&] { return dm->servers().TcpServerConnectionCount() == 0; });
         report("server junk");
         expectAGoodCommandAnswered("server junk");
     }
-    (void)dm->SetTcpServerActive(false);
+    (void)dm->servers().SetTcpServerActive(false);
 
     // What the floods left behind goes back once they are over.
     (void)PumpWait::wait(1000);

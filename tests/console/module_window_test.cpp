@@ -137,12 +137,12 @@ TEST_F(ModuleWindow, EveryCommandMenuItemFillsTheFrameFields)
 
 TEST_F(ModuleWindow, TelnetSessionShowsTheTypedLineWhileItLasts)
 {
-    emit dm->telnetSessionChanged(true);
+    emit dm->telnet().telnetSessionChanged(true);
     EXPECT_FALSE(ui().eTelNet->isHidden());
     EXPECT_FALSE(ui().bSendTelNet->isHidden());
     EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [connecté...]"));
 
-    emit dm->telnetSessionChanged(false);
+    emit dm->telnet().telnetSessionChanged(false);
     EXPECT_TRUE(ui().eTelNet->isHidden());
     EXPECT_TRUE(ui().bSendTelNet->isHidden());
     EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [terminé.]"));
@@ -157,13 +157,13 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
     ui().eAddrIpLect->setText(kPresent);
     ui().eAddrIPNew->setText(kNew);
 
-    emit dm->newReaderAddressDue();
+    emit dm->telnet().newReaderAddressDue();
     EXPECT_EQ(ui().eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(ui().eAddrIpLect->text(), kPresent); // not before the module answers there
 
     pinger->asked.clear();
     pinger->answers = {1};
-    emit dm->xportRebootWaited();
+    emit dm->telnet().xportRebootWaited();
     EXPECT_EQ(pinger->asked, std::deque<QString>{kNew});
     EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
     EXPECT_EQ(ui().eIPfixe->text(), kNew);
@@ -188,7 +188,7 @@ TEST_F(ModuleWindow, RebootWaitIsNotEndedByALinkToAnotherReader)
     w->session().Readers.select(0);
     ui().eAddrIpLect->setText(kPresent);
     ui().eAddrIPNew->setText(kNew);
-    emit dm->newReaderAddressDue();
+    emit dm->telnet().newReaderAddressDue();
 
     dm->ConnectTcp(kPresent);
     ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm->TcpConnected(); }),
@@ -197,7 +197,7 @@ TEST_F(ModuleWindow, RebootWaitIsNotEndedByALinkToAnotherReader)
     // The module comes back after a while.
     QTimer::singleShot(
         700, [&] { ASSERT_TRUE(moduleAfterReboot.listen(QHostAddress(kNew), Tdm01::kReaderTcpPort)); });
-    emit dm->xportRebootWaited();
+    emit dm->telnet().xportRebootWaited();
 
     const QString log = MemoText(*w, ui().MemoDebug);
     EXPECT_TRUE(log.contains(QStringLiteral("-Configuration xport terminée.")));
@@ -223,11 +223,12 @@ TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddr
     });
     w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
     w->session().Readers.select(0);
-    dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 200);
+    dm->telnet().setXportWaitInterval(200);
     // Nothing on the new address yet; then the module, back from its reboot.
     pinger->answers = {0, 1};
     QStringList captions;
-    QObject::connect(dm, &Tdm01::telnetSessionChanged, w, [&] { captions << ui().gbLectIP->title(); });
+    QObject::connect(&dm->telnet(), &TelnetSession::telnetSessionChanged, w,
+                     [&] { captions << ui().gbLectIP->title(); });
 
     ui().eAddrIpLect->setText(kPresent);
     ui().cClass->setCurrentIndex(0); // class A

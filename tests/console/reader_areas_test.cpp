@@ -313,7 +313,7 @@ TEST_F(ReaderAreas, ChoosingAnItemOpensItsLinkAndListsIt)
         list->AddReaderEntry(kLinkUsb, 8, {}, "maxi", {}, false, false);
         readers.select(0);
         list->checkSelectedItem();
-        dm->setUsbReaderPresent(true);
+        dm->usbListing().setUsbReaderPresent(true);
         current.Link = kLinkNone;
         link.written.clear();
         console.log.clear();
@@ -344,7 +344,7 @@ TEST_F(ReaderAreas, DiscoveryListsTheUsbReaderAndQueriesIt)
         const QSignalBlocker quiet(cbUSB);
         cbUSB->setChecked(true);
     }
-    dm->setUsbReaderPresent(true);
+    dm->usbListing().setUsbReaderPresent(true);
     list->AddReaderEntry(3, 3, {}, "Q6/7", {}, false, false); // gone after the discovery
     answer = 0x90;
     addOnReply = true;
@@ -392,8 +392,8 @@ TEST_F(ReaderAreas, RescanDuringTheUpdateScript)
         SCOPED_TRACE(c.name);
         host.state = SCR_WAITING;
         host.step = SCRP_LISTAGE;
-        dm->setUsbReaderPresent(c.usbPresent);
-        dm->stopRescan();
+        dm->usbListing().setUsbReaderPresent(c.usbPresent);
+        dm->rescan().stopRescan();
         current.Link = kLinkUsb;
         host.busyNow = c.busy;
         answer = c.answer;
@@ -404,9 +404,9 @@ TEST_F(ReaderAreas, RescanDuringTheUpdateScript)
 
         EXPECT_EQ(listingsWritten(), c.listings);
         EXPECT_TRUE(console.log.contains(">TimerScanTimer SCR_WAITING/SCRP_LISTAGE"));
-        EXPECT_EQ(dm->rescanActive(), c.timerRuns);
+        EXPECT_EQ(dm->rescan().rescanActive(), c.timerRuns);
         EXPECT_EQ(console.log.contains("- hid : pas de lecteur..."), !c.usbPresent);
         EXPECT_EQ(console.log.contains("<<reader rescan..."), !c.busy);
-        dm->stopRescan();
+        dm->rescan().stopRescan();
     }
 }

@@ -83,7 +83,7 @@ protected:
 
     void TearDown() override
     {
-        dm->stopRescan();
+        dm->rescan().stopRescan();
         app.reset();
     }
 
@@ -177,7 +177,7 @@ TEST_F(ReaderToolsWindow, SpecialButtonMenuReachesTheWindowsOwnActions)
         link.written.clear();
         w->session().CurrentReader = reader; // the version read's closing steps may let it go
         item->trigger();
-        dm->stopRescan(); // the reboot's rescan is not wanted here
+        dm->rescan().stopRescan(); // the reboot's rescan is not wanted here
         ASSERT_FALSE(link.written.isEmpty());
         EXPECT_EQ(Decoded(link.written.first()), c.frame);
     }
@@ -443,7 +443,7 @@ TEST_F(ReaderToolsWindow, ListageLoopAddsTheReaderOthersOnlyConfirm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = w->session().Readers.count();
-        dm->setListingCheck(c.checkBefore);
+        dm->usbListing().setListingCheck(c.checkBefore);
         listedReader = c.listed;
         f.cbTestsBclCde->setCurrentIndex(c.command);
         f.spnTestsBcl->setValue(1);
@@ -539,14 +539,14 @@ TEST_F(ReaderToolsWindow, CardReadOutsideARunLeavesTheOptionsAlone)
 TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
 {
     Ui::TfPrincipale& f = w->form();
-    dm->SetServerAddress(QHostAddress::LocalHost);
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
     w->readerTools().servers.port = 0; // any free port of the loopback
     f.jvComTimeOut->setValue(1000);
 
     f.cbTCPSrv->click();
-    ASSERT_TRUE(dm->TcpServerActive());
+    ASSERT_TRUE(dm->servers().TcpServerActive());
     EXPECT_TRUE(f.cbLogDev2->isChecked());
-    const quint16 port = dm->tcpServer().port();
+    const quint16 port = dm->servers().tcpServer().port();
 
     // A reader connecting is greeted; "Bips" reaches it as a line.
     readersim::ReaderConfig config;
@@ -558,22 +558,22 @@ TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
     ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return client.lines().size() >= 1; }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(Decoded(client.lines().first()), QByteArray::fromHex("01E0000000"));
-    (void)platform::PumpWait::wait(300, [&] { return dm->TcpServerConnectionCount() > 0; });
+    (void)platform::PumpWait::wait(300, [&] { return dm->servers().TcpServerConnectionCount() > 0; });
     f.btnTCPBip->click();
     ASSERT_GE(client.lines().size(), 2);
     EXPECT_EQ(Decoded(client.lines().last()), QByteArray::fromHex("0137000200"));
 
     f.cbTCPSrv->click();
-    EXPECT_FALSE(dm->TcpServerActive());
+    EXPECT_FALSE(dm->servers().TcpServerActive());
     EXPECT_FALSE(f.cbLogDev2->isChecked());
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(probe.waitForConnected(500));
 
     f.cbUDPSrv->click();
-    EXPECT_TRUE(dm->UdpServerActive());
+    EXPECT_TRUE(dm->servers().UdpServerActive());
     f.cbUDPSrv->click();
-    EXPECT_FALSE(dm->UdpServerActive());
+    EXPECT_FALSE(dm->servers().UdpServerActive());
 }
 
 // Junk on a server connection whose checksum happens to be right does not
@@ -581,11 +581,11 @@ TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
 TEST_F(ReaderToolsWindow, ServerJunkDoesNotPickTheReader)
 {
     Ui::TfPrincipale& f = w->form();
-    dm->SetServerAddress(QHostAddress::LocalHost);
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
     w->readerTools().servers.port = 0;
     f.jvComTimeOut->setValue(1000);
     f.cbTCPSrv->click();
-    ASSERT_TRUE(dm->TcpServerActive());
+    ASSERT_TRUE(dm->servers().TcpServerActive());
 
     auto frame = [](const QByteArray& hex) { return BuildFrame(QByteArray::fromHex(hex)) + "\r\n"; };
     QList<QByteArray> lines;
@@ -599,7 +599,7 @@ TEST_F(ReaderToolsWindow, ServerJunkDoesNotPickTheReader)
                 peer.write(frame("02370090")); // the beeps' reply, as reader 2
         }
     });
-    peer.connectToHost(QHostAddress::LocalHost, dm->tcpServer().port());
+    peer.connectToHost(QHostAddress::LocalHost, dm->servers().tcpServer().port());
     ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return lines.size() == 1; }),
               platform::PumpWait::Result::Done);
     (void)platform::PumpWait::wait(300);

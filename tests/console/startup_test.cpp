@@ -715,10 +715,10 @@ TEST(Startup, ClosingSequence)
     // The server greets the reader that connects and waits for its answer:
     // kept short, so that the window closes before the start-up's first tick.
     f.jvComTimeOut->setValue(100);
-    ASSERT_TRUE(dm.SetTcpServerActive(true));
+    ASSERT_TRUE(dm.servers().SetTcpServerActive(true));
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.TcpServerConnectionCount() == 1; }),
+    client.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.servers().TcpServerConnectionCount() == 1; }),
               PumpWait::Result::Done);
     // A reply that stays queued through the pause (the dispatcher held off).
     w.session().DispatchSuspended = true;
@@ -740,7 +740,7 @@ TEST(Startup, ClosingSequence)
     QObject::connect(&probe, &QTimer::timeout, [&] {
         seen.probed = true;
         seen.timer1 = w.Timer1.isActive();
-        seen.server = dm.TcpServerActive();
+        seen.server = dm.servers().TcpServerActive();
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* l = qobject_cast<QLabel*>(top);
                 l && l->isVisible() && l->text() == QStringLiteral("Fermeture en cours, libération usb..."))
@@ -780,7 +780,7 @@ TEST(Startup, WindowIsReleasedBeforeTheModule)
         Env env;
         auto app = env.start();
         Tdm01* dm = app->dm01.get();
-        ASSERT_TRUE(dm->SetTcpServerActive(true));
+        ASSERT_TRUE(dm->servers().SetTcpServerActive(true));
         if (closedFirst) {
             EXPECT_TRUE(app->window->close());
         }
@@ -793,7 +793,7 @@ TEST(Startup, WindowIsReleasedBeforeTheModule)
         QObject::connect(app->window.get(), &QObject::destroyed, [&] {
             atWindowEnd.seen = true;
             atWindowEnd.moduleAlive = !module.isNull();
-            atWindowEnd.serverActive = !module.isNull() && module->TcpServerActive();
+            atWindowEnd.serverActive = !module.isNull() && module->servers().TcpServerActive();
         });
         ConsoleRelay* relay = app->relay.get();
         EXPECT_TRUE(relay->attached());

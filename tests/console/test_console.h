@@ -74,8 +74,8 @@ inline UsbConsole StartWithUsbReader(platform::Prompter& prompter)
         const QSignalBlocker quiet(usb);
         usb->setChecked(true);
     }
-    dm.SetUsbActive(true);
-    if (platform::PumpWait::wait(3000, [&] { return dm.UsbReaderBound(); }) !=
+    dm.usbListing().SetUsbActive(true);
+    if (platform::PumpWait::wait(3000, [&] { return dm.usbListing().UsbReaderBound(); }) !=
         platform::PumpWait::Result::Done)
         return {};
     w.session().CurrentReader.Link = kLinkUsb;

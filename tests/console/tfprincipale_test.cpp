@@ -134,7 +134,7 @@ TEST_F(Console, ResynchronisationDueSynchronisesTheReaderOfTheField)
     w.runner().setReplyTimeout(20);
     f.cbSynchro->setChecked(false);
     f.eNumLect->setValue(4);
-    emit app->dm01->resynchronisationDue();
+    emit app->dm01->resynchronisation().resynchronisationDue();
     ASSERT_EQ(link.written.size(), 1);
     EXPECT_EQ(UnescapeFrame(link.written[0]).mid(1, 5), QByteArray::fromHex("04E0000000"));
     app->dm01->substituteLink(nullptr);
@@ -419,11 +419,11 @@ TEST_F(Console, DelayPumpsForItsTime)
 
 TEST_F(Console, TcpServerConnectionsGetACopyOfTheLog)
 {
-    ASSERT_TRUE(app->dm01->SetTcpServerActive(true));
+    ASSERT_TRUE(app->dm01->servers().SetTcpServerActive(true));
     w.LogDebug("before");
     QTcpSocket reader;
-    reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return app->dm01->TcpServerConnectionCount() == 1; }),
+    reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    ASSERT_EQ(PumpWait::wait(2000, [&] { return app->dm01->servers().TcpServerConnectionCount() == 1; }),
               PumpWait::Result::Done);
     w.LogDebug("after");
     w.FlushMemos();
@@ -457,22 +457,22 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
         const QSignalBlocker quiet(f.cbUSB);
         f.cbUSB->setChecked(true);
     }
-    dm.setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+    dm.usbListing().setHidChangeInterval(1);
     f.eNumLect->setValue(5);
     w.readerList().AddReaderEntry(kLinkUsb, 1, {}, "Q6 USB", {}, false, false);
     const auto passes = [&] { return MemoText(w, f.MemoDebug).count("<<<HidChange"); };
 
-    dm.SetUsbActive(true);
+    dm.usbListing().SetUsbActive(true);
     ASSERT_EQ(PumpWait::wait(3000, [&] { return passes() == 1; }), PumpWait::Result::Done);
     ASSERT_EQ(f.UsbListBox1->count(), 2);
     EXPECT_EQ(f.UsbListBox1->item(0)->text(), "Mouse Vid046D PidC52B");
     EXPECT_EQ(f.UsbListBox1->item(1)->text(), "Q6 USB VidC016 Pid0001");
     EXPECT_EQ(f.UsbListBox1->currentRow(), 1);
     EXPECT_EQ(f.eNumLect->value(), 0);
-    EXPECT_TRUE(dm.UsbReaderBound());
+    EXPECT_TRUE(dm.usbListing().UsbReaderBound());
     EXPECT_EQ(w.session().Readers.count(), 1);
-    EXPECT_TRUE(dm.rescanActive());
-    dm.stopRescan();
+    EXPECT_TRUE(dm.rescan().rescanActive());
+    dm.rescan().stopRescan();
 
     // The reader goes: the list holds the mouse alone and the USB entry goes.
     hid->devices = {mouse};
@@ -485,7 +485,7 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
     // That line is for a pass during an update script only.
     EXPECT_TRUE(
         MemoText(w, f.MemoDebug).split('\n').filter(QRegularExpression("pas de lecteur Orvan$")).isEmpty());
-    EXPECT_FALSE(dm.rescanActive());
+    EXPECT_FALSE(dm.rescan().rescanActive());
 }
 
 // A session handed to the window stays whole once the window is gone, and

@@ -599,13 +599,13 @@ TEST_F(VersionPages, OneShotCommands)
 TEST_F(VersionPages, RebootStartsARescan)
 {
     start();
-    dm->setListingCheck(false);
+    dm->usbListing().setListingCheck(false);
     w->form().actReboot->trigger();
     EXPECT_EQ(heads(), QList<QByteArray>{hex("0101000000")});
-    EXPECT_TRUE(dm->listingCheck()); // "Resynchro auto" is on
-    EXPECT_TRUE(dm->rescanActive());
-    EXPECT_EQ(dm->rescanIntervalMs(), 4000);
-    dm->stopRescan();
+    EXPECT_TRUE(dm->usbListing().listingCheck()); // "Resynchro auto" is on
+    EXPECT_TRUE(dm->rescan().rescanActive());
+    EXPECT_EQ(dm->rescan().rescanIntervalMs(), 4000);
+    dm->rescan().stopRescan();
 }
 
 TEST_F(VersionPages, LedButtonWritesTheAnswer)
@@ -664,8 +664,8 @@ TEST_F(VersionPages, NoDiscoveryOrSecondReadBreaksIntoAVersionRead)
     for (const QByteArray& h : heads())
         EXPECT_EQ(quint8(h[0]), number);
     // the rescan waits for its turn
-    EXPECT_TRUE(dm->rescanActive());
-    dm->stopRescan();
+    EXPECT_TRUE(dm->rescan().rescanActive());
+    dm->rescan().stopRescan();
 }
 
 TEST_F(VersionPages, VersionReadOverThePty)

@@ -177,7 +177,7 @@ TEST_F(RunnerFixture, SerialPauseSplitsTheFrameAfterItsFirstByte)
 TEST_F(RunnerFixture, UsbFramesGoOutInPacketsWithAPauseEach)
 {
     console.link = 0;
-    dm->setUsbReaderPresent(true);
+    dm->usbListing().setUsbReaderPresent(true);
     link.packetSize = 4;
     runner->settings().wait2 = 10;
     answer = Reply(3, 0x15, {}, 0x90);

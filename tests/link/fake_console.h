@@ -64,29 +64,34 @@ public:
                          [this](Tdm01::Indicator i, bool on, const QString& hint) {
                              leds[i] = {on, hint};
                          });
-        QObject::connect(&dm, &Tdm01::resynchronisationDue, [this] { ++resynchronisations; });
-        QObject::connect(&dm, &Tdm01::serverReaderConnected, [this] {
+        QObject::connect(&dm.resynchronisation(), &Resynchronisation::resynchronisationDue,
+                         [this] { ++resynchronisations; });
+        QObject::connect(&dm.servers(), &ReaderServers::serverReaderConnected, [this] {
             ++greetings;
             if (onGreeting)
                 onGreeting();
         });
-        QObject::connect(&dm, &Tdm01::usbListingStarted, [this] {
+        QObject::connect(&dm.usbListing(), &UsbListing::usbListingStarted, [this] {
             usbSteps << QStringLiteral("started");
             usbItems.clear();
             usbReaderIndex = -1;
         });
-        QObject::connect(&dm, &Tdm01::usbReaderFound, [this](const QString& name) {
+        QObject::connect(&dm.usbListing(), &UsbListing::usbReaderFound, [this](const QString& name) {
             usbSteps << QStringLiteral("found ") + name;
             versionText = name;
         });
-        QObject::connect(&dm, &Tdm01::usbDevicesListed, [this](const QStringList& items, int index) {
-            usbSteps << QStringLiteral("listed %1 %2").arg(items.size()).arg(index);
-            usbItems = items;
-            usbReaderIndex = index;
-        });
-        QObject::connect(&dm, &Tdm01::usbReaderReturned, [this] { usbSteps << QStringLiteral("returned"); });
-        QObject::connect(&dm, &Tdm01::usbReaderMissing, [this] { usbSteps << QStringLiteral("missing"); });
-        QObject::connect(&dm, &Tdm01::usbListingEnded, [this] { usbSteps << QStringLiteral("ended"); });
+        QObject::connect(&dm.usbListing(), &UsbListing::usbDevicesListed,
+                         [this](const QStringList& items, int index) {
+                             usbSteps << QStringLiteral("listed %1 %2").arg(items.size()).arg(index);
+                             usbItems = items;
+                             usbReaderIndex = index;
+                         });
+        QObject::connect(&dm.usbListing(), &UsbListing::usbReaderReturned,
+                         [this] { usbSteps << QStringLiteral("returned"); });
+        QObject::connect(&dm.usbListing(), &UsbListing::usbReaderMissing,
+                         [this] { usbSteps << QStringLiteral("missing"); });
+        QObject::connect(&dm.usbListing(), &UsbListing::usbListingEnded,
+                         [this] { usbSteps << QStringLiteral("ended"); });
     }
 
     void logDebug(const QString& text, bool raw) override { (raw ? rawLog : log).append(text); }

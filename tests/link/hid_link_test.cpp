@@ -26,7 +26,7 @@ class UsbReaders : public ::testing::Test
 protected:
     TestModule m;
 
-    void SetUp() override { m.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 20); }
+    void SetUp() override { m.dm->usbListing().setHidChangeInterval(20); }
 
     int passes() const { return static_cast<int>(m.console.log.filter(">>>HidChange").size()); }
     // Waits until the re-enumeration count reaches n (and a little longer).
@@ -43,31 +43,31 @@ TEST_F(UsbReaders, SwitchOnFindsTheFirstReaderInEnumerationOrder)
     m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, ""),
                       device("/dev/hidraw1", 0xC016, 0x0001, "Lecteur A "),
                       device("/dev/hidraw2", 0xC016, 0x0002, "Lecteur B")};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     EXPECT_EQ(m.console.status.mid(0, 2), (QStringList{"", "Initialisation de l'usb"}));
-    EXPECT_EQ(m.dm->rescanIntervalMs(), 100);
+    EXPECT_EQ(m.dm->rescan().rescanIntervalMs(), 100);
     waitPasses(1);
 
     EXPECT_EQ(m.console.usbItems, (QStringList{"Device VID=046d PID=c52b Vid046D PidC52B",
                                                "Lecteur A VidC016 Pid0001", "Lecteur B VidC016 Pid0002"}));
     EXPECT_EQ(m.console.usbReaderIndex, 1);
     EXPECT_EQ(m.hid->openPath(), "/dev/hidraw1");
-    EXPECT_TRUE(m.dm->usbReaderPresent());
-    EXPECT_TRUE(m.dm->UsbReaderBound());
+    EXPECT_TRUE(m.dm->usbListing().usbReaderPresent());
+    EXPECT_TRUE(m.dm->usbListing().UsbReaderBound());
     EXPECT_EQ(m.console.versionText, "Lecteur A");
     EXPECT_EQ(m.console.usbSteps.count("started"), 1);
     EXPECT_TRUE(m.console.status.contains(QString::fromUtf8("->Lecteur Orvan détecté : Lecteur A")));
     EXPECT_TRUE(m.console.log.contains("Device 1 : Lecteur A ViD:C016-PiD:0001"));
     EXPECT_TRUE(m.console.log.contains(QString::fromUtf8("-Lecteur Orvan détecté #1")));
-    EXPECT_TRUE(m.dm->rescanActive());
-    EXPECT_FALSE(m.dm->hidChangeBusy());
+    EXPECT_TRUE(m.dm->rescan().rescanActive());
+    EXPECT_FALSE(m.dm->usbListing().hidChangeBusy());
 }
 
 TEST_F(UsbReaders, ReaderAsFirstItem)
 {
     m.hid->devices = {device("/dev/hidraw3", 0xC016, 0x0010, "Zizo"),
                       device("/dev/hidraw4", 0xC016, 0x0011, "Other")};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
     EXPECT_EQ(m.console.usbReaderIndex, 0);
     EXPECT_EQ(m.hid->openPath(), "/dev/hidraw3");
@@ -75,14 +75,14 @@ TEST_F(UsbReaders, ReaderAsFirstItem)
 
 TEST_F(UsbReaders, DeviceNameWithoutProduct)
 {
-    EXPECT_EQ(Tdm01::HidDeviceName(device("p", 0xC016, 0x00AB, "")), "Device VID=c016 PID=00ab");
-    EXPECT_EQ(Tdm01::HidDeviceName(device("p", 0xC016, 0x00AB, "Mini")), "Mini");
+    EXPECT_EQ(UsbListing::HidDeviceName(device("p", 0xC016, 0x00AB, "")), "Device VID=c016 PID=00ab");
+    EXPECT_EQ(UsbListing::HidDeviceName(device("p", 0xC016, 0x00AB, "Mini")), "Mini");
 }
 
 TEST_F(UsbReaders, ABurstOfNotificationsGivesOneReEnumeration)
 {
-    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 250);
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().setHidChangeInterval(250);
+    m.dm->usbListing().SetUsbActive(true);
     m.hid->change();
     m.hid->change();
     waitPasses(1);
@@ -93,19 +93,19 @@ TEST_F(UsbReaders, ABurstOfNotificationsGivesOneReEnumeration)
 
 TEST_F(UsbReaders, BusyPassIsRetriedLater)
 {
-    m.dm->SetUsbActive(true);
-    m.dm->setHidChangeBusy(true);
+    m.dm->usbListing().SetUsbActive(true);
+    m.dm->usbListing().setHidChangeBusy(true);
     (void)platform::PumpWait::wait(80);
     EXPECT_EQ(passes(), 0);
-    EXPECT_TRUE(m.dm->linkTimer(Tdm01::LinkTimer::HidChange).isActive());
-    m.dm->setHidChangeBusy(false);
+    EXPECT_TRUE(m.dm->usbListing().hidChangeTimer().isActive());
+    m.dm->usbListing().setHidChangeBusy(false);
     waitPasses(1);
 }
 
 TEST_F(UsbReaders, InputReportsLoseTheirFilling)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
     m.console.options[Opt::LogDev2] = true;
     m.hid->inject(Bytes({0x05, 0xFD, 0x01, 0xFF, 0xFF, 0xFF}));
@@ -131,10 +131,10 @@ TEST_F(UsbReaders, EnumerationAndHeldDeviceCounts)
     m.console.options[Opt::LogDev1] = true;
     m.hid->devices = {device("/dev/hidraw0", 0x046D, 0xC52B, "Souris"),
                       device("/dev/hidraw1", 0xC016, 1, "R")};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
-    ASSERT_TRUE(m.dm->UsbReaderBound());
-    m.dm->JvHidDeviceChange();
+    ASSERT_TRUE(m.dm->usbListing().UsbReaderBound());
+    m.dm->usbListing().JvHidDeviceChange();
     waitPasses(2);
     QStringList seen;
     for (const QString& line : std::as_const(m.console.log))
@@ -156,9 +156,9 @@ TEST_F(UsbReaders, BindingTheReaderStartsWithAnEmptyBuffer)
     m.console.options[Opt::ResynchroAuto] = false;
     m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
-    ASSERT_TRUE(m.dm->UsbReaderBound());
+    ASSERT_TRUE(m.dm->usbListing().UsbReaderBound());
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
     const QByteArray wire = Reply(1, 0x15, {}, 0x90);
     m.hid->inject(wire);
@@ -233,17 +233,17 @@ TEST_F(UsbReaders, EachPassTellsItsStepsInOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestModule t;
-        t.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
+        t.dm->usbListing().setHidChangeInterval(1);
         t.console.options[Opt::Usbs] = c.usbs;
         t.hid->devices = c.devices;
         if (c.unopenable)
             t.hid->unopenable = {reader.path};
-        t.dm->SetUsbActive(true);
+        t.dm->usbListing().SetUsbActive(true);
         ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return t.console.usbSteps.contains("ended"); }),
                   platform::PumpWait::Result::Done);
         EXPECT_EQ(t.console.usbSteps, c.steps);
-        EXPECT_EQ(t.dm->UsbReaderBound(), c.bound);
-        EXPECT_EQ(t.dm->rescanActive(), c.rescan);
+        EXPECT_EQ(t.dm->usbListing().UsbReaderBound(), c.bound);
+        EXPECT_EQ(t.dm->rescan().rescanActive(), c.rescan);
         // The operator is told of the missing reader by the window.
         EXPECT_FALSE(t.console.status.contains(QString::fromUtf8("->pas de lecteur Orvan détecté")));
     }
@@ -251,7 +251,7 @@ TEST_F(UsbReaders, EachPassTellsItsStepsInOrder)
 
 TEST_F(UsbReaders, AReaderPluggedInAgainIsToldReturned)
 {
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
     EXPECT_EQ(m.console.usbSteps.count("missing"), 1);
     m.hid->devices = {device("/dev/hidraw5", 0xC016, 1, "R")};
@@ -265,24 +265,24 @@ TEST_F(UsbReaders, AReaderPluggedInAgainIsToldReturned)
 TEST_F(UsbReaders, SwitchingOffOrUnplugReleasesTheReader)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
-    ASSERT_TRUE(m.dm->UsbReaderBound());
+    ASSERT_TRUE(m.dm->usbListing().UsbReaderBound());
     EXPECT_EQ(m.dm->usbLink().outputReportLength(), 65);
     EXPECT_EQ(m.dm->usbLink().write(QByteArray(65, 0)), 65);
 
     m.hid->fail("gone");
-    (void)platform::PumpWait::wait(1000, [&] { return !m.dm->UsbReaderBound(); });
-    EXPECT_FALSE(m.dm->UsbReaderBound());
+    (void)platform::PumpWait::wait(1000, [&] { return !m.dm->usbListing().UsbReaderBound(); });
+    EXPECT_FALSE(m.dm->usbListing().UsbReaderBound());
     EXPECT_FALSE(m.hid->isOpen());
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceUnplug").size(), 1);
 
     m.hid->change();
     waitPasses(2);
-    ASSERT_TRUE(m.dm->UsbReaderBound());
-    m.dm->SetUsbActive(false);
+    ASSERT_TRUE(m.dm->usbListing().UsbReaderBound());
+    m.dm->usbListing().SetUsbActive(false);
     EXPECT_EQ(m.console.status.back(), QString::fromUtf8("Désactivation de l'usb"));
-    EXPECT_FALSE(m.dm->UsbReaderBound());
+    EXPECT_FALSE(m.dm->usbListing().UsbReaderBound());
     EXPECT_EQ(m.dm->usbLink().write(QByteArray(65, 0)), -1);
     EXPECT_EQ(m.hid->written.size(), 1);
     // Switched off, changes are no longer followed.
@@ -295,9 +295,9 @@ TEST_F(UsbReaders, AReaderThatCannotBeOpenedIsLogged)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
     m.hid->unopenable = {"/dev/hidraw1"};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
-    EXPECT_FALSE(m.dm->UsbReaderBound());
+    EXPECT_FALSE(m.dm->usbListing().UsbReaderBound());
     EXPECT_EQ(m.console.log.filter(" # usb error #").size(), 1);
 }
 
@@ -309,26 +309,26 @@ namespace
 TEST_F(UsbReaders, ArrivalAndRemovalOfDevices)
 {
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R"), device("/dev/hidraw2", 0x046D, 2, "Mouse")};
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
-    ASSERT_TRUE(m.dm->UsbReaderBound());
+    ASSERT_TRUE(m.dm->usbListing().UsbReaderBound());
 
     // Another device goes: the reader stays bound until the next pass.
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R"), device("/dev/hidraw3", 0x1234, 3, "Pad")};
     m.hid->change();
-    EXPECT_TRUE(m.dm->UsbReaderBound());
+    EXPECT_TRUE(m.dm->usbListing().UsbReaderBound());
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Arrival").size(), 1);
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Removal").size(), 1);
-    EXPECT_EQ(m.dm->rescanIntervalMs(), 1500);
+    EXPECT_EQ(m.dm->rescan().rescanIntervalMs(), 1500);
     waitPasses(2);
 
     // The reader goes: released at once.
     m.hid->devices = {device("/dev/hidraw3", 0x1234, 3, "Pad")};
     m.hid->change();
-    EXPECT_FALSE(m.dm->UsbReaderBound());
+    EXPECT_FALSE(m.dm->usbListing().UsbReaderBound());
     EXPECT_EQ(m.console.log.filter("--JvHidDeviceController1Removal").size(), 2);
     waitPasses(3);
-    EXPECT_FALSE(m.dm->usbReaderPresent());
+    EXPECT_FALSE(m.dm->usbListing().usbReaderPresent());
 }
 
 } // namespace

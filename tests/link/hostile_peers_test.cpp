@@ -85,7 +85,7 @@ void greetLikeTheConsole(TestModule& m)
     m.console.onGreeting = [&m] {
         m.replies.done = false;
         m.replies.timeout.start();
-        if (m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0)
+        if (m.dm->servers().serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0)
             (void)PumpWait::wait(1250, [&m] { return m.replies.done; });
     };
 }
@@ -102,7 +102,7 @@ void expectANormalReaderIsAnswered(TestModule& m)
     std::thread reader([&] {
         QElapsedTimer clock;
         clock.start();
-        const int fd = connectTo(Tdm01::kServerPort);
+        const int fd = connectTo(ReaderServers::kServerPort);
         while (fd >= 0 && !greeting.endsWith('\n') && clock.elapsed() < 3000) {
             pollfd p{fd, POLLIN, 0};
             char c = 0;
@@ -124,7 +124,7 @@ void expectANormalReaderIsAnswered(TestModule& m)
     EXPECT_LT(took, 1000) << "greeted after " << took << " ms";
     ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == queued + 1; }, 1000));
     EXPECT_EQ(m.console.queue.back(), UnescapeFrame(reply));
-    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 0; }));
 }
 
 // Runs the peer on its own thread while the module's thread keeps handling
@@ -139,7 +139,7 @@ int runPeer(TestModule& m, const std::function<void(std::atomic<bool>&)>& peer)
     int most = 0;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout,
-                     [&] { most = std::max(most, m.dm->TcpServerConnectionCount()); });
+                     [&] { most = std::max(most, m.dm->servers().TcpServerConnectionCount()); });
     sample.start(5);
     (void)PumpWait::wait(120000, [&] { return done.load(); });
     t.join();
@@ -155,7 +155,7 @@ protected:
     {
         m.console.options[Opt::ResynchroAuto] = false;
         greetLikeTheConsole(m);
-        ASSERT_TRUE(m.dm->SetTcpServerActive(true));
+        ASSERT_TRUE(m.dm->servers().SetTcpServerActive(true));
         expectANormalReaderIsAnswered(m);
     }
 };
@@ -168,7 +168,7 @@ TEST_F(TcpServerStorm, ConnectAndCloseStorm)
     int refusedConnects = 0;
     const int most = runPeer(m, [&](std::atomic<bool>&) {
         for (int i = 0; i < 5000; ++i) {
-            const int fd = connectTo(Tdm01::kServerPort);
+            const int fd = connectTo(ReaderServers::kServerPort);
             if (fd < 0)
                 ++refusedConnects;
             else
@@ -177,9 +177,9 @@ TEST_F(TcpServerStorm, ConnectAndCloseStorm)
         }
     });
     EXPECT_EQ(refusedConnects, 0);
-    EXPECT_LE(most, Tdm01::kServerMaxConnections);
-    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }));
-    EXPECT_TRUE(m.dm->TcpServerActive());
+    EXPECT_LE(most, ReaderServers::kServerMaxConnections);
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 0; }));
+    EXPECT_TRUE(m.dm->servers().TcpServerActive());
     EXPECT_LT(ResidentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
@@ -191,7 +191,7 @@ TEST_F(TcpServerStorm, TwoHundredConnectionsAtOnce)
     const int most = runPeer(m, [&](std::atomic<bool>&) {
         std::vector<int> fds;
         for (int i = 0; i < 200; ++i)
-            if (const int fd = connectTo(Tdm01::kServerPort); fd >= 0)
+            if (const int fd = connectTo(ReaderServers::kServerPort); fd >= 0)
                 fds.push_back(fd);
         opened = int(fds.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -199,12 +199,12 @@ TEST_F(TcpServerStorm, TwoHundredConnectionsAtOnce)
             ::close(fd);
     });
     EXPECT_EQ(opened, 200);
-    EXPECT_EQ(most, Tdm01::kServerMaxConnections);
+    EXPECT_EQ(most, ReaderServers::kServerMaxConnections);
     EXPECT_EQ(
         m.console.log.filter(QString::fromUtf8(">tcp connexion refusée de 127.0.0.1 (32 connexions au plus)"))
             .size(),
-        200 - Tdm01::kServerMaxConnections);
-    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }, 5000));
+        200 - ReaderServers::kServerMaxConnections);
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 0; }, 5000));
     EXPECT_LT(ResidentKb() - before, kGrowthKb);
     expectANormalReaderIsAnswered(m);
 }
@@ -231,14 +231,14 @@ TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
     });
     watch.start(20);
     (void)runPeer(m, [&](std::atomic<bool>&) {
-        const int fd = connectTo(Tdm01::kServerPort);
+        const int fd = connectTo(ReaderServers::kServerPort);
         if (fd < 0)
             return;
         const std::atomic<bool> never = false;
         writeAll(fd, lines, never);
         ::close(fd);
     });
-    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 0; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 0; }, 30000));
     watch.stop();
     EXPECT_LT(longestGap, 1000); // the event loop kept turning
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);

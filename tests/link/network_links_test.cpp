@@ -56,12 +56,12 @@ TEST_F(TcpClient, ConnectExchangeClose)
 {
     m.dm->ConnectTcp("127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
-    EXPECT_EQ(m.dm->TcpStateNumber(), 5);
-    EXPECT_EQ(m.dm->TcpLastError(), 0);
+    EXPECT_EQ(m.dm->tcpLink().stateNumber(), 5);
+    EXPECT_EQ(m.dm->tcpLink().lastError(), 0);
     EXPECT_TRUE(m.console.log.contains("Socket on 127.0.0.1 connected"));
     EXPECT_TRUE(m.console.leds[Tdm01::Indicator::IpLink].on);
     EXPECT_EQ(m.console.leds[Tdm01::Indicator::IpLink].hint, "Socket on 127.0.0.1 connected");
-    EXPECT_FALSE(m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive()); // "Pings" unchecked
+    EXPECT_FALSE(m.dm->pingWatch().timer().isActive()); // "Pings" unchecked
     EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
     EXPECT_EQ(m.dm->tcpLink().socket().socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 
@@ -132,13 +132,13 @@ TEST_F(TcpClient, PingWatchRunsWithPingsAndStopsOnClose)
 {
     m.console.options[Opt::Pings] = true;
     m.pinger->answers = {1, 1, 1, 1, 1, 1, 1, 1};
-    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::PingWatch, 5);
+    m.dm->pingWatch().setInterval(5);
     m.dm->ConnectTcp("127.0.0.1");
-    ASSERT_TRUE(waitFor([&] { return peer && m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive(); }));
+    ASSERT_TRUE(waitFor([&] { return peer && m.dm->pingWatch().timer().isActive(); }));
     ASSERT_TRUE(waitFor([&] { return m.pinger->asked.size() >= 2; }));
     EXPECT_EQ(m.pinger->asked.front(), "127.0.0.1");
     peer->close();
-    ASSERT_TRUE(waitFor([&] { return !m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive(); }));
+    ASSERT_TRUE(waitFor([&] { return !m.dm->pingWatch().timer().isActive(); }));
 }
 
 TEST_F(TcpClient, DataWithAnErrorCodeIsOnlyLogged)
@@ -158,16 +158,16 @@ TEST_F(TcpClient, DataWithAnErrorCodeIsOnlyLogged)
 TEST(TcpClientFailure, RefusedConnectionIsLoggedAsSocketError)
 {
     TestModule m;
-    EXPECT_EQ(m.dm->TcpStateNumber(), 8);
+    EXPECT_EQ(m.dm->tcpLink().stateNumber(), 8);
     m.dm->ConnectTcp("127.0.0.1", 10002);
-    EXPECT_EQ(m.dm->TcpStateNumber(), 3);
+    EXPECT_EQ(m.dm->tcpLink().stateNumber(), 3);
     ASSERT_TRUE(waitFor([&] { return m.console.log.contains(" * WSocket1Error"); }));
     EXPECT_FALSE(m.dm->TcpConnected());
-    EXPECT_EQ(m.dm->TcpStateNumber(), 8);
-    EXPECT_EQ(m.dm->TcpLastError(), ECONNREFUSED);
+    EXPECT_EQ(m.dm->tcpLink().stateNumber(), 8);
+    EXPECT_EQ(m.dm->tcpLink().lastError(), ECONNREFUSED);
     // A new attempt keeps the last failure until it connects.
     m.dm->ConnectTcp("127.0.0.1", 10002);
-    EXPECT_EQ(m.dm->TcpLastError(), ECONNREFUSED);
+    EXPECT_EQ(m.dm->tcpLink().lastError(), ECONNREFUSED);
 }
 
 // A reader that connects to the console's TCP server.
@@ -182,11 +182,12 @@ protected:
         m.console.options[Opt::ResynchroAuto] = false;
         m.console.onGreeting = [this] {
             // What the console's server sender does: the synchronisation command as one line.
-            EXPECT_TRUE(m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0);
+            EXPECT_TRUE(
+                m.dm->servers().serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0);
         };
-        ASSERT_TRUE(m.dm->SetTcpServerActive(true));
-        reader.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
-        ASSERT_TRUE(waitFor([&] { return m.dm->ServerContext() != nullptr; }));
+        ASSERT_TRUE(m.dm->servers().SetTcpServerActive(true));
+        reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+        ASSERT_TRUE(waitFor([&] { return m.dm->servers().ServerContext() != nullptr; }));
     }
     void send(const QByteArray& b)
     {
@@ -199,7 +200,7 @@ TEST_F(TcpServer, GreetingAndReplyLine)
 {
     EXPECT_EQ(m.console.greetings, 1);
     EXPECT_TRUE(m.console.log.contains(">tcp connection from 127.0.0.1"));
-    EXPECT_EQ(m.dm->TcpServerConnectionCount(), 1);
+    EXPECT_EQ(m.dm->servers().TcpServerConnectionCount(), 1);
     ASSERT_TRUE(waitFor([&] { return reader.canReadLine(); }));
     EXPECT_EQ(reader.readLine(), BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00})) + "\r\n");
 
@@ -243,7 +244,7 @@ TEST_F(TcpServer, ReaderClosingRightAfterItsLineIsHandledSafely)
     const QByteArray reply = Reply(1, 0x15, Bytes({0x01}), 0x90);
     send(reply + "\n" + reply + "\n");
     reader.disconnectFromHost();
-    ASSERT_TRUE(waitFor([&] { return m.dm->ServerContext() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().ServerContext() == nullptr; }));
     (void)PumpWait::wait(100);
     EXPECT_GE(m.console.queue.size(), 1);
     EXPECT_EQ(m.console.queue.value(0), UnescapeFrame(reply));
@@ -262,18 +263,18 @@ TEST_F(TcpServer, LongLineWithItsLineFeedIsDroppedWhole)
 TEST_F(TcpServer, DisconnectionClearsTheContextAndTheLastConnectionIsTheContext)
 {
     QTcpSocket second;
-    second.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    second.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return m.console.greetings == 2; }));
     ASSERT_TRUE(waitFor([&] { return second.canReadLine(); })); // the greeting went to the last one
-    EXPECT_EQ(m.dm->TcpServerConnectionCount(), 2);
+    EXPECT_EQ(m.dm->servers().TcpServerConnectionCount(), 2);
 
     second.disconnectFromHost();
-    ASSERT_TRUE(waitFor([&] { return m.dm->ServerContext() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().ServerContext() == nullptr; }));
     EXPECT_TRUE(m.console.log.contains(">tcp disconnection from 127.0.0.1"));
-    EXPECT_FALSE(m.dm->serverLink().write("x") >= 0);
+    EXPECT_FALSE(m.dm->servers().serverLink().write("x") >= 0);
 
-    ASSERT_TRUE(m.dm->SetTcpServerActive(false));
-    EXPECT_FALSE(m.dm->TcpServerActive());
+    ASSERT_TRUE(m.dm->servers().SetTcpServerActive(false));
+    EXPECT_FALSE(m.dm->servers().TcpServerActive());
     ASSERT_TRUE(waitFor([&] { return reader.state() == QAbstractSocket::UnconnectedState; }));
 }
 
@@ -281,7 +282,7 @@ TEST_F(TcpServer, AGreetedReaderStartsWithAnEmptyBuffer)
 {
     m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
     QTcpSocket second;
-    second.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    second.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return m.console.greetings == 2; }));
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
     const QByteArray reply = Reply(1, 0x18, {}, 0x90);
@@ -306,11 +307,11 @@ TEST_F(TcpServer, GreetingsTakeTurnsAndAGoneReaderEndsItsWait)
     m.console.onGreeting = [&] {
         ++depth;
         deepest = std::max(deepest, depth);
-        greeted.append(m.dm->ServerContext());
+        greeted.append(m.dm->servers().ServerContext());
         if (greeted.size() == 1) {
             // While a's greeting waits: b and c connect, then a goes.
-            b.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
-            c.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+            b.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+            c.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
             QTimer::singleShot(300, [&] {
                 greetedWhileWaiting = greeted.size();
                 sinceAbort.start();
@@ -326,11 +327,12 @@ TEST_F(TcpServer, GreetingsTakeTurnsAndAGoneReaderEndsItsWait)
                 peer->flush();
             });
         m.replies.done = false;
-        EXPECT_TRUE(m.dm->serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >= 0);
+        EXPECT_TRUE(m.dm->servers().serverLink().write(BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}))) >=
+                    0);
         (void)PumpWait::wait(3000, [&] { return m.replies.done; });
         --depth;
     };
-    a.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    a.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return greeted.size() == 3 && depth == 0; }, 10000));
     EXPECT_EQ(greetedWhileWaiting, 1);
     EXPECT_GE(gapAfterAbort, 0);
@@ -343,53 +345,53 @@ TEST(TcpServerSettings, ConnectionLimitSetting)
 {
     QTemporaryDir dir;
     QSettings s(dir.filePath("c.conf"), QSettings::IniFormat);
-    EXPECT_EQ(Tdm01::ServerConnectionLimitFromSettings(s), 32);
+    EXPECT_EQ(ReaderServers::ServerConnectionLimitFromSettings(s), 32);
     for (const auto& [text, expected] :
          std::initializer_list<std::pair<const char*, int>>{{"5", 5}, {"0", 32}, {"-3", 32}, {"lots", 32}}) {
         s.setValue("link/tcpServerMaxConnections", text);
-        EXPECT_EQ(Tdm01::ServerConnectionLimitFromSettings(s), expected) << text;
+        EXPECT_EQ(ReaderServers::ServerConnectionLimitFromSettings(s), expected) << text;
     }
 
     // The server takes the user's setting when it starts.
     QSettings().setValue("link/tcpServerMaxConnections", 2);
     TestModule m;
-    ASSERT_TRUE(m.dm->SetTcpServerActive(true));
+    ASSERT_TRUE(m.dm->servers().SetTcpServerActive(true));
     QSettings().remove("link/tcpServerMaxConnections");
     QTcpSocket c[3];
     for (QTcpSocket& k : c)
-        k.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+        k.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return c[2].state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(m.dm->TcpServerConnectionCount(), 2);
+    EXPECT_EQ(m.dm->servers().TcpServerConnectionCount(), 2);
     EXPECT_EQ(
         m.console.log.filter(QString::fromUtf8(">tcp connexion refusée de 127.0.0.1 (2 connexions au plus)"))
             .size(),
         1);
     c[0].abort();
-    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 1; }));
     QTcpSocket again;
-    again.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
-    ASSERT_TRUE(waitFor([&] { return m.dm->TcpServerConnectionCount() == 2; }));
+    again.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 2; }));
 }
 
 TEST(TcpServerSettings, BindAddressSetting)
 {
     QTemporaryDir dir;
     QSettings s(dir.filePath("c.conf"), QSettings::IniFormat);
-    EXPECT_EQ(Tdm01::ServerAddressFromSettings(s), QHostAddress(QHostAddress::Any));
+    EXPECT_EQ(ReaderServers::ServerAddressFromSettings(s), QHostAddress(QHostAddress::Any));
     s.setValue("link/tcpServerAddress", "127.0.0.2");
-    EXPECT_EQ(Tdm01::ServerAddressFromSettings(s), QHostAddress("127.0.0.2"));
+    EXPECT_EQ(ReaderServers::ServerAddressFromSettings(s), QHostAddress("127.0.0.2"));
     s.setValue("link/tcpServerAddress", "not an address");
-    EXPECT_EQ(Tdm01::ServerAddressFromSettings(s), QHostAddress(QHostAddress::Any));
+    EXPECT_EQ(ReaderServers::ServerAddressFromSettings(s), QHostAddress(QHostAddress::Any));
 
     // Bound to 127.0.0.2 only: 127.0.0.1 is refused.
     TestModule m;
-    m.dm->SetServerAddress(QHostAddress("127.0.0.2"));
-    ASSERT_TRUE(m.dm->SetTcpServerActive(true));
+    m.dm->servers().SetServerAddress(QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(m.dm->servers().SetTcpServerActive(true));
     QTcpSocket c;
-    c.connectToHost(QHostAddress::LocalHost, Tdm01::kServerPort);
+    c.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     EXPECT_FALSE(c.waitForConnected(1000));
     QTcpSocket ok;
-    ok.connectToHost(QHostAddress("127.0.0.2"), Tdm01::kServerPort);
+    ok.connectToHost(QHostAddress("127.0.0.2"), ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return m.console.greetings == 1; }));
 }
 
@@ -398,14 +400,14 @@ TEST(TcpServerSettings, BindAddressSetting)
 TEST(UdpServer, FloodDoesNotHoldTheEventLoop)
 {
     TestModule m;
-    ASSERT_TRUE(m.dm->SetUdpServerActive(true));
+    ASSERT_TRUE(m.dm->servers().SetUdpServerActive(true));
     std::atomic<bool> stop = false;
     std::atomic<qint64> sent = 0;
     auto flood = [&] {
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;
-        to.sin_port = htons(Tdm01::kServerPort);
+        to.sin_port = htons(ReaderServers::kServerPort);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const QByteArray d = Reply(1, 0x15, {}, 0x90);
         QElapsedTimer running; // ends by itself: a held event loop would not stop it
@@ -437,17 +439,17 @@ TEST(UdpServer, FloodDoesNotHoldTheEventLoop)
 TEST(UdpServer, DatagramsAreDiscarded)
 {
     TestModule m;
-    ASSERT_TRUE(m.dm->SetUdpServerActive(true));
-    EXPECT_TRUE(m.dm->UdpServerActive());
+    ASSERT_TRUE(m.dm->servers().SetUdpServerActive(true));
+    EXPECT_TRUE(m.dm->servers().UdpServerActive());
     QUdpSocket s;
     const QByteArray reply = Reply(1, 0x15, {}, 0x90);
-    s.writeDatagram(reply, QHostAddress::LocalHost, Tdm01::kServerPort);
+    s.writeDatagram(reply, QHostAddress::LocalHost, ReaderServers::kServerPort);
     (void)PumpWait::wait(100);
-    EXPECT_FALSE(m.dm->udpServer().hasPendingDatagrams());
+    EXPECT_FALSE(m.dm->servers().udpServer().hasPendingDatagrams());
     EXPECT_TRUE(m.console.queue.isEmpty());
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
-    ASSERT_TRUE(m.dm->SetUdpServerActive(false));
-    EXPECT_FALSE(m.dm->UdpServerActive());
+    ASSERT_TRUE(m.dm->servers().SetUdpServerActive(false));
+    EXPECT_FALSE(m.dm->servers().UdpServerActive());
 }
 
 // The serial-to-Ethernet module's Telnet set-up port.
@@ -461,14 +463,16 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     QByteArray received;
     QList<bool> telnetShown;
     int xportWaits = 0, addressChanges = 0;
-    QObject::connect(m.dm.get(), &Tdm01::telnetDataArrived, [&](const QByteArray& d) { received += d; });
-    QObject::connect(m.dm.get(), &Tdm01::telnetSessionChanged, [&](bool c) { telnetShown << c; });
-    QObject::connect(m.dm.get(), &Tdm01::xportRebootWaited, [&] { ++xportWaits; });
-    QObject::connect(m.dm.get(), &Tdm01::newReaderAddressDue, [&] { ++addressChanges; });
-    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 5);
+    QObject::connect(&m.dm->telnet(), &TelnetSession::telnetDataArrived,
+                     [&](const QByteArray& d) { received += d; });
+    QObject::connect(&m.dm->telnet(), &TelnetSession::telnetSessionChanged,
+                     [&](bool c) { telnetShown << c; });
+    QObject::connect(&m.dm->telnet(), &TelnetSession::xportRebootWaited, [&] { ++xportWaits; });
+    QObject::connect(&m.dm->telnet(), &TelnetSession::newReaderAddressDue, [&] { ++addressChanges; });
+    m.dm->telnet().setXportWaitInterval(5);
 
-    m.dm->Telnet().setHost("127.0.0.1");
-    ASSERT_TRUE(m.dm->Telnet().connectAndWait(2000));
+    m.dm->telnet().client().setHost("127.0.0.1");
+    ASSERT_TRUE(m.dm->telnet().client().connectAndWait(2000));
     ASSERT_TRUE(waitFor([&] { return peer != nullptr; }));
     EXPECT_EQ(m.console.rawLog.value(0), "2*Connected.");
     EXPECT_EQ(telnetShown, QList<bool>{true});
@@ -487,7 +491,7 @@ TEST(Telnet, NegotiationDataAndSessionEnd)
     ASSERT_TRUE(waitFor([&] { return received == "Mode ? "; }));
     EXPECT_TRUE(m.console.rawLog.contains("#253"));
 
-    m.dm->Telnet().sendChar('M');
+    m.dm->telnet().client().sendChar('M');
     ASSERT_TRUE(waitFor([&] { return peer->bytesAvailable() > 0; }));
     EXPECT_EQ(peer->readAll(), "M");
 
@@ -549,10 +553,10 @@ TEST(Telnet, FloodsDoNotHoldTheEventLoop)
                 ::close(fd);
         });
         qsizetype largest = 0;
-        QObject::connect(m.dm.get(), &Tdm01::telnetDataArrived,
+        QObject::connect(&m.dm->telnet(), &TelnetSession::telnetDataArrived,
                          [&](const QByteArray& d) { largest = std::max(largest, d.size()); });
-        m.dm->Telnet().setHost("127.0.0.1");
-        ASSERT_TRUE(m.dm->Telnet().connectAndWait(2000));
+        m.dm->telnet().client().setHost("127.0.0.1");
+        ASSERT_TRUE(m.dm->telnet().client().connectAndWait(2000));
         qint64 latest = 0;
         QElapsedTimer since;
         since.start();
@@ -577,9 +581,10 @@ TEST(Telnet, ConnectionRefused)
 {
     TestModule m;
     QList<bool> telnetShown;
-    QObject::connect(m.dm.get(), &Tdm01::telnetSessionChanged, [&](bool c) { telnetShown << c; });
-    m.dm->Telnet().setHost("127.0.0.1");
-    EXPECT_FALSE(m.dm->Telnet().connectAndWait(2000));
+    QObject::connect(&m.dm->telnet(), &TelnetSession::telnetSessionChanged,
+                     [&](bool c) { telnetShown << c; });
+    m.dm->telnet().client().setHost("127.0.0.1");
+    EXPECT_FALSE(m.dm->telnet().client().connectAndWait(2000));
     EXPECT_TRUE(telnetShown.isEmpty());
 }
 

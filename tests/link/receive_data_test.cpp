@@ -224,7 +224,7 @@ TEST(ReceiveData, FailureTable)
         EXPECT_EQ(m.replies.done, row.replyDone);
         EXPECT_EQ(m.replies.status, row.lastStatus);
         EXPECT_EQ(m.console.queue, row.queued);
-        EXPECT_EQ(m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive(), row.resynchStarted);
+        EXPECT_EQ(m.dm->resynchronisation().timer().isActive(), row.resynchStarted);
         EXPECT_EQ(m.replies.counter, quint16(kSession + row.counterAdvance));
         EXPECT_EQ(m.replies.noWaitCopy, row.counterAdvance ? m.replies.counter : quint16(0));
         // The reply time-out stops exactly when a whole frame came.
@@ -279,7 +279,7 @@ TEST(ReceiveData, ScrambledReplyPassesAndZeroLengthAndSynchroRepliesPassUnchange
     EXPECT_EQ(m.console.queue[0], QueuedScrambled(wire, plain));
     EXPECT_EQ(m.console.queue[1], UnescapeFrame(empty));
     EXPECT_EQ(m.console.queue[2], UnescapeFrame(synchro));
-    EXPECT_FALSE(m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive());
+    EXPECT_FALSE(m.dm->resynchronisation().timer().isActive());
 }
 
 // A frame is recognised once its last piece arrives, wherever it is cut.

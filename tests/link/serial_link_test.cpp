@@ -133,8 +133,8 @@ TEST_F(SerialLink, UsbReaderClosesTheSerialPort)
     d.vendorId = 0xC016;
     d.product = "R";
     m.hid->devices = {d};
-    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
-    m.dm->SetUsbActive(true);
+    m.dm->usbListing().setHidChangeInterval(1);
+    m.dm->usbListing().SetUsbActive(true);
     ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->ComPortOpen(); }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.log.filter(QString::fromUtf8("fermé")).size(), 1);

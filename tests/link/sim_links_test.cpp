@@ -133,9 +133,9 @@ TEST_F(SimLinks, UsbReader)
     sim.addHid(reader, 0x0042);
     m.reset(); // a module on the simulator's HID bus instead
     TestModule usb(std::make_unique<ForwardingHid>(sim.hid()));
-    usb.dm->setLinkTimerInterval(Tdm01::LinkTimer::HidChange, 1);
-    usb.dm->SetUsbActive(true);
-    ASSERT_TRUE(waitFor([&] { return usb.dm->UsbReaderBound(); }));
+    usb.dm->usbListing().setHidChangeInterval(1);
+    usb.dm->usbListing().SetUsbActive(true);
+    ASSERT_TRUE(waitFor([&] { return usb.dm->usbListing().UsbReaderBound(); }));
     EXPECT_EQ(usb.console.usbReaderIndex, 0);
     EXPECT_TRUE(usb.console.usbItems.value(0).endsWith(" VidC016 Pid0042"));
 
@@ -158,7 +158,7 @@ TEST_F(SimLinks, UsbReader)
 
     // The reader leaves the bus: the module lets it go.
     reader->takeDown();
-    ASSERT_TRUE(waitFor([&] { return !usb.dm->UsbReaderBound(); }));
+    ASSERT_TRUE(waitFor([&] { return !usb.dm->usbListing().UsbReaderBound(); }));
 }
 
 // A reader connected to our TCP server answers the greeting: its scrambled
@@ -177,12 +177,12 @@ TEST_F(SimLinks, ServerReaderAnswersTheGreeting)
         SecureCommand(sync, session);
         m->replies.counter = session;
         m->replies.done = false;
-        ASSERT_GE(m->dm->serverLink().write(BuildFrame(QByteArray(1, char(1)) + sync)), 0);
+        ASSERT_GE(m->dm->servers().serverLink().write(BuildFrame(QByteArray(1, char(1)) + sync)), 0);
         answered = waitFor([&] { return m->replies.done; }, 1500);
     };
-    ASSERT_TRUE(m->dm->SetTcpServerActive(true));
+    ASSERT_TRUE(m->dm->servers().SetTcpServerActive(true));
     readersim::ServerClient client(first);
-    client.connectTo(QHostAddress::LocalHost, Tdm01::kServerPort);
+    client.connectTo(QHostAddress::LocalHost, ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return !m->console.queue.isEmpty(); }));
     EXPECT_TRUE(answered);
     EXPECT_EQ(quint8(m->console.queue[0][2]), kSyncInstruction);
@@ -194,7 +194,7 @@ TEST_F(SimLinks, ServerReaderAnswersTheGreeting)
 
     // A page read on the same connection.
     m->replies.done = false;
-    ASSERT_GE(m->dm->serverLink().write(BuildFrame(QByteArray::fromHex("0115000000"))), 0);
+    ASSERT_GE(m->dm->servers().serverLink().write(BuildFrame(QByteArray::fromHex("0115000000"))), 0);
     ASSERT_TRUE(waitFor([&] { return m->console.queue.size() == 2; }));
     EXPECT_EQ(m->console.queue[1].mid(4, quint8(m->console.queue[1][3])), first->engine().page(0));
 }

@@ -2,6 +2,8 @@
 // other programs.
 #include "test_module.h"
 
+#include "link/maker_programs.h"
+
 #include "platform/named_semaphore.h"
 #include "platform/program_window.h"
 #include "platform/pump_wait.h"
@@ -19,22 +21,21 @@ using Opt = ConsolePort::Option;
 TEST(Tdm01, TimerIntervalsAsStored)
 {
     TestModule m;
-    const Tdm01& d = *m.dm;
-    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::Resynch).interval(), 200);
-    EXPECT_TRUE(d.linkTimer(Tdm01::LinkTimer::Resynch).isSingleShot());
-    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::PingWatch).interval(), 2000);
-    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::XportWait).interval(), 4000);
-    EXPECT_TRUE(d.linkTimer(Tdm01::LinkTimer::XportWait).isSingleShot());
-    EXPECT_EQ(d.rescanIntervalMs(), 3000);
-    EXPECT_EQ(d.linkTimer(Tdm01::LinkTimer::HidChange).interval(), 250);
-    using T = Tdm01::LinkTimer;
-    for (T which : {T::Resynch, T::PingWatch, T::XportWait, T::Rescan, T::HidChange}) {
-        const QTimer& t = d.linkTimer(which);
-        EXPECT_FALSE(t.isActive());
+    Tdm01& d = *m.dm;
+    EXPECT_EQ(d.resynchronisation().timer().interval(), 200);
+    EXPECT_TRUE(d.resynchronisation().timer().isSingleShot());
+    EXPECT_EQ(d.pingWatch().timer().interval(), 2000);
+    EXPECT_EQ(d.telnet().xportTimer().interval(), 4000);
+    EXPECT_TRUE(d.telnet().xportTimer().isSingleShot());
+    EXPECT_EQ(d.rescan().rescanIntervalMs(), 3000);
+    EXPECT_EQ(d.usbListing().hidChangeTimer().interval(), 250);
+    for (const QTimer* t : {&d.resynchronisation().timer(), &d.pingWatch().timer(), &d.telnet().xportTimer(),
+                            &d.rescan().timer(), &d.usbListing().hidChangeTimer()}) {
+        EXPECT_FALSE(t->isActive());
         // A coarse timer may end a time-out up to 5 % early.
-        EXPECT_EQ(t.timerType(), Qt::PreciseTimer);
+        EXPECT_EQ(t->timerType(), Qt::PreciseTimer);
     }
-    EXPECT_FALSE(d.usbReaderPresent());
+    EXPECT_FALSE(d.usbListing().usbReaderPresent());
 }
 
 // Each frame is reported to the reply sink; without one (no runner), frames
@@ -68,15 +69,14 @@ TEST(Tdm01, LostSessionTellsTheReaderAndOneResynchronisation)
         SCOPED_TRACE(resynchro);
         TestModule m;
         m.console.options[Opt::ResynchroAuto] = resynchro;
-        m.dm->setLinkTimerInterval(Tdm01::LinkTimer::Resynch, 1);
+        m.dm->resynchronisation().setInterval(1);
         // The window's eNumLect follows the reader that replied.
         int reader = 0;
         QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { reader = n; });
         m.dm->ReceiveData(Reply(4, 0x95, Bytes({0x01}), 0x53));
         EXPECT_EQ(reader, 4);
-        EXPECT_TRUE(m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive());
-        (void)platform::PumpWait::wait(
-            1000, [&] { return !m.dm->linkTimer(Tdm01::LinkTimer::Resynch).isActive(); });
+        EXPECT_TRUE(m.dm->resynchronisation().timer().isActive());
+        (void)platform::PumpWait::wait(1000, [&] { return !m.dm->resynchronisation().timer().isActive(); });
         (void)platform::PumpWait::wait(20);
         EXPECT_EQ(m.console.resynchronisations, resynchro ? 1 : 0);
     }
@@ -86,14 +86,14 @@ TEST(Tdm01, TimersAreReportedBySignals)
 {
     TestModule m;
     int scan = 0, xportWaits = 0;
-    QObject::connect(m.dm.get(), &Tdm01::rescanTick, [&] { ++scan; });
-    QObject::connect(m.dm.get(), &Tdm01::xportRebootWaited, [&] { ++xportWaits; });
-    m.dm->startRescan(1);
-    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::XportWait, 1);
-    m.dm->startXportWait();
+    QObject::connect(&m.dm->rescan(), &ReaderRescan::rescanTick, [&] { ++scan; });
+    QObject::connect(&m.dm->telnet(), &TelnetSession::xportRebootWaited, [&] { ++xportWaits; });
+    m.dm->rescan().startRescan(1);
+    m.dm->telnet().setXportWaitInterval(1);
+    m.dm->telnet().startXportWait();
     ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return scan > 0 && xportWaits > 0; }),
               platform::PumpWait::Result::Done);
-    EXPECT_FALSE(m.dm->linkTimer(Tdm01::LinkTimer::XportWait).isActive()); // one-shot
+    EXPECT_FALSE(m.dm->telnet().xportTimer().isActive()); // one-shot
     EXPECT_EQ(xportWaits, 1);
 }
 
@@ -101,10 +101,10 @@ TEST(Tdm01, PingResults)
 {
     TestModule m;
     m.pinger->answers = {1, 0, std::nullopt, 2};
-    EXPECT_TRUE(m.dm->PingReader("10.1.2.3"));
-    EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
-    EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
-    EXPECT_FALSE(m.dm->PingReader("10.1.2.3"));
+    EXPECT_TRUE(m.dm->pingWatch().PingReader("10.1.2.3"));
+    EXPECT_FALSE(m.dm->pingWatch().PingReader("10.1.2.3"));
+    EXPECT_FALSE(m.dm->pingWatch().PingReader("10.1.2.3"));
+    EXPECT_FALSE(m.dm->pingWatch().PingReader("10.1.2.3"));
     EXPECT_EQ(m.console.log, (QStringList{"-(10.1.2.3)-test ping ok", "-(10.1.2.3)-erreur, ping=0",
                                           " err ping", "-(10.1.2.3)-erreur, ping=2"}));
     ASSERT_EQ(m.console.alerts.size(), 2); // not for the error
@@ -119,10 +119,9 @@ TEST(Tdm01, PingWatchStopsAfterTheFirstFailure)
 {
     TestModule m;
     m.pinger->answers = {1, 1, 0, 1};
-    m.dm->setLinkTimerInterval(Tdm01::LinkTimer::PingWatch, 1);
-    m.dm->startPingWatch();
-    ASSERT_EQ(platform::PumpWait::wait(
-                  2000, [&] { return !m.dm->linkTimer(Tdm01::LinkTimer::PingWatch).isActive(); }),
+    m.dm->pingWatch().setInterval(1);
+    m.dm->pingWatch().start();
+    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->pingWatch().timer().isActive(); }),
               platform::PumpWait::Result::Done);
     (void)platform::PumpWait::wait(20);
     EXPECT_EQ(m.pinger->asked.size(), 3u);
@@ -144,16 +143,16 @@ bool semaphoreFileExists(const QString& name)
 TEST(Tdm01, SemaphoreExistsFindsAHeldSemaphoreAndLeavesNoneBehind)
 {
     const QString name = uniqueName("SEM");
-    EXPECT_FALSE(Tdm01::SemaphoreExists(name));
+    EXPECT_FALSE(MakerPrograms::SemaphoreExists(name));
     EXPECT_FALSE(semaphoreFileExists(name));
-    EXPECT_FALSE(Tdm01::SemaphoreExists(name)); // still nobody holds it
+    EXPECT_FALSE(MakerPrograms::SemaphoreExists(name)); // still nobody holds it
     {
         platform::NamedSemaphoreHolder held(name);
         ASSERT_TRUE(held.isHeld());
-        EXPECT_TRUE(Tdm01::SemaphoreExists(name));
+        EXPECT_TRUE(MakerPrograms::SemaphoreExists(name));
         EXPECT_TRUE(semaphoreFileExists(name)); // looking did not remove it
     }
-    EXPECT_FALSE(Tdm01::SemaphoreExists(name));
+    EXPECT_FALSE(MakerPrograms::SemaphoreExists(name));
 }
 
 TEST(Tdm01, QuitProgramBySemaphore)
@@ -166,19 +165,19 @@ TEST(Tdm01, QuitProgramBySemaphore)
     QObject::connect(&window, &platform::ProgramWindow::quitRequested, [&] { ++quits; });
 
     // No semaphore: the window is not even looked for.
-    EXPECT_FALSE(Tdm01::QuitProgramBySemaphore(title, name, true));
+    EXPECT_FALSE(MakerPrograms::QuitProgramBySemaphore(title, name, true));
 
     platform::NamedSemaphoreHolder held(name);
     // Semaphore there, but no window of that title: false, nothing posted.
-    EXPECT_FALSE(Tdm01::QuitProgramBySemaphore(title + "x", name, true));
+    EXPECT_FALSE(MakerPrograms::QuitProgramBySemaphore(title + "x", name, true));
     // Another class with the same title is not the program's window.
     platform::ProgramWindow other(QStringLiteral("TForm"), title + "y");
-    EXPECT_FALSE(Tdm01::QuitProgramBySemaphore(title + "y", name, true));
+    EXPECT_FALSE(MakerPrograms::QuitProgramBySemaphore(title + "y", name, true));
 
-    EXPECT_TRUE(Tdm01::QuitProgramBySemaphore(title, name, true));
+    EXPECT_TRUE(MakerPrograms::QuitProgramBySemaphore(title, name, true));
     ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return quits > 0; }), platform::PumpWait::Result::Done);
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(Tdm01::SemaphoreExists(name)); // the program's semaphore is left alone
+    EXPECT_TRUE(MakerPrograms::SemaphoreExists(name)); // the program's semaphore is left alone
 }
 
 } // namespace

@@ -189,7 +189,7 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
             written = out->write(wire.mid(1)) == wire.size() - 1 && written;
         }
     } else if (link == kLinkUsb) {
-        if (!dm_.usbReaderPresent() || !out->isOpen())
+        if (!dm_.usbListing().usbReaderPresent() || !out->isOpen())
             return false;
         const QList<QByteArray> reports = out->packets(wire);
         if (reports.isEmpty()) {
@@ -348,8 +348,8 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     startReplyWait();
     setCommandBusy(true);
     const qint64 start = tickMs();
-    const bool written =
-        (connection ? dm_.serverLink().writeTo(connection, wire) : dm_.serverLink().write(wire)) >= 0;
+    const bool written = (connection ? dm_.servers().serverLink().writeTo(connection, wire)
+                                     : dm_.servers().serverLink().write(wire)) >= 0;
     // The server hands every line it reads to the receive routine.
     bool replied = false;
     if (written)

@@ -1,4 +1,6 @@
-// Communication module: the USB HID readers (watching, enumeration, binding).
+// USB HID readers: watching, listing, binding.
+#include "link/usb_listing.h"
+#include "link/reader_rescan.h"
 #include "link/tdm01.h"
 
 #include "link/frame_codec.h"
@@ -13,29 +15,45 @@ QString hex4(quint16 v)
 
 } // namespace
 
-QString Tdm01::HidDeviceName(const platform::HidBackend::DeviceInfo& device)
+UsbListing::UsbListing(Tdm01& module, ConsolePort& console, platform::HidBackend& hid, ReaderRescan& rescan,
+                       std::shared_ptr<const platform::Clock> clock, QObject* parent)
+    : QObject(parent), module_(module), console_(console), hid_(hid), rescan_(rescan),
+      clock_(std::move(clock))
+{
+    TimerHidChange.setInterval(250);
+    TimerHidChange.setSingleShot(true);
+    TimerHidChange.setTimerType(Qt::PreciseTimer);
+    connect(&TimerHidChange, &QTimer::timeout, this, &UsbListing::TimerHidChangeTimer);
+}
+
+bool UsbListing::UsbReaderBound() const
+{
+    return module_.usbLink().isOpen();
+}
+
+QString UsbListing::HidDeviceName(const platform::HidBackend::DeviceInfo& device)
 {
     if (!device.product.isEmpty())
         return device.product;
     return QString::asprintf("Device VID=%.4x PID=%.4x", device.vendorId, device.productId);
 }
 
-QString Tdm01::UsbItemText(const QString& name, const platform::HidBackend::DeviceInfo& d)
+QString UsbListing::UsbItemText(const QString& name, const platform::HidBackend::DeviceInfo& d)
 {
     return name + QStringLiteral(" Vid") + hex4(d.vendorId) + QStringLiteral(" Pid") + hex4(d.productId);
 }
 
-void Tdm01::SetUsbActive(bool on)
+void UsbListing::SetUsbActive(bool on)
 {
     if (on) {
-        sink_->replyOkCleared();
+        module_.replySink()->replyOkCleared();
         console_.showStatus(QString());
         console_.showStatus(QStringLiteral("Initialisation de l'usb"));
-        TimerScan.setInterval(100);
+        rescan_.setRescanInterval(100);
         if (!usbActive_) {
             usbActive_ = true;
-            connect(hid_.get(), &platform::HidBackend::devicesChanged, this, &Tdm01::hidDevicesChanged);
-            connect(hid_.get(), &platform::HidBackend::deviceError, this, &Tdm01::JvHidDeviceUnplug);
+            connect(&hid_, &platform::HidBackend::devicesChanged, this, &UsbListing::hidDevicesChanged);
+            connect(&hid_, &platform::HidBackend::deviceError, this, &UsbListing::JvHidDeviceUnplug);
         }
         ListingCheck = false;
         // Watching starts with a look at what is already plugged in.
@@ -44,18 +62,18 @@ void Tdm01::SetUsbActive(bool on)
         console_.showStatus(QStringLiteral("Désactivation de l'usb"));
         if (usbActive_) {
             usbActive_ = false;
-            disconnect(hid_.get(), nullptr, this, nullptr);
+            disconnect(&hid_, nullptr, this, nullptr);
         }
         TimerHidChange.stop();
-        releaseReader();
+        module_.usbLink().close();
     }
 }
 
-void Tdm01::hidDevicesChanged()
+void UsbListing::hidDevicesChanged()
 {
     JvHidDeviceChange();
     QStringList now;
-    for (const auto& d : hid_->enumerate())
+    for (const auto& d : hid_.enumerate())
         now << d.path;
     for (const QString& p : std::as_const(now))
         if (!hidPaths_.contains(p))
@@ -66,40 +84,40 @@ void Tdm01::hidDevicesChanged()
     hidPaths_ = now;
 }
 
-void Tdm01::JvHidDeviceController1Arrival(const QString&)
+void UsbListing::JvHidDeviceController1Arrival(const QString&)
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceController1Arrival  tick:") + QString::number(tick()));
     TimerHidChange.stop();
     TimerHidChange.start();
-    TimerScan.setInterval(1500);
+    rescan_.setRescanInterval(1500);
 }
 
-void Tdm01::JvHidDeviceController1Removal(const QString& path)
+void UsbListing::JvHidDeviceController1Removal(const QString& path)
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceController1Removal  tick:") + QString::number(tick()));
-    if (usbLink_.isOpen() && path == usbLink_.path())
-        releaseReader();
+    if (module_.usbLink().isOpen() && path == module_.usbLink().path())
+        module_.usbLink().close();
 }
 
-void Tdm01::JvHidDeviceController1Enumerate()
+void UsbListing::JvHidDeviceController1Enumerate()
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceController1Enumerate  tick:") + QString::number(tick()));
 }
 
-void Tdm01::JvHidDeviceChange()
+void UsbListing::JvHidDeviceChange()
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceChange  tick:") + QString::number(tick()));
     TimerHidChange.stop();
     TimerHidChange.start();
 }
 
-void Tdm01::JvHidDeviceUnplug()
+void UsbListing::JvHidDeviceUnplug()
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceUnplug  tick:") + QString::number(tick()));
-    releaseReader();
+    module_.usbLink().close();
 }
 
-void Tdm01::TimerHidChangeTimer()
+void UsbListing::TimerHidChangeTimer()
 {
     TimerHidChange.stop();
     if (HidChangeBusy) {
@@ -107,25 +125,25 @@ void Tdm01::TimerHidChangeTimer()
         return;
     }
     console_.logDebug(QStringLiteral(">>>HidChange  tick:") + QString::number(tick()));
-    sink_->replyOkCleared();
-    TimerScan.stop();
+    module_.replySink()->replyOkCleared();
+    rescan_.stopRescan();
     HidChangeBusy = true;
     emit usbListingStarted();
 
-    const QList<platform::HidBackend::DeviceInfo> devices = hid_->enumerate();
+    const QList<platform::HidBackend::DeviceInfo> devices = hid_.enumerate();
     hidPaths_.clear();
     for (const auto& d : devices) {
         hidPaths_ << d.path;
         JvHidDeviceController1Enumerate();
     }
     // The module holds one device at most: the reader, until this pass.
-    const int held = usbLink_.isOpen() && hidPaths_.contains(usbLink_.path()) ? 1 : 0;
+    const int held = module_.usbLink().isOpen() && hidPaths_.contains(module_.usbLink().path()) ? 1 : 0;
     if (console_.option(ConsolePort::Option::LogDev1)) {
         console_.logDebug(QStringLiteral(">NumCheckedInDevices:") + QString::number(devices.size() - held));
         console_.logDebug(QStringLiteral(">NumCheckedOutDevices:") + QString::number(held));
     }
     // A fresh pass: the reader is bound again from what is found now.
-    releaseReader();
+    module_.usbLink().close();
     UsbReaderPresent = false;
 
     int found = -1;
@@ -145,7 +163,7 @@ void Tdm01::TimerHidChangeTimer()
             reader = &d;
             found = index;
             UsbReaderPresent = true;
-            CloseComPort();
+            module_.CloseComPort();
             emit usbReaderFound(name);
             if (console_.option(ConsolePort::Option::Usbs))
                 console_.showStatus(QStringLiteral("->Lecteur Orvan détecté : ") + name);
@@ -156,9 +174,9 @@ void Tdm01::TimerHidChangeTimer()
 
     if (console_.option(ConsolePort::Option::Usbs)) {
         if (reader) {
-            usbLink_.setPath(reader->path);
-            if (usbLink_.open()) {
-                ClearRxBuffer();
+            module_.usbLink().setPath(reader->path);
+            if (module_.usbLink().open()) {
+                module_.ClearRxBuffer();
                 console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));
                 emit usbReaderReturned();
             } else {
@@ -173,6 +191,6 @@ void Tdm01::TimerHidChangeTimer()
     HidChangeBusy = false;
     console_.logDebug(QStringLiteral("<<<HidChange  tick:") + QString::number(tick()));
     if (console_.option(ConsolePort::Option::Usbs) && reader)
-        TimerScan.start();
+        rescan_.startRescan();
     emit usbListingEnded();
 }

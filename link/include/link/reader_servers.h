@@ -1,0 +1,77 @@
+#pragma once
+
+#include "link/console_port.h"
+#include "link/line_server.h"
+#include "link/server_connection_link.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+class QSettings;
+class Tdm01;
+
+// The servers readers connect to: TCP (IdTCPServer1), whose lines go to the
+// module's receive routine and whose new readers are greeted one at a time,
+// and UDP (IdUDPServer1), whose datagrams are discarded.
+class ReaderServers : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kServerPort = 8889;
+    static constexpr int kServerStopWaitMs = 1500;
+    static constexpr int kServerMaxConnections = 32;
+
+    ReaderServers(Tdm01& module, ConsolePort& console, QObject* parent = nullptr);
+    ~ReaderServers() override;
+
+    [[nodiscard]] LineServer& tcpServer() { return IdTCPServer1; }
+    [[nodiscard]] QUdpSocket& udpServer() { return IdUDPServer1; }
+    // Bind address setting "link/tcpServerAddress" (empty: all addresses).
+    [[nodiscard]] static QHostAddress ServerAddressFromSettings(const QSettings& settings);
+    void SetServerAddress(const QHostAddress& address) { serverAddress_ = address; }
+    // Most connections at once, setting "link/tcpServerMaxConnections" (read
+    // when the server starts); more are refused and logged.
+    [[nodiscard]] static int ServerConnectionLimitFromSettings(const QSettings& settings);
+    bool SetTcpServerActive(bool on, quint16 port = kServerPort);
+    [[nodiscard]] bool TcpServerActive() const { return IdTCPServer1.isListening(); }
+    [[nodiscard]] int TcpServerConnectionCount() const { return IdTCPServer1.connectionCount(); }
+    [[nodiscard]] QTcpSocket* ServerContext() const { return serverLink_.connection(); }
+    bool SetUdpServerActive(bool on, quint16 port = kServerPort);
+    [[nodiscard]] bool UdpServerActive() const { return IdUDPServer1.state() == QAbstractSocket::BoundState; }
+    // The server's last connection (ServerContext).
+    [[nodiscard]] ServerConnectionLink& serverLink() { return serverLink_; }
+
+    // A whole reply frame came: does it name its reader? Yes unless it came
+    // from a server connection other than the one last asked; that one is
+    // then answered.
+    bool frameNamesReader();
+
+signals:
+    // A reader connected to the TCP server: send it the synchronisation
+    // command (reader 1, E0 00 00 00, no data) through the server connection.
+    // The server link is that connection while the handler runs.
+    void serverReaderConnected();
+
+private:
+    void greetServerReaders();
+    void discardDatagrams();
+
+    Tdm01& module_;
+    ConsolePort& console_;
+    LineServer IdTCPServer1;
+    QUdpSocket IdUDPServer1;
+    QHostAddress serverAddress_ = QHostAddress::Any;
+    ServerConnectionLink serverLink_{IdTCPServer1};
+    // The server connection whose line is being received, and the one a
+    // command was last sent to and whose reply is awaited.
+    QPointer<QTcpSocket> lineFrom_;
+    QPointer<QTcpSocket> serverAsked_;
+    // Server connections waiting for their greeting, and the one being greeted.
+    QList<QPointer<QTcpSocket>> greetQueue_;
+    QPointer<QTcpSocket> greeted_;
+    bool greeting_ = false;
+    bool udpQueued_ = false;
+};

@@ -1,0 +1,168 @@
+// TCP and UDP servers readers connect to.
+#include "link/reader_servers.h"
+#include "link/tdm01.h"
+
+#include "platform/pump_wait.h"
+
+#include <QNetworkDatagram>
+#include <QSettings>
+
+namespace
+{
+
+// The peer's address, IPv4 in dotted form also on a dual-stack server.
+QString addressText(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 a = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(a).toString() : address.toString();
+}
+
+QString peerText(const QTcpSocket* s)
+{
+    return addressText(s->peerAddress());
+}
+
+} // namespace
+
+ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* parent)
+    : QObject(parent), module_(module), console_(console)
+{
+    connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c) {
+        console_.logDebug(QStringLiteral(">tcp connection from ") + peerText(c));
+        greetQueue_.append(c);
+        greetServerReaders();
+    });
+    connect(&IdTCPServer1, &LineServer::refused, this, [this](const QHostAddress& peer) {
+        console_.logDebug(QStringLiteral(">tcp connexion refusée de ") + addressText(peer) +
+                          QStringLiteral(" (") + QString::number(IdTCPServer1.maxConnections()) +
+                          QStringLiteral(" connexions au plus)"));
+    });
+    connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
+        console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
+        QPointer<QTcpSocket> outer = lineFrom_;
+        lineFrom_ = c;
+        module_.ReceiveData(line);
+        lineFrom_ = outer;
+    });
+    connect(&serverLink_, &ServerConnectionLink::commandWritten, this,
+            [this](QTcpSocket* c) { serverAsked_ = c; });
+    connect(&IdTCPServer1, &LineServer::lineDropped, this, [this](QTcpSocket* c, qsizetype size) {
+        console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + peerText(c) + QStringLiteral(" (") +
+                          QString::number(size) + QStringLiteral(" octets), ignorée"));
+    });
+    connect(&IdTCPServer1, &LineServer::disconnected, this, [this](QTcpSocket* c) {
+        greetQueue_.removeAll(c);
+        if (c == greeted_) {
+            // No reply can come any more: the greeting's wait ends now.
+            greeted_ = nullptr;
+            module_.replySink()->replyLost();
+        }
+        console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
+    });
+
+    // Datagrams on the UDP server are received and discarded, a bounded
+    // number per pass: a flood must not hold the event loop.
+    connect(&IdUDPServer1, &QUdpSocket::readyRead, this, &ReaderServers::discardDatagrams);
+}
+
+ReaderServers::~ReaderServers()
+{
+    if (TcpServerActive())
+        SetTcpServerActive(false);
+    // The servers close as their members go: their events must not reach
+    // half-destroyed servers (nor the console through them).
+    for (QObject* server : std::initializer_list<QObject*>{&IdTCPServer1, &IdUDPServer1, &serverLink_})
+        QObject::disconnect(server, nullptr, this, nullptr);
+}
+
+QHostAddress ReaderServers::ServerAddressFromSettings(const QSettings& settings)
+{
+    const QString text = settings.value(QStringLiteral("link/tcpServerAddress")).toString().trimmed();
+    QHostAddress a;
+    if (text.isEmpty() || !a.setAddress(text))
+        return QHostAddress::Any;
+    return a;
+}
+
+int ReaderServers::ServerConnectionLimitFromSettings(const QSettings& settings)
+{
+    bool ok = false;
+    const int n = settings.value(QStringLiteral("link/tcpServerMaxConnections")).toInt(&ok);
+    return ok && n > 0 ? n : kServerMaxConnections;
+}
+
+bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
+{
+    if (!on) {
+        IdTCPServer1.stop();
+        greetQueue_.clear();
+        serverLink_.close();
+        return true;
+    }
+    if (IdTCPServer1.isListening())
+        return true;
+    IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(QSettings()));
+    return IdTCPServer1.listen(serverAddress_, port);
+}
+
+bool ReaderServers::frameNamesReader()
+{
+    if (!lineFrom_)
+        return true;
+    if (lineFrom_ != serverAsked_)
+        return false;
+    serverAsked_ = nullptr;
+    return true;
+}
+
+void ReaderServers::greetServerReaders()
+{
+    // One greeting at a time: a reader that connects while another one's
+    // greeting waits for its reply is greeted after it, not inside its wait.
+    if (greeting_)
+        return;
+    greeting_ = true;
+    while (!greetQueue_.isEmpty()) {
+        QPointer<QTcpSocket> c = greetQueue_.takeFirst();
+        if (!c || c->state() != QAbstractSocket::ConnectedState || platform::PumpWait::quitRequested())
+            continue;
+        serverLink_.setConnection(c);
+        greeted_ = c;
+        module_.ClearRxBuffer();
+        emit serverReaderConnected();
+        greeted_ = nullptr;
+    }
+    greeting_ = false;
+}
+
+void ReaderServers::discardDatagrams()
+{
+    constexpr int kDatagramsPerPass = 64;
+    for (int i = 0; i < kDatagramsPerPass; ++i) {
+        if (!IdUDPServer1.hasPendingDatagrams())
+            return;
+        (void)IdUDPServer1.receiveDatagram();
+    }
+    if (!IdUDPServer1.hasPendingDatagrams() || udpQueued_)
+        return;
+    udpQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            udpQueued_ = false;
+            discardDatagrams();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ReaderServers::SetUdpServerActive(bool on, quint16 port)
+{
+    if (!on) {
+        IdUDPServer1.close();
+        return true;
+    }
+    if (UdpServerActive())
+        return true;
+    return IdUDPServer1.bind(serverAddress_, port);
+}
