@@ -1,5 +1,6 @@
 #pragma once
 
+#include "area_context.h"
 #include "dispatch_host.h"
 
 #include "console/command_fields.h"
@@ -287,6 +288,8 @@ private:
     std::shared_ptr<ConsoleSession> session_;
     void setupTransport();
     void setupRunner();
+    // What an area is handed as it is built (the runner and the mediator exist).
+    [[nodiscard]] AreaContext areaContext();
 
     QElapsedTimer tick_;
     // What areas ask of one another; built with the runner, outlives the areas.

@@ -135,16 +135,21 @@ void TfPrincipale::setupRunner()
             [this](const QString& text) { LogDebug(text); });
     connect(playList_.get(), &firmware::PlayListController::listingCheckChanged, this,
             &TfPrincipale::setListingCheck);
-    mediator_ =
-        std::make_unique<ConsoleMediator>(*this, *runner_, *dm01_,
-                                          ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
-                                                                   session_->LaunchMode, session_->CentreCode,
-                                                                   session_->CentreIndex});
+    mediator_ = std::make_unique<ConsoleMediator>(
+        *this, *runner_, *dm01_,
+        ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
+                                 session_->LaunchMode, session_->CentreCode, session_->CentreIndex});
     setupVersionConfig();
     setupCards();
     setupFirmwareArea();
     setupModuleArea();
     setupReaderTools();
+}
+
+AreaContext TfPrincipale::areaContext()
+{
+    return AreaContext{*ui,      this,   *this,    *session_, *mediator_,
+                       *runner_, *dm01_, Prompter, Network,   DesktopFolder};
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,
