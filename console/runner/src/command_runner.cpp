@@ -34,7 +34,8 @@ QString hex2(quint8 b)
 
 CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession& session,
                              const RunnerSettings& settings, QObject* parent)
-    : QObject(parent), dm_(module), console_(console), state_(session), settings_(settings), adjust_(session.Adjust)
+    : QObject(parent), dm_(module), console_(console), state_(session), settings_(settings),
+      adjust_(session.Adjust)
 {
     tick_.start();
     replyTimeout_.setInterval(timeoutMs_);

@@ -33,8 +33,8 @@ class CommandRunner final : public QObject, public pages::CommandSender, public 
 public:
     // session: the reply queue, and the running maximum of the round trips
     // (Adjust, which the discovery reads too).
-    CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession& session, const RunnerSettings& settings = {},
-                  QObject* parent = nullptr);
+    CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession& session,
+                  const RunnerSettings& settings = {}, QObject* parent = nullptr);
     ~CommandRunner() override;
 
     // The window keeps these in step with its fields.
