@@ -398,9 +398,9 @@ TEST_F(ModuleWindowTunnel, StepSixScansForTheModules)
     EXPECT_TRUE(ui().MainMemo->toPlainText().contains(QStringLiteral("scan \"10.77.6.255\" : 1")));
 }
 
-// Frames longer than the frame fields: each rebuilt field keeps the whole
-// text and shows it from its start (the instruction, not the last bytes),
-// and the data field being typed in keeps its cursor where the user types.
+// The frame fields span the tab: a configuration frame shows whole. A longer
+// one is kept whole and shown from its start (the instruction, not the last
+// bytes), and the data field being typed in keeps its cursor where the user types.
 TEST_F(ModuleWindow, FrameFieldsKeepTheWholeFrameAndShowItsStart)
 {
     w->show();
@@ -408,10 +408,12 @@ TEST_F(ModuleWindow, FrameFieldsKeepTheWholeFrameAndShowItsStart)
     ui().JvPageControl2->setCurrentWidget(ui().tsUdpClient);
     QLineEdit* data = ui().eData2;
     QLineEdit* frame = ui().Edit5;
-    // Drawn as it is drawn with the cursor at the start of the text.
+    // The whole text in the field, with room for its frame and margins.
+    const auto fits = [](const QLineEdit* e) {
+        return QFontMetrics(e->font()).horizontalAdvance(e->text()) + 8 <= e->width();
+    };
+    // A longer one is drawn as it is drawn with the cursor at its start.
     const auto showsStart = [](QLineEdit* e) {
-        const QFontMetrics fm(e->font());
-        EXPECT_GT(fm.horizontalAdvance(e->text()), e->width()) << e->objectName().toStdString();
         const QImage shown = e->grab().toImage();
         const int cursor = e->cursorPosition();
         e->setCursorPosition(0);
@@ -426,14 +428,17 @@ TEST_F(ModuleWindow, FrameFieldsKeepTheWholeFrameAndShowItsStart)
     ui().eIPfixe->setText(QStringLiteral("10.77.6.9"));
     ASSERT_EQ(ui().lCnt->text(), QStringLiteral("20"));
     EXPECT_EQ(frame->text(), head + data->text());
-    EXPECT_TRUE(showsStart(data));
-    EXPECT_TRUE(showsStart(frame));
+    EXPECT_TRUE(fits(data));
+    EXPECT_TRUE(fits(frame));
 
-    // Filled from a frame text (the "Commandes" menu's way).
+    // Filled from a frame text (the "Commandes" menu's way), longer than the fields.
     const QString bytes = QStringLiteral(":00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF");
-    w->FrameTextToFields(QStringLiteral(":11:00:00:10") + bytes);
-    EXPECT_EQ(data->text(), bytes);
-    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:10") + bytes);
+    const QString longData = bytes + bytes + bytes;
+    w->FrameTextToFields(QStringLiteral(":11:00:00:30") + longData);
+    EXPECT_EQ(data->text(), longData);
+    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:30") + longData);
+    ASSERT_FALSE(fits(data));
+    ASSERT_FALSE(fits(frame));
     EXPECT_TRUE(showsStart(data));
     EXPECT_TRUE(showsStart(frame));
 
@@ -442,11 +447,11 @@ TEST_F(ModuleWindow, FrameFieldsKeepTheWholeFrameAndShowItsStart)
     data->clear();
     QTest::keyClicks(data, QStringLiteral("00-11-22-33-44-55-66-77-88-99-aa-bb-cc-dd-ee-ff"));
     EXPECT_EQ(data->text(), bytes.mid(1));
-    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:10") + bytes);
+    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:30") + bytes);
     EXPECT_TRUE(showsStart(frame));
     data->setCursorPosition(3);
     QTest::keyClicks(data, QStringLiteral("0a:"));
     EXPECT_EQ(data->text(), QStringLiteral("00:0A:") + bytes.mid(4));
-    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:10:00:0A") + bytes.mid(3));
+    EXPECT_EQ(frame->text(), QStringLiteral(":11:00:00:30:00:0A") + bytes.mid(3));
     w->hide();
 }
