@@ -1,105 +1,146 @@
-// The reply dispatcher's view of the main window and the module.
+// The reply dispatcher's host: the window's port, the runner, the session,
+// the module and the areas replies are handed to.
 #include "dispatch_host.h"
 
 #include "reader_list_controller.h"
-#include "readertools_area.h"
-#include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 
 #include "cards/cards_controller.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
+#include "platform/prompter.h"
+#include "readertools/card_test_group.h"
+#include "runner/command_runner.h"
+#include "runner/window_port.h"
+#include "session/console_session.h"
 #include "versionconfig/version_config_controller.h"
 
 #include <QRadioButton>
 
+DispatchHost::DispatchHost(const AreaContext& context, const Areas& areas) : ctx_(context), areas_(areas)
+{
+    connect(&ctx_.runner, &CommandRunner::repliesWaiting, this, &DispatchHost::dispatchAtCommandEnd);
+}
+
+void DispatchHost::DispatchReplies()
+{
+    ++depth_;
+    ReplyDispatcher(ctx_.session, *this).DispatchReplies();
+    --depth_;
+}
+
+void DispatchHost::dispatchAtCommandEnd()
+{
+    const bool outer = !atCommandEnd_;
+    atCommandEnd_ = true;
+    DispatchReplies();
+    if (outer) {
+        atCommandEnd_ = false;
+        emit idleWorkDue();
+    }
+}
+
+void DispatchHost::dispatchAtIdle()
+{
+    // While a command waits for its reply the sender dispatches at its end, so
+    // that what a reply starts (the version read after a synchronisation) does
+    // not find the command still in progress.
+    // Nor while a dispatch that paused is still running: replies stay in order.
+    const bool commandWaiting = ctx_.runner.busy();
+    if (!ctx_.session.DispatchSuspended && !commandWaiting && depth_ == 0 &&
+        !ctx_.session.ReplyQueue.isEmpty())
+        DispatchReplies();
+    if (!commandWaiting && depth_ == 0 && !atCommandEnd_)
+        runHeldCardEvents();
+}
+
 void DispatchHost::logDebug(const QString& text)
 {
-    w_.LogDebug(text);
+    ctx_.port.logDebug(text, false);
 }
 void DispatchHost::showStatus(const QString& text)
 {
-    w_.ShowStatus(text);
+    ctx_.port.showStatus(text);
 }
 
 bool DispatchHost::ask(const QString& question)
 {
-    return w_.Prompter && w_.Prompter->question(w_.windowTitle(), question);
+    return ctx_.prompter && ctx_.prompter->question(ctx_.window->windowTitle(), question);
 }
 
 void DispatchHost::delay(int ms)
 {
-    w_.Delay(ms);
+    ctx_.port.delay(ms);
 }
 void DispatchHost::setReplyOk(bool ok)
 {
-    w_.runner().endReplyWait(ok);
+    ctx_.runner.endReplyWait(ok);
 }
 bool DispatchHost::listingCheck() const
 {
-    return dm_.usbListing().listingCheck();
+    return ctx_.module.usbListing().listingCheck();
 }
 bool DispatchHost::usbReaderPresent() const
 {
-    return dm_.usbListing().usbReaderPresent();
+    return ctx_.module.usbListing().usbReaderPresent();
 }
 void DispatchHost::setUsbReaderPresent(bool present)
 {
-    dm_.usbListing().setUsbReaderPresent(present);
+    ctx_.module.usbListing().setUsbReaderPresent(present);
 }
 bool DispatchHost::udpMode() const
 {
-    return dm_.udpMode();
+    return ctx_.module.udpMode();
 }
 int DispatchHost::scriptState() const
 {
-    return w_.session().ScriptState();
+    return ctx_.session.ScriptState();
 }
 int DispatchHost::scriptStep() const
 {
-    return w_.session().ScriptStep();
+    return ctx_.session.ScriptStep();
 }
 
 QString DispatchHost::scriptPosition() const
 {
-    return ScriptStateName(w_.session().ScriptState()) + QLatin1Char('/') +
-           ScriptStepName(w_.session().ScriptStep());
+    return ScriptStateName(ctx_.session.ScriptState()) + QLatin1Char('/') +
+           ScriptStepName(ctx_.session.ScriptStep());
 }
 
 void DispatchHost::startTimerReSynch()
 {
-    dm_.resynchronisation().startResynchronisation();
+    ctx_.module.resynchronisation().startResynchronisation();
 }
 void DispatchHost::startTimerScan()
 {
     // The running script lists the reader itself.
-    if (w_.session().ScriptState() == SCR_OFF)
-        dm_.rescan().startRescan();
+    if (ctx_.session.ScriptState() == SCR_OFF)
+        ctx_.module.rescan().startRescan();
 }
 void DispatchHost::stopTimerScan()
 {
-    dm_.rescan().stopRescan();
+    ctx_.module.rescan().stopRescan();
 }
 int DispatchHost::readerNumberField() const
 {
-    return w_.readerNumber();
+    return ctx_.port.readerNumber();
 }
 int DispatchHost::currentLink() const
 {
-    return w_.session().CurrentReader.Link;
+    return ctx_.session.CurrentReader.Link;
 }
 int DispatchHost::currentReaderNumber() const
 {
-    return w_.session().CurrentReader.Number;
+    return ctx_.session.CurrentReader.Number;
 }
 QString DispatchHost::tcpAddress() const
 {
-    return dm_.TcpAddress();
+    return ctx_.module.TcpAddress();
 }
 
 int DispatchHost::strikeOption() const
 {
-    const auto buttons = w_.form().rgGache->findChildren<QRadioButton*>();
+    const auto buttons = ctx_.forms.rgGache->findChildren<QRadioButton*>();
     for (QRadioButton* b : buttons) {
         if (!b->isChecked())
             continue;
@@ -112,31 +153,31 @@ int DispatchHost::strikeOption() const
 
 void DispatchHost::setFmiChecked(bool on)
 {
-    w_.form().cbFMI->setChecked(on);
+    ctx_.forms.cbFMI->setChecked(on);
 }
 void DispatchHost::setResynchroAuto(bool on)
 {
-    w_.form().cbSynchro->setChecked(on);
+    ctx_.forms.cbSynchro->setChecked(on);
 }
 bool DispatchHost::versionAuto() const
 {
-    return w_.form().cbVersionAuto->isChecked();
+    return ctx_.forms.cbVersionAuto->isChecked();
 }
 
 void DispatchHost::sendCommand(int reader, const QString& ins, const QString& p1, const QString& p2,
                                const QString& p3)
 {
-    w_.SendCommand(QString::number(reader), QStringLiteral("FD"), ins, p1, p2, p3, true);
+    (void)ctx_.runner.SendCommand(QString::number(reader), ins, p1, p2, p3, true);
 }
 
 void DispatchHost::addReaderEntry(const QString& name, int link, int number, bool fmi, bool mini,
                                   const QString& address)
 {
-    w_.readerList().AddReaderEntry(link, number, address, name, QString(), mini, fmi);
+    areas_.readerList.AddReaderEntry(link, number, address, name, QString(), mini, fmi);
 }
 void DispatchHost::readVersion(bool overUdp)
 {
-    VersionConfigController& version = w_.versionConfig();
+    VersionConfigController& version = areas_.versionConfig;
     if (overUdp)
         version.ReadVersionUdp();
     else
@@ -156,16 +197,16 @@ void DispatchHost::barcodeRead(const QByteArray& r)
 }
 void DispatchHost::cardEvent(quint8 ins, const QByteArray& reply)
 {
-    if (atCommandEnd_ || w_.runner().busy() || !held_.isEmpty()) {
+    if (atCommandEnd_ || ctx_.runner.busy() || !held_.isEmpty()) {
         held_.append({ins, reply});
-        w_.scheduleIdle();
+        emit idleWorkDue();
         return;
     }
     handleCardEvent(ins, reply);
 }
 void DispatchHost::handleCardEvent(quint8 ins, const QByteArray& reply)
 {
-    cards::CardsController& cards = w_.cards();
+    cards::CardsController& cards = areas_.cards;
     if (ins == 0x16)
         cards.cardInserted(reply);
     else if (ins == 0x17)
@@ -178,7 +219,7 @@ void DispatchHost::runHeldCardEvents()
     if (runningHeld_)
         return;
     runningHeld_ = true;
-    while (!held_.isEmpty() && !atCommandEnd_ && !w_.runner().busy()) {
+    while (!held_.isEmpty() && !atCommandEnd_ && !ctx_.runner.busy()) {
         const auto [ins, reply] = held_.takeFirst();
         handleCardEvent(ins, reply);
     }
@@ -186,11 +227,11 @@ void DispatchHost::runHeldCardEvents()
 }
 void DispatchHost::testsEnded()
 {
-    w_.readerTools().cardTests->testsEnded();
+    areas_.cardTests.testsEnded();
 }
 void DispatchHost::testCompare(const QByteArray& d)
 {
-    w_.readerTools().cardTests->testCompare(d);
+    areas_.cardTests.testCompare(d);
 }
 void DispatchHost::testWriteAcknowledged()
 {

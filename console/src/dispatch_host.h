@@ -1,22 +1,52 @@
 #pragma once
 
-// The main window and the communication module as the reply dispatcher sees
-// them. Replies that belong to an area go straight to its controller.
+// Runs the reply dispatcher over the session's reply queue: at a command's
+// end, at idle time and when asked. Replies that belong to an area go
+// straight to its controller; the rest goes to the window's port, the
+// runner, the session and the module.
+
+#include "area_context.h"
 
 #include "console/reply_dispatcher.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 
-class TfPrincipale;
-class Tdm01;
+class ReaderListController;
+class VersionConfigController;
 
-class DispatchHost final : public DispatcherHost
+namespace cards
 {
+class CardsController;
+}
+
+namespace readertools
+{
+class CardTestGroup;
+}
+
+class DispatchHost final : public QObject, public DispatcherHost
+{
+    Q_OBJECT
 public:
-    DispatchHost(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
+    // The areas replies are handed to.
+    struct Areas {
+        ReaderListController& readerList;
+        VersionConfigController& versionConfig;
+        cards::CardsController& cards;
+        readertools::CardTestGroup& cardTests;
+    };
+
+    DispatchHost(const AreaContext& context, const Areas& areas);
+
+    // Empties the reply queue (what a handler leaves stays queued).
+    void DispatchReplies();
+    // The idle routine's part: the waiting replies, then the held card
+    // events, once no command waits and no dispatch runs.
+    void dispatchAtIdle();
 
     void logDebug(const QString& text) override;
     void showStatus(const QString& text) override;
@@ -53,20 +83,25 @@ public:
     void testCompare(const QByteArray& data) override;
     void testWriteAcknowledged() override;
 
-    // Card events that come at a command's end (its caller has yet to read
-    // the outcome) or while a command waits are held; the idle routine runs
-    // them in order once nothing waits, so that their commands never slip in
-    // between another command and its outcome.
-    void setAtCommandEnd(bool on) { atCommandEnd_ = on; }
-    void runHeldCardEvents();
+signals:
+    // The idle routine has work: card events are held, or a command's
+    // dispatch ended.
+    void idleWorkDue();
 
 private:
+    // The dispatch at a command's end (its caller reads the outcome after it).
+    void dispatchAtCommandEnd();
+    // Card events that come at a command's end or while a command waits are
+    // held; the idle routine runs them in order once nothing waits, so that
+    // their commands never slip in between another command and its outcome.
     void cardEvent(quint8 ins, const QByteArray& reply);
     void handleCardEvent(quint8 ins, const QByteArray& reply);
+    void runHeldCardEvents();
 
-    TfPrincipale& w_;
-    bool atCommandEnd_ = false;
+    AreaContext ctx_;
+    Areas areas_;
+    int depth_ = 0;             // dispatches running (one may pause inside another)
+    bool atCommandEnd_ = false; // the dispatch at a command's end runs
     bool runningHeld_ = false;
     QList<QPair<quint8, QByteArray>> held_;
-    Tdm01& dm_;
 };

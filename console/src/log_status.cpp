@@ -152,16 +152,8 @@ void TfPrincipale::IdleWork()
 
 void TfPrincipale::idleTasks()
 {
-    // While a command waits for its reply the sender dispatches at its end, so
-    // that what a reply starts (the version read after a synchronisation) does
-    // not find the command still in progress.
-    // Nor while a dispatch that paused is still running: replies stay in order.
-    const bool commandWaiting = runner_ && runner_->busy();
-    if (!session_->DispatchSuspended && !commandWaiting && dispatchDepth_ == 0 &&
-        !session_->ReplyQueue.isEmpty())
-        DispatchReplies();
-    if (!commandWaiting && dispatchDepth_ == 0 && !atCommandEnd_ && dispatchHost_)
-        dispatchHost_->runHeldCardEvents();
+    if (dispatchHost_)
+        dispatchHost_->dispatchAtIdle();
 
     if (trimMemo(ui->MemoDebug, kDebugMaxLines, kDebugKeptLines))
         session_->LogFileName = NewLogFileName(QTime::currentTime());

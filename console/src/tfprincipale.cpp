@@ -2,6 +2,7 @@
 #include "tfprincipale.h"
 
 #include "console_mediator.h"
+#include "dispatch_host.h"
 #include "module_area.h"
 #include "readertools_area.h"
 #include "ui_tfprincipale.h"
@@ -72,6 +73,8 @@ TfPrincipale::~TfPrincipale()
 {
     // The session may outlive the window and its firmware group.
     session_->setScriptPosition(nullptr);
+    // Replies go nowhere once the areas go.
+    dispatchHost_.reset();
     // The module outlives the window: nothing of it may call back in here.
     if (dm01_) {
         dm01_->rescan().stopRescan();
@@ -187,7 +190,7 @@ void TfPrincipale::setModule(Tdm01* module)
         connect(&module->usbListing(), &UsbListing::usbReaderMissing, this, &TfPrincipale::usbReaderMissing);
         connect(&module->usbListing(), &UsbListing::usbListingEnded, this, &TfPrincipale::usbListingEnded);
     }
-    dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
+    dispatchHost_.reset();
     versionConfig_.reset();
     discovery_.reset();
     readerList_.reset();
@@ -201,6 +204,10 @@ void TfPrincipale::setModule(Tdm01* module)
     if (module) {
         setupRunner();
         setupReaderAreas();
+        dispatchHost_ = std::make_unique<DispatchHost>(
+            areaContext(),
+            DispatchHost::Areas{readerList(), versionConfig(), cards(), *readerTools().cardTests});
+        connect(dispatchHost_.get(), &DispatchHost::idleWorkDue, this, &TfPrincipale::scheduleIdle);
     }
 }
 

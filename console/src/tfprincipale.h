@@ -1,7 +1,6 @@
 #pragma once
 
 #include "area_context.h"
-#include "dispatch_host.h"
 
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
@@ -48,6 +47,7 @@ class TSkinSet;
 }
 class QTcpSocket;
 class ConsoleMediator;
+class DispatchHost;
 class ReaderAreaHost;
 class ReaderDiscovery;
 class ReaderListController;
@@ -95,7 +95,6 @@ class TfPrincipale;
 class TfPrincipale : public QMainWindow, public WindowPort
 {
     Q_OBJECT
-    friend class DispatchHost; // schedules the idle routine for the card events it holds
 public:
     static constexpr int kDebugMaxLines = 2500;
     static constexpr int kDebugKeptLines = 250;
@@ -306,10 +305,8 @@ private:
     std::unique_ptr<ModuleArea> moduleArea_;
     void setupReaderTools();
     std::unique_ptr<ReaderToolsArea> readerTools_;
-    int dispatchDepth_ = 0;
-    bool atCommandEnd_ = false; // the dispatch at a command's end runs
     std::unique_ptr<platform::Prompter> ownPrompter_;
-    std::unique_ptr<DispatchHost> dispatchHost_;
+    std::unique_ptr<DispatchHost> dispatchHost_; // built once the areas are
 
     void scheduleIdle();
     // The idle routine after the event queue emptied: the memo lines keep

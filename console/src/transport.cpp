@@ -1,6 +1,7 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
 #include "console_mediator.h"
+#include "dispatch_host.h"
 #include "module_area.h"
 #include "reader_discovery.h"
 #include "tfprincipale.h"
@@ -102,20 +103,6 @@ void TfPrincipale::setupRunner()
             Prompter->message(windowTitle(), message, platform::Prompter::Icon::Error);
     });
     connect(runner_.get(), &CommandRunner::commandTimed, this, &TfPrincipale::AddTimingRow);
-    connect(runner_.get(), &CommandRunner::repliesWaiting, this, [this] {
-        // The command's caller reads its outcome after this dispatch.
-        const bool outer = dispatchHost_ && !atCommandEnd_;
-        if (outer) {
-            atCommandEnd_ = true;
-            dispatchHost_->setAtCommandEnd(true);
-        }
-        DispatchReplies();
-        if (outer) {
-            atCommandEnd_ = false;
-            dispatchHost_->setAtCommandEnd(false);
-            scheduleIdle();
-        }
-    });
 
     firmware::PlayListController::Controls pl;
     pl.sgCommandes = ui->sgCommandes;
@@ -208,11 +195,8 @@ bool TfPrincipale::ConnectTcpReader(const QString& ip)
 
 void TfPrincipale::DispatchReplies()
 {
-    if (!dispatchHost_)
-        return;
-    ++dispatchDepth_;
-    ReplyDispatcher(*session_, *dispatchHost_).DispatchReplies();
-    --dispatchDepth_;
+    if (dispatchHost_)
+        dispatchHost_->DispatchReplies();
 }
 
 bool TfPrincipale::Busy() const
