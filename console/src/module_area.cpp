@@ -1,198 +1,163 @@
-// The module area of the window: the serial-to-Ethernet module's set-up over
-// Telnet (group "Q6 : Lecteur IP - configuration"), the tab "UDP client" and
-// the sends through the modules' UDP tunnel and to the TCP server's readers.
 #include "module_area.h"
+#include "area_context.h"
 #include "console_mediator.h"
-#include "tfprincipale.h"
+#include "module_tunnel.h"
+#include "reply_follow_up.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
 
-#include "reader_discovery.h"
-#include "reader_list_controller.h"
-#include "versionconfig/version_config_controller.h"
-
-#include "module/ip_wizard.h"
+#include "module/module_controller.h"
 
 #include "link/tdm01.h"
-#include "platform/network_info.h"
+#include "runner/command_runner.h"
+#include "runner/window_port.h"
+#include "session/console_session.h"
 
-#include <QElapsedTimer>
-
-bool WindowTcpLink::connect(const QString& address)
+// The session and the window as the tunnel's sends need them.
+class ModuleArea::TunnelHost final : public ModuleTunnel::Host
 {
-    return w_.ConnectTcpReader(address);
-}
+public:
+    TunnelHost(const AreaContext& context, ReplyFollowUp& replies)
+        : session_(context.session), prompter_(context.prompter), network_(context.network), replies_(replies)
+    {
+    }
+    void commandTimed(int ins, qint64 ms) override { replies_.timeReply(ins, ms); }
+    void leaveReaderLink() override { session_.CurrentReader.Link = kLinkNone; }
+    void dispatchQueuedReplies() override
+    {
+        if (!session_.DispatchSuspended && !session_.ReplyQueue.isEmpty())
+            replies_.dispatchQueuedReplies();
+    }
+    [[nodiscard]] platform::Prompter* prompter() const override { return prompter_; }
+    [[nodiscard]] const platform::NetworkInfo* network() const override { return network_.get(); }
 
-bool WindowTcpLink::connectedTo(const QString& address) const
-{
-    return dm_.TcpConnected() && dm_.TcpAddress() == address;
-}
+private:
+    ConsoleSession& session_;
+    platform::Prompter* const& prompter_;
+    const std::shared_ptr<platform::NetworkInfo>& network_;
+    ReplyFollowUp& replies_;
+};
 
-void WindowTcpLink::close()
+// The reader's TCP link, as the module's reboot wait uses it.
+class ModuleArea::TcpLink final : public module::ReaderTcpLink
 {
-    dm_.CloseTcp();
-}
+public:
+    TcpLink(CommandRunner& runner, Tdm01& module) : runner_(runner), dm_(module) {}
+    bool connect(const QString& address) override
+    {
+        return !runner_.closed() && runner_.ConnectTcpReader(address);
+    }
+    [[nodiscard]] bool connectedTo(const QString& address) const override
+    {
+        return dm_.TcpConnected() && dm_.TcpAddress() == address;
+    }
+    void close() override { dm_.CloseTcp(); }
+    void stopPingWatch() override { dm_.pingWatch().stop(); }
 
-void WindowTcpLink::stopPingWatch()
-{
-    dm_.pingWatch().stop();
-}
+private:
+    CommandRunner& runner_;
+    Tdm01& dm_;
+};
 
-void WindowTunnelHost::commandTimed(int ins, qint64 ms)
+ModuleArea::ModuleArea(const AreaContext& context, ReplyFollowUp& replies)
+    : forms_(context.forms), port_(context.port), actions_(context.actions),
+      prompter_(std::make_unique<WindowPrompter>(context.prompter)),
+      tunnelHost_(std::make_unique<TunnelHost>(context, replies)),
+      tcp_(std::make_unique<TcpLink>(context.runner, context.module))
 {
-    w_.AddTimingRow(ins, ms);
-}
-
-void WindowTunnelHost::leaveReaderLink()
-{
-    w_.session().CurrentReader.Link = kLinkNone;
-}
-
-void WindowTunnelHost::dispatchQueuedReplies()
-{
-    if (!w_.session().DispatchSuspended && !w_.session().ReplyQueue.isEmpty())
-        w_.DispatchReplies();
-}
-
-platform::Prompter* WindowTunnelHost::prompter() const
-{
-    return w_.Prompter;
-}
-
-const platform::NetworkInfo* WindowTunnelHost::network() const
-{
-    return w_.Network.get();
-}
-
-void TfPrincipale::setupModuleArea()
-{
-    moduleArea_ = std::make_unique<ModuleArea>();
-    ModuleArea& area = *moduleArea_;
-    area.prompter = std::make_unique<WindowPrompter>(Prompter);
+    Ui::TfPrincipale& f = context.forms;
+    Tdm01& dm = context.module;
 
     ModuleTunnel::Controls tc;
-    tc.eMac = ui->eMac;
-    tc.eData = ui->eData;
-    tc.cbBroadcast = ui->cbBroadcast;
-    tc.cbLogUdpAll = ui->cbLogUdpAll;
-    tc.jvUDPTimeOut = ui->jvUDPTimeOut;
-    tc.jvComTimeOut = ui->jvComTimeOut;
-    area.tunnelHost = std::make_unique<WindowTunnelHost>(*this);
-    area.tunnel = std::make_unique<ModuleTunnel>(*dm01_, *runner_, tc, *mediator_, *area.tunnelHost);
+    tc.eMac = f.eMac;
+    tc.cbBroadcast = f.cbBroadcast;
+    tc.cbLogUdpAll = f.cbLogUdpAll;
+    tc.jvUDPTimeOut = f.jvUDPTimeOut;
+    tc.jvComTimeOut = f.jvComTimeOut;
+    tunnel_ = std::make_unique<ModuleTunnel>(dm, context.runner, tc, context.actions, *tunnelHost_);
 
     module::ModuleWidgets w;
-    w.gbLectIP = ui->gbLectIP;
-    w.eAddrIPNew = ui->eAddrIPNew;
-    w.lIP = {ui->lIP1, ui->lIP2, ui->lIP3, ui->lIP4};
-    w.cClass = ui->cClass;
-    w.ipAuto = ui->rgIP_0;
-    w.ipFixe = ui->rgIP_1;
-    w.cbNetWrk = ui->cbNetWrk;
-    w.cbSerial = ui->cbSerial;
-    w.cbBaudRate = ui->cbBaudRate;
-    w.eTelNet = ui->eTelNet;
-    w.bSendTelNet = ui->bSendTelNet;
-    w.bWTelnet = ui->bWTelnet;
-    w.bProgXport = ui->bProgXport;
-    w.eAddrIpLect = ui->eAddrIpLect;
-    w.lbMacs = ui->lbMacs;
-    w.eMac = ui->eMac;
-    w.eIns = ui->eIns;
-    w.eP1 = ui->eP1;
-    w.eP2 = ui->eP2;
-    w.eP3 = ui->eP3;
-    w.eData2 = ui->eData2;
-    w.Edit5 = ui->Edit5;
-    w.lCnt = ui->lCnt;
-    w.eIPfixe = ui->eIPfixe;
-    w.Edit6 = ui->Edit6;
-    w.eMask = ui->eMask;
-    w.Edit8 = ui->Edit8;
-    w.eGateway = ui->eGateway;
-    w.Edit10 = ui->Edit10;
-    w.cbIpFix = ui->cbIpFix;
-    w.cbEchoUDP = ui->cbEchoUDP;
-    w.bSendUDP = ui->bSendUDP;
-    w.bSendC = ui->bSendC;
-    w.Button2 = ui->Button2;
-    w.bInfoCnx = ui->bInfoCnx;
-    w.bStep2 = ui->bStep2;
-    w.bWizard = ui->bWizard;
-    w.bStep4 = ui->bStep4;
-    w.bScanMac = ui->bScanMac;
-    w.bScanIP = ui->bScanIP;
-    // "6. Scan" (Button8Click) and the menu's "Synchro" and "Listage" stay with the window.
-    w.IPFixe1 = ui->IPFixe1;
+    w.gbLectIP = f.gbLectIP;
+    w.eAddrIPNew = f.eAddrIPNew;
+    w.lIP = {f.lIP1, f.lIP2, f.lIP3, f.lIP4};
+    w.cClass = f.cClass;
+    w.ipAuto = f.rgIP_0;
+    w.ipFixe = f.rgIP_1;
+    w.cbNetWrk = f.cbNetWrk;
+    w.cbSerial = f.cbSerial;
+    w.cbBaudRate = f.cbBaudRate;
+    w.eTelNet = f.eTelNet;
+    w.bSendTelNet = f.bSendTelNet;
+    w.bWTelnet = f.bWTelnet;
+    w.bProgXport = f.bProgXport;
+    w.eAddrIpLect = f.eAddrIpLect;
+    w.lbMacs = f.lbMacs;
+    w.eMac = f.eMac;
+    w.eIns = f.eIns;
+    w.eP1 = f.eP1;
+    w.eP2 = f.eP2;
+    w.eP3 = f.eP3;
+    w.eData2 = f.eData2;
+    w.Edit5 = f.Edit5;
+    w.lCnt = f.lCnt;
+    w.eIPfixe = f.eIPfixe;
+    w.Edit6 = f.Edit6;
+    w.eMask = f.eMask;
+    w.Edit8 = f.Edit8;
+    w.eGateway = f.eGateway;
+    w.Edit10 = f.Edit10;
+    w.cbIpFix = f.cbIpFix;
+    w.cbEchoUDP = f.cbEchoUDP;
+    w.bSendUDP = f.bSendUDP;
+    w.bSendC = f.bSendC;
+    w.Button2 = f.Button2;
+    w.bInfoCnx = f.bInfoCnx;
+    w.bStep2 = f.bStep2;
+    w.bWizard = f.bWizard;
+    w.bStep4 = f.bStep4;
+    w.bScanMac = f.bScanMac;
+    w.bScanIP = f.bScanIP;
+    // "6. Scan" is scanModules; the menu's "Synchro" and "Listage" stay with the window.
+    w.IPFixe1 = f.IPFixe1;
 
     module::ModuleServices s;
-    s.link = runner_.get();
-    s.tunnel = area.tunnel.get();
-    s.telnet = &dm01_->telnet().client();
-    s.pinger = &dm01_->pingWatch().PingService();
-    s.prompter = area.prompter.get();
+    s.link = &context.runner;
+    s.tunnel = tunnel_.get();
+    s.telnet = &dm.telnet().client();
+    s.pinger = &dm.pingWatch().PingService();
+    s.prompter = prompter_.get();
     s.pingTimeoutMs = PingWatch::kPingTimeoutMs;
-    s.console = mediator_.get();
-    area.tcp = std::make_unique<WindowTcpLink>(*this, *dm01_);
-    s.tcp = area.tcp.get();
-    s.nowMs = [this] { return GetTickMs(); };
-    s.runWizard = [](module::IpWizard& wizard) { return wizard.exec(); };
-    s.udp.selectTimeoutMs = ui->jvUDPTimeOut->value() * 1000;
-    area.controller = std::make_unique<module::ModuleController>(w, std::move(s));
-    module::ModuleController* c = area.controller.get();
-    mediator_->areas.module = c;
+    s.console = &context.actions;
+    s.tcp = tcp_.get();
+    s.udp.selectTimeoutMs = f.jvUDPTimeOut->value() * 1000;
+    controller_ = std::make_unique<module::ModuleController>(w, std::move(s));
+    module::ModuleController* c = controller_.get();
+    actions_.areas.module = c;
 
-    for (QAction* a : ui->pmCommandes->actions()) {
-        if (a == ui->Synchro1 || a == ui->actListage)
+    for (QAction* a : f.pmCommandes->actions()) {
+        if (a == f.Synchro1 || a == f.actListage)
             continue;
-        connect(a, &QAction::triggered, c, [c, a] { c->commandMenuItem(a->objectName()); });
+        QObject::connect(a, &QAction::triggered, c, [c, a] { c->commandMenuItem(a->objectName()); });
     }
-    connect(&dm01_->telnet(), &TelnetSession::telnetDataArrived, c,
-            &module::ModuleController::IdTelnetDataAvailable);
-    connect(&dm01_->telnet(), &TelnetSession::telnetSessionChanged, c,
-            &module::ModuleController::showTelnetSession);
-    connect(&dm01_->telnet(), &TelnetSession::newReaderAddressDue, c,
-            &module::ModuleController::applyNewReaderAddress);
-    connect(&dm01_->telnet(), &TelnetSession::xportRebootWaited, c,
-            &module::ModuleController::rebootXportWaiting);
+    QObject::connect(&dm.telnet(), &TelnetSession::telnetDataArrived, c,
+                     &module::ModuleController::IdTelnetDataAvailable);
+    QObject::connect(&dm.telnet(), &TelnetSession::telnetSessionChanged, c,
+                     &module::ModuleController::showTelnetSession);
+    QObject::connect(&dm.telnet(), &TelnetSession::newReaderAddressDue, c,
+                     &module::ModuleController::applyNewReaderAddress);
+    QObject::connect(&dm.telnet(), &TelnetSession::xportRebootWaited, c,
+                     &module::ModuleController::rebootXportWaiting);
 }
 
-module::ModuleController& TfPrincipale::moduleArea()
+ModuleArea::~ModuleArea()
 {
-    return *moduleArea_->controller;
+    if (actions_.areas.module == controller_.get())
+        actions_.areas.module = nullptr;
 }
 
-ModuleTunnel& TfPrincipale::tunnel()
+void ModuleArea::scanModules()
 {
-    return *moduleArea_->tunnel;
-}
-
-bool TfPrincipale::SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
-                                  const QString& p2, const QString& p3)
-{
-    return moduleArea_ && moduleArea_->tunnel->SendCommand(reader, noData, ins, p1, p2, p3);
-}
-
-void TfPrincipale::SendUdpFrameText(const QString& text)
-{
-    if (moduleArea_)
-        (void)moduleArea_->tunnel->SendFrameText(text);
-}
-
-bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, const QString& ins,
-                                        const QString& p1, const QString& p2, const QString& p3, bool noData,
-                                        QTcpSocket* connection)
-{
-    return moduleArea_ && moduleArea_->tunnel->SendServerCommand(reader, ins, p1, p2, p3, noData, connection);
-}
-
-void TfPrincipale::Button8Click()
-{
-    ui->JvPageControl1->setCurrentIndex(0);
-    ShowStatus(QString());
-    (void)mediator_->scanIp();
-}
-
-void TfPrincipale::Button7Click()
-{
-    // "Xports Inits": nothing is done.
+    forms_.JvPageControl1->setCurrentIndex(0);
+    port_.showStatus(QString());
+    (void)actions_.scanIp();
 }

@@ -1,52 +1,57 @@
 #pragma once
 
-// What the window holds for its module area: the tunnel sender, the area's
-// controller and the services they ask through.
-
-#include "module_tunnel.h"
-
-#include "module/module_controller.h"
-#include "platform/prompter.h"
+// The module area: the serial-to-Ethernet module's set-up over Telnet (group
+// "Q6 : Lecteur IP - configuration"), the tab "UDP client" and the sends
+// through the modules' UDP tunnel and to the TCP server's readers.
 
 #include <memory>
 
+struct AreaContext;
+class ConsoleMediator;
+class ModuleTunnel;
+class ReplyFollowUp;
+class WindowPort;
+
+namespace Ui
+{
 class TfPrincipale;
-class Tdm01;
+}
 
-// The window's reader TCP link, as the module's reboot wait uses it.
-class WindowTcpLink final : public module::ReaderTcpLink
+namespace module
+{
+class ModuleController;
+}
+
+namespace platform
+{
+class Prompter;
+}
+
+class ModuleArea
 {
 public:
-    WindowTcpLink(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
-    bool connect(const QString& address) override;
-    [[nodiscard]] bool connectedTo(const QString& address) const override;
-    void close() override;
-    void stopPingWatch() override;
+    // replies: the window's part in the tunnel's replies.
+    ModuleArea(const AreaContext& context, ReplyFollowUp& replies);
+    ~ModuleArea();
+    ModuleArea(const ModuleArea&) = delete;
+    ModuleArea& operator=(const ModuleArea&) = delete;
+
+    [[nodiscard]] module::ModuleController& controller() { return *controller_; }
+    [[nodiscard]] ModuleTunnel& tunnel() { return *tunnel_; }
+
+    // "6. Scan": back to the first page, then the scan of the modules.
+    void scanModules();
 
 private:
-    TfPrincipale& w_;
-    Tdm01& dm_;
-};
+    class TunnelHost;
+    class TcpLink;
 
-// The window as the tunnel's sends need it.
-class WindowTunnelHost final : public ModuleTunnel::Host
-{
-public:
-    explicit WindowTunnelHost(TfPrincipale& window) : w_(window) {}
-    void commandTimed(int ins, qint64 ms) override;
-    void leaveReaderLink() override;
-    void dispatchQueuedReplies() override;
-    [[nodiscard]] platform::Prompter* prompter() const override;
-    [[nodiscard]] const platform::NetworkInfo* network() const override;
-
-private:
-    TfPrincipale& w_;
-};
-
-struct ModuleArea {
-    std::unique_ptr<platform::Prompter> prompter;
-    std::unique_ptr<WindowTunnelHost> tunnelHost;
-    std::unique_ptr<WindowTcpLink> tcp;
-    std::unique_ptr<ModuleTunnel> tunnel;
-    std::unique_ptr<module::ModuleController> controller;
+    Ui::TfPrincipale& forms_;
+    WindowPort& port_;
+    ConsoleMediator& actions_;
+    std::unique_ptr<platform::Prompter> prompter_;
+    std::unique_ptr<TunnelHost> tunnelHost_;
+    std::unique_ptr<TcpLink> tcp_;
+    std::unique_ptr<ModuleTunnel> tunnel_;
+    std::unique_ptr<module::ModuleController> controller_;
 };

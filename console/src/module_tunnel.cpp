@@ -98,7 +98,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
 }
 
 bool ModuleTunnel::SendCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
-                               const QString& p2, const QString& p3)
+                               const QString& p2, const QString& p3, const QString& data)
 {
     UdpCommandTexts texts;
     texts.reader = reader;
@@ -107,7 +107,7 @@ bool ModuleTunnel::SendCommand(const QString& reader, bool noData, const QString
     texts.p2 = p2;
     texts.p3 = p3;
     texts.noData = noData;
-    texts.data = c_.eData ? c_.eData->text() : QString();
+    texts.data = data;
     const std::optional<QByteArray> frame = UdpCommandFrame(texts);
     if (!frame)
         return false;
@@ -139,9 +139,8 @@ pages::CommandResult ModuleTunnel::SendFrameText(const QString& text)
 
 bool ModuleTunnel::SendServerCommand(const QString& reader, const QString& ins, const QString& p1,
                                      const QString& p2, const QString& p3, bool noData,
-                                     QTcpSocket* connection)
+                                     QTcpSocket* connection, const QString& data)
 {
     const int timeoutMs = c_.jvComTimeOut ? c_.jvComTimeOut->value() : 1000;
-    const QString data = c_.eData ? c_.eData->text() : QString();
     return runner_.SendServerCommand(reader, ins, p1, p2, p3, noData, connection, timeoutMs, data).ok;
 }

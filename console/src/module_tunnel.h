@@ -32,7 +32,6 @@ class ModuleTunnel final : public module::TunnelSender
 public:
     struct Controls {
         QLineEdit* eMac = nullptr;        // the module's MAC, colon form
-        QLineEdit* eData = nullptr;       // data of SendCommand
         QCheckBox* cbBroadcast = nullptr; // ask for the broadcast address
         QCheckBox* cbLogUdpAll = nullptr; // log every datagram received
         QSpinBox* jvUDPTimeOut = nullptr; // s
@@ -61,14 +60,14 @@ public:
         return SendFrame(mac + frame);
     }
     // A command from the command fields' texts to the module of eMac; true
-    // when its reply was judged good.
+    // when its reply was judged good. data: colon hex, unused with noData.
     bool SendCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
-                     const QString& p2, const QString& p3);
+                     const QString& p2, const QString& p3, const QString& data);
     // A frame text such as ":E0:00:00:00" to the reader of eNumLect (0 for a listing).
     pages::CommandResult SendFrameText(const QString& text);
-    // connection null: the server's last connection.
+    // connection null: the server's last connection; data as SendCommand's.
     bool SendServerCommand(const QString& reader, const QString& ins, const QString& p1, const QString& p2,
-                           const QString& p3, bool noData, QTcpSocket* connection = nullptr);
+                           const QString& p3, bool noData, QTcpSocket* connection, const QString& data);
 
 private:
     [[nodiscard]] std::optional<QByteArray> mac() const;

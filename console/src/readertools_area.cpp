@@ -41,7 +41,8 @@ pages::CommandResult ReaderToolsArea::TunnelSender::send(const pages::OperationS
     pages::CommandResult result;
     QElapsedTimer clock;
     clock.start();
-    result.ok = w_.SendUdpCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2), QString::number(c.p3));
+    result.ok = w_.SendUdpCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2), QString::number(c.p3),
+                                  c.dataText());
     result.elapsedMs = clock.elapsed();
     if (result.ok)
         result.data = w_.session().LastData;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "area_context.h"
+#include "reply_follow_up.h"
 
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
@@ -75,7 +76,7 @@ namespace module
 {
 class ModuleController;
 }
-struct ModuleArea;
+class ModuleArea;
 class ModuleTunnel;
 
 namespace platform
@@ -92,7 +93,7 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public WindowPort
+class TfPrincipale : public QMainWindow, public WindowPort, public ReplyFollowUp
 {
     Q_OBJECT
 public:
@@ -159,6 +160,10 @@ public:
     [[nodiscard]] bool scriptRunning() const override { return session_->ScriptState() != SCR_OFF; }
     [[nodiscard]] int currentLink() const override { return session_->CurrentReader.Link; }
     void synchronise(int reader) override { Synchronise(reader); }
+
+    // ---- ReplyFollowUp (the UDP tunnel's replies) ----
+    void timeReply(int ins, qint64 ms) override { AddTimingRow(ins, ms); }
+    void dispatchQueuedReplies() override { DispatchReplies(); }
 
     // ---- What the module tells (its signals) ----
     void setIndicator(Tdm01::Indicator indicator, bool on, const QString& hint);
@@ -261,8 +266,9 @@ public:
     [[nodiscard]] module::ModuleController& moduleArea();
     // The UDP tunnel and TCP-server sends.
     [[nodiscard]] ModuleTunnel& tunnel();
+    // data: colon hex, unused with noData.
     bool SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
-                        const QString& p2, const QString& p3);
+                        const QString& p2, const QString& p3, const QString& data = QString());
     // A frame text such as ":E0:00:00:00" through the tunnel, to the reader of eNumLect.
     void SendUdpFrameText(const QString& text);
     // connection null: the server's last connection.
@@ -301,7 +307,6 @@ private:
     std::unique_ptr<cards::CardsController> cards_;
     void setupFirmwareArea();
     std::unique_ptr<firmware::FirmwareController> firmwareArea_;
-    void setupModuleArea();
     std::unique_ptr<ModuleArea> moduleArea_;
     void setupReaderTools();
     std::unique_ptr<ReaderToolsArea> readerTools_;

@@ -3,12 +3,14 @@
 #include "console_mediator.h"
 #include "dispatch_host.h"
 #include "module_area.h"
+#include "module_tunnel.h"
 #include "reader_discovery.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
 
 #include "firmware/play_list_controller.h"
+#include "module/module_controller.h"
 
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
@@ -129,7 +131,7 @@ void TfPrincipale::setupRunner()
     setupVersionConfig();
     setupCards();
     setupFirmwareArea();
-    setupModuleArea();
+    moduleArea_ = std::make_unique<ModuleArea>(areaContext(), *this);
     setupReaderTools();
 }
 
@@ -216,4 +218,46 @@ void TfPrincipale::FrameTextToFields(const QString& text)
 {
     if (moduleArea_)
         moduleArea().frameTextToFields(text);
+}
+
+module::ModuleController& TfPrincipale::moduleArea()
+{
+    return moduleArea_->controller();
+}
+
+ModuleTunnel& TfPrincipale::tunnel()
+{
+    return moduleArea_->tunnel();
+}
+
+bool TfPrincipale::SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
+                                  const QString& p2, const QString& p3, const QString& data)
+{
+    return moduleArea_ && tunnel().SendCommand(reader, noData, ins, p1, p2, p3, data);
+}
+
+void TfPrincipale::SendUdpFrameText(const QString& text)
+{
+    if (moduleArea_)
+        (void)tunnel().SendFrameText(text);
+}
+
+bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, const QString& ins,
+                                        const QString& p1, const QString& p2, const QString& p3, bool noData,
+                                        QTcpSocket* connection)
+{
+    // A typed command: its data is the data field's.
+    return moduleArea_ &&
+           tunnel().SendServerCommand(reader, ins, p1, p2, p3, noData, connection, ui->eData->text());
+}
+
+void TfPrincipale::Button8Click()
+{
+    if (moduleArea_)
+        moduleArea_->scanModules();
+}
+
+void TfPrincipale::Button7Click()
+{
+    // "Xports Inits": nothing is done.
 }
