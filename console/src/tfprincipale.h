@@ -2,6 +2,8 @@
 
 #include "area_context.h"
 #include "dispatch_host.h"
+#include "long_run_host.h"
+#include "memo_port.h"
 
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
@@ -92,7 +94,7 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public WindowPort
+class TfPrincipale : public QMainWindow, public WindowPort, public MemoPort, public LongRunHost
 {
     Q_OBJECT
     friend class DispatchHost; // schedules the idle routine for the card events it holds
@@ -160,6 +162,11 @@ public:
     [[nodiscard]] bool scriptRunning() const override { return session_->ScriptState() != SCR_OFF; }
     [[nodiscard]] int currentLink() const override { return session_->CurrentReader.Link; }
     void synchronise(int reader) override { Synchronise(reader); }
+
+    // ---- MemoPort, LongRunHost (the reader tools ask through them) ----
+    void appendMemoLine(QPlainTextEdit* memo, const QString& line) override { appendMemo(memo, line); }
+    // A long read/write run: the log goes on in a new file, the skin is off.
+    void longRunStarted() override;
 
     // ---- What the module tells (its signals) ----
     void setIndicator(Tdm01::Indicator indicator, bool on, const QString& hint);
@@ -304,7 +311,6 @@ private:
     std::unique_ptr<firmware::FirmwareController> firmwareArea_;
     void setupModuleArea();
     std::unique_ptr<ModuleArea> moduleArea_;
-    void setupReaderTools();
     std::unique_ptr<ReaderToolsArea> readerTools_;
     int dispatchDepth_ = 0;
     bool atCommandEnd_ = false; // the dispatch at a command's end runs

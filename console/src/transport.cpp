@@ -3,6 +3,7 @@
 #include "console_mediator.h"
 #include "module_area.h"
 #include "reader_discovery.h"
+#include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -143,7 +144,8 @@ void TfPrincipale::setupRunner()
     setupCards();
     setupFirmwareArea();
     setupModuleArea();
-    setupReaderTools();
+    readerTools_ = std::make_unique<ReaderToolsArea>(areaContext(), tunnel(), *this, *this);
+    connect(this, &TfPrincipale::bluetoothLevelDue, readerTools_.get(), &ReaderToolsArea::readBluetoothLevel);
 }
 
 AreaContext TfPrincipale::areaContext()
