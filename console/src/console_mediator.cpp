@@ -187,3 +187,8 @@ SessionKey ConsoleMediator::sessionKey() const
 {
     return dm_.sessionKey();
 }
+
+pages::ReaderVersion ConsoleMediator::readerVersion() const
+{
+    return areas.versionConfig ? areas.versionConfig->CurrentVersion() : pages::ReaderVersion{};
+}

@@ -84,6 +84,7 @@ public:
     [[nodiscard]] QString desktopPath() const override;
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override;
     [[nodiscard]] SessionKey sessionKey() const override;
+    [[nodiscard]] pages::ReaderVersion readerVersion() const override;
 
 private:
     WindowPort& console_;

@@ -1,14 +1,17 @@
 // The reader tools of the main window: their controllers built on the
 // window's widgets, the command runner and the window's prompter.
 #include "readertools_area.h"
+#include "area_context.h"
 #include "console_mediator.h"
-
-#include "tfprincipale.h"
+#include "long_run_host.h"
+#include "memo_port.h"
+#include "module_tunnel.h"
 #include "ui_tfprincipale.h"
-#include "versionconfig/version_config_controller.h"
 #include "window_prompter.h"
 
-#include "skin/skin_set.h"
+#include "runner/command_runner.h"
+#include "runner/window_port.h"
+#include "session/console_session.h"
 
 #include <QElapsedTimer>
 
@@ -24,71 +27,62 @@ QString hex2(quint8 b)
 
 bool ReaderToolsArea::Servers::sendToLastReader(const pages::CommandBody& command)
 {
-    return w_.SendTcpServerCommand(QString::number(w_.readerNumber()), QStringLiteral("FD"),
-                                   hex2(command.ins), hex2(command.p1), hex2(command.p2),
-                                   QString::number(command.p3), true);
+    return tunnel_.SendServerCommand(QString::number(port_.readerNumber()), hex2(command.ins),
+                                     hex2(command.p1), hex2(command.p2), QString::number(command.p3), true);
 }
 
 pages::CommandResult ReaderToolsArea::TunnelSender::send(const pages::OperationStep& step)
 {
     const pages::CommandBody& c = step.command;
     if (step.pauseBefore.count() > 0)
-        w_.Delay(static_cast<int>(step.pauseBefore.count()));
+        port_.delay(static_cast<int>(step.pauseBefore.count()));
     const bool noData = c.data.isEmpty();
     if (!noData)
-        w_.form().eData->setText(c.dataText());
-    const QString reader = QString::number(c.reader ? *c.reader : w_.readerNumber());
+        eData_->setText(c.dataText());
+    const QString reader = QString::number(c.reader ? *c.reader : port_.readerNumber());
     pages::CommandResult result;
     QElapsedTimer clock;
     clock.start();
-    result.ok = w_.SendUdpCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2), QString::number(c.p3),
-                                  c.dataText());
+    result.ok = tunnel_.SendCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2),
+                                    QString::number(c.p3), c.dataText());
     result.elapsedMs = clock.elapsed();
     if (result.ok)
-        result.data = w_.session().LastData;
+        result.data = session_.LastData;
     return result;
 }
 
-ReaderToolsArea::ReaderToolsArea(TfPrincipale& window, Tdm01& module)
-    : prompter(std::make_unique<WindowPrompter>(window.Prompter)), servers(window, module), tunnel(window)
+ReaderToolsArea::ReaderToolsArea(const AreaContext& context, ModuleTunnel& moduleTunnel, MemoPort& memos,
+                                 LongRunHost& longRun)
+    : prompter(std::make_unique<WindowPrompter>(context.prompter)),
+      servers(context.module, moduleTunnel, context.port),
+      tunnel(moduleTunnel, context.port, context.session, context.forms.eData), console_(context.actions),
+      port_(context.port)
 {
-}
+    Ui::TfPrincipale& f = context.forms;
+    ConsoleMediator& mediator = context.actions;
+    CommandRunner& runner = context.runner;
+    platform::Prompter& asks = *prompter;
 
-ReaderToolsArea::~ReaderToolsArea() = default;
-
-void TfPrincipale::setupReaderTools()
-{
-    Ui::TfPrincipale& f = *ui;
-    readerTools_ = std::make_unique<ReaderToolsArea>(*this, *dm01_);
-    ReaderToolsArea& a = *readerTools_;
-    platform::Prompter& asks = *a.prompter;
-    const auto logLines = [this](readertools::ToolController& tool) {
-        connect(&tool, &readertools::ToolController::debugLine, this,
-                [this](const QString& t) { LogDebug(t); });
-        connect(&tool, &readertools::ToolController::statusLine, this,
-                [this](const QString& t) { ShowStatus(t); });
-    };
-
-    readertools::ScreenTab::Controls screen;
-    screen.Edit1 = f.Edit1;
-    screen.lLen = f.lLen;
-    screen.cBgColor = f.cBgColor;
-    screen.JvSpinEdit2 = f.JvSpinEdit2;
-    screen.bSendMsg = f.bSendMsg;
-    screen.JvFilenameEdit1 = f.JvFilenameEdit1;
-    screen.JvFilenameEdit1Browse = f.JvFilenameEdit1Browse;
-    screen.Edit3 = f.Edit3;
-    screen.JvSpinEdit3 = f.JvSpinEdit3;
-    screen.bSendFile = f.bSendFile;
-    screen.jpFile = f.jpFile;
-    screen.Edit2 = f.Edit2;
-    screen.JvSpinEdit1 = f.JvSpinEdit1;
-    screen.bShowPict = f.bShowPict;
-    screen.bDelFile = f.bDelFile;
-    screen.cbBip = f.cbBip;
-    a.screen = std::make_unique<readertools::ScreenTab>(screen, *runner_, asks);
-    a.screen->setConsoleActions(mediator_.get());
-    logLines(*a.screen);
+    readertools::ScreenTab::Controls screenControls;
+    screenControls.Edit1 = f.Edit1;
+    screenControls.lLen = f.lLen;
+    screenControls.cBgColor = f.cBgColor;
+    screenControls.JvSpinEdit2 = f.JvSpinEdit2;
+    screenControls.bSendMsg = f.bSendMsg;
+    screenControls.JvFilenameEdit1 = f.JvFilenameEdit1;
+    screenControls.JvFilenameEdit1Browse = f.JvFilenameEdit1Browse;
+    screenControls.Edit3 = f.Edit3;
+    screenControls.JvSpinEdit3 = f.JvSpinEdit3;
+    screenControls.bSendFile = f.bSendFile;
+    screenControls.jpFile = f.jpFile;
+    screenControls.Edit2 = f.Edit2;
+    screenControls.JvSpinEdit1 = f.JvSpinEdit1;
+    screenControls.bShowPict = f.bShowPict;
+    screenControls.bDelFile = f.bDelFile;
+    screenControls.cbBip = f.cbBip;
+    screen = std::make_unique<readertools::ScreenTab>(screenControls, runner, asks);
+    screen->setConsoleActions(&mediator);
+    logLines(*screen);
 
     readertools::CardTestGroup::Controls card;
     card.bTestRW = f.bTestRW;
@@ -103,24 +97,21 @@ void TfPrincipale::setupReaderTools()
     card.cbVersionAuto = f.cbVersionAuto;
     card.rgGacheNone = f.rgGache_0;
     card.rgGacheOk = f.rgGache_1;
-    a.cardTests = std::make_unique<readertools::CardTestGroup>(card, *runner_, asks);
-    mediator_->areas.cardTests = a.cardTests.get();
-    logLines(*a.cardTests);
+    cardTests = std::make_unique<readertools::CardTestGroup>(card, runner, asks);
+    mediator.areas.cardTests = cardTests.get();
+    logLines(*cardTests);
     // The dispatcher tells the run's replies from other card replies by the steps left.
-    connect(a.cardTests.get(), &readertools::CardTestGroup::stepsLeft, &a,
-            [this](int steps) { session_->TestsRemaining = steps; });
-    connect(a.cardTests.get(), &readertools::CardTestGroup::longRunConfirmed, &a, [this] {
-        session_->LogFileName = NewLogFileName(QTime::currentTime());
-        SkinSet1->setActive(false);
-    });
+    connect(cardTests.get(), &readertools::CardTestGroup::stepsLeft, this,
+            [&s = context.session](int steps) { s.TestsRemaining = steps; });
+    connect(cardTests.get(), &readertools::CardTestGroup::longRunConfirmed, this,
+            [&host = longRun] { host.longRunStarted(); });
 
     // Which link the current reader has open decides the echo's way; set
     // before the tab's own handler of the echo button runs.
-    const auto linkState = [this] {
-        readerTools_->loopTests->setReaderLinkOpen(dm01_->tcpLink().isOpen() ||
-                                                   dm01_->serialLink().isOpen() || dm01_->usbLink().isOpen());
+    const auto linkState = [this, &m = context.module] {
+        loopTests->setReaderLinkOpen(m.tcpLink().isOpen() || m.serialLink().isOpen() || m.usbLink().isOpen());
     };
-    connect(f.btstEcho, &QPushButton::clicked, &a, linkState);
+    connect(f.btstEcho, &QPushButton::clicked, this, linkState);
     readertools::LoopTestsTab::Controls loops;
     loops.pTests = f.pTests;
     loops.spnTestsBcl = f.spnTestsBcl;
@@ -150,51 +141,47 @@ void TfPrincipale::setupReaderTools()
     loops.Button1 = f.Button1;
     loops.cbVersionAuto = f.cbVersionAuto;
     loops.eMac = f.eMac;
-    a.loopTests = std::make_unique<readertools::LoopTestsTab>(loops, *runner_, &a.tunnel, asks);
-    a.loopTests->setConsoleActions(mediator_.get());
-    logLines(*a.loopTests);
-    connect(a.loopTests.get(), &readertools::LoopTestsTab::listingCheckChanged, this,
-            &TfPrincipale::setListingCheck);
+    loopTests = std::make_unique<readertools::LoopTestsTab>(loops, runner, &tunnel, asks);
+    loopTests->setConsoleActions(&mediator);
+    logLines(*loopTests);
+    connect(loopTests.get(), &readertools::LoopTestsTab::listingCheckChanged, this,
+            [&m = context.module](bool check) { m.usbListing().setListingCheck(check); });
 
     // The version the tab sees is the window's at each click; set first.
-    const auto version = [this] { readerTools_->ble->setReaderVersion(versionConfig().CurrentVersion()); };
-    connect(f.btnGetLevelBLE, &QPushButton::clicked, &a, version);
-    connect(f.btnSetLevelBLEAA, &QPushButton::clicked, &a, version);
-    readertools::BleTab::Controls ble;
-    ble.jvSpinBLE_H = f.jvSpinBLE_H;
-    ble.jvSpinBLE_L = f.jvSpinBLE_L;
-    ble.Label43 = f.Label43;
-    ble.Label44 = f.Label44;
-    ble.JvTrackBar1 = f.JvTrackBar1;
-    ble.btnSetLevelBLEAA = f.btnSetLevelBLEAA;
-    ble.btnGetLevelBLE = f.btnGetLevelBLE;
-    ble.mmoBle = f.mmoBle;
-    ble.eNumLect = f.eNumLect;
-    ble.JvSpecialProgress1 = f.JvSpecialProgress1;
-    a.ble = std::make_unique<readertools::BleTab>(ble, *runner_, asks);
-    a.ble->setMemoWriter([this](const QString& line) { appendMemo(ui->mmoBle, line); });
-    logLines(*a.ble);
-    connect(this, &TfPrincipale::bluetoothLevelDue, &a, [this, version] {
-        version();
-        readerTools_->ble->btnGetLevelBLEClick();
-    });
+    connect(f.btnGetLevelBLE, &QPushButton::clicked, this, &ReaderToolsArea::takeReaderVersion);
+    connect(f.btnSetLevelBLEAA, &QPushButton::clicked, this, &ReaderToolsArea::takeReaderVersion);
+    readertools::BleTab::Controls bleControls;
+    bleControls.jvSpinBLE_H = f.jvSpinBLE_H;
+    bleControls.jvSpinBLE_L = f.jvSpinBLE_L;
+    bleControls.Label43 = f.Label43;
+    bleControls.Label44 = f.Label44;
+    bleControls.JvTrackBar1 = f.JvTrackBar1;
+    bleControls.btnSetLevelBLEAA = f.btnSetLevelBLEAA;
+    bleControls.btnGetLevelBLE = f.btnGetLevelBLE;
+    bleControls.mmoBle = f.mmoBle;
+    bleControls.eNumLect = f.eNumLect;
+    bleControls.JvSpecialProgress1 = f.JvSpecialProgress1;
+    ble = std::make_unique<readertools::BleTab>(bleControls, runner, asks);
+    ble->setMemoWriter([&sink = memos, m = f.mmoBle](const QString& line) { sink.appendMemoLine(m, line); });
+    logLines(*ble);
 
-    readertools::PassageTab::Controls passage;
-    passage.btnPassMem = f.btnPassMem;
-    passage.btnPassRaz = f.btnPassRaz;
-    passage.Button14 = f.Button14;
-    passage.btnPassGet = f.btnPassGet;
-    passage.btnPassReadRTC = f.btnPassReadRTC;
-    passage.btnPassWriteRTC = f.btnPassWriteRTC;
-    passage.edtPassDate = f.edtPassDate;
-    passage.edtPassTime = f.edtPassTime;
-    passage.mmoDegrade = f.mmoDegrade;
-    passage.cbCfg15 = f.cbCfg15;
-    passage.cbCfg16 = f.cbCfg16;
-    passage.JvSpecialProgress1 = f.JvSpecialProgress1;
-    a.passage = std::make_unique<readertools::PassageTab>(passage, *runner_, asks);
-    a.passage->setMemoWriter([this](const QString& line) { appendMemo(ui->mmoDegrade, line); });
-    logLines(*a.passage);
+    readertools::PassageTab::Controls passageControls;
+    passageControls.btnPassMem = f.btnPassMem;
+    passageControls.btnPassRaz = f.btnPassRaz;
+    passageControls.Button14 = f.Button14;
+    passageControls.btnPassGet = f.btnPassGet;
+    passageControls.btnPassReadRTC = f.btnPassReadRTC;
+    passageControls.btnPassWriteRTC = f.btnPassWriteRTC;
+    passageControls.edtPassDate = f.edtPassDate;
+    passageControls.edtPassTime = f.edtPassTime;
+    passageControls.mmoDegrade = f.mmoDegrade;
+    passageControls.cbCfg15 = f.cbCfg15;
+    passageControls.cbCfg16 = f.cbCfg16;
+    passageControls.JvSpecialProgress1 = f.JvSpecialProgress1;
+    passage = std::make_unique<readertools::PassageTab>(passageControls, runner, asks);
+    passage->setMemoWriter(
+        [&sink = memos, m = f.mmoDegrade](const QString& line) { sink.appendMemoLine(m, line); });
+    logLines(*passage);
 
     readertools::TcpServerTab::Controls server;
     server.cbTCPSrv = f.cbTCPSrv;
@@ -206,7 +193,7 @@ void TfPrincipale::setupReaderTools()
     server.rgGache = {f.rgGache_0, f.rgGache_1, f.rgGache_2, f.rgGache_3, f.rgGache_4, f.rgGache_5};
     server.JvSpinGache = f.JvSpinGache;
     server.rgGacheMulMinutes = f.rgGacheMul_1;
-    a.serverTab = std::make_unique<readertools::TcpServerTab>(server, a.servers);
+    serverTab = std::make_unique<readertools::TcpServerTab>(server, servers);
 
     // "Version", "reboot" and "bootloader" are the window's own actions;
     // "RAZ Centres", "RAZ Casier", "infos RF" and "IP Config (Q7)" belong to the cards and
@@ -226,5 +213,26 @@ void TfPrincipale::setupReaderTools()
     menu.Button6 = f.Button6;
     menu.Button11 = f.Button11;
     menu.eNumLect = f.eNumLect;
-    a.actions = std::make_unique<readertools::ReaderActionsMenu>(menu, *mediator_, asks);
+    actions = std::make_unique<readertools::ReaderActionsMenu>(menu, mediator, asks);
+}
+
+ReaderToolsArea::~ReaderToolsArea() = default;
+
+void ReaderToolsArea::logLines(readertools::ToolController& tool)
+{
+    connect(&tool, &readertools::ToolController::debugLine, this,
+            [this](const QString& t) { port_.logDebug(t, false); });
+    connect(&tool, &readertools::ToolController::statusLine, this,
+            [this](const QString& t) { port_.showStatus(t); });
+}
+
+void ReaderToolsArea::takeReaderVersion()
+{
+    ble->setReaderVersion(console_.readerVersion());
+}
+
+void ReaderToolsArea::readBluetoothLevel()
+{
+    takeReaderVersion();
+    ble->btnGetLevelBLEClick();
 }

@@ -2,7 +2,7 @@
 
 // The reader tools of the main window: the screen tab, the read/write test,
 // the test loops, BLE levels, passage memory and clock, the TCP-server tab
-// and the reader actions menu, with what they need of the window.
+// and the reader actions menu, with what they need of the rest of the console.
 
 #include "readertools/ble_tab.h"
 #include "readertools/card_test_group.h"
@@ -12,6 +12,7 @@
 #include "readertools/screen_tab.h"
 #include "readertools/tcp_server_tab.h"
 
+#include "actions/console_actions.h"
 #include "link/tdm01.h"
 #include "pages/operation.h"
 #include "platform/prompter.h"
@@ -20,7 +21,13 @@
 
 #include <memory>
 
-class TfPrincipale;
+class ConsoleSession;
+class LongRunHost;
+class MemoPort;
+class ModuleTunnel;
+class WindowPort;
+class QLineEdit;
+struct AreaContext;
 
 class ReaderToolsArea final : public QObject
 {
@@ -30,7 +37,10 @@ public:
     class Servers final : public readertools::ServerPort
     {
     public:
-        Servers(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
+        Servers(Tdm01& module, ModuleTunnel& tunnel, WindowPort& port)
+            : dm_(module), tunnel_(tunnel), port_(port)
+        {
+        }
         bool setTcpServerActive(bool on) override { return dm_.servers().SetTcpServerActive(on, port); }
         bool setUdpServerActive(bool on) override { return dm_.servers().SetUdpServerActive(on, port); }
         [[nodiscard]] bool tcpServerActive() const override { return dm_.servers().TcpServerActive(); }
@@ -44,25 +54,35 @@ public:
         quint16 port = ReaderServers::kServerPort;
 
     private:
-        TfPrincipale& w_;
         Tdm01& dm_;
+        ModuleTunnel& tunnel_;
+        WindowPort& port_;
     };
 
     // Commands through the UDP tunnel to the module of eMac (the echo test's "UDP").
     class TunnelSender final : public pages::CommandSender
     {
     public:
-        explicit TunnelSender(TfPrincipale& window) : w_(window) {}
+        TunnelSender(ModuleTunnel& tunnel, WindowPort& port, ConsoleSession& session, QLineEdit* eData)
+            : tunnel_(tunnel), port_(port), session_(session), eData_(eData)
+        {
+        }
         pages::CommandResult send(const pages::OperationStep& step) override;
 
     private:
-        TfPrincipale& w_;
+        ModuleTunnel& tunnel_;
+        WindowPort& port_;
+        ConsoleSession& session_;
+        QLineEdit* eData_;
     };
 
-    ReaderToolsArea(TfPrincipale& window, Tdm01& module);
+    // tunnel: the module area's UDP tunnel and TCP-server sends; memos: the
+    // BLE and passage memos' lines; longRun: what a long read/write run
+    // starts in the window.
+    ReaderToolsArea(const AreaContext& context, ModuleTunnel& tunnel, MemoPort& memos, LongRunHost& longRun);
     ~ReaderToolsArea() override;
 
-    std::unique_ptr<platform::Prompter> prompter; // asks through the window's Prompter
+    std::unique_ptr<platform::Prompter> prompter; // asks through the window's prompter
     Servers servers;
     TunnelSender tunnel;
     std::unique_ptr<readertools::ScreenTab> screen;
@@ -72,4 +92,17 @@ public:
     std::unique_ptr<readertools::PassageTab> passage;
     std::unique_ptr<readertools::TcpServerTab> serverTab;
     std::unique_ptr<readertools::ReaderActionsMenu> actions;
+
+public slots:
+    // The version read calls for the BLE level read: with the version just read.
+    void readBluetoothLevel();
+
+private:
+    // A tool's log and status lines go to the console's.
+    void logLines(readertools::ToolController& tool);
+    // The reader's version as the version area holds it, into the BLE tab.
+    void takeReaderVersion();
+
+    actions::ConsoleActions& console_;
+    WindowPort& port_;
 };

@@ -216,3 +216,9 @@ void TfPrincipale::greetServerReader()
     (void)SendTcpServerCommand(QStringLiteral("01"), QStringLiteral("FD"), QStringLiteral("E0"),
                                QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"), true);
 }
+
+void TfPrincipale::longRunStarted()
+{
+    session_->LogFileName = NewLogFileName(QTime::currentTime());
+    SkinSet1->setActive(false);
+}

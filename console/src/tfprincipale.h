@@ -1,6 +1,8 @@
 #pragma once
 
 #include "area_context.h"
+#include "long_run_host.h"
+#include "memo_port.h"
 #include "reply_follow_up.h"
 
 #include "console/command_fields.h"
@@ -93,7 +95,11 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public WindowPort, public ReplyFollowUp
+class TfPrincipale : public QMainWindow,
+                     public WindowPort,
+                     public ReplyFollowUp,
+                     public MemoPort,
+                     public LongRunHost
 {
     Q_OBJECT
 public:
@@ -164,6 +170,10 @@ public:
     // ---- ReplyFollowUp (the UDP tunnel's replies) ----
     void timeReply(int ins, qint64 ms) override { AddTimingRow(ins, ms); }
     void dispatchQueuedReplies() override { DispatchReplies(); }
+    // ---- MemoPort, LongRunHost (the reader tools ask through them) ----
+    void appendMemoLine(QPlainTextEdit* memo, const QString& line) override { appendMemo(memo, line); }
+    // A long read/write run: the log goes on in a new file, the skin is off.
+    void longRunStarted() override;
 
     // ---- What the module tells (its signals) ----
     void setIndicator(Tdm01::Indicator indicator, bool on, const QString& hint);
@@ -308,7 +318,6 @@ private:
     void setupFirmwareArea();
     std::unique_ptr<firmware::FirmwareController> firmwareArea_;
     std::unique_ptr<ModuleArea> moduleArea_;
-    void setupReaderTools();
     std::unique_ptr<ReaderToolsArea> readerTools_;
     std::unique_ptr<platform::Prompter> ownPrompter_;
     std::unique_ptr<DispatchHost> dispatchHost_; // built once the areas are

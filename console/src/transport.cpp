@@ -5,6 +5,7 @@
 #include "module_area.h"
 #include "module_tunnel.h"
 #include "reader_discovery.h"
+#include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -132,7 +133,8 @@ void TfPrincipale::setupRunner()
     setupCards();
     setupFirmwareArea();
     moduleArea_ = std::make_unique<ModuleArea>(areaContext(), *this);
-    setupReaderTools();
+    readerTools_ = std::make_unique<ReaderToolsArea>(areaContext(), tunnel(), *this, *this);
+    connect(this, &TfPrincipale::bluetoothLevelDue, readerTools_.get(), &ReaderToolsArea::readBluetoothLevel);
 }
 
 AreaContext TfPrincipale::areaContext()

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTcpSocket>
 #include <QTimer>
@@ -232,6 +233,39 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
         EXPECT_EQ(counters.readsOk, c.rOk);
         EXPECT_EQ(w->session().TestsRemaining, -1);
         EXPECT_TRUE(f.cbVersionAuto->isChecked());
+    }
+}
+
+// A run of more than 20 pairs, once confirmed, goes on logging in a new file;
+// refused, it writes nothing and the log keeps its file.
+TEST_F(ReaderToolsWindow, ConfirmedLongRunLogsInANewFile)
+{
+    struct Case {
+        const char* name;
+        bool confirmed;
+        int writes;
+    };
+    const Case cases[] = {
+        {"confirmed", true, 21},
+        {"refused", false, 0},
+    };
+    Ui::TfPrincipale& f = w->form();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->session().LogFileName = QStringLiteral("before.txt");
+        link.written.clear();
+        c.confirmed ? prompter.answerOk() : prompter.answerNo();
+        f.eNBRW->setValue(21);
+        f.bTestRW->click();
+        EXPECT_EQ(sent(0xA1), c.writes);
+        if (c.confirmed) {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^log\\d{6}\\.txt$"))
+                            .match(w->session().LogFileName)
+                            .hasMatch())
+                << w->session().LogFileName.toStdString();
+        } else {
+            EXPECT_EQ(w->session().LogFileName, QStringLiteral("before.txt"));
+        }
     }
 }
 

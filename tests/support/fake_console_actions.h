@@ -39,7 +39,8 @@ public:
     SessionKey key;
     actions::IpScan scan;
     int reader = 1;
-    int version = 500; // a Q7 reader
+    int version = 500;                // a Q7 reader
+    pages::ReaderVersion versionRead; // its number is version
     bool selected = true;
     QStringList broadcasts;
     QString own; // the computer's address
@@ -148,4 +149,10 @@ public:
     [[nodiscard]] QString desktopPath() const override { return desktop; }
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override { return launch; }
     [[nodiscard]] SessionKey sessionKey() const override { return key; }
+    [[nodiscard]] pages::ReaderVersion readerVersion() const override
+    {
+        pages::ReaderVersion v = versionRead;
+        v.versionNumber = version;
+        return v;
+    }
 };

@@ -6,6 +6,7 @@
 // once the work has ended, with its result.
 
 #include "link/scrambling.h"
+#include "pages/reader_version.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,6 +93,9 @@ public:
     [[nodiscard]] virtual std::optional<LaunchPreset> launchPreset() const = 0;
     // The scrambling routine's key as it is now.
     [[nodiscard]] virtual SessionKey sessionKey() const = 0;
+
+    // What the version read found of the connected reader.
+    [[nodiscard]] virtual pages::ReaderVersion readerVersion() const = 0;
 };
 
 } // namespace actions
