@@ -148,4 +148,8 @@ public:
     [[nodiscard]] QString desktopPath() const override { return desktop; }
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override { return launch; }
     [[nodiscard]] SessionKey sessionKey() const override { return key; }
+    void showCardMessage(const QString&, int) override { asked.append(QStringLiteral("showCardMessage")); }
+    void runPlayList() override { asked.append(QStringLiteral("runPlayList")); }
+    void showFreshFirmwareConfig(bool) override { asked.append(QStringLiteral("showFreshFirmwareConfig")); }
+    void resetConfigView() override { asked.append(QStringLiteral("resetConfigView")); }
 };

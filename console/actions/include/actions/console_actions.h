@@ -92,6 +92,18 @@ public:
     [[nodiscard]] virtual std::optional<LaunchPreset> launchPreset() const = 0;
     // The scrambling routine's key as it is now.
     [[nodiscard]] virtual SessionKey sessionKey() const = 0;
+
+    // The screen tab's card message ("ok+aff", "nok+aff"): the text on the
+    // background of that item.
+    virtual void showCardMessage(const QString& text, int backgroundItem) = 0;
+    // The play-list page's "Run".
+    virtual void runPlayList() = 0;
+    // The configuration shown after a fresh firmware: coupler and display,
+    // and on a full-size reader (mini false) the manual button before
+    // version 535 and the strikes 0 and 3.
+    virtual void showFreshFirmwareConfig(bool mini) = 0;
+    // The configuration view emptied, as before any reading.
+    virtual void resetConfigView() = 0;
 };
 
 } // namespace actions
