@@ -2,6 +2,8 @@
 
 #include "area_context.h"
 #include "dispatch_host.h"
+#include "idle_routine.h"
+#include "main_memo_lines.h"
 
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
@@ -47,7 +49,9 @@ namespace skin
 class TSkinSet;
 }
 class QTcpSocket;
+class CardsArea;
 class ConsoleMediator;
+class FirmwareArea;
 class ReaderAreaHost;
 class ReaderDiscovery;
 class ReaderListController;
@@ -92,7 +96,7 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public WindowPort
+class TfPrincipale : public QMainWindow, public WindowPort, public MainMemoLines, public IdleRoutine
 {
     Q_OBJECT
     friend class DispatchHost; // schedules the idle routine for the card events it holds
@@ -129,6 +133,8 @@ public:
     void Delay(int ms);
     // Appends the waiting memo lines, then does the idle tasks.
     void IdleWork();
+    void runIdleWork() override { IdleWork(); }
+    void appendMainMemoLine(const QString& line) override;
     // Appends the log and status lines waiting in the batch.
     void FlushMemos();
     // "hh:mm:ss`zzz" of a time of day.
@@ -171,8 +177,6 @@ public:
     void usbListingEnded();
     void resetConfigView();
     void setVersionText(const QString& text);
-    // Hands the bound reader to the update script (it may be waiting for it).
-    void usbReaderReturned();
     void greetServerReader();
 
     // A command, a discovery or an operation is in progress.
@@ -197,13 +201,13 @@ public:
     // Where every command goes (exists once the module is set).
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
     // The play-list page (exists once the module is set).
-    [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
+    [[nodiscard]] firmware::PlayListController& playList();
     // The cards area (exists once the module is set).
-    [[nodiscard]] cards::CardsController& cards() { return *cards_; }
+    [[nodiscard]] cards::CardsController& cards();
     // The firmware group (exists once the module is set).
-    [[nodiscard]] firmware::FirmwareController& firmwareArea() { return *firmwareArea_; }
+    [[nodiscard]] firmware::FirmwareController& firmwareArea();
     // The message dialog of the firmware confirmation (a child).
-    dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
+    [[nodiscard]] dialogs::TLayeredMessageDialog& firmwareConfirmation();
     // The reader tools (exist once the module is set).
     [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
     void DispatchReplies();
@@ -295,13 +299,8 @@ private:
     // What areas ask of one another; built with the runner, outlives the areas.
     std::unique_ptr<ConsoleMediator> mediator_;
     std::unique_ptr<CommandRunner> runner_;
-    std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
-    std::unique_ptr<firmware::PlayListController> playList_;
-    void setupCards();
-    std::unique_ptr<platform::Prompter> cardsPrompter_; // asks through Prompter
-    std::unique_ptr<cards::CardsController> cards_;
-    void setupFirmwareArea();
-    std::unique_ptr<firmware::FirmwareController> firmwareArea_;
+    std::unique_ptr<CardsArea> cardsArea_;
+    std::unique_ptr<FirmwareArea> firmwareArea_; // with the play-list page
     void setupModuleArea();
     std::unique_ptr<ModuleArea> moduleArea_;
     void setupReaderTools();

@@ -1,13 +1,13 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
+#include "cards_area.h"
 #include "console_mediator.h"
+#include "firmware_area.h"
 #include "module_area.h"
 #include "reader_discovery.h"
+#include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
-#include "window_prompter.h"
-
-#include "firmware/play_list_controller.h"
 
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
@@ -117,33 +117,16 @@ void TfPrincipale::setupRunner()
         }
     });
 
-    firmware::PlayListController::Controls pl;
-    pl.sgCommandes = ui->sgCommandes;
-    pl.btnLoadPL = ui->btnLoadPL;
-    pl.btnSavePL = ui->btnSavePL;
-    pl.btnCmdPlayList = ui->btnCmdPlayList;
-    pl.cbStopFail = ui->cbStopFail;
-    pl.eNumLect = ui->eNumLect;
-    pl.eData = ui->eData;
-    pl.cardEventOptions = {ui->cbVersionAuto, ui->cbBip,    ui->cbCardId,
-                           ui->cbChkInd,      ui->cbCasier, ui->cbCorrPts};
-    pl.alertOwner = this;
-    if (!playListPrompter_)
-        playListPrompter_ = std::make_unique<WindowPrompter>(Prompter);
-    playList_ = std::make_unique<firmware::PlayListController>(pl, *runner_, playListPrompter_.get());
-    connect(playList_.get(), &firmware::PlayListController::debugLine, this,
-            [this](const QString& text) { LogDebug(text); });
-    connect(playList_.get(), &firmware::PlayListController::listingCheckChanged, this,
-            &TfPrincipale::setListingCheck);
     mediator_ = std::make_unique<ConsoleMediator>(
         *this, *runner_, *dm01_,
         ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
                                  session_->LaunchMode, session_->CentreCode, session_->CentreIndex});
     setupVersionConfig();
-    setupCards();
-    setupFirmwareArea();
+    cardsArea_ = std::make_unique<CardsArea>(areaContext(), *this);
+    firmwareArea_ = std::make_unique<FirmwareArea>(areaContext(), Timer1, *this);
     setupModuleArea();
     setupReaderTools();
+    mediator_->areas.screen = readerTools_->screen.get();
 }
 
 AreaContext TfPrincipale::areaContext()
