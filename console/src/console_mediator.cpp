@@ -12,6 +12,9 @@
 #include "runner/window_port.h"
 #include "versionconfig/version_config_controller.h"
 
+#include "firmware/play_list_controller.h"
+#include "readertools/screen_tab.h"
+
 namespace
 {
 
@@ -191,4 +194,40 @@ SessionKey ConsoleMediator::sessionKey() const
 pages::ReaderVersion ConsoleMediator::readerVersion() const
 {
     return areas.versionConfig ? areas.versionConfig->CurrentVersion() : pages::ReaderVersion{};
+}
+
+void ConsoleMediator::showCardMessage(const QString& text, int backgroundItem)
+{
+    if (areas.screen)
+        areas.screen->showCardMessage(text, backgroundItem);
+}
+
+void ConsoleMediator::runPlayList()
+{
+    if (areas.playList)
+        areas.playList->btnCmdPlayListClick();
+}
+
+void ConsoleMediator::showFreshFirmwareConfig(bool mini)
+{
+    if (!areas.versionConfig)
+        return;
+    VersionConfigController& config = *areas.versionConfig;
+    pages::ConfigView v = config.ConfigDisplay();
+    v.cfgChecked[pages::cfg::Coupleur] = true;
+    if (!mini) {
+        if (config.VersionNumber < 535)
+            v.cfgChecked[pages::cfg::BtnManuel] = true;
+        v.writeStrikes = true;
+        v.strike1 = 0;
+        v.strike2 = 3;
+    }
+    v.cfgChecked[pages::cfg::Lcd] = true;
+    config.ShowConfigDisplay(v);
+}
+
+void ConsoleMediator::resetConfigView()
+{
+    if (areas.versionConfig)
+        areas.versionConfig->ResetConfigView();
 }

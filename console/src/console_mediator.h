@@ -30,6 +30,12 @@ class ModuleController;
 namespace readertools
 {
 class CardTestGroup;
+class ScreenTab;
+} // namespace readertools
+
+namespace firmware
+{
+class PlayListController;
 }
 
 class ConsoleMediator final : public actions::ConsoleActions
@@ -42,6 +48,8 @@ public:
         VersionConfigController* versionConfig = nullptr;
         readertools::CardTestGroup* cardTests = nullptr;
         module::ModuleController* module = nullptr;
+        firmware::PlayListController* playList = nullptr;
+        readertools::ScreenTab* screen = nullptr;
     };
     // The session's state and settings, as they are when asked.
     struct Session {
@@ -85,6 +93,10 @@ public:
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override;
     [[nodiscard]] SessionKey sessionKey() const override;
     [[nodiscard]] pages::ReaderVersion readerVersion() const override;
+    void showCardMessage(const QString& text, int backgroundItem) override;
+    void runPlayList() override;
+    void showFreshFirmwareConfig(bool mini) override;
+    void resetConfigView() override;
 
 private:
     WindowPort& console_;

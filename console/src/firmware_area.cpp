@@ -1,44 +1,53 @@
-// The firmware group of the window: its controller, the message dialog that
-// asks for the confirmation, and what the script tells the window.
-#include "console_mediator.h"
-#include "tfprincipale.h"
+// The firmware group and the play-list page: their controllers given the
+// window's widgets, the script's view of the reader, and what they tell
+// routed to the port, the session, the module and the mediator.
+#include "firmware_area.h"
 
+#include "area_context.h"
+#include "console_mediator.h"
+#include "idle_routine.h"
 #include "ui_tfprincipale.h"
-#include "versionconfig/version_config_controller.h"
 #include "window_prompter.h"
 
 #include "dialogs/firmware_confirmation.h"
 #include "firmware/firmware_controller.h"
+#include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
 #include "platform/clock.h"
+#include "runner/command_runner.h"
+#include "runner/window_port.h"
+#include "session/console_session.h"
 
 namespace
 {
 
-// What the script needs of the window when it starts; owned by the controller.
-class WindowFirmwareContext final : public QObject, public firmware::FirmwareContextSource
+// What the script needs to know of the reader when it starts; owned by the controller.
+class FirmwareReaderContext final : public QObject, public firmware::FirmwareContextSource
 {
 public:
-    WindowFirmwareContext(TfPrincipale& window, Tdm01& module) : w_(window), dm_(module) {}
+    FirmwareReaderContext(Ui::TfPrincipale& forms, const ConsoleSession& session,
+                          const actions::ConsoleActions& actions, Tdm01& module)
+        : ui_(forms), session_(session), actions_(actions), dm_(module)
+    {
+    }
 
     [[nodiscard]] firmware::FirmwareContext firmwareContext() const override
     {
-        Ui::TfPrincipale& ui = w_.form();
         firmware::FirmwareContext c;
-        c.versionText = w_.session().VersionText;
-        c.versionNumber = w_.versionConfig().VersionNumber;
-        c.mini = ui.cbMini->isChecked();
-        c.beeps = ui.cbBip->isChecked();
-        c.usbLink = w_.session().CurrentReader.Link == kLinkUsb;
+        c.versionText = session_.VersionText;
+        c.versionNumber = actions_.versionNumber();
+        c.mini = ui_.cbMini->isChecked();
+        c.beeps = ui_.cbBip->isChecked();
+        c.usbLink = session_.CurrentReader.Link == kLinkUsb;
         c.scanInterval = std::chrono::milliseconds(dm_.rescan().rescanIntervalMs());
-        c.wait1 = ui.eWait1->text().toInt();
-        c.wait2 = ui.eWait2->text().toInt();
-        c.wait3 = ui.eWait3->text().toInt();
-        c.resynchroAuto = ui.cbSynchro->isChecked();
+        c.wait1 = ui_.eWait1->text().toInt();
+        c.wait2 = ui_.eWait2->text().toInt();
+        c.wait3 = ui_.eWait3->text().toInt();
+        c.resynchroAuto = ui_.cbSynchro->isChecked();
         // The refusal of a synchronisation started the resynchronisation timer:
         // the script makes the attempt, the timer's own goes.
         c.takeResynchronisation = [this] {
-            const bool due = dm_.resynchronisation().timer().isActive() && w_.form().cbSynchro->isChecked();
+            const bool due = dm_.resynchronisation().timer().isActive() && ui_.cbSynchro->isChecked();
             dm_.resynchronisation().stopResynchronisation();
             return due;
         };
@@ -48,91 +57,133 @@ public:
     [[nodiscard]] const platform::Clock& clock() const { return clock_; }
 
 private:
-    TfPrincipale& w_;
+    Ui::TfPrincipale& ui_;
+    const ConsoleSession& session_;
+    const actions::ConsoleActions& actions_;
     Tdm01& dm_;
     platform::SteadyClock clock_;
 };
 
+firmware::PlayListController::Controls PlayListControls(Ui::TfPrincipale& ui, QWidget* window)
+{
+    firmware::PlayListController::Controls pl;
+    pl.sgCommandes = ui.sgCommandes;
+    pl.btnLoadPL = ui.btnLoadPL;
+    pl.btnSavePL = ui.btnSavePL;
+    pl.btnCmdPlayList = ui.btnCmdPlayList;
+    pl.cbStopFail = ui.cbStopFail;
+    pl.eNumLect = ui.eNumLect;
+    pl.eData = ui.eData;
+    pl.cardEventOptions = {ui.cbVersionAuto, ui.cbBip, ui.cbCardId, ui.cbChkInd, ui.cbCasier, ui.cbCorrPts};
+    pl.alertOwner = window;
+    return pl;
+}
+
+firmware::FirmwareController::Controls
+FirmwareControls(Ui::TfPrincipale& ui, dialogs::TLayeredMessageDialog* confirmation, QTimer& timer1)
+{
+    firmware::FirmwareController::Controls c;
+    c.bFirmware = ui.bFirmware;
+    c.actFirmwareLecteur = ui.actFirmwareLecteur;
+    c.actFirmwareAntenne = ui.actFirmwareAntenne;
+    c.cbBoucle = ui.cbBoucle;
+    c.JvSpecialProgress1 = ui.JvSpecialProgress1;
+    c.JvSpecialProgress2 = ui.JvSpecialProgress2;
+    c.eNumLect = ui.eNumLect;
+    c.eData = ui.eData;
+    c.bNum = ui.bNum;
+    c.btnLEDs = ui.btnLEDs;
+    c.bDetect = ui.bDetect;
+    c.LayeredMessageDialog1 = confirmation;
+    c.Timer1 = &timer1;
+    return c;
+}
+
 } // namespace
 
-void TfPrincipale::setupFirmwareArea()
+FirmwareArea::FirmwareArea(const AreaContext& context, QTimer& timer1, IdleRoutine& idle)
+    : actions_(context.actions), session_(context.session),
+      prompter_(std::make_unique<WindowPrompter>(context.prompter))
 {
-    if (!LayeredMessageDialog1) {
-        LayeredMessageDialog1 = new dialogs::TLayeredMessageDialog(this);
-        LayeredMessageDialog1->setObjectName(QStringLiteral("LayeredMessageDialog1"));
-        dialogs::SetUpFirmwareConfirmation(*LayeredMessageDialog1);
-    }
-    if (!ui->bFirmware->menu())
-        ui->bFirmware->setMenu(ui->pmFirmware);
+    Ui::TfPrincipale& ui = context.forms;
+    WindowPort& port = context.port;
+    ConsoleSession& session = context.session;
+    ConsoleMediator& actions = context.actions;
+    Tdm01& module = context.module;
 
-    firmware::FirmwareController::Controls c;
-    c.bFirmware = ui->bFirmware;
-    c.actFirmwareLecteur = ui->actFirmwareLecteur;
-    c.actFirmwareAntenne = ui->actFirmwareAntenne;
-    c.cbBoucle = ui->cbBoucle;
-    c.JvSpecialProgress1 = ui->JvSpecialProgress1;
-    c.JvSpecialProgress2 = ui->JvSpecialProgress2;
-    c.eNumLect = ui->eNumLect;
-    c.eData = ui->eData;
-    c.bNum = ui->bNum;
-    c.btnLEDs = ui->btnLEDs;
-    c.bDetect = ui->bDetect;
-    c.LayeredMessageDialog1 = LayeredMessageDialog1;
-    c.Timer1 = &Timer1;
-    // The file is asked through Prompter, whichever it is at the time.
-    if (!playListPrompter_)
-        playListPrompter_ = std::make_unique<WindowPrompter>(Prompter);
-    auto* context = new WindowFirmwareContext(*this, *dm01_);
-    firmwareArea_ = std::make_unique<firmware::FirmwareController>(c, *runner_, playListPrompter_.get(),
-                                                                   context->clock(), *context);
-    context->setParent(firmwareArea_.get());
-    session_->setScriptPosition(firmwareArea_.get());
-    firmwareArea_->setConsoleActions(mediator_.get());
+    // The play-list page.
+    playList_ = std::make_unique<firmware::PlayListController>(PlayListControls(ui, context.window),
+                                                               context.runner, prompter_.get());
+    firmware::PlayListController* pl = playList_.get();
+    QObject::connect(pl, &firmware::PlayListController::debugLine, pl,
+                     [&port](const QString& text) { port.logDebug(text); });
+    QObject::connect(pl, &firmware::PlayListController::listingCheckChanged, pl,
+                     [&module](bool check) { module.usbListing().setListingCheck(check); });
+    actions.areas.playList = pl;
 
-    firmware::FirmwareController* fw = firmwareArea_.get();
-    connect(fw, &firmware::FirmwareController::debugLine, this, [this](const QString& t) { LogDebug(t); });
-    connect(fw, &firmware::FirmwareController::statusLine, this, [this](const QString& t) { ShowStatus(t); });
-    connect(fw, &firmware::FirmwareController::dispatchSuspended, this,
-            [this](bool suspended) { session_->DispatchSuspended = suspended; });
-    connect(fw, &firmware::FirmwareController::idleRequested, this, [this] { IdleWork(); });
-    connect(fw, &firmware::FirmwareController::readerChosen, this, [this](int number) {
-        session_->CurrentReader.Number = number;
-        const TLecteur* selected = session_->Readers.selectedEntry();
+    // The firmware group.
+    LayeredMessageDialog1_ = new dialogs::TLayeredMessageDialog(context.window);
+    LayeredMessageDialog1_->setObjectName(QStringLiteral("LayeredMessageDialog1"));
+    dialogs::SetUpFirmwareConfirmation(*LayeredMessageDialog1_);
+    if (!ui.bFirmware->menu())
+        ui.bFirmware->setMenu(ui.pmFirmware);
+
+    auto* readerContext = new FirmwareReaderContext(ui, session, actions, module);
+    controller_ = std::make_unique<firmware::FirmwareController>(
+        FirmwareControls(ui, LayeredMessageDialog1_, timer1), context.runner, prompter_.get(),
+        readerContext->clock(), *readerContext);
+    firmware::FirmwareController* fw = controller_.get();
+    readerContext->setParent(fw);
+    session.setScriptPosition(fw);
+    fw->setConsoleActions(&actions);
+
+    QObject::connect(fw, &firmware::FirmwareController::debugLine, fw,
+                     [&port](const QString& t) { port.logDebug(t); });
+    QObject::connect(fw, &firmware::FirmwareController::statusLine, fw,
+                     [&port](const QString& t) { port.showStatus(t); });
+    QObject::connect(fw, &firmware::FirmwareController::dispatchSuspended, fw,
+                     [&session](bool suspended) { session.DispatchSuspended = suspended; });
+    QObject::connect(fw, &firmware::FirmwareController::idleRequested, fw, [&idle] { idle.runIdleWork(); });
+    QObject::connect(fw, &firmware::FirmwareController::readerChosen, fw, [&session, &module](int number) {
+        session.CurrentReader.Number = number;
+        const TLecteur* selected = session.Readers.selectedEntry();
         if (!selected)
             return;
-        session_->CurrentReader.Link = IsSerialLink(selected->Link) ? dm01_->ComPortNumber() : selected->Link;
+        session.CurrentReader.Link = IsSerialLink(selected->Link) ? module.ComPortNumber() : selected->Link;
     });
-    connect(fw, &firmware::FirmwareController::freshFirmwareDefaults, this, [this] {
-        pages::ConfigView v = versionConfig().ConfigDisplay();
-        v.cfgChecked[pages::cfg::Coupleur] = true;
-        if (!ui->cbMini->isChecked()) {
-            if (versionConfig().VersionNumber < 535)
-                v.cfgChecked[pages::cfg::BtnManuel] = true;
-            v.writeStrikes = true;
-            v.strike1 = 0;
-            v.strike2 = 3;
-        }
-        v.cfgChecked[pages::cfg::Lcd] = true;
-        versionConfig().ShowConfigDisplay(v);
-        ui->eLeds->setText(QStringLiteral("VBR"));
+    QObject::connect(fw, &firmware::FirmwareController::freshFirmwareDefaults, fw, [&actions, &ui] {
+        actions.showFreshFirmwareConfig(ui.cbMini->isChecked());
+        ui.eLeds->setText(QStringLiteral("VBR"));
     });
-    connect(fw, &firmware::FirmwareController::scriptFinished, this,
-            [this] { dm01_->resynchronisation().startResynchronisation(); });
-    connect(fw, &firmware::FirmwareController::configViewReset, this, [this] { resetConfigView(); });
-    connect(fw, &firmware::FirmwareController::listingCheckChanged, this, &TfPrincipale::setListingCheck);
-    connect(fw, &firmware::FirmwareController::alertRaised, this,
-            [this](const QString& header, const QString& text) {
-                ShowDesktopAlert(header, text, 0x0000FF, 5, 0);
-            });
+    QObject::connect(fw, &firmware::FirmwareController::scriptFinished, fw,
+                     [&module] { module.resynchronisation().startResynchronisation(); });
+    QObject::connect(fw, &firmware::FirmwareController::configViewReset, fw,
+                     [&actions] { actions.resetConfigView(); });
+    QObject::connect(fw, &firmware::FirmwareController::listingCheckChanged, fw,
+                     [&module](bool check) { module.usbListing().setListingCheck(check); });
+    QObject::connect(fw, &firmware::FirmwareController::alertRaised, fw,
+                     [&port](const QString& header, const QString& text) {
+                         port.showDesktopAlert(header, text, 0x0000FF, 5, 0);
+                     });
+    // The update script waits for its reader's USB device to be bound again.
+    QObject::connect(&module.usbListing(), &UsbListing::usbReaderReturned, fw,
+                     &firmware::FirmwareController::usbReaderReturned);
 }
 
-bool TfPrincipale::firmwareFileChosen() const
+FirmwareArea::~FirmwareArea()
 {
-    return firmwareArea_ && !firmwareArea_->FirmwareFile().isEmpty();
+    if (actions_.areas.playList == playList_.get())
+        actions_.areas.playList = nullptr;
+    session_.setScriptPosition(nullptr);
+    delete LayeredMessageDialog1_.data();
 }
 
-void TfPrincipale::usbReaderReturned()
+dialogs::TLayeredMessageDialog& FirmwareArea::confirmation()
 {
-    if (firmwareArea_)
-        firmwareArea_->usbReaderReturned();
+    return *LayeredMessageDialog1_;
+}
+
+bool FirmwareArea::fileChosen() const
+{
+    return !controller_->FirmwareFile().isEmpty();
 }

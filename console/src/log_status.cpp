@@ -150,6 +150,12 @@ void TfPrincipale::IdleWork()
     idleTasks();
 }
 
+void TfPrincipale::appendMainMemoLine(const QString& line)
+{
+    appendMemo(ui->MainMemo, CapLine(line));
+    scheduleIdle();
+}
+
 void TfPrincipale::idleTasks()
 {
     if (dispatchHost_)

@@ -28,7 +28,8 @@ QString hex2(quint8 b)
 bool ReaderToolsArea::Servers::sendToLastReader(const pages::CommandBody& command)
 {
     return tunnel_.SendServerCommand(QString::number(port_.readerNumber()), hex2(command.ins),
-                                     hex2(command.p1), hex2(command.p2), QString::number(command.p3), true);
+                                     hex2(command.p1), hex2(command.p2), QString::number(command.p3), true,
+                                     nullptr, QString());
 }
 
 pages::CommandResult ReaderToolsArea::TunnelSender::send(const pages::OperationStep& step)

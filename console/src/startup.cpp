@@ -141,7 +141,7 @@ void TfPrincipale::Timer1Timer()
     if (!session_->StartupDone)
         StartApplication();
     else if (firmwareArea_)
-        firmwareArea_->Timer1Timer();
+        firmwareArea().Timer1Timer();
 }
 
 void TfPrincipale::StartApplication()
@@ -358,7 +358,7 @@ void TfPrincipale::FormClose()
 void TfPrincipale::closeEvent(QCloseEvent* event)
 {
     // Closed now, the update would leave the reader in its boot loader.
-    if (firmwareArea_ && firmwareArea_->updateRunning()) {
+    if (firmwareArea_ && firmwareArea().updateRunning()) {
         LogDebug(QStringLiteral("-fermeture refusée: ") + firmware::UpdateRunningText());
         ShowStatus(firmware::UpdateRunningText());
         ShowDesktopAlert(QStringLiteral("*** Mise à jour du firmware ***"), firmware::UpdateRunningText(),

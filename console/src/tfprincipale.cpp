@@ -1,8 +1,10 @@
 // Main window: construction and the communication module's view of it.
 #include "tfprincipale.h"
 
+#include "cards_area.h"
 #include "console_mediator.h"
 #include "dispatch_host.h"
+#include "firmware_area.h"
 #include "module_area.h"
 #include "readertools_area.h"
 #include "ui_tfprincipale.h"
@@ -185,8 +187,6 @@ void TfPrincipale::setModule(Tdm01* module)
                 &TfPrincipale::usbListingStarted);
         connect(&module->usbListing(), &UsbListing::usbReaderFound, this, &TfPrincipale::setVersionText);
         connect(&module->usbListing(), &UsbListing::usbDevicesListed, this, &TfPrincipale::usbDevicesListed);
-        connect(&module->usbListing(), &UsbListing::usbReaderReturned, this,
-                &TfPrincipale::usbReaderReturned);
         connect(&module->usbListing(), &UsbListing::usbReaderMissing, this, &TfPrincipale::usbReaderMissing);
         connect(&module->usbListing(), &UsbListing::usbListingEnded, this, &TfPrincipale::usbListingEnded);
     }
@@ -194,9 +194,8 @@ void TfPrincipale::setModule(Tdm01* module)
     versionConfig_.reset();
     discovery_.reset();
     readerList_.reset();
-    cards_.reset();
+    cardsArea_.reset();
     firmwareArea_.reset();
-    playList_.reset();
     moduleArea_.reset();
     readerTools_.reset();
     runner_.reset();
@@ -221,4 +220,29 @@ void TfPrincipale::longRunStarted()
 {
     session_->LogFileName = NewLogFileName(QTime::currentTime());
     SkinSet1->setActive(false);
+}
+
+cards::CardsController& TfPrincipale::cards()
+{
+    return cardsArea_->controller();
+}
+
+firmware::FirmwareController& TfPrincipale::firmwareArea()
+{
+    return firmwareArea_->controller();
+}
+
+firmware::PlayListController& TfPrincipale::playList()
+{
+    return firmwareArea_->playList();
+}
+
+dialogs::TLayeredMessageDialog& TfPrincipale::firmwareConfirmation()
+{
+    return firmwareArea_->confirmation();
+}
+
+bool TfPrincipale::firmwareFileChosen() const
+{
+    return firmwareArea_ && firmwareArea_->fileChosen();
 }

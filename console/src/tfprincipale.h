@@ -1,7 +1,9 @@
 #pragma once
 
 #include "area_context.h"
+#include "idle_routine.h"
 #include "long_run_host.h"
+#include "main_memo_lines.h"
 #include "memo_port.h"
 #include "reply_follow_up.h"
 
@@ -49,8 +51,10 @@ namespace skin
 class TSkinSet;
 }
 class QTcpSocket;
+class CardsArea;
 class ConsoleMediator;
 class DispatchHost;
+class FirmwareArea;
 class ReaderAreaHost;
 class ReaderDiscovery;
 class ReaderListController;
@@ -99,7 +103,9 @@ class TfPrincipale : public QMainWindow,
                      public WindowPort,
                      public ReplyFollowUp,
                      public MemoPort,
-                     public LongRunHost
+                     public LongRunHost,
+                     public MainMemoLines,
+                     public IdleRoutine
 {
     Q_OBJECT
 public:
@@ -135,6 +141,8 @@ public:
     void Delay(int ms);
     // Appends the waiting memo lines, then does the idle tasks.
     void IdleWork();
+    void runIdleWork() override { IdleWork(); }
+    void appendMainMemoLine(const QString& line) override;
     // Appends the log and status lines waiting in the batch.
     void FlushMemos();
     // "hh:mm:ss`zzz" of a time of day.
@@ -185,8 +193,6 @@ public:
     void usbListingEnded();
     void resetConfigView();
     void setVersionText(const QString& text);
-    // Hands the bound reader to the update script (it may be waiting for it).
-    void usbReaderReturned();
     void greetServerReader();
 
     // A command, a discovery or an operation is in progress.
@@ -211,13 +217,13 @@ public:
     // Where every command goes (exists once the module is set).
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
     // The play-list page (exists once the module is set).
-    [[nodiscard]] firmware::PlayListController& playList() { return *playList_; }
+    [[nodiscard]] firmware::PlayListController& playList();
     // The cards area (exists once the module is set).
-    [[nodiscard]] cards::CardsController& cards() { return *cards_; }
+    [[nodiscard]] cards::CardsController& cards();
     // The firmware group (exists once the module is set).
-    [[nodiscard]] firmware::FirmwareController& firmwareArea() { return *firmwareArea_; }
+    [[nodiscard]] firmware::FirmwareController& firmwareArea();
     // The message dialog of the firmware confirmation (a child).
-    dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
+    [[nodiscard]] dialogs::TLayeredMessageDialog& firmwareConfirmation();
     // The reader tools (exist once the module is set).
     [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
     void DispatchReplies();
@@ -310,13 +316,8 @@ private:
     // What areas ask of one another; built with the runner, outlives the areas.
     std::unique_ptr<ConsoleMediator> mediator_;
     std::unique_ptr<CommandRunner> runner_;
-    std::unique_ptr<platform::Prompter> playListPrompter_; // asks through Prompter
-    std::unique_ptr<firmware::PlayListController> playList_;
-    void setupCards();
-    std::unique_ptr<platform::Prompter> cardsPrompter_; // asks through Prompter
-    std::unique_ptr<cards::CardsController> cards_;
-    void setupFirmwareArea();
-    std::unique_ptr<firmware::FirmwareController> firmwareArea_;
+    std::unique_ptr<CardsArea> cardsArea_;
+    std::unique_ptr<FirmwareArea> firmwareArea_; // with the play-list page
     std::unique_ptr<ModuleArea> moduleArea_;
     std::unique_ptr<ReaderToolsArea> readerTools_;
     std::unique_ptr<platform::Prompter> ownPrompter_;

@@ -1,7 +1,9 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
+#include "cards_area.h"
 #include "console_mediator.h"
 #include "dispatch_host.h"
+#include "firmware_area.h"
 #include "module_area.h"
 #include "module_tunnel.h"
 #include "reader_discovery.h"
@@ -107,34 +109,17 @@ void TfPrincipale::setupRunner()
     });
     connect(runner_.get(), &CommandRunner::commandTimed, this, &TfPrincipale::AddTimingRow);
 
-    firmware::PlayListController::Controls pl;
-    pl.sgCommandes = ui->sgCommandes;
-    pl.btnLoadPL = ui->btnLoadPL;
-    pl.btnSavePL = ui->btnSavePL;
-    pl.btnCmdPlayList = ui->btnCmdPlayList;
-    pl.cbStopFail = ui->cbStopFail;
-    pl.eNumLect = ui->eNumLect;
-    pl.eData = ui->eData;
-    pl.cardEventOptions = {ui->cbVersionAuto, ui->cbBip,    ui->cbCardId,
-                           ui->cbChkInd,      ui->cbCasier, ui->cbCorrPts};
-    pl.alertOwner = this;
-    if (!playListPrompter_)
-        playListPrompter_ = std::make_unique<WindowPrompter>(Prompter);
-    playList_ = std::make_unique<firmware::PlayListController>(pl, *runner_, playListPrompter_.get());
-    connect(playList_.get(), &firmware::PlayListController::debugLine, this,
-            [this](const QString& text) { LogDebug(text); });
-    connect(playList_.get(), &firmware::PlayListController::listingCheckChanged, this,
-            &TfPrincipale::setListingCheck);
     mediator_ = std::make_unique<ConsoleMediator>(
         *this, *runner_, *dm01_,
         ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
                                  session_->LaunchMode, session_->CentreCode, session_->CentreIndex});
     setupVersionConfig();
-    setupCards();
-    setupFirmwareArea();
+    cardsArea_ = std::make_unique<CardsArea>(areaContext(), *this);
+    firmwareArea_ = std::make_unique<FirmwareArea>(areaContext(), Timer1, *this);
     moduleArea_ = std::make_unique<ModuleArea>(areaContext(), *this);
     readerTools_ = std::make_unique<ReaderToolsArea>(areaContext(), tunnel(), *this, *this);
     connect(this, &TfPrincipale::bluetoothLevelDue, readerTools_.get(), &ReaderToolsArea::readBluetoothLevel);
+    mediator_->areas.screen = readerTools_->screen.get();
 }
 
 AreaContext TfPrincipale::areaContext()

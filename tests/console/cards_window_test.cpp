@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMap>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -146,6 +147,61 @@ TEST_F(CardsWindow, InsertedCardFillsTheTabStrikesAndRemovalClearsIt)
         EXPECT_TRUE(f.eNom->text().isEmpty());
         EXPECT_TRUE(mainMemo().endsWith(q("retrait carte")));
     }
+}
+
+// What a card event asks of the other areas: "ok+aff" and "nok+aff" send the
+// screen tab's message as its own button does, "playlist" runs the play list.
+TEST_F(CardsWindow, InsertedCardHandsOnToTheScreenTabAndThePlayList)
+{
+    Ui::TfPrincipale& f = w->form();
+    const QByteArray insertion = replyFrame(0x16,
+                                            hex("a1b2c3"
+                                                "1234"
+                                                "0500000000000000012cd20000000000"),
+                                            0x90);
+    struct Case {
+        int option; // rgGache item
+        const char* text;
+        int background;
+    } cases[] = {{3, "Passage autorisé", 0}, {4, "Passage refusé", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        // The frames of the tab's own button for that message.
+        f.cBgColor->setCurrentIndex(c.background);
+        f.Edit1->setText(q(c.text));
+        sent.clear();
+        f.bSendMsg->click();
+        const QList<QByteArray> message = sent;
+        const QString shown = f.Edit1->text(); // as the tab fits it
+        ASSERT_FALSE(message.isEmpty());
+
+        f.cBgColor->setCurrentIndex(1 - c.background);
+        f.Edit1->clear();
+        link.arrive(replyFrame(0x17, {}, 0x90));
+        ASSERT_TRUE(waitFor([&] { return f.ePoints->value() == 0; }));
+        cards::SetRadioIndex(f.rgGache, c.option);
+        sent.clear();
+        link.arrive(insertion);
+        ASSERT_TRUE(waitFor([&] { return sent.size() > message.size(); }));
+        (void)PumpWait::wait(300, [] { return false; });
+        EXPECT_EQ(sent, QList<QByteArray>{hex(c.option == 3 ? "34000200" : "34010200")} + message);
+        EXPECT_EQ(f.Edit1->text(), shown);
+        EXPECT_EQ(f.cBgColor->currentIndex(), c.background);
+    }
+
+    // "playlist": the rows of the play-list page are sent, no strike.
+    const QStringList rows[] = {{"", "54", "0", "0", "0", ""}, {"", "37", "0", "1", "0", ""}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 6; ++c)
+            f.sgCommandes->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    link.arrive(replyFrame(0x17, {}, 0x90));
+    ASSERT_TRUE(waitFor([&] { return f.ePoints->value() == 0; }));
+    cards::SetRadioIndex(f.rgGache, 5);
+    sent.clear();
+    link.arrive(insertion);
+    ASSERT_TRUE(waitFor([&] { return sent.size() >= 2 && f.btnCmdPlayList->isEnabled(); }));
+    (void)PumpWait::wait(200, [] { return false; });
+    EXPECT_EQ(sent, (QList<QByteArray>{hex("54000000"), hex("37000100")}));
 }
 
 TEST_F(CardsWindow, BarcodeStrikesForOneSecond)

@@ -151,7 +151,7 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
     w->session().CurrentReader.Link = 3;
     w->form().eNumLect->setValue(1);
     quickScript(milliseconds(300));
-    TLayeredMessageDialog& d = *w->LayeredMessageDialog1;
+    TLayeredMessageDialog& d = w->firmwareConfirmation();
 
     const struct {
         const char* name;
@@ -230,7 +230,7 @@ protected:
         f.write(kFile);
         f.close();
         prompter.answerText(f.fileName());
-        whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* form) {
+        whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* form) {
             press(form, Qt::Key_Right);
             press(form, Qt::Key_Return);
         });
@@ -374,7 +374,7 @@ TEST_F(FirmwareWindowOverTcp, FirmwareUpdatedThroughTheWindow)
     quickScript(milliseconds(3000));
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });
@@ -442,7 +442,7 @@ TEST_F(FirmwareWindowOverTcp, ARefusedSynchronisationIsTriedAgain)
     reader->engine().injectStatus(0xE0, 0x53);
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });
@@ -486,7 +486,7 @@ TEST_F(FirmwareWindowOverTcp, FilesRefusedBeforeTheReaderIsTouched)
         w->form().cbSynchro->setChecked(c.resynchro);
         prompter.answerText(fvrn(QStringLiteral("bad.fvrn"), c.file));
         Shown shown;
-        TLayeredMessageDialog& d = *w->LayeredMessageDialog1;
+        TLayeredMessageDialog& d = w->firmwareConfirmation();
         whenShown(d, shown, [&d](TLayeredMessageDialogForm*) { d.CloseDialog(dialogs::mrOk); });
         w->form().bFirmware->click();
         EXPECT_TRUE(shown.visible);
@@ -515,7 +515,7 @@ TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
     reader->engine().injectRecordStatus(2, 0x75); // the activation is refused
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });
@@ -575,7 +575,7 @@ TEST_F(FirmwareWindowOverTcp, ConsoleTornDownMidUpdate)
     quickScript(milliseconds(1500));
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(*w->LayeredMessageDialog1, shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });

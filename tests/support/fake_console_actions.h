@@ -155,4 +155,8 @@ public:
         v.versionNumber = version;
         return v;
     }
+    void showCardMessage(const QString&, int) override { asked.append(QStringLiteral("showCardMessage")); }
+    void runPlayList() override { asked.append(QStringLiteral("runPlayList")); }
+    void showFreshFirmwareConfig(bool) override { asked.append(QStringLiteral("showFreshFirmwareConfig")); }
+    void resetConfigView() override { asked.append(QStringLiteral("resetConfigView")); }
 };

@@ -96,6 +96,17 @@ public:
 
     // What the version read found of the connected reader.
     [[nodiscard]] virtual pages::ReaderVersion readerVersion() const = 0;
+    // The screen tab's card message ("ok+aff", "nok+aff"): the text on the
+    // background of that item.
+    virtual void showCardMessage(const QString& text, int backgroundItem) = 0;
+    // The play-list page's "Run".
+    virtual void runPlayList() = 0;
+    // The configuration shown after a fresh firmware: coupler and display,
+    // and on a full-size reader (mini false) the manual button before
+    // version 535 and the strikes 0 and 3.
+    virtual void showFreshFirmwareConfig(bool mini) = 0;
+    // The configuration view emptied, as before any reading.
+    virtual void resetConfigView() = 0;
 };
 
 } // namespace actions
