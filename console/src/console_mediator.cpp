@@ -187,3 +187,9 @@ SessionKey ConsoleMediator::sessionKey() const
 {
     return dm_.sessionKey();
 }
+
+void ConsoleMediator::frameTextToFields(const QString& text)
+{
+    if (areas.module)
+        areas.module->frameTextToFields(text);
+}

@@ -84,6 +84,7 @@ public:
     [[nodiscard]] QString desktopPath() const override;
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override;
     [[nodiscard]] SessionKey sessionKey() const override;
+    void frameTextToFields(const QString& text) override;
 
 private:
     WindowPort& console_;

@@ -3,6 +3,7 @@
 
 #include "console_mediator.h"
 #include "module_area.h"
+#include "readers_area.h"
 #include "readertools_area.h"
 #include "ui_tfprincipale.h"
 #include "version_config_area.h"
@@ -16,6 +17,7 @@
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
 #include "platform/dialog_prompter.h"
+#include "platform/network_info.h"
 #include "skin/skin_set.h"
 
 #include <QAbstractEventDispatcher>
@@ -47,7 +49,10 @@ TfPrincipale::TfPrincipale(QWidget* parent, std::shared_ptr<ConsoleSession> sess
     setIndicator(Tdm01::Indicator::SerialLink, false, ui->JvLED5->toolTip());
     session_->ReaderType = 0; // as the window is created
     setupTransport();
-    setupReaders();
+    if (!Network)
+        Network = std::make_shared<platform::SystemNetworkInfo>();
+    connect(ui->Button8, &QPushButton::clicked, this, &TfPrincipale::Button8Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TfPrincipale::Button7Click);
 
     // The idle routine runs once the event queue has been emptied after
     // something happened (no polling).
@@ -148,8 +153,8 @@ void TfPrincipale::usbReaderMissing()
         LogDebug(QStringLiteral("pas de lecteur Orvan"));
         return;
     }
-    if (readerList_)
-        readerList_->RemoveUsbReaders();
+    if (readersArea_)
+        readersArea_->list().RemoveUsbReaders();
     ShowStatus(QStringLiteral("->pas de lecteur Orvan détecté"));
 }
 
@@ -189,8 +194,7 @@ void TfPrincipale::setModule(Tdm01* module)
     }
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
     versionConfig_.reset();
-    discovery_.reset();
-    readerList_.reset();
+    readersArea_.reset();
     cards_.reset();
     firmwareArea_.reset();
     playList_.reset();
@@ -200,8 +204,18 @@ void TfPrincipale::setModule(Tdm01* module)
     mediator_.reset();
     if (module) {
         setupRunner();
-        setupReaderAreas();
+        readersArea_ = std::make_unique<ReadersArea>(areaContext(), *this);
     }
+}
+
+ReaderListController& TfPrincipale::readerList()
+{
+    return readersArea_->list();
+}
+
+ReaderDiscovery& TfPrincipale::discovery()
+{
+    return readersArea_->discovery();
 }
 
 void TfPrincipale::greetServerReader()

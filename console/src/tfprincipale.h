@@ -2,6 +2,7 @@
 
 #include "area_context.h"
 #include "dispatch_host.h"
+#include "message_server.h"
 
 #include "console/command_fields.h"
 #include "console/reply_dispatcher.h"
@@ -48,9 +49,9 @@ class TSkinSet;
 }
 class QTcpSocket;
 class ConsoleMediator;
-class ReaderAreaHost;
 class ReaderDiscovery;
 class ReaderListController;
+class ReadersArea;
 class Tdm01;
 class VersionConfigController;
 
@@ -92,7 +93,7 @@ class TfPrincipale;
 // The console's main window. Its member functions live in several source
 // files by topic; this one holds the window, the log and status lines, the
 // alerts, the pause and the idle processing, and the module's view of it.
-class TfPrincipale : public QMainWindow, public WindowPort
+class TfPrincipale : public QMainWindow, public WindowPort, public MessageServer
 {
     Q_OBJECT
     friend class DispatchHost; // schedules the idle routine for the card events it holds
@@ -239,6 +240,7 @@ public:
     void PortRemoval(int number);
     void TimerSRVTimer();
     void CloseMessageServer();
+    void closeMessageServer() override { CloseMessageServer(); }
     void FormResize();
     void FormClose();
     void SaveMemo(int which); // 1 MainMemo, 2 MemoDebug
@@ -255,8 +257,8 @@ public:
 
     // ---- Readers, discovery, UDP tunnel ----
     // The reader list and connection, and the discovery (exist once the module is set).
-    [[nodiscard]] ReaderListController& readerList() { return *readerList_; }
-    [[nodiscard]] ReaderDiscovery& discovery() { return *discovery_; }
+    [[nodiscard]] ReaderListController& readerList();
+    [[nodiscard]] ReaderDiscovery& discovery();
 
     // The module set-up and the UDP client (exist once the module is set).
     [[nodiscard]] module::ModuleController& moduleArea();
@@ -346,12 +348,5 @@ private:
     void setLamp(QWidget* lamp, bool on);
 
     // ---- Readers, discovery, UDP tunnel ----
-    void setupReaders();
-    void setupReaderAreas();
-    void presetLampsOff();
-    struct ReaderSide; // the window as the reader areas see it
-    std::unique_ptr<ReaderAreaHost> readerSide_;
-    std::unique_ptr<platform::Prompter> readerPrompter_; // asks through Prompter
-    std::unique_ptr<ReaderListController> readerList_;
-    std::unique_ptr<ReaderDiscovery> discovery_;
+    std::unique_ptr<ReadersArea> readersArea_;
 };

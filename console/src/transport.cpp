@@ -3,6 +3,7 @@
 #include "console_mediator.h"
 #include "module_area.h"
 #include "reader_discovery.h"
+#include "readers_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
@@ -75,6 +76,8 @@ void TfPrincipale::setupTransport()
 void TfPrincipale::setupRunner()
 {
     runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *session_);
+    if (closed_)
+        runner_->setClosed();
     CommandRunner& r = *runner_;
     followRunnerCheck(r, ui->cbLogInOut, &RunnerSettings::logInOut);
     followRunnerCheck(r, ui->cbLogDev1, &RunnerSettings::logDev1);
@@ -217,7 +220,7 @@ void TfPrincipale::DispatchReplies()
 
 bool TfPrincipale::Busy() const
 {
-    return session_->operationRunning() || (discovery_ && discovery_->detecting()) ||
+    return session_->operationRunning() || (readersArea_ && readersArea_->discovery().detecting()) ||
            (runner_ && runner_->busy());
 }
 

@@ -148,4 +148,10 @@ public:
     [[nodiscard]] QString desktopPath() const override { return desktop; }
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override { return launch; }
     [[nodiscard]] SessionKey sessionKey() const override { return key; }
+    QStringList frameTexts; // put into the UDP client's fields
+    void frameTextToFields(const QString& text) override
+    {
+        asked.append(QStringLiteral("frameTextToFields"));
+        frameTexts.append(text);
+    }
 };

@@ -92,6 +92,9 @@ public:
     [[nodiscard]] virtual std::optional<LaunchPreset> launchPreset() const = 0;
     // The scrambling routine's key as it is now.
     [[nodiscard]] virtual SessionKey sessionKey() const = 0;
+
+    // A frame text such as ":54:00:00:00" into the UDP client's command fields.
+    virtual void frameTextToFields(const QString& text) = 0;
 };
 
 } // namespace actions

@@ -77,6 +77,7 @@ public:
 
     // Once the window closes, nothing more is written.
     void setClosed() { closed_ = true; }
+    [[nodiscard]] bool closed() const { return closed_; }
 
     // ---- The reply wait and the session ----
     // A command is being written or waits for its reply (CommandBusy).
