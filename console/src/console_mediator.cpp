@@ -231,3 +231,9 @@ void ConsoleMediator::resetConfigView()
     if (areas.versionConfig)
         areas.versionConfig->ResetConfigView();
 }
+
+void ConsoleMediator::frameTextToFields(const QString& text)
+{
+    if (areas.module)
+        areas.module->frameTextToFields(text);
+}

@@ -97,6 +97,7 @@ public:
     void runPlayList() override;
     void showFreshFirmwareConfig(bool mini) override;
     void resetConfigView() override;
+    void frameTextToFields(const QString& text) override;
 
 private:
     WindowPort& console_;

@@ -5,6 +5,7 @@
 #include "ui_tfprincipale.h"
 
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "splash_window.h"
 #include "window_prompter.h"
 
@@ -125,8 +126,8 @@ void TfPrincipale::FormCreate()
     setMaximumWidth(width());
     setMinimumHeight(height());
     // 8.
-    if (readerList_)
-        readerList_->UpdateControlStates();
+    if (readersArea_)
+        readersArea_->list().UpdateControlStates();
     // Nothing is typed first: the focus starts on the pages, where no caret
     // blinks (a blinking caret repaints twice a second).
     ui->JvPageControl1->setFocus(Qt::OtherFocusReason);
@@ -173,7 +174,7 @@ void TfPrincipale::StartApplication()
     ui->UsbListBox1->clear();
     session_->Timing.open();
     timingTab_->FillTimingFilter();
-    session_->SerialPorts = readerList_->ListSerialPorts();
+    session_->SerialPorts = readersArea_->list().ListSerialPorts();
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     // 8. and 9.
     ShowStatus(QStringLiteral("Initialisation des paramètres"));
@@ -310,8 +311,8 @@ void TfPrincipale::FormResize()
         column->setSpacing(5);
     const int height = ui->MainMemo->geometry().top() - ui->rgReader->geometry().top() - 5;
     if (ui->rgReader->minimumHeight() == ui->rgReader->maximumHeight() && height > 0)
-        if (readerList_)
-            readerList_->setReaderGroupHeight(height);
+        if (readersArea_)
+            readersArea_->list().setReaderGroupHeight(height);
 }
 
 void TfPrincipale::resizeEvent(QResizeEvent* event)

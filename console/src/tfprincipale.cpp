@@ -6,6 +6,7 @@
 #include "dispatch_host.h"
 #include "firmware_area.h"
 #include "module_area.h"
+#include "readers_area.h"
 #include "readertools_area.h"
 #include "ui_tfprincipale.h"
 #include "version_config_area.h"
@@ -19,6 +20,7 @@
 #include "firmware/play_list_controller.h"
 #include "link/tdm01.h"
 #include "platform/dialog_prompter.h"
+#include "platform/network_info.h"
 #include "skin/skin_set.h"
 
 #include <QAbstractEventDispatcher>
@@ -50,7 +52,10 @@ TfPrincipale::TfPrincipale(QWidget* parent, std::shared_ptr<ConsoleSession> sess
     setIndicator(Tdm01::Indicator::SerialLink, false, ui->JvLED5->toolTip());
     session_->ReaderType = 0; // as the window is created
     setupTransport();
-    setupReaders();
+    if (!Network)
+        Network = std::make_shared<platform::SystemNetworkInfo>();
+    connect(ui->Button8, &QPushButton::clicked, this, &TfPrincipale::Button8Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TfPrincipale::Button7Click);
 
     // The idle routine runs once the event queue has been emptied after
     // something happened (no polling).
@@ -153,8 +158,8 @@ void TfPrincipale::usbReaderMissing()
         LogDebug(QStringLiteral("pas de lecteur Orvan"));
         return;
     }
-    if (readerList_)
-        readerList_->RemoveUsbReaders();
+    if (readersArea_)
+        readersArea_->list().RemoveUsbReaders();
     ShowStatus(QStringLiteral("->pas de lecteur Orvan détecté"));
 }
 
@@ -192,8 +197,7 @@ void TfPrincipale::setModule(Tdm01* module)
     }
     dispatchHost_.reset();
     versionConfig_.reset();
-    discovery_.reset();
-    readerList_.reset();
+    readersArea_.reset();
     cardsArea_.reset();
     firmwareArea_.reset();
     moduleArea_.reset();
@@ -202,12 +206,22 @@ void TfPrincipale::setModule(Tdm01* module)
     mediator_.reset();
     if (module) {
         setupRunner();
-        setupReaderAreas();
+        readersArea_ = std::make_unique<ReadersArea>(areaContext(), *this);
         dispatchHost_ = std::make_unique<DispatchHost>(
             areaContext(),
             DispatchHost::Areas{readerList(), versionConfig(), cards(), *readerTools().cardTests});
         connect(dispatchHost_.get(), &DispatchHost::idleWorkDue, this, &TfPrincipale::scheduleIdle);
     }
+}
+
+ReaderListController& TfPrincipale::readerList()
+{
+    return readersArea_->list();
+}
+
+ReaderDiscovery& TfPrincipale::discovery()
+{
+    return readersArea_->discovery();
 }
 
 void TfPrincipale::greetServerReader()

@@ -5,6 +5,7 @@
 #include "long_run_host.h"
 #include "main_memo_lines.h"
 #include "memo_port.h"
+#include "message_server.h"
 #include "reply_follow_up.h"
 
 #include "console/command_fields.h"
@@ -55,9 +56,9 @@ class CardsArea;
 class ConsoleMediator;
 class DispatchHost;
 class FirmwareArea;
-class ReaderAreaHost;
 class ReaderDiscovery;
 class ReaderListController;
+class ReadersArea;
 class Tdm01;
 class VersionConfigController;
 
@@ -105,7 +106,8 @@ class TfPrincipale : public QMainWindow,
                      public MemoPort,
                      public LongRunHost,
                      public MainMemoLines,
-                     public IdleRoutine
+                     public IdleRoutine,
+                     public MessageServer
 {
     Q_OBJECT
 public:
@@ -259,6 +261,7 @@ public:
     void PortRemoval(int number);
     void TimerSRVTimer();
     void CloseMessageServer();
+    void closeMessageServer() override { CloseMessageServer(); }
     void FormResize();
     void FormClose();
     void SaveMemo(int which); // 1 MainMemo, 2 MemoDebug
@@ -275,8 +278,8 @@ public:
 
     // ---- Readers, discovery, UDP tunnel ----
     // The reader list and connection, and the discovery (exist once the module is set).
-    [[nodiscard]] ReaderListController& readerList() { return *readerList_; }
-    [[nodiscard]] ReaderDiscovery& discovery() { return *discovery_; }
+    [[nodiscard]] ReaderListController& readerList();
+    [[nodiscard]] ReaderDiscovery& discovery();
 
     // The module set-up and the UDP client (exist once the module is set).
     [[nodiscard]] module::ModuleController& moduleArea();
@@ -358,12 +361,5 @@ private:
     void setLamp(QWidget* lamp, bool on);
 
     // ---- Readers, discovery, UDP tunnel ----
-    void setupReaders();
-    void setupReaderAreas();
-    void presetLampsOff();
-    struct ReaderSide; // the window as the reader areas see it
-    std::unique_ptr<ReaderAreaHost> readerSide_;
-    std::unique_ptr<platform::Prompter> readerPrompter_; // asks through Prompter
-    std::unique_ptr<ReaderListController> readerList_;
-    std::unique_ptr<ReaderDiscovery> discovery_;
+    std::unique_ptr<ReadersArea> readersArea_;
 };

@@ -7,6 +7,7 @@
 #include "module_area.h"
 #include "module_tunnel.h"
 #include "reader_discovery.h"
+#include "readers_area.h"
 #include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
@@ -81,6 +82,8 @@ void TfPrincipale::setupTransport()
 void TfPrincipale::setupRunner()
 {
     runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *session_);
+    if (closed_)
+        runner_->setClosed();
     CommandRunner& r = *runner_;
     followRunnerCheck(r, ui->cbLogInOut, &RunnerSettings::logInOut);
     followRunnerCheck(r, ui->cbLogDev1, &RunnerSettings::logDev1);
@@ -190,7 +193,7 @@ void TfPrincipale::DispatchReplies()
 
 bool TfPrincipale::Busy() const
 {
-    return session_->operationRunning() || (discovery_ && discovery_->detecting()) ||
+    return session_->operationRunning() || (readersArea_ && readersArea_->discovery().detecting()) ||
            (runner_ && runner_->busy());
 }
 

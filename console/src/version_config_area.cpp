@@ -174,7 +174,7 @@ void TfPrincipale::VersionConfigArea::operationEnded()
 
 bool TfPrincipale::VersionConfigArea::openReaderLink()
 {
-    return w_.readerList_->OpenReaderLink(true);
+    return w_.readerList().OpenReaderLink(true);
 }
 
 void TfPrincipale::VersionConfigArea::synchronise(int reader)
@@ -194,17 +194,17 @@ void TfPrincipale::VersionConfigArea::renameSelectedReaderToMini()
         return;
     w_.session().CurrentReader = *w_.session().Readers.selectedEntry();
     w_.ui->cbMini->setChecked(true);
-    w_.readerList_->showReaderItems();
+    w_.readerList().showReaderItems();
 }
 
 void TfPrincipale::VersionConfigArea::updateControlStates()
 {
-    w_.readerList_->UpdateControlStates();
+    w_.readerList().UpdateControlStates();
 }
 
 void TfPrincipale::VersionConfigArea::detectReaders()
 {
-    w_.discovery_->bDetectClick();
+    w_.discovery().bDetectClick();
 }
 
 void TfPrincipale::VersionConfigArea::rescanAfterReboot(bool listingCheck)
@@ -216,12 +216,12 @@ void TfPrincipale::VersionConfigArea::rescanAfterReboot(bool listingCheck)
 
 void TfPrincipale::VersionConfigArea::showSplash(const QString& text)
 {
-    w_.discovery_->showSplash(text);
+    w_.discovery().showSplash(text);
 }
 
 void TfPrincipale::VersionConfigArea::closeSplash()
 {
-    w_.discovery_->closeSplash();
+    w_.discovery().closeSplash();
 }
 
 void TfPrincipale::VersionConfigArea::skinOff()

@@ -581,6 +581,57 @@ TEST_F(Discovery, SilentUsbReaderIsAskedTwice)
     EXPECT_TRUE(w->runner().replyOk());
 }
 
+// The preset lamps go out as a reader is chosen and as a listing starts.
+TEST_F(Discovery, ChoosingAReaderOrAListingPutsThePresetLampsOut)
+{
+    const auto light = [this] {
+        for (QLabel* lamp : {ui().JvLED1, ui().JvLED2, ui().JvLED3})
+            ShowLamp(lamp, true);
+    };
+    const auto lit = [this] {
+        int n = 0;
+        for (QLabel* lamp : {ui().JvLED1, ui().JvLED2, ui().JvLED3})
+            n += lamp->property("active").toBool();
+        return n;
+    };
+    readersim::SimulatedReader* serial = local.addReader(config(3));
+    readersim::PtyEndpoint* pty = local.addPty(serial);
+    ASSERT_NE(pty, nullptr);
+    const int com = registerPort(pty->slavePath());
+    w->readerList().AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false);
+    w->readerList().AddReaderEntry(com, 3, QString(), "Q6/7", QString(), false, false);
+
+    light();
+    ASSERT_EQ(lit(), 3);
+    auto* second = ui().rgReader->findChild<QRadioButton*>("rgReader_1");
+    ASSERT_NE(second, nullptr);
+    second->click();
+    EXPECT_EQ(w->session().Readers.selectedIndex(), 1);
+    EXPECT_EQ(lit(), 0);
+    EXPECT_FALSE(serial->engine().log().isEmpty()); // the chosen reader was asked
+
+    light();
+    ui().bDetect->click(); // no link box checked: nothing is listed
+    EXPECT_EQ(lit(), 0);
+    dropAlerts();
+}
+
+// Once the window closes, the "Lect. IP" indicator connects to nothing.
+TEST_F(Discovery, NoLinkOpensOnceTheWindowCloses)
+{
+    readersim::SimulatedReader* module = modules.addModule(config(5), kModuleA, true);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(w->close());
+    ui().eNumLect->setValue(5);
+    prompter.answerText(kModuleA.toString());
+    w->readerList().JvLED4Click();
+    EXPECT_EQ(prompter.count("input"), 1);
+    EXPECT_FALSE(dm->TcpConnected());
+    EXPECT_FALSE(debug().contains("Connecting socket"));
+    EXPECT_TRUE(items().isEmpty());
+    EXPECT_TRUE(listingsTo(module, true).isEmpty());
+}
+
 TEST_F(Discovery, NineReadersTakeTwoColumns)
 {
     QRadioButton* first = nullptr;

@@ -159,4 +159,10 @@ public:
     void runPlayList() override { asked.append(QStringLiteral("runPlayList")); }
     void showFreshFirmwareConfig(bool) override { asked.append(QStringLiteral("showFreshFirmwareConfig")); }
     void resetConfigView() override { asked.append(QStringLiteral("resetConfigView")); }
+    QStringList frameTexts; // put into the UDP client's fields
+    void frameTextToFields(const QString& text) override
+    {
+        asked.append(QStringLiteral("frameTextToFields"));
+        frameTexts.append(text);
+    }
 };

@@ -107,6 +107,8 @@ public:
     virtual void showFreshFirmwareConfig(bool mini) = 0;
     // The configuration view emptied, as before any reading.
     virtual void resetConfigView() = 0;
+    // A frame text such as ":54:00:00:00" into the UDP client's command fields.
+    virtual void frameTextToFields(const QString& text) = 0;
 };
 
 } // namespace actions
