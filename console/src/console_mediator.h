@@ -10,6 +10,7 @@
 #include <memory>
 
 class CommandRunner;
+class ModuleTunnel;
 class ReaderDiscovery;
 class ReaderListController;
 class Readers;
@@ -42,6 +43,7 @@ public:
         VersionConfigController* versionConfig = nullptr;
         readertools::CardTestGroup* cardTests = nullptr;
         module::ModuleController* module = nullptr;
+        ModuleTunnel* tunnel = nullptr;
     };
     // The session's state and settings, as they are when asked.
     struct Session {
@@ -84,6 +86,11 @@ public:
     [[nodiscard]] QString desktopPath() const override;
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override;
     [[nodiscard]] SessionKey sessionKey() const override;
+    void showReaderItems() override;
+    void updateControlStates() override;
+    void showSplash(const QString& text) override;
+    void closeSplash() override;
+    void sendUdpFrameText(const QString& text) override;
 
 private:
     WindowPort& console_;

@@ -110,6 +110,28 @@ void TfPrincipale::setLamp(QWidget* lamp, bool on)
     ShowLamp(lamp, on);
 }
 
+VersionConfigController& TfPrincipale::versionConfig()
+{
+    return versionConfigArea_->controller();
+}
+
+bool TfPrincipale::IsBootLoaderVersion() const
+{
+    return versionConfigArea_ && versionConfigArea_->controller().IsBootLoaderVersion();
+}
+
+void TfPrincipale::resetConfigView()
+{
+    if (versionConfigArea_)
+        versionConfig().ResetConfigView();
+}
+
+void TfPrincipale::setVersionText(const QString& text)
+{
+    if (versionConfigArea_)
+        versionConfig().SetReaderVersion(text, false);
+}
+
 int TfPrincipale::readerNumber() const
 {
     return ui->eNumLect->value();
@@ -188,7 +210,7 @@ void TfPrincipale::setModule(Tdm01* module)
         connect(&module->usbListing(), &UsbListing::usbListingEnded, this, &TfPrincipale::usbListingEnded);
     }
     dispatchHost_ = module ? std::make_unique<DispatchHost>(*this, *module) : nullptr;
-    versionConfig_.reset();
+    versionConfigArea_.reset();
     discovery_.reset();
     readerList_.reset();
     cards_.reset();

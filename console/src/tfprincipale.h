@@ -52,6 +52,7 @@ class ReaderAreaHost;
 class ReaderDiscovery;
 class ReaderListController;
 class Tdm01;
+class VersionConfigArea;
 class VersionConfigController;
 
 namespace dialogs
@@ -340,9 +341,7 @@ private:
     bool closed_ = false;
 
     // Version, pages, configuration.
-    class VersionConfigArea;
-    void setupVersionConfig();
-    std::unique_ptr<VersionConfigArea> versionConfig_;
+    std::unique_ptr<VersionConfigArea> versionConfigArea_;
     void setLamp(QWidget* lamp, bool on);
 
     // ---- Readers, discovery, UDP tunnel ----

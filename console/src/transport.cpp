@@ -5,6 +5,7 @@
 #include "reader_discovery.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
+#include "version_config_area.h"
 #include "window_prompter.h"
 
 #include "firmware/play_list_controller.h"
@@ -139,10 +140,13 @@ void TfPrincipale::setupRunner()
         *this, *runner_, *dm01_,
         ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
                                  session_->LaunchMode, session_->CentreCode, session_->CentreIndex});
-    setupVersionConfig();
+    versionConfigArea_ = std::make_unique<VersionConfigArea>(areaContext(), *SkinSet1);
+    connect(&versionConfig(), &VersionConfigController::bluetoothLevelDue, this,
+            &TfPrincipale::bluetoothLevelDue);
     setupCards();
     setupFirmwareArea();
     setupModuleArea();
+    mediator_->areas.tunnel = &tunnel();
     setupReaderTools();
 }
 

@@ -148,4 +148,9 @@ public:
     [[nodiscard]] QString desktopPath() const override { return desktop; }
     [[nodiscard]] std::optional<actions::LaunchPreset> launchPreset() const override { return launch; }
     [[nodiscard]] SessionKey sessionKey() const override { return key; }
+    void showReaderItems() override { asked.append(QStringLiteral("showReaderItems")); }
+    void updateControlStates() override { asked.append(QStringLiteral("updateControlStates")); }
+    void showSplash(const QString&) override { asked.append(QStringLiteral("showSplash")); }
+    void closeSplash() override { asked.append(QStringLiteral("closeSplash")); }
+    void sendUdpFrameText(const QString&) override { asked.append(QStringLiteral("sendUdpFrameText")); }
 };
