@@ -35,7 +35,7 @@ class VersionConfigArea final : public VersionConfigController::Window
 public:
     // skin: the window's skin, switched off before a version read or a write.
     VersionConfigArea(const AreaContext& context, skin::TSkinSet& skin);
-    ~VersionConfigArea() override;
+    ~VersionConfigArea() override; // the mediator outlives the area
     VersionConfigArea(const VersionConfigArea&) = delete;
     VersionConfigArea& operator=(const VersionConfigArea&) = delete;
 
