@@ -1,5 +1,6 @@
 #include "console_mediator.h"
 
+#include "module_tunnel.h"
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 
@@ -236,4 +237,34 @@ void ConsoleMediator::frameTextToFields(const QString& text)
 {
     if (areas.module)
         areas.module->frameTextToFields(text);
+}
+
+void ConsoleMediator::showReaderItems()
+{
+    if (areas.readerList)
+        areas.readerList->showReaderItems();
+}
+
+void ConsoleMediator::updateControlStates()
+{
+    if (areas.readerList)
+        areas.readerList->UpdateControlStates();
+}
+
+void ConsoleMediator::showSplash(const QString& text)
+{
+    if (areas.discovery)
+        areas.discovery->showSplash(text);
+}
+
+void ConsoleMediator::closeSplash()
+{
+    if (areas.discovery)
+        areas.discovery->closeSplash();
+}
+
+void ConsoleMediator::sendUdpFrameText(const QString& text)
+{
+    if (areas.tunnel)
+        (void)areas.tunnel->SendFrameText(text);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CommandRunner;
+class ModuleTunnel;
 class ReaderDiscovery;
 class ReaderListController;
 class Readers;
@@ -50,6 +51,7 @@ public:
         module::ModuleController* module = nullptr;
         firmware::PlayListController* playList = nullptr;
         readertools::ScreenTab* screen = nullptr;
+        ModuleTunnel* tunnel = nullptr;
     };
     // The session's state and settings, as they are when asked.
     struct Session {
@@ -98,6 +100,11 @@ public:
     void showFreshFirmwareConfig(bool mini) override;
     void resetConfigView() override;
     void frameTextToFields(const QString& text) override;
+    void showReaderItems() override;
+    void updateControlStates() override;
+    void showSplash(const QString& text) override;
+    void closeSplash() override;
+    void sendUdpFrameText(const QString& text) override;
 
 private:
     WindowPort& console_;

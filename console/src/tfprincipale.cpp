@@ -120,6 +120,28 @@ void TfPrincipale::setLamp(QWidget* lamp, bool on)
     ShowLamp(lamp, on);
 }
 
+VersionConfigController& TfPrincipale::versionConfig()
+{
+    return versionConfigArea_->controller();
+}
+
+bool TfPrincipale::IsBootLoaderVersion() const
+{
+    return versionConfigArea_ && versionConfigArea_->controller().IsBootLoaderVersion();
+}
+
+void TfPrincipale::resetConfigView()
+{
+    if (versionConfigArea_)
+        versionConfig().ResetConfigView();
+}
+
+void TfPrincipale::setVersionText(const QString& text)
+{
+    if (versionConfigArea_)
+        versionConfig().SetReaderVersion(text, false);
+}
+
 int TfPrincipale::readerNumber() const
 {
     return ui->eNumLect->value();
@@ -196,7 +218,7 @@ void TfPrincipale::setModule(Tdm01* module)
         connect(&module->usbListing(), &UsbListing::usbListingEnded, this, &TfPrincipale::usbListingEnded);
     }
     dispatchHost_.reset();
-    versionConfig_.reset();
+    versionConfigArea_.reset();
     readersArea_.reset();
     cardsArea_.reset();
     firmwareArea_.reset();

@@ -60,6 +60,7 @@ class ReaderDiscovery;
 class ReaderListController;
 class ReadersArea;
 class Tdm01;
+class VersionConfigArea;
 class VersionConfigController;
 
 namespace dialogs
@@ -355,9 +356,7 @@ private:
     bool closed_ = false;
 
     // Version, pages, configuration.
-    class VersionConfigArea;
-    void setupVersionConfig();
-    std::unique_ptr<VersionConfigArea> versionConfig_;
+    std::unique_ptr<VersionConfigArea> versionConfigArea_;
     void setLamp(QWidget* lamp, bool on);
 
     // ---- Readers, discovery, UDP tunnel ----

@@ -11,6 +11,7 @@
 #include "readertools_area.h"
 #include "tfprincipale.h"
 #include "ui_tfprincipale.h"
+#include "version_config_area.h"
 #include "window_prompter.h"
 
 #include "firmware/play_list_controller.h"
@@ -116,10 +117,13 @@ void TfPrincipale::setupRunner()
         *this, *runner_, *dm01_,
         ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
                                  session_->LaunchMode, session_->CentreCode, session_->CentreIndex});
-    setupVersionConfig();
+    versionConfigArea_ = std::make_unique<VersionConfigArea>(areaContext(), *SkinSet1);
+    connect(&versionConfig(), &VersionConfigController::bluetoothLevelDue, this,
+            &TfPrincipale::bluetoothLevelDue);
     cardsArea_ = std::make_unique<CardsArea>(areaContext(), *this);
     firmwareArea_ = std::make_unique<FirmwareArea>(areaContext(), Timer1, *this);
     moduleArea_ = std::make_unique<ModuleArea>(areaContext(), *this);
+    mediator_->areas.tunnel = &tunnel();
     readerTools_ = std::make_unique<ReaderToolsArea>(areaContext(), tunnel(), *this, *this);
     connect(this, &TfPrincipale::bluetoothLevelDue, readerTools_.get(), &ReaderToolsArea::readBluetoothLevel);
     mediator_->areas.screen = readerTools_->screen.get();

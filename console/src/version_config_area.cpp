@@ -1,14 +1,15 @@
-// The version and configuration area of the window: its controller made and
-// wired, and the window's answers to it.
+// The version and configuration area: its controller made and wired, and its
+// answers to the controller.
 #include "version_config_area.h"
+#include "area_context.h"
 #include "console_mediator.h"
 #include "ui_tfprincipale.h"
 
-#include "reader_discovery.h"
-#include "reader_list_controller.h"
-
 #include "link/script_state.h"
 #include "link/tdm01.h"
+#include "runner/command_runner.h"
+#include "runner/window_port.h"
+#include "session/console_session.h"
 #include "skin/skin_set.h"
 
 VersionConfigController::Widgets VersionConfigWidgets(Ui::TfPrincipale& ui, QWidget* window)
@@ -79,152 +80,128 @@ VersionConfigController::Widgets VersionConfigWidgets(Ui::TfPrincipale& ui, QWid
     return c;
 }
 
-void TfPrincipale::setupVersionConfig()
+VersionConfigArea::VersionConfigArea(const AreaContext& context, skin::TSkinSet& skin)
+    : forms_(context.forms), port_(context.port), session_(context.session), actions_(context.actions),
+      runner_(context.runner), module_(context.module), skin_(skin), prompter_(context.prompter),
+      controller_(
+          std::make_unique<VersionConfigController>(VersionConfigWidgets(context.forms, context.window),
+                                                    context.runner, context.session, *this, &prompter_))
 {
-    versionConfig_ = std::make_unique<VersionConfigArea>(*this);
-    VersionConfigController& c = versionConfig();
-    mediator_->areas.versionConfig = &c;
-    connect(&c, &VersionConfigController::bluetoothLevelDue, this, &TfPrincipale::bluetoothLevelDue);
-    connect(ui->cbSynchro, &QCheckBox::toggled, &c, [this] {
-        if (dm01_)
-            dm01_->resynchronisation().stopResynchronisation();
-    });
+    actions_.areas.versionConfig = controller_.get();
+    // Resynchronisation stops once "Synchro auto" changes.
+    QObject::connect(forms_.cbSynchro, &QCheckBox::toggled, controller_.get(),
+                     [this] { module_.resynchronisation().stopResynchronisation(); });
 }
 
-VersionConfigController& TfPrincipale::versionConfig()
+VersionConfigArea::~VersionConfigArea()
 {
-    return *versionConfig_->controller;
+    if (actions_.areas.versionConfig == controller_.get())
+        actions_.areas.versionConfig = nullptr;
 }
 
-bool TfPrincipale::IsBootLoaderVersion() const
+void VersionConfigArea::logDebug(const QString& text)
 {
-    return versionConfig_ && versionConfig_->controller->IsBootLoaderVersion();
+    port_.logDebug(text, false);
 }
 
-void TfPrincipale::resetConfigView()
+void VersionConfigArea::showStatus(const QString& text)
 {
-    if (versionConfig_)
-        versionConfig().ResetConfigView();
+    port_.showStatus(text);
 }
 
-void TfPrincipale::setVersionText(const QString& text)
+void VersionConfigArea::showDesktopAlert(const pages::DesktopAlert& a)
 {
-    if (versionConfig_)
-        versionConfig().SetReaderVersion(text, false);
+    port_.showDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position);
 }
 
-// ---- The window's answers ----
-
-TfPrincipale::VersionConfigArea::VersionConfigArea(TfPrincipale& w)
-    : w_(w), prompter_(w.Prompter),
-      controller(std::make_unique<VersionConfigController>(VersionConfigWidgets(*w.ui, &w), *w.runner_,
-                                                           *w.session_, *this, &prompter_))
+int VersionConfigArea::readerNumber() const
 {
+    return port_.readerNumber();
 }
 
-void TfPrincipale::VersionConfigArea::logDebug(const QString& text)
+bool VersionConfigArea::hasReaders() const
 {
-    w_.LogDebug(text);
+    return !session_.Readers.isEmpty();
 }
 
-void TfPrincipale::VersionConfigArea::showStatus(const QString& text)
+bool VersionConfigArea::udpMode() const
 {
-    w_.ShowStatus(text);
+    return module_.udpMode();
 }
 
-void TfPrincipale::VersionConfigArea::showDesktopAlert(const pages::DesktopAlert& a)
+bool VersionConfigArea::scriptWaiting() const
 {
-    w_.ShowDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position);
+    return session_.ScriptState() == SCR_WAITING;
 }
 
-int TfPrincipale::VersionConfigArea::readerNumber() const
+bool VersionConfigArea::operationRunning() const
 {
-    return w_.readerNumber();
+    return session_.operationRunning();
 }
 
-bool TfPrincipale::VersionConfigArea::hasReaders() const
+void VersionConfigArea::operationStarted()
 {
-    return !w_.session().Readers.isEmpty();
+    session_.beginOperation();
 }
 
-bool TfPrincipale::VersionConfigArea::udpMode() const
+void VersionConfigArea::operationEnded()
 {
-    return w_.dm01_ && w_.dm01_->udpMode();
+    session_.endOperation();
 }
 
-bool TfPrincipale::VersionConfigArea::scriptWaiting() const
+bool VersionConfigArea::openReaderLink()
 {
-    return w_.session().ScriptState() == SCR_WAITING;
+    return actions_.openReaderLink();
 }
 
-bool TfPrincipale::VersionConfigArea::operationRunning() const
+void VersionConfigArea::synchronise(int reader)
 {
-    return w_.session_->operationRunning();
+    port_.synchronise(reader);
 }
 
-void TfPrincipale::VersionConfigArea::operationStarted()
+bool VersionConfigArea::sendUdpFrameText(const QString& text)
 {
-    w_.session_->beginOperation();
+    actions_.sendUdpFrameText(text);
+    return runner_.replyOk();
 }
 
-void TfPrincipale::VersionConfigArea::operationEnded()
+void VersionConfigArea::renameSelectedReaderToMini()
 {
-    w_.session_->endOperation();
-}
-
-bool TfPrincipale::VersionConfigArea::openReaderLink()
-{
-    return w_.readerList().OpenReaderLink(true);
-}
-
-void TfPrincipale::VersionConfigArea::synchronise(int reader)
-{
-    w_.Synchronise(reader);
-}
-
-bool TfPrincipale::VersionConfigArea::sendUdpFrameText(const QString& text)
-{
-    w_.SendUdpFrameText(text);
-    return w_.runner_ && w_.runner_->replyOk();
-}
-
-void TfPrincipale::VersionConfigArea::renameSelectedReaderToMini()
-{
-    if (!w_.session().Readers.renameSelectedToMini())
+    if (!session_.Readers.renameSelectedToMini())
         return;
-    w_.session().CurrentReader = *w_.session().Readers.selectedEntry();
-    w_.ui->cbMini->setChecked(true);
-    w_.readerList().showReaderItems();
+    session_.CurrentReader = *session_.Readers.selectedEntry();
+    forms_.cbMini->setChecked(true);
+    actions_.showReaderItems();
 }
 
-void TfPrincipale::VersionConfigArea::updateControlStates()
+void VersionConfigArea::updateControlStates()
 {
-    w_.readerList().UpdateControlStates();
+    actions_.updateControlStates();
 }
 
-void TfPrincipale::VersionConfigArea::detectReaders()
+void VersionConfigArea::detectReaders()
 {
-    w_.discovery().bDetectClick();
+    actions_.detectReaders();
 }
 
-void TfPrincipale::VersionConfigArea::rescanAfterReboot(bool listingCheck)
+void VersionConfigArea::rescanAfterReboot(bool listingCheck)
 {
-    w_.dm01_->usbListing().setListingCheck(listingCheck);
-    w_.dm01_->rescan().setRescanInterval(4000);
-    w_.dm01_->rescan().startRescan();
+    module_.usbListing().setListingCheck(listingCheck);
+    module_.rescan().setRescanInterval(4000);
+    module_.rescan().startRescan();
 }
 
-void TfPrincipale::VersionConfigArea::showSplash(const QString& text)
+void VersionConfigArea::showSplash(const QString& text)
 {
-    w_.discovery().showSplash(text);
+    actions_.showSplash(text);
 }
 
-void TfPrincipale::VersionConfigArea::closeSplash()
+void VersionConfigArea::closeSplash()
 {
-    w_.discovery().closeSplash();
+    actions_.closeSplash();
 }
 
-void TfPrincipale::VersionConfigArea::skinOff()
+void VersionConfigArea::skinOff()
 {
-    w_.SkinSet1->setActive(false);
+    skin_.setActive(false);
 }

@@ -1,27 +1,45 @@
 #pragma once
 
-// The window's version and configuration area: its controller, given the
-// window's widgets, and what the window answers for it.
+// The version and configuration area: its controller on the window's widgets,
+// and its answers to the controller's asks, routed to the session, the
+// mediator, the runner and the module.
 
-#include "tfprincipale.h"
 #include "window_prompter.h"
 
 #include "versionconfig/version_config_controller.h"
 
 #include <memory>
 
+struct AreaContext;
+class CommandRunner;
+class ConsoleMediator;
+class ConsoleSession;
+class Tdm01;
+class WindowPort;
+
 namespace Ui
 {
 class TfPrincipale;
 }
 
+namespace skin
+{
+class TSkinSet;
+}
+
 // The area's widgets in the window's layout.
 [[nodiscard]] VersionConfigController::Widgets VersionConfigWidgets(Ui::TfPrincipale& ui, QWidget* window);
 
-class TfPrincipale::VersionConfigArea final : public VersionConfigController::Window
+class VersionConfigArea final : public VersionConfigController::Window
 {
 public:
-    explicit VersionConfigArea(TfPrincipale& w);
+    // skin: the window's skin, switched off before a version read or a write.
+    VersionConfigArea(const AreaContext& context, skin::TSkinSet& skin);
+    ~VersionConfigArea() override; // the mediator outlives the area
+    VersionConfigArea(const VersionConfigArea&) = delete;
+    VersionConfigArea& operator=(const VersionConfigArea&) = delete;
+
+    [[nodiscard]] VersionConfigController& controller() { return *controller_; }
 
     void logDebug(const QString& text) override;
     void showStatus(const QString& text) override;
@@ -45,9 +63,13 @@ public:
     void skinOff() override;
 
 private:
-    TfPrincipale& w_;
-    WindowPrompter prompter_; // asks through the window's Prompter
-
-public:
-    const std::unique_ptr<VersionConfigController> controller;
+    Ui::TfPrincipale& forms_;
+    WindowPort& port_;
+    ConsoleSession& session_;
+    ConsoleMediator& actions_;
+    CommandRunner& runner_;
+    Tdm01& module_;
+    skin::TSkinSet& skin_;
+    WindowPrompter prompter_; // asks through the window's prompter as it is
+    std::unique_ptr<VersionConfigController> controller_;
 };

@@ -690,4 +690,14 @@ TEST_F(VersionPages, VersionReadOverThePty)
     EXPECT_EQ(itemText(), "com " + QString::number(com) + " - lecteur 1");
 }
 
+// Unchecking "Resynchro auto" drops the resynchronisation a failed command left waiting.
+TEST_F(VersionPages, ResynchroAutoOffStopsTheWaitingResynchronisation)
+{
+    start();
+    dm->resynchronisation().startResynchronisation();
+    ASSERT_TRUE(dm->resynchronisation().timer().isActive());
+    w->form().cbSynchro->setChecked(false);
+    EXPECT_FALSE(dm->resynchronisation().timer().isActive());
+}
+
 } // namespace

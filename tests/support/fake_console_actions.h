@@ -165,4 +165,9 @@ public:
         asked.append(QStringLiteral("frameTextToFields"));
         frameTexts.append(text);
     }
+    void showReaderItems() override { asked.append(QStringLiteral("showReaderItems")); }
+    void updateControlStates() override { asked.append(QStringLiteral("updateControlStates")); }
+    void showSplash(const QString&) override { asked.append(QStringLiteral("showSplash")); }
+    void closeSplash() override { asked.append(QStringLiteral("closeSplash")); }
+    void sendUdpFrameText(const QString&) override { asked.append(QStringLiteral("sendUdpFrameText")); }
 };

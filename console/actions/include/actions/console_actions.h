@@ -109,6 +109,15 @@ public:
     virtual void resetConfigView() = 0;
     // A frame text such as ":54:00:00:00" into the UDP client's command fields.
     virtual void frameTextToFields(const QString& text) = 0;
+    // The reader list shows the session's readers again.
+    virtual void showReaderItems() = 0;
+    // The reader group's buttons follow the link and the readers.
+    virtual void updateControlStates() = 0;
+    // The splash over the window (one at a time; its text changes).
+    virtual void showSplash(const QString& text) = 0;
+    virtual void closeSplash() = 0;
+    // A frame text such as ":E0:00:00:00" through the UDP tunnel, to the reader of eNumLect.
+    virtual void sendUdpFrameText(const QString& text) = 0;
 };
 
 } // namespace actions
