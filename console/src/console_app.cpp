@@ -28,7 +28,7 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
 
     app->dm01 = std::make_unique<Tdm01>(*app->relay, std::move(services));
     app->relay->attach(&w);
-    w.setModule(app->dm01.get());
+    app->composition = std::make_unique<ConsoleComposition>(w, *app->dm01);
     const QSettings settings;
     app->dm01->servers().SetServerAddress(ReaderServers::ServerAddressFromSettings(settings));
     bool badKey = false;
@@ -62,6 +62,7 @@ ConsoleApp::~ConsoleApp()
         rest->relay = std::move(relay);
         rest->dm01 = std::move(dm01);
         rest->window = std::move(window);
+        rest->composition = std::move(composition);
         firmware::FirmwareController& update = rest->window->firmwareArea();
         auto reaper = std::make_unique<QObject>();
         QObject::connect(reaper.get(), &QObject::destroyed, [owned = rest.release()] { delete owned; });
@@ -74,6 +75,7 @@ ConsoleApp::~ConsoleApp()
     if (window) {
         window->FormClose();
         relay->attach(nullptr);
+        composition.reset();
         window.reset();
     }
     dm01.reset();

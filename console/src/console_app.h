@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console_composition.h"
 #include "console_relay.h"
 #include "tfprincipale.h"
 
@@ -35,6 +36,8 @@ public:
     std::unique_ptr<ConsoleRelay> relay = std::make_unique<ConsoleRelay>();
     std::unique_ptr<Tdm01> dm01;
     std::unique_ptr<TfPrincipale> window;
+    // The areas and the runner around the window: they go before it.
+    std::unique_ptr<ConsoleComposition> composition;
 };
 
 // What the console takes from its surroundings; tests give their own.

@@ -81,7 +81,7 @@ TfPrincipale::~TfPrincipale()
     // The session may outlive the window and its firmware group.
     session_->setScriptPosition(nullptr);
     // Replies go nowhere once the areas go.
-    dispatchHost_.reset();
+    detach();
     // The module outlives the window: nothing of it may call back in here.
     if (dm01_) {
         dm01_->rescan().stopRescan();
@@ -192,7 +192,7 @@ void TfPrincipale::usbListingEnded()
         dm01_->rescan().startRescan();
 }
 
-void TfPrincipale::setModule(Tdm01* module)
+void TfPrincipale::bindModule(Tdm01* module)
 {
     if (dm01_)
         disconnect(dm01_, nullptr, this, nullptr);
@@ -216,23 +216,6 @@ void TfPrincipale::setModule(Tdm01* module)
         connect(&module->usbListing(), &UsbListing::usbDevicesListed, this, &TfPrincipale::usbDevicesListed);
         connect(&module->usbListing(), &UsbListing::usbReaderMissing, this, &TfPrincipale::usbReaderMissing);
         connect(&module->usbListing(), &UsbListing::usbListingEnded, this, &TfPrincipale::usbListingEnded);
-    }
-    dispatchHost_.reset();
-    versionConfigArea_.reset();
-    readersArea_.reset();
-    cardsArea_.reset();
-    firmwareArea_.reset();
-    moduleArea_.reset();
-    readerTools_.reset();
-    runner_.reset();
-    mediator_.reset();
-    if (module) {
-        setupRunner();
-        readersArea_ = std::make_unique<ReadersArea>(areaContext(), *this);
-        dispatchHost_ = std::make_unique<DispatchHost>(
-            areaContext(),
-            DispatchHost::Areas{readerList(), versionConfig(), cards(), *readerTools().cardTests});
-        connect(dispatchHost_.get(), &DispatchHost::idleWorkDue, this, &TfPrincipale::scheduleIdle);
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "area_context.h"
 #include "idle_routine.h"
 #include "long_run_host.h"
 #include "main_memo_lines.h"
@@ -53,7 +52,6 @@ class TSkinSet;
 }
 class QTcpSocket;
 class CardsArea;
-class ConsoleMediator;
 class DispatchHost;
 class FirmwareArea;
 class ReaderDiscovery;
@@ -124,7 +122,22 @@ public:
     explicit TfPrincipale(QWidget* parent = nullptr, std::shared_ptr<ConsoleSession> session = nullptr);
     ~TfPrincipale() override;
 
-    void setModule(Tdm01* module);
+    // The areas, the runner and the dispatch the composition owns and lends
+    // the window (null when not lent).
+    struct WindowAreas {
+        CommandRunner* runner = nullptr;
+        ReadersArea* readers = nullptr;
+        VersionConfigArea* versionConfig = nullptr;
+        CardsArea* cards = nullptr;
+        FirmwareArea* firmware = nullptr;
+        ModuleArea* module = nullptr;
+        ReaderToolsArea* readerTools = nullptr;
+        DispatchHost* dispatch = nullptr;
+    };
+    void attach(const WindowAreas& areas);
+    void detach() { attach(WindowAreas{}); }
+    // What the module tells the window's own widgets (null: nothing).
+    void bindModule(Tdm01* module);
 
     // The readers, the reply queue and the work in progress.
     [[nodiscard]] ConsoleSession& session() { return *session_; }
@@ -217,17 +230,17 @@ public:
     // resynchronise) instead of adding it. Play lists, the update script and
     // the test loops set it through their controllers' signals.
     void setListingCheck(bool check);
-    // Where every command goes (exists once the module is set).
+    // Where every command goes (while the composition lends it).
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
-    // The play-list page (exists once the module is set).
+    // The play-list page (while the composition lends it).
     [[nodiscard]] firmware::PlayListController& playList();
-    // The cards area (exists once the module is set).
+    // The cards area (while the composition lends it).
     [[nodiscard]] cards::CardsController& cards();
-    // The firmware group (exists once the module is set).
+    // The firmware group (while the composition lends it).
     [[nodiscard]] firmware::FirmwareController& firmwareArea();
     // The message dialog of the firmware confirmation (a child).
     [[nodiscard]] dialogs::TLayeredMessageDialog& firmwareConfirmation();
-    // The reader tools (exist once the module is set).
+    // The reader tools (while the composition lends them).
     [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
@@ -273,16 +286,16 @@ public:
     [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
 
     // ---- Version, pages, configuration ----
-    // The version and configuration area (exists once the module is set).
+    // The version and configuration area (while the composition lends it).
     [[nodiscard]] VersionConfigController& versionConfig();
     [[nodiscard]] bool IsBootLoaderVersion() const;
 
     // ---- Readers, discovery, UDP tunnel ----
-    // The reader list and connection, and the discovery (exist once the module is set).
+    // The reader list and connection, and the discovery (while the composition lends them).
     [[nodiscard]] ReaderListController& readerList();
     [[nodiscard]] ReaderDiscovery& discovery();
 
-    // The module set-up and the UDP client (exist once the module is set).
+    // The module set-up and the UDP client (while the composition lends them).
     [[nodiscard]] module::ModuleController& moduleArea();
     // The UDP tunnel and TCP-server sends.
     [[nodiscard]] ModuleTunnel& tunnel();
@@ -312,20 +325,18 @@ protected:
 private:
     std::shared_ptr<ConsoleSession> session_;
     void setupTransport();
-    void setupRunner();
-    // What an area is handed as it is built (the runner and the mediator exist).
-    [[nodiscard]] AreaContext areaContext();
+    // The window's fields the runner follows, and what it tells them.
+    void bindRunner(CommandRunner& runner);
 
     QElapsedTimer tick_;
-    // What areas ask of one another; built with the runner, outlives the areas.
-    std::unique_ptr<ConsoleMediator> mediator_;
-    std::unique_ptr<CommandRunner> runner_;
-    std::unique_ptr<CardsArea> cardsArea_;
-    std::unique_ptr<FirmwareArea> firmwareArea_; // with the play-list page
-    std::unique_ptr<ModuleArea> moduleArea_;
-    std::unique_ptr<ReaderToolsArea> readerTools_;
+    // Lent by the composition (see attach).
+    CommandRunner* runner_ = nullptr;
+    CardsArea* cardsArea_ = nullptr;
+    FirmwareArea* firmwareArea_ = nullptr; // with the play-list page
+    ModuleArea* moduleArea_ = nullptr;
+    ReaderToolsArea* readerTools_ = nullptr;
     std::unique_ptr<platform::Prompter> ownPrompter_;
-    std::unique_ptr<DispatchHost> dispatchHost_; // built once the areas are
+    DispatchHost* dispatchHost_ = nullptr;
 
     void scheduleIdle();
     // The idle routine after the event queue emptied: the memo lines keep
@@ -356,9 +367,9 @@ private:
     bool closed_ = false;
 
     // Version, pages, configuration.
-    std::unique_ptr<VersionConfigArea> versionConfigArea_;
+    VersionConfigArea* versionConfigArea_ = nullptr;
     void setLamp(QWidget* lamp, bool on);
 
     // ---- Readers, discovery, UDP tunnel ----
-    std::unique_ptr<ReadersArea> readersArea_;
+    ReadersArea* readersArea_ = nullptr;
 };

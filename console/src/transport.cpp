@@ -1,7 +1,6 @@
 // Command transport: the window's side of the command runner, the
 // synchronisation and the dispatch of queued replies.
 #include "cards_area.h"
-#include "console_mediator.h"
 #include "dispatch_host.h"
 #include "firmware_area.h"
 #include "module_area.h"
@@ -80,12 +79,26 @@ void TfPrincipale::setupTransport()
                               ui->lChrono->sizeHint().height());
 }
 
-void TfPrincipale::setupRunner()
+void TfPrincipale::attach(const WindowAreas& areas)
 {
-    runner_ = std::make_unique<CommandRunner>(*dm01_, *this, *session_);
+    if (areas.runner && areas.runner != runner_)
+        bindRunner(*areas.runner);
+    if (areas.dispatch && areas.dispatch != dispatchHost_)
+        connect(areas.dispatch, &DispatchHost::idleWorkDue, this, &TfPrincipale::scheduleIdle);
+    runner_ = areas.runner;
+    readersArea_ = areas.readers;
+    versionConfigArea_ = areas.versionConfig;
+    cardsArea_ = areas.cards;
+    firmwareArea_ = areas.firmware;
+    moduleArea_ = areas.module;
+    readerTools_ = areas.readerTools;
+    dispatchHost_ = areas.dispatch;
+}
+
+void TfPrincipale::bindRunner(CommandRunner& r)
+{
     if (closed_)
-        runner_->setClosed();
-    CommandRunner& r = *runner_;
+        r.setClosed();
     followRunnerCheck(r, ui->cbLogInOut, &RunnerSettings::logInOut);
     followRunnerCheck(r, ui->cbLogDev1, &RunnerSettings::logDev1);
     followRunnerCheck(r, ui->cbLogDev2, &RunnerSettings::logDev2);
@@ -107,32 +120,11 @@ void TfPrincipale::setupRunner()
     });
     connect(&r, &CommandRunner::commandData, ui->eData, &QLineEdit::setText);
     showRoundTrips(r, ui->lChrono);
-    connect(runner_.get(), &CommandRunner::valueRejected, this, [this](const QString& message) {
+    connect(&r, &CommandRunner::valueRejected, this, [this](const QString& message) {
         if (Prompter)
             Prompter->message(windowTitle(), message, platform::Prompter::Icon::Error);
     });
-    connect(runner_.get(), &CommandRunner::commandTimed, this, &TfPrincipale::AddTimingRow);
-
-    mediator_ = std::make_unique<ConsoleMediator>(
-        *this, *runner_, *dm01_,
-        ConsoleMediator::Session{session_->Readers, session_->LastData, Network, DesktopFolder,
-                                 session_->LaunchMode, session_->CentreCode, session_->CentreIndex});
-    versionConfigArea_ = std::make_unique<VersionConfigArea>(areaContext(), *SkinSet1);
-    connect(&versionConfig(), &VersionConfigController::bluetoothLevelDue, this,
-            &TfPrincipale::bluetoothLevelDue);
-    cardsArea_ = std::make_unique<CardsArea>(areaContext(), *this);
-    firmwareArea_ = std::make_unique<FirmwareArea>(areaContext(), Timer1, *this);
-    moduleArea_ = std::make_unique<ModuleArea>(areaContext(), *this);
-    mediator_->areas.tunnel = &tunnel();
-    readerTools_ = std::make_unique<ReaderToolsArea>(areaContext(), tunnel(), *this, *this);
-    connect(this, &TfPrincipale::bluetoothLevelDue, readerTools_.get(), &ReaderToolsArea::readBluetoothLevel);
-    mediator_->areas.screen = readerTools_->screen.get();
-}
-
-AreaContext TfPrincipale::areaContext()
-{
-    return AreaContext{*ui,      this,   *this,    *session_, *mediator_,
-                       *runner_, *dm01_, Prompter, Network,   DesktopFolder};
+    connect(&r, &CommandRunner::commandTimed, this, &TfPrincipale::AddTimingRow);
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,

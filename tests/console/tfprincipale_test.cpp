@@ -498,7 +498,7 @@ TEST(ConsoleSessionOwnership, HandedSessionOutlivesItsWindow)
     {
         TfPrincipale w(nullptr, session);
         relay.attach(&w);
-        w.setModule(&dm);
+        const ConsoleComposition composition(w, dm);
         ASSERT_EQ(&w.session(), session.get());
         w.session().CurrentReader.Link = 3;
         EXPECT_EQ(w.currentLink(), 3);
