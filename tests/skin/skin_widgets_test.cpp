@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -233,11 +234,17 @@ TEST_F(SkinWidgetsTest, HeldArrowsAndPageAreasRepeat)
         loop.exec();
     };
     const QPoint downArrow(8, 300 - 5);
+    QElapsedTimer held;
+    held.start();
     send(QEvent::MouseButtonPress, downArrow);
     EXPECT_EQ(bar.value(), 1);
     hold(TSkinScControl::kRepeatDelayMs + 6 * TSkinScControl::kRepeatIntervalMs + 25);
     EXPECT_GE(bar.value(), 3) << "a plain bar moves 8 in that time";
-    EXPECT_LE(bar.value(), 8);
+    // One step on the press, one at the delay, then one per interval (a busy
+    // machine may hold the loop longer than asked).
+    const auto steps =
+        2 + (held.elapsed() - TSkinScControl::kRepeatDelayMs) / TSkinScControl::kRepeatIntervalMs;
+    EXPECT_LE(bar.value(), steps);
     // Off the arrow it pauses; back on it, it goes on.
     const int before = bar.value();
     send(QEvent::MouseMove, QPoint(8, 150));
