@@ -16,9 +16,12 @@
 namespace dialogs::markup_engine
 {
 
-using markup_tags::Tag;
+using namespace markup_tags;
 using platform::gdi::clBlack;
+using platform::gdi::clHighlight;
+using platform::gdi::clHighlightText;
 using platform::gdi::clNone;
+using platform::gdi::clWhite;
 
 constexpr int kListIndent = 12;
 constexpr int kMaxPointSize = 500;

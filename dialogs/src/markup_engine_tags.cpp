@@ -4,18 +4,7 @@
 
 #include <algorithm>
 
-namespace dialogs
-{
-
-using platform::gdi::clBlack;
-using platform::gdi::clHighlight;
-using platform::gdi::clHighlightText;
-using platform::gdi::clNone;
-using platform::gdi::clWhite;
-
-using namespace markup_tags;
-
-namespace markup_engine
+namespace dialogs::markup_engine
 {
 
 bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
@@ -211,6 +200,4 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
     return true;
 }
 
-} // namespace markup_engine
-
-} // namespace dialogs
+} // namespace dialogs::markup_engine
