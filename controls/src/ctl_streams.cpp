@@ -476,24 +476,24 @@ DecodeBudget::~DecodeBudget()
         tOutermostBudget = nullptr;
 }
 
-void DecodeBudget::ChargePixels(qint64 pixels)
+void DecodeBudget::charge(qint64 DecodeBudget::*spent, qint64 amount, qint64 limit, const char* refusal)
 {
     DecodeBudget* b = tOutermostBudget;
-    const qint64 before = b ? b->pixels_ : 0;
-    if (pixels < 0 || pixels > kMaxDecodedPixels - before)
-        damaged("Image trop grande");
+    const qint64 before = b ? b->*spent : 0;
+    if (amount < 0 || amount > limit - before)
+        damaged(refusal);
     if (b)
-        b->pixels_ += pixels;
+        b->*spent += amount;
+}
+
+void DecodeBudget::ChargePixels(qint64 pixels)
+{
+    charge(&DecodeBudget::pixels_, pixels, kMaxDecodedPixels, "Image trop grande");
 }
 
 void DecodeBudget::ChargeBytes(qint64 bytes)
 {
-    DecodeBudget* b = tOutermostBudget;
-    const qint64 before = b ? b->bytes_ : 0;
-    if (bytes < 0 || bytes > kMaxDecodedBytes - before)
-        damaged("Données décompressées trop longues");
-    if (b)
-        b->bytes_ += bytes;
+    charge(&DecodeBudget::bytes_, bytes, kMaxDecodedBytes, "Données décompressées trop longues");
 }
 
 bool CheckWaveData(const QByteArray& data, TCTLWaveHeader* header)

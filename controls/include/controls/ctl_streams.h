@@ -119,6 +119,8 @@ public:
     static void ChargeBytes(qint64 bytes);
 
 private:
+    static void charge(qint64 DecodeBudget::*spent, qint64 amount, qint64 limit, const char* refusal);
+
     bool owner_;
     qint64 pixels_ = 0;
     qint64 bytes_ = 0;
