@@ -183,7 +183,9 @@ TEST_F(SimLinks, ServerReaderAnswersTheGreeting)
     ASSERT_TRUE(m->dm->servers().SetTcpServerActive(true));
     readersim::ServerClient client(first);
     client.connectTo(QHostAddress::LocalHost, ReaderServers::kServerPort);
-    ASSERT_TRUE(waitFor([&] { return !m->console.queue.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !m->console.queue.isEmpty(); }))
+        << "reader got " << client.lines().size() << " lines\n"
+        << m->console.log.join('\n').toStdString();
     EXPECT_TRUE(answered);
     EXPECT_EQ(quint8(m->console.queue[0][2]), kSyncInstruction);
     EXPECT_EQ(m->replies.status, 0x90);

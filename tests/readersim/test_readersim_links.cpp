@@ -5,6 +5,7 @@
 
 #include "readersim/control_channel.h"
 #include "readersim/pty_endpoint.h"
+#include "readersim/server_client.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
@@ -19,6 +20,7 @@
 #include <QNetworkDatagram>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -433,3 +435,36 @@ TEST_F(LinksTest, ControlChannelFaultsShowOnTheWire)
 }
 
 } // namespace
+
+// The console's TCP server sends one frame per line; a frame may hold the
+// byte 0x0A, which must not cut it.
+TEST(ServerClientLines, LineFeedInsideAFrameIsData)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    Simulator sim;
+    ServerClient client(sim.addReader(ReaderConfig{}));
+    client.connectTo(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> console(server.nextPendingConnection());
+    ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+
+    const QList<QByteArray> frames = {
+        BuildFrame(bytes("0A15000000")),                        // reader number 10
+        BuildFrame(bytes("0115000A00")),                        // a line feed as P2
+        BuildFrame(bytes("01E0000004") + bytes("0A0A0A0A")),    // line feeds as data
+        BuildFrame(bytes("01F4000020") + QByteArray(20, '\n')), // short of its P3, right checksum
+        QByteArray("text line"),
+    };
+    QByteArray wire;
+    for (const QByteArray& f : frames)
+        wire += f + "\r\n";
+    // In pieces, so a frame's line feed can also end a read.
+    for (qsizetype i = 0; i < wire.size(); i += 5) {
+        console->write(wire.mid(i, 5));
+        console->flush();
+        PumpWait::wait(2, [] { return false; });
+    }
+    ASSERT_TRUE(waitFor([&] { return client.lines().size() >= frames.size(); })) << client.lines().size();
+    EXPECT_EQ(client.lines(), frames);
+}
