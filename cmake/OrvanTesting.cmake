@@ -55,10 +55,10 @@ function(orvan_add_gtest name)
   cmake_parse_arguments(T "NETNS;GUI;SMALLFS;WINDOW" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_WINDOW)
-    # The window's ui_*.h come from console_lib's own uic run, not a second one.
+    # The window's ui_*.h come from the forms library's uic run, not a second one.
     set_target_properties(${name} PROPERTIES AUTOUIC OFF)
-    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:console_lib,BINARY_DIR>/console_lib_autogen/include)
-    add_dependencies(${name} console_lib)
+    target_link_libraries(${name} PRIVATE console_forms)
+    add_dependencies(${name} console_forms_autogen)
   endif()
   if(T_GUI)
     set(main orvan_gui_test_main)
