@@ -12,80 +12,18 @@
 #include "session/console_session.h"
 #include "skin/skin_set.h"
 
-VersionConfigController::Widgets VersionConfigWidgets(Ui::TfPrincipale& ui, QWidget* window)
+VersionConfigController::Pages VersionConfigPages(Ui::TfPrincipale& forms)
 {
-    VersionConfigController::Widgets c;
-    c.window = window;
-    for (int bit = 0; bit < pages::kConfigBits; ++bit)
-        c.configBoxes[bit] = window->findChild<QCheckBox*>(pages::ConfigBoxName(bit));
-    c.cbCfg2 = ui.cbCfg2;
-    c.cbCfg3 = ui.cbCfg3;
-    c.cbCfg4 = ui.cbCfg4;
-    c.cbCfg5 = ui.cbCfg5;
-    c.cbCfg12 = ui.cbCfg12;
-    c.cbCfg14 = ui.cbCfg14;
-    c.cbCfg16 = ui.cbCfg16;
-    c.rgMifare_0 = ui.rgMifare_0;
-    c.rgMifare_1 = ui.rgMifare_1;
-    c.cbxgCCartes = ui.cbxgCCartes;
-    c.cbLocation = ui.cbLocation;
-    c.cbCfgL = ui.cbCfgL;
-    c.cbCfgG = ui.cbCfgG;
-    c.eGache1 = ui.eGache1;
-    c.eGache2 = ui.eGache2;
-    c.eLeds = ui.eLeds;
-    c.mCentres = ui.mCentres;
-    c.eDataCfg = ui.eDataCfg;
-    c.eData = ui.eData;
-    c.eMac = ui.eMac;
-    c.lbMacs = ui.lbMacs;
-    c.jvSpinBLE_H = ui.jvSpinBLE_H;
-    c.jvSpinBLE_L = ui.jvSpinBLE_L;
-    c.JvSpecialProgress1 = ui.JvSpecialProgress1;
-    c.JvSpecialProgress2 = ui.JvSpecialProgress2;
-    c.cbVersionAuto = ui.cbVersionAuto;
-    c.cbBip = ui.cbBip;
-    c.cbSynchro = ui.cbSynchro;
-    c.rgGache = ui.rgGache;
-    c.JvSpinGache = ui.JvSpinGache;
-    c.rgGacheMul_1 = ui.rgGacheMul_1;
-    c.jvSpinDelaigache = ui.jvSpinDelaigache;
-    c.bVersion = ui.bVersion;
-    c.bVersion2 = ui.bVersion2;
-    c.Version1 = ui.Version1;
-    c.bWriteCfg = ui.bWriteCfg;
-    c.bWriteCfg2 = ui.bWriteCfg2;
-    c.bWriteCfg3 = ui.bWriteCfg3;
-    c.bRazCentres = ui.bRazCentres;
-    c.btnLEDs = ui.btnLEDs;
-    c.bNum = ui.bNum;
-    c.bGache = ui.bGache;
-    c.bBips = ui.bBips;
-    c.bSynchro = ui.bSynchro;
-    c.actReboot = ui.actReboot;
-    c.actBootloader = ui.actBootloader;
-    c.btnLectSHT = ui.btnLectSHT;
-    c.btnLectTSP = ui.btnLectTSP;
-    c.btnLectEcran = ui.btnLectEcran;
-    c.JvLED1 = ui.JvLED1;
-    c.JvLED2 = ui.JvLED2;
-    c.JvLED3 = ui.JvLED3;
-    c.bWTelnet = ui.bWTelnet;
-    c.Button7 = ui.Button7;
-    c.gbLectIP = ui.gbLectIP;
-    c.bProgXport = ui.bProgXport;
-    c.Label19 = ui.Label19;
-    c.pCentres = ui.pCentres;
-    c.pEncod = ui.pEncod;
-    return c;
+    return {forms.frame(),     forms.readers(), forms.configNetwork(), forms.config2(),
+            forms.udpClient(), forms.ble(),     forms.options(),       forms.debug()};
 }
 
 VersionConfigArea::VersionConfigArea(const AreaContext& context, skin::TSkinSet& skin)
     : forms_(context.forms), port_(context.port), session_(context.session), actions_(context.actions),
       runner_(context.runner), module_(context.module), skin_(skin), prompter_(context.prompter),
-      controller_(
-          std::make_unique<VersionConfigController>(VersionConfigWidgets(context.forms, context.window),
-                                                    context.runner, context.session, *this, &prompter_))
+      controller_(std::make_unique<VersionConfigController>(VersionConfigPages(context.forms),
+                                                            *context.window, context.runner, context.session,
+                                                            *this, &prompter_))
 {
     actions_.areas.versionConfig = controller_.get();
     // Resynchronisation stops once "Synchro auto" changes.

@@ -27,8 +27,8 @@ namespace skin
 class TSkinSet;
 }
 
-// The area's widgets in the window's layout.
-[[nodiscard]] VersionConfigController::Widgets VersionConfigWidgets(Ui::TfPrincipale& ui, QWidget* window);
+// The window's forms the area's controller works on.
+[[nodiscard]] VersionConfigController::Pages VersionConfigPages(Ui::TfPrincipale& forms);
 
 class VersionConfigArea final : public VersionConfigController::Window
 {

@@ -2,9 +2,9 @@
 // commands going through the command runner to a fake link that answers like
 // a reader, and the rest of the window played by a recorder.
 #include "fake_window.h"
+#include "page_forms.h"
 #include "test_console.h"
 #include "test_module.h"
-#include "ui_tfprincipale.h"
 #include "version_config_area.h"
 
 #include "link/fake_link.h"
@@ -13,7 +13,6 @@
 #include "runner/command_runner.h"
 
 #include <QLabel>
-#include <QMainWindow>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +85,8 @@ struct VersionConfigFixture : ::testing::Test {
     AutoAdjust& adjust = session.Adjust;
     FakeLink link;
     std::unique_ptr<CommandRunner> runner;
-    QMainWindow host;
-    Ui::TfPrincipale ui;
+    PageForms forms;
+    Ui::TfPrincipale& ui = forms.ui;
     RecordingWindow window;
     std::unique_ptr<VersionConfigController> c;
 
@@ -132,13 +131,12 @@ struct VersionConfigFixture : ::testing::Test {
             }
         });
 
-        ui.setupUi(&host);
         ui.cbBip->setChecked(true);
         ui.bVersion->setEnabled(true);
         window.console = &console;
         window.state = &state;
-        c = std::make_unique<VersionConfigController>(VersionConfigWidgets(ui, &host), *runner, state, window,
-                                                      nullptr);
+        c = std::make_unique<VersionConfigController>(VersionConfigPages(ui), forms.window, *runner, state,
+                                                      window, nullptr);
     }
 
     // The reply a reader gives to a plain frame: start, reader, ins, P1, P2, P3, data, check.

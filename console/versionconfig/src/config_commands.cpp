@@ -9,6 +9,11 @@
 #include "pages/renumbering.h"
 #include "platform/prompter.h"
 #include "runner/command_runner.h"
+#include "ui_config2_page.h"
+#include "ui_config_network_page.h"
+#include "ui_debug_page.h"
+#include "ui_options_page.h"
+#include "ui_readers_panel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -49,8 +54,8 @@ void stepProgress(QProgressBar* bar)
 void VersionConfigController::ConfigChecksToValue()
 {
     const pages::ConfigValue value = pages::ConfigChecksToValue(ConfigDisplay());
-    w_.eDataCfg->setText(value.text());
-    window_.logDebug(QStringLiteral("->cfg=") + w_.eDataCfg->text());
+    pages_.configNetwork.eDataCfg->setText(value.text());
+    window_.logDebug(QStringLiteral("->cfg=") + pages_.configNetwork.eDataCfg->text());
 }
 
 void VersionConfigController::bWriteCfgClick()
@@ -65,7 +70,7 @@ void VersionConfigController::bWriteCfgClick()
         view = pages::CorrectStrikeTimes(view);
         ShowConfigDisplay(view);
     }
-    const auto plan = pages::PlanConfigWrite(view, w_.eLeds->text(), VersionNumber);
+    const auto plan = pages::PlanConfigWrite(view, pages_.configNetwork.eLeds->text(), VersionNumber);
     if (!plan) {
         window_.showStatus(QStringLiteral("Erreur : temps de gache"));
         window_.logDebug(QStringLiteral("-write cfg: temps de gache non valide"));
@@ -74,13 +79,13 @@ void VersionConfigController::bWriteCfgClick()
     pages::ConfigView shown = plan->view;
     shown.writeLeds = view.writeLeds; // unchecked once the LEDs are written
     ShowConfigDisplay(shown);
-    w_.eDataCfg->setText(plan->value.text());
+    pages_.configNetwork.eDataCfg->setText(plan->value.text());
     showLines(plan->lines);
 
-    w_.JvSpecialProgress2->setValue(0);
-    w_.JvSpecialProgress2->setMaximum(pages::kConfigWriteProgressMax);
-    w_.bWriteCfg->setEnabled(false);
-    const auto enable = qScopeGuard([this] { w_.bWriteCfg->setEnabled(true); });
+    pages_.readers.JvSpecialProgress2->setValue(0);
+    pages_.readers.JvSpecialProgress2->setMaximum(pages::kConfigWriteProgressMax);
+    pages_.configNetwork.bWriteCfg->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.configNetwork.bWriteCfg->setEnabled(true); });
 
     // Each write's status and debug line before it goes; "Erreur" after a
     // bad reply, and the sequence goes on.
@@ -97,12 +102,12 @@ void VersionConfigController::bWriteCfgClick()
         {
             c_.window_.showStatus(step.status);
             c_.window_.logDebug(step.debug);
-            stepProgress(c_.w_.JvSpecialProgress2);
+            stepProgress(c_.pages_.readers.JvSpecialProgress2);
         }
         void stepDone(const pages::WriteStep& step, const pages::CommandResult& result) override
         {
             if (step.uncheckLedsAfter)
-                c_.w_.cbCfgL->setChecked(false);
+                c_.pages_.configNetwork.cbCfgL->setChecked(false);
             if (!result.ok)
                 c_.window_.showStatus(pages::WriteFailedStatus());
         }
@@ -110,18 +115,18 @@ void VersionConfigController::bWriteCfgClick()
     } writes(*this, plan->steps);
     runner_.run(writes);
     (void)WriteCentreList(false);
-    w_.JvSpecialProgress2->setValue(0);
-    w_.bWriteCfg->setEnabled(true);
+    pages_.readers.JvSpecialProgress2->setValue(0);
+    pages_.configNetwork.bWriteCfg->setEnabled(true);
     bVersionClick();
 }
 
 bool VersionConfigController::WriteCentreList(bool clear)
 {
-    w_.eData->clear();
+    pages_.debug.eData->clear();
     const pages::CentreListPlan plan =
-        pages::WriteCentreList(clear ? QString() : w_.mCentres->toPlainText(), clear);
-    if (clear || plan.memoText != w_.mCentres->toPlainText())
-        w_.mCentres->setPlainText(plan.memoText);
+        pages::WriteCentreList(clear ? QString() : pages_.config2.mCentres->toPlainText(), clear);
+    if (clear || plan.memoText != pages_.config2.mCentres->toPlainText())
+        pages_.config2.mCentres->setPlainText(plan.memoText);
     showLines(plan.lines);
     if (plan.refused)
         return false;
@@ -136,7 +141,7 @@ bool VersionConfigController::WriteCentreList(bool clear)
     private:
         void stepStarting(const pages::WriteStep& step) override
         {
-            stepProgress(c_.w_.JvSpecialProgress2);
+            stepProgress(c_.pages_.readers.JvSpecialProgress2);
             c_.window_.showStatus(step.status);
         }
         VersionConfigController& c_;
@@ -152,8 +157,8 @@ void VersionConfigController::bWriteCfg3Click()
 {
     if (busy())
         return;
-    w_.bWriteCfg3->setEnabled(false);
-    const auto enable = qScopeGuard([this] { w_.bWriteCfg3->setEnabled(true); });
+    pages_.config2.bWriteCfg3->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.config2.bWriteCfg3->setEnabled(true); });
     (void)WriteCentreList(false);
     bVersionClick();
 }
@@ -162,8 +167,8 @@ void VersionConfigController::bRazCentresClick()
 {
     if (busy())
         return;
-    w_.bRazCentres->setEnabled(false);
-    const auto enable = qScopeGuard([this] { w_.bRazCentres->setEnabled(true); });
+    pages_.config2.bRazCentres->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.config2.bRazCentres->setEnabled(true); });
     window_.logDebug(QStringLiteral("-init centers"));
     (void)WriteCentreList(true);
     bVersionClick();
@@ -173,18 +178,19 @@ void VersionConfigController::btnLEDsClick()
 {
     if (busy())
         return;
-    w_.btnLEDs->setEnabled(false);
-    const auto enable = qScopeGuard([this] { w_.btnLEDs->setEnabled(true); });
+    pages_.readers.btnLEDs->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.readers.btnLEDs->setEnabled(true); });
     window_.showStatus(QStringLiteral("Ecriture de la configuration du lecteur (2)"));
-    const auto answer = prompter_ ? prompter_->input(QStringLiteral("Configuration des LED RGB"),
-                                                     QStringLiteral("valeurs:"), w_.eLeds->text().toUpper())
-                                  : std::nullopt;
+    const auto answer =
+        prompter_ ? prompter_->input(QStringLiteral("Configuration des LED RGB"), QStringLiteral("valeurs:"),
+                                     pages_.configNetwork.eLeds->text().toUpper())
+                  : std::nullopt;
     if (!answer)
         return;
     const pages::CommandBody command = pages::LedWriteCommand(*answer);
     window_.logDebug(QStringLiteral("-write cfg:\"") + command.dataText() + QLatin1Char('"'));
     sendBody(command);
-    w_.cbCfgL->setChecked(false);
+    pages_.configNetwork.cbCfgL->setChecked(false);
 }
 
 void VersionConfigController::bNumClick()
@@ -200,16 +206,16 @@ void VersionConfigController::bNumClick()
         window_.showStatus(pages::InvalidReaderNumberStatus());
         return;
     }
-    w_.bNum->setEnabled(false);
+    pages_.readers.bNum->setEnabled(false);
     const auto closing = qScopeGuard([this] {
         window_.detectReaders();
-        w_.bNum->setEnabled(true);
+        pages_.readers.bNum->setEnabled(true);
     });
     const OperationScope operation(window_); // ends before the closing discovery
     ResetConfigView();
 
     QProgressDialog wait(pages::CardWaitText(), QStringLiteral("Annuler"), 0, pages::kCardWaitMaximum,
-                         w_.window);
+                         &mainWindow_);
     wait.setObjectName(QStringLiteral("dlgCardWait"));
     wait.setWindowTitle(pages::CardWaitCaption());
     wait.setMinimumDuration(0);
@@ -267,7 +273,7 @@ void VersionConfigController::bNumClick()
 
 void VersionConfigController::SendBips(int count)
 {
-    if (!w_.cbBip->isChecked())
+    if (!pages_.options.cbBip->isChecked())
         return;
     if (busy()) {
         runner_.pause(150);
@@ -281,8 +287,8 @@ void VersionConfigController::SendBips(int count)
 
 void VersionConfigController::bBipsClick()
 {
-    w_.bBips->setEnabled(false);
-    const auto enable = qScopeGuard([this] { w_.bBips->setEnabled(true); });
+    pages_.options.bBips->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.options.bBips->setEnabled(true); });
     SendBips(2);
 }
 
@@ -292,15 +298,15 @@ void VersionConfigController::bGacheClick()
         return;
     if (!window_.openReaderLink())
         return;
-    w_.bGache->setEnabled(false);
-    const auto enable = qScopeGuard([this] { w_.bGache->setEnabled(true); });
-    const pages::StrikeOption option = strikeOption(w_.rgGache);
-    window_.showStatus(pages::DoorStrikeStatus(w_.JvSpinGache->text(), option));
-    runner_.pause(w_.jvSpinDelaigache->value());
-    const auto command =
-        pages::DoorStrikeCommand(option, w_.JvSpinGache->value(), w_.rgGacheMul_1->isChecked());
+    pages_.options.bGache->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.options.bGache->setEnabled(true); });
+    const pages::StrikeOption option = strikeOption(pages_.options.rgGache);
+    window_.showStatus(pages::DoorStrikeStatus(pages_.options.JvSpinGache->text(), option));
+    runner_.pause(pages_.options.jvSpinDelaigache->value());
+    const auto command = pages::DoorStrikeCommand(option, pages_.options.JvSpinGache->value(),
+                                                  pages_.options.rgGacheMul_1->isChecked());
     if (!command) {
-        window_.logDebug(QStringLiteral("-gache: temps non valide ") + w_.JvSpinGache->text());
+        window_.logDebug(QStringLiteral("-gache: temps non valide ") + pages_.options.JvSpinGache->text());
         return;
     }
     sendBody(*command);
@@ -312,7 +318,7 @@ void VersionConfigController::RebootClick()
         return;
     window_.logDebug(QStringLiteral("reboot lecteur"));
     sendBody(pages::RebootCommand());
-    window_.rescanAfterReboot(w_.cbSynchro->isChecked());
+    window_.rescanAfterReboot(pages_.debug.cbSynchro->isChecked());
 }
 
 void VersionConfigController::BootLoaderClick()
@@ -325,8 +331,8 @@ void VersionConfigController::BootLoaderClick()
 
 void VersionConfigController::bSynchroClick()
 {
-    w_.bSynchro->setEnabled(false);
-    const auto enable = qScopeGuard([this] { w_.bSynchro->setEnabled(true); });
+    pages_.readers.bSynchro->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.readers.bSynchro->setEnabled(true); });
     window_.showStatus(QStringLiteral("synchronisation"));
     window_.synchronise(window_.readerNumber());
 }
@@ -336,9 +342,9 @@ void VersionConfigController::PresetClick(pages::Preset preset)
     ResetConfigView();
     const pages::PresetResult r = pages::ApplyPreset(preset, ConfigDisplay(), VersionNumber);
     ShowConfigDisplay(r.view);
-    ShowLamp(w_.JvLED1, r.lamps[0]);
-    ShowLamp(w_.JvLED2, r.lamps[1]);
-    ShowLamp(w_.JvLED3, r.lamps[2]);
+    ShowLamp(pages_.configNetwork.JvLED1, r.lamps[0]);
+    ShowLamp(pages_.configNetwork.JvLED2, r.lamps[1]);
+    ShowLamp(pages_.configNetwork.JvLED3, r.lamps[2]);
     if (r.centres)
-        w_.mCentres->setPlainText(*r.centres);
+        pages_.config2.mCentres->setPlainText(*r.centres);
 }

@@ -8,6 +8,13 @@
 #include "pages/jobs.h"
 #include "pages/version_read.h"
 #include "runner/command_runner.h"
+#include "ui_ble_page.h"
+#include "ui_config2_page.h"
+#include "ui_config_network_page.h"
+#include "ui_main_window.h"
+#include "ui_options_page.h"
+#include "ui_readers_panel.h"
+#include "ui_udp_client_page.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,10 +35,29 @@ void ShowLamp(QWidget* lamp, bool on)
     lamp->setStyleSheet(on ? QStringLiteral("color: #00c000;") : QStringLiteral("color: #606060;"));
 }
 
-VersionConfigController::VersionConfigController(const Widgets& widgets, CommandRunner& runner,
-                                                 DispatchState& state, Window& window,
+namespace
+{
+
+// The configuration boxes of the page, by bit (cbCfg13 shows bit 11).
+std::array<QCheckBox*, pages::kConfigBits> configBoxesByBit(Ui::ConfigNetworkPage& page)
+{
+    const std::array<QCheckBox*, pages::kConfigBits> boxes{
+        page.cbCfg1,  page.cbCfg2,  page.cbCfg3,  page.cbCfg4,  page.cbCfg5,  page.cbCfg6,
+        page.cbCfg7,  page.cbCfg8,  page.cbCfg9,  page.cbCfg10, page.cbCfg11, page.cbCfg13,
+        page.cbCfg12, page.cbCfg14, page.cbCfg15, page.cbCfg16};
+    for (int bit = 0; bit < pages::kConfigBits; ++bit)
+        Q_ASSERT(boxes[bit]->objectName() == pages::ConfigBoxName(bit));
+    return boxes;
+}
+
+} // namespace
+
+VersionConfigController::VersionConfigController(const Pages& forms, QWidget& mainWindow,
+                                                 CommandRunner& runner, DispatchState& state, Window& window,
                                                  platform::Prompter* prompter, QObject* parent)
-    : QObject(parent), w_(widgets), runner_(runner), state_(state), window_(window), prompter_(prompter)
+    : QObject(parent), pages_(forms), mainWindow_(mainWindow),
+      configBoxes_(configBoxesByBit(forms.configNetwork)), runner_(runner), state_(state), window_(window),
+      prompter_(prompter)
 {
     wire();
 }
@@ -40,41 +66,41 @@ VersionConfigController::~VersionConfigController() = default;
 
 void VersionConfigController::wire()
 {
-    connect(w_.bVersion, &QPushButton::clicked, this, [this] { bVersionClick(); });
-    connect(w_.bVersion2, &QPushButton::clicked, this, [this] { bVersionClick(); });
-    connect(w_.Version1, &QAction::triggered, this, [this] { bVersionClick(); });
+    connect(pages_.readers.bVersion, &QPushButton::clicked, this, [this] { bVersionClick(); });
+    connect(pages_.config2.bVersion2, &QPushButton::clicked, this, [this] { bVersionClick(); });
+    connect(pages_.frame.Version1, &QAction::triggered, this, [this] { bVersionClick(); });
     for (int bit = 0; bit < pages::kConfigBits; ++bit) {
-        QCheckBox* box = w_.configBoxes[bit];
-        if (!box)
-            continue;
+        QCheckBox* box = configBoxes_[bit];
         box->setToolTip(pages::ConfigBoxHint(bit));
         connect(box, &QCheckBox::clicked, this, [this] { cbCfg1Click(); });
     }
-    for (QRadioButton* r : {w_.rgMifare_0, w_.rgMifare_1})
+    for (QRadioButton* r : {pages_.config2.rgMifare_0, pages_.config2.rgMifare_1})
         connect(r, &QRadioButton::clicked, this, [this] { rgMifareClick(); });
-    connect(w_.cbxgCCartes, &TCTLCheckGroup::clicked, this, [this] { cbxgCCartesClick(); });
+    connect(pages_.config2.cbxgCCartes, &TCTLCheckGroup::clicked, this, [this] { cbxgCCartesClick(); });
 
-    connect(w_.bWriteCfg, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
-    connect(w_.bWriteCfg2, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
-    connect(w_.bWriteCfg3, &QPushButton::clicked, this, [this] { bWriteCfg3Click(); });
-    connect(w_.bRazCentres, &QPushButton::clicked, this, [this] { bRazCentresClick(); });
-    connect(w_.btnLEDs, &QPushButton::clicked, this, [this] { btnLEDsClick(); });
-    connect(w_.bNum, &QPushButton::clicked, this, [this] { bNumClick(); });
-    connect(w_.bGache, &QPushButton::clicked, this, [this] { bGacheClick(); });
-    connect(w_.bBips, &QPushButton::clicked, this, [this] { bBipsClick(); });
-    connect(w_.bSynchro, &QPushButton::clicked, this, [this] { bSynchroClick(); });
-    connect(w_.actReboot, &QAction::triggered, this, [this] { RebootClick(); });
-    connect(w_.actBootloader, &QAction::triggered, this, [this] { BootLoaderClick(); });
-    connect(w_.btnLectSHT, &QPushButton::clicked, this, [this] { PresetClick(pages::Preset::LecteurPuce); });
-    connect(w_.btnLectTSP, &QPushButton::clicked, this, [this] { PresetClick(pages::Preset::LecteurTsp); });
-    connect(w_.btnLectEcran, &QPushButton::clicked, this,
+    connect(pages_.configNetwork.bWriteCfg, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
+    connect(pages_.config2.bWriteCfg2, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
+    connect(pages_.config2.bWriteCfg3, &QPushButton::clicked, this, [this] { bWriteCfg3Click(); });
+    connect(pages_.config2.bRazCentres, &QPushButton::clicked, this, [this] { bRazCentresClick(); });
+    connect(pages_.readers.btnLEDs, &QPushButton::clicked, this, [this] { btnLEDsClick(); });
+    connect(pages_.readers.bNum, &QPushButton::clicked, this, [this] { bNumClick(); });
+    connect(pages_.options.bGache, &QPushButton::clicked, this, [this] { bGacheClick(); });
+    connect(pages_.options.bBips, &QPushButton::clicked, this, [this] { bBipsClick(); });
+    connect(pages_.readers.bSynchro, &QPushButton::clicked, this, [this] { bSynchroClick(); });
+    connect(pages_.frame.actReboot, &QAction::triggered, this, [this] { RebootClick(); });
+    connect(pages_.frame.actBootloader, &QAction::triggered, this, [this] { BootLoaderClick(); });
+    connect(pages_.configNetwork.btnLectSHT, &QPushButton::clicked, this,
+            [this] { PresetClick(pages::Preset::LecteurPuce); });
+    connect(pages_.configNetwork.btnLectTSP, &QPushButton::clicked, this,
+            [this] { PresetClick(pages::Preset::LecteurTsp); });
+    connect(pages_.configNetwork.btnLectEcran, &QPushButton::clicked, this,
             [this] { PresetClick(pages::Preset::LecteurEcran); });
     const auto recaption = [this] {
-        w_.rgGache->setTitle(
-            pages::StrikeGroupCaption(w_.JvSpinGache->value(), w_.rgGacheMul_1->isChecked()));
+        pages_.options.rgGache->setTitle(pages::StrikeGroupCaption(pages_.options.JvSpinGache->value(),
+                                                                   pages_.options.rgGacheMul_1->isChecked()));
     };
-    connect(w_.JvSpinGache, &QSpinBox::valueChanged, this, recaption);
-    connect(w_.rgGacheMul_1, &QRadioButton::toggled, this, recaption);
+    connect(pages_.options.JvSpinGache, &QSpinBox::valueChanged, this, recaption);
+    connect(pages_.options.rgGacheMul_1, &QRadioButton::toggled, this, recaption);
 }
 
 // ---- State ----
@@ -109,7 +135,7 @@ bool VersionConfigController::busy() const
 
 QString VersionConfigController::title() const
 {
-    return w_.window ? w_.window->windowTitle() : QString();
+    return mainWindow_.windowTitle();
 }
 
 void VersionConfigController::showLines(const pages::LogLines& lines)
@@ -133,20 +159,18 @@ pages::ConfigView VersionConfigController::ConfigDisplay() const
 {
     pages::ConfigView v;
     for (int bit = 0; bit < pages::kConfigBits; ++bit) {
-        if (const QCheckBox* box = w_.configBoxes[bit]) {
-            v.cfgChecked[bit] = box->isChecked();
-            v.cfgEnabled[bit] = box->isEnabled();
-        }
+        v.cfgChecked[bit] = configBoxes_[bit]->isChecked();
+        v.cfgEnabled[bit] = configBoxes_[bit]->isEnabled();
     }
     for (int i = 0; i < pages::kCardTypeItems; ++i)
-        v.cardTypes[i] = w_.cbxgCCartes->GetItemChecked(i);
-    v.location = w_.cbLocation->isChecked();
-    v.writeLeds = w_.cbCfgL->isChecked();
-    v.writeStrikes = w_.cbCfgG->isChecked();
+        v.cardTypes[i] = pages_.config2.cbxgCCartes->GetItemChecked(i);
+    v.location = pages_.config2.cbLocation->isChecked();
+    v.writeLeds = pages_.configNetwork.cbCfgL->isChecked();
+    v.writeStrikes = pages_.configNetwork.cbCfgG->isChecked();
     // A field that holds no time the page can take counts as -1: nothing is
     // written from it.
-    const auto s1 = pages::ParseStrikeSeconds(w_.eGache1->text());
-    const auto s2 = pages::ParseStrikeSeconds(w_.eGache2->text());
+    const auto s1 = pages::ParseStrikeSeconds(pages_.configNetwork.eGache1->text());
+    const auto s2 = pages::ParseStrikeSeconds(pages_.configNetwork.eGache2->text());
     v.strike1 = s1 ? *s1 : -1;
     v.strike2 = s2 ? *s2 : -1;
     return v;
@@ -154,25 +178,23 @@ pages::ConfigView VersionConfigController::ConfigDisplay() const
 
 void VersionConfigController::ShowConfigDisplay(const pages::ConfigView& view)
 {
-    for (int bit = 0; bit < pages::kConfigBits; ++bit) {
-        if (QCheckBox* box = w_.configBoxes[bit])
-            box->setChecked(view.cfgChecked[bit]);
-    }
+    for (int bit = 0; bit < pages::kConfigBits; ++bit)
+        configBoxes_[bit]->setChecked(view.cfgChecked[bit]);
     // Each item fires OnClick, which may check cbLocation: the card types go
     // first so that the location read wins.
     for (int i = 0; i < pages::kCardTypeItems; ++i)
-        w_.cbxgCCartes->SetItemChecked(i, view.cardTypes[i]);
-    w_.cbLocation->setChecked(view.location);
-    w_.cbCfgL->setChecked(view.writeLeds);
-    w_.cbCfgG->setChecked(view.writeStrikes);
-    w_.eGache1->setText(QString::number(view.strike1));
-    w_.eGache2->setText(QString::number(view.strike2));
+        pages_.config2.cbxgCCartes->SetItemChecked(i, view.cardTypes[i]);
+    pages_.config2.cbLocation->setChecked(view.location);
+    pages_.configNetwork.cbCfgL->setChecked(view.writeLeds);
+    pages_.configNetwork.cbCfgG->setChecked(view.writeStrikes);
+    pages_.configNetwork.eGache1->setText(QString::number(view.strike1));
+    pages_.configNetwork.eGache2->setText(QString::number(view.strike2));
 }
 
 void VersionConfigController::ResetConfigView()
 {
-    w_.JvSpecialProgress1->setValue(0);
-    w_.JvSpecialProgress2->setValue(0);
+    pages_.readers.JvSpecialProgress1->setValue(0);
+    pages_.readers.JvSpecialProgress2->setValue(0);
     ShowConfigDisplay(pages::ResetConfigView(ConfigDisplay()));
     state_.LastData.clear();
     runner_.pause(150);
@@ -185,48 +207,51 @@ void VersionConfigController::cbCfg1Click()
         w->setStyleSheet(red ? QStringLiteral("color: #ff0000;") : QStringLiteral("color: #000000;"));
     };
     if (s.fmiGpsRed) {
-        colour(w_.cbCfg2, *s.fmiGpsRed);
-        colour(w_.cbCfg12, *s.fmiGpsRed);
+        colour(pages_.configNetwork.cbCfg2, *s.fmiGpsRed);
+        colour(pages_.configNetwork.cbCfg12, *s.fmiGpsRed);
     }
     if (s.lcdGpsRed) {
-        colour(w_.cbCfg4, *s.lcdGpsRed);
-        colour(w_.cbCfg12, *s.lcdGpsRed);
+        colour(pages_.configNetwork.cbCfg4, *s.lcdGpsRed);
+        colour(pages_.configNetwork.cbCfg12, *s.lcdGpsRed);
     }
-    (s.rgMifareIndex == 1 ? w_.rgMifare_1 : w_.rgMifare_0)->setChecked(true);
-    w_.cbCfg16->setEnabled(s.cfg16Enabled);
-    w_.cbCfg16->setChecked(s.cfg16Checked);
+    (s.rgMifareIndex == 1 ? pages_.config2.rgMifare_1 : pages_.config2.rgMifare_0)->setChecked(true);
+    pages_.configNetwork.cbCfg16->setEnabled(s.cfg16Enabled);
+    pages_.configNetwork.cbCfg16->setChecked(s.cfg16Checked);
 }
 
 void VersionConfigController::rgMifareClick()
 {
-    w_.cbCfg5->setChecked(pages::MifareBoxFromRadio(w_.rgMifare_1->isChecked() ? 1 : 0));
+    pages_.configNetwork.cbCfg5->setChecked(
+        pages::MifareBoxFromRadio(pages_.config2.rgMifare_1->isChecked() ? 1 : 0));
 }
 
 void VersionConfigController::cbxgCCartesClick()
 {
-    const bool isLocation = w_.cbLocation->text() == QLatin1String("Location");
+    const bool isLocation = pages_.config2.cbLocation->text() == QLatin1String("Location");
     if (pages::LocationAfterCardTypeClick(ConfigDisplay(), isLocation))
-        w_.cbLocation->setChecked(true);
+        pages_.config2.cbLocation->setChecked(true);
 }
 
 // ---- Version ----
 
 void VersionConfigController::applyVersionView(const pages::VersionView& view)
 {
-    for (QWidget* w : {static_cast<QWidget*>(w_.bWTelnet), static_cast<QWidget*>(w_.Button7),
-                       static_cast<QWidget*>(w_.gbLectIP), static_cast<QWidget*>(w_.bProgXport),
-                       static_cast<QWidget*>(w_.btnLectSHT), static_cast<QWidget*>(w_.JvLED1)})
+    for (QWidget* w : {static_cast<QWidget*>(pages_.configNetwork.bWTelnet),
+                       static_cast<QWidget*>(pages_.configNetwork.Button7),
+                       static_cast<QWidget*>(pages_.configNetwork.gbLectIP),
+                       static_cast<QWidget*>(pages_.configNetwork.bProgXport),
+                       static_cast<QWidget*>(pages_.configNetwork.btnLectSHT),
+                       static_cast<QWidget*>(pages_.configNetwork.JvLED1)})
         w->setVisible(view.moduleControlsVisible);
-    w_.Label19->setVisible(view.notAvailableLabelVisible);
-    w_.btnLectEcran->setVisible(view.screenPresetVisible);
-    w_.JvLED3->setVisible(view.screenPresetVisible);
-    w_.pCentres->setVisible(view.centresPanelVisible);
-    w_.pEncod->setVisible(view.encodingPanelVisible);
-    w_.cbLocation->setText(view.cbLocationCaption);
-    w_.cbCfg3->setText(view.cbCfg3Caption);
-    w_.cbCfg14->setText(view.cbCfg14Caption);
-    if (w_.window)
-        w_.window->update();
+    pages_.config2.Label19->setVisible(view.notAvailableLabelVisible);
+    pages_.configNetwork.btnLectEcran->setVisible(view.screenPresetVisible);
+    pages_.configNetwork.JvLED3->setVisible(view.screenPresetVisible);
+    pages_.config2.pCentres->setVisible(view.centresPanelVisible);
+    pages_.config2.pEncod->setVisible(view.encodingPanelVisible);
+    pages_.config2.cbLocation->setText(view.cbLocationCaption);
+    pages_.configNetwork.cbCfg3->setText(view.cbCfg3Caption);
+    pages_.configNetwork.cbCfg14->setText(view.cbCfg14Caption);
+    mainWindow_.update();
 }
 
 void VersionConfigController::SetReaderVersion(const QString& text, bool updateWindow)
@@ -267,32 +292,32 @@ void VersionConfigController::AnalyseInfoPage(int page, bool ok)
         ShowConfigDisplay(v);
     }
     if (r.strikes) {
-        w_.eGache1->setText(QString::number(r.strikes->strike1));
-        w_.eGache2->setText(QString::number(r.strikes->strike2));
+        pages_.configNetwork.eGache1->setText(QString::number(r.strikes->strike1));
+        pages_.configNetwork.eGache2->setText(QString::number(r.strikes->strike2));
     }
     if (r.leds)
-        w_.eLeds->setText(r.leds->leds);
+        pages_.configNetwork.eLeds->setText(r.leds->leds);
     if (r.centres)
-        w_.mCentres->setPlainText(r.centres->centres.join(QLatin1Char('\n')));
+        pages_.config2.mCentres->setPlainText(r.centres->centres.join(QLatin1Char('\n')));
     if (r.mac && r.mac->checkOk) {
-        w_.eMac->setText(r.mac->colonHex);
-        w_.lbMacs->setCurrentRow(-1);
-        for (int i = 0; i < w_.lbMacs->count(); ++i) {
-            if (w_.lbMacs->item(i)->text() == r.mac->listKey) {
-                w_.lbMacs->setCurrentRow(i);
+        pages_.udpClient.eMac->setText(r.mac->colonHex);
+        pages_.udpClient.lbMacs->setCurrentRow(-1);
+        for (int i = 0; i < pages_.udpClient.lbMacs->count(); ++i) {
+            if (pages_.udpClient.lbMacs->item(i)->text() == r.mac->listKey) {
+                pages_.udpClient.lbMacs->setCurrentRow(i);
                 break;
             }
         }
     }
     if (r.bluetooth) {
-        w_.jvSpinBLE_H->setValue(r.bluetooth->high);
-        w_.jvSpinBLE_L->setValue(r.bluetooth->low);
+        pages_.ble.jvSpinBLE_H->setValue(r.bluetooth->high);
+        pages_.ble.jvSpinBLE_L->setValue(r.bluetooth->low);
     }
     if (r.closingSteps) {
-        w_.JvSpecialProgress1->setValue(
-            std::min(w_.JvSpecialProgress1->value() + 1, w_.JvSpecialProgress1->maximum()));
+        pages_.readers.JvSpecialProgress1->setValue(std::min(pages_.readers.JvSpecialProgress1->value() + 1,
+                                                             pages_.readers.JvSpecialProgress1->maximum()));
         state_.LastData.clear();
-        w_.cbCfgL->setChecked(false);
+        pages_.configNetwork.cbCfgL->setChecked(false);
     }
 }
 
@@ -307,7 +332,7 @@ bool VersionConfigController::readAntennaVersion()
         return true;
 
     if (step.route == pages::AntennaVersionStep::Direct) {
-        w_.cbVersionAuto->setChecked(false);
+        pages_.options.cbVersionAuto->setChecked(false);
         window_.synchronise(step.antennaNumber);
     }
     state_.LastData.clear();
@@ -328,25 +353,25 @@ bool VersionConfigController::readAntennaVersion()
 
 void VersionConfigController::bVersionClick()
 {
-    if (!window_.hasReaders() || busy() || !w_.bVersion->isEnabled() || versionReading_)
+    if (!window_.hasReaders() || busy() || !pages_.readers.bVersion->isEnabled() || versionReading_)
         return;
     // Taken before the first pause: nothing may start a second read meanwhile.
     versionReading_ = true;
-    w_.bVersion->setEnabled(false);
-    const bool versionAuto = w_.cbVersionAuto->isChecked();
+    pages_.readers.bVersion->setEnabled(false);
+    const bool versionAuto = pages_.options.cbVersionAuto->isChecked();
     const auto closing = qScopeGuard([this, versionAuto] {
-        w_.cbVersionAuto->setChecked(versionAuto);
+        pages_.options.cbVersionAuto->setChecked(versionAuto);
         window_.updateControlStates();
-        w_.JvSpecialProgress1->setValue(0);
+        pages_.readers.JvSpecialProgress1->setValue(0);
         SendBips(1);
-        w_.bVersion->setEnabled(true);
+        pages_.readers.bVersion->setEnabled(true);
         window_.closeSplash();
         versionReading_ = false;
     });
     const OperationScope operation(window_); // ends before the closing steps
     window_.skinOff();
     ResetConfigView();
-    w_.JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
+    pages_.readers.JvSpecialProgress1->setMaximum(pages::kVersionReadSteps);
     window_.showSplash(QStringLiteral("Lecture informations..."));
 
     // Each page's debug line before it goes, its reply shown as it comes.
@@ -382,8 +407,8 @@ void VersionConfigController::bVersionClick()
         return;
 
     (void)readAntennaVersion();
-    w_.cbVersionAuto->setChecked(versionAuto);
-    if (pages::ReadBluetoothAfterVersion(CurrentVersion(), w_.cbCfg3->isChecked()))
+    pages_.options.cbVersionAuto->setChecked(versionAuto);
+    if (pages::ReadBluetoothAfterVersion(CurrentVersion(), pages_.configNetwork.cbCfg3->isChecked()))
         emit bluetoothLevelDue();
 }
 
@@ -394,7 +419,7 @@ void VersionConfigController::ReadVersionUdp()
     ResetConfigView();
     window_.showSplash(QStringLiteral("Lecture informations..."));
     const auto closing = qScopeGuard([this] {
-        w_.JvSpecialProgress1->setValue(0);
+        pages_.readers.JvSpecialProgress1->setValue(0);
         window_.closeSplash();
     });
     window_.logDebug(pages::UdpVersionReadDebugLine(QString::number(window_.readerNumber())));
@@ -404,7 +429,7 @@ void VersionConfigController::ReadVersionUdp()
 
 bool VersionConfigController::requestSynchronisation()
 {
-    if (!w_.bSynchro || !w_.bSynchro->isEnabled())
+    if (!pages_.readers.bSynchro->isEnabled())
         return false;
     bSynchroClick();
     return true;
@@ -412,7 +437,7 @@ bool VersionConfigController::requestSynchronisation()
 
 bool VersionConfigController::requestConfigurationWrite()
 {
-    if (!w_.bWriteCfg || !w_.bWriteCfg->isEnabled())
+    if (!pages_.configNetwork.bWriteCfg->isEnabled())
         return false;
     bWriteCfgClick();
     return true;
@@ -420,7 +445,7 @@ bool VersionConfigController::requestConfigurationWrite()
 
 bool VersionConfigController::requestCentresReset()
 {
-    if (!w_.bRazCentres || !w_.bRazCentres->isEnabled())
+    if (!pages_.config2.bRazCentres->isEnabled())
         return false;
     bRazCentresClick();
     return true;
@@ -428,10 +453,10 @@ bool VersionConfigController::requestCentresReset()
 
 bool VersionConfigController::requestPreset(pages::Preset preset)
 {
-    const QWidget* button = preset == pages::Preset::LecteurPuce  ? w_.btnLectSHT
-                            : preset == pages::Preset::LecteurTsp ? w_.btnLectTSP
-                                                                  : w_.btnLectEcran;
-    if (!button || !button->isEnabled())
+    const QWidget* button = preset == pages::Preset::LecteurPuce  ? pages_.configNetwork.btnLectSHT
+                            : preset == pages::Preset::LecteurTsp ? pages_.configNetwork.btnLectTSP
+                                                                  : pages_.configNetwork.btnLectEcran;
+    if (!button->isEnabled())
         return false;
     PresetClick(preset);
     return true;
@@ -439,6 +464,5 @@ bool VersionConfigController::requestPreset(pages::Preset preset)
 
 void VersionConfigController::checkVersionAuto()
 {
-    if (w_.cbVersionAuto)
-        w_.cbVersionAuto->setChecked(true);
+    pages_.options.cbVersionAuto->setChecked(true);
 }

@@ -4,7 +4,7 @@
 // and the information pages, the configuration display they fill, the
 // configuration writes and the reader's one-shot commands (beeps, door
 // strike, reboot, boot loader, renumbering, synchronisation, presets).
-// It is given its widgets, the command runner, the console state the
+// It is given its page forms, the command runner, the console state the
 // dispatcher shares and a prompter; what belongs to other areas of the
 // window it asks through Window.
 
@@ -22,19 +22,20 @@
 
 class CommandRunner;
 struct DispatchState;
-class QAction;
 class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
 class QWidget;
-class TCTLCheckGroup;
+
+namespace Ui
+{
+class BlePage;
+class Config2Page;
+class ConfigNetworkPage;
+class DebugPage;
+class MainWindowFrame;
+class OptionsPage;
+class ReadersPanel;
+class UdpClientPage;
+} // namespace Ui
 
 namespace pages
 {
@@ -54,71 +55,16 @@ class VersionConfigController : public QObject
 {
     Q_OBJECT
 public:
-    // Widgets of the main window (names as in its layout). The configuration
-    // boxes are given by bit; a missing one is left out.
-    struct Widgets {
-        QWidget* window = nullptr; // titles, the card wait's parent, repaint
-        std::array<QCheckBox*, pages::kConfigBits> configBoxes{};
-        QCheckBox* cbCfg2 = nullptr;
-        QCheckBox* cbCfg3 = nullptr;
-        QCheckBox* cbCfg4 = nullptr;
-        QCheckBox* cbCfg5 = nullptr;
-        QCheckBox* cbCfg12 = nullptr;
-        QCheckBox* cbCfg14 = nullptr;
-        QCheckBox* cbCfg16 = nullptr;
-        QRadioButton* rgMifare_0 = nullptr;
-        QRadioButton* rgMifare_1 = nullptr;
-        TCTLCheckGroup* cbxgCCartes = nullptr;
-        QCheckBox* cbLocation = nullptr;
-        QCheckBox* cbCfgL = nullptr;
-        QCheckBox* cbCfgG = nullptr;
-        QLineEdit* eGache1 = nullptr;
-        QLineEdit* eGache2 = nullptr;
-        QLineEdit* eLeds = nullptr;
-        QPlainTextEdit* mCentres = nullptr;
-        QLineEdit* eDataCfg = nullptr;
-        QLineEdit* eData = nullptr;
-        QLineEdit* eMac = nullptr;
-        QListWidget* lbMacs = nullptr;
-        QSpinBox* jvSpinBLE_H = nullptr;
-        QSpinBox* jvSpinBLE_L = nullptr;
-        QProgressBar* JvSpecialProgress1 = nullptr;
-        QProgressBar* JvSpecialProgress2 = nullptr;
-        QCheckBox* cbVersionAuto = nullptr;
-        QCheckBox* cbBip = nullptr;
-        QCheckBox* cbSynchro = nullptr;
-        QGroupBox* rgGache = nullptr;
-        QSpinBox* JvSpinGache = nullptr;
-        QRadioButton* rgGacheMul_1 = nullptr;
-        QSpinBox* jvSpinDelaigache = nullptr;
-        QPushButton* bVersion = nullptr;
-        QPushButton* bVersion2 = nullptr;
-        QAction* Version1 = nullptr;
-        QPushButton* bWriteCfg = nullptr;
-        QPushButton* bWriteCfg2 = nullptr;
-        QPushButton* bWriteCfg3 = nullptr;
-        QPushButton* bRazCentres = nullptr;
-        QPushButton* btnLEDs = nullptr;
-        QPushButton* bNum = nullptr;
-        QPushButton* bGache = nullptr;
-        QPushButton* bBips = nullptr;
-        QPushButton* bSynchro = nullptr;
-        QAction* actReboot = nullptr;
-        QAction* actBootloader = nullptr;
-        QPushButton* btnLectSHT = nullptr;
-        QPushButton* btnLectTSP = nullptr;
-        QPushButton* btnLectEcran = nullptr;
-        QLabel* JvLED1 = nullptr;
-        QLabel* JvLED2 = nullptr;
-        QLabel* JvLED3 = nullptr;
-        // shown or hidden by the reader's version
-        QPushButton* bWTelnet = nullptr;
-        QPushButton* Button7 = nullptr;
-        QGroupBox* gbLectIP = nullptr;
-        QPushButton* bProgXport = nullptr;
-        QLabel* Label19 = nullptr;
-        QGroupBox* pCentres = nullptr;
-        QWidget* pEncod = nullptr;
+    // The window's forms this area works on (widget names as in its layout).
+    struct Pages {
+        Ui::MainWindowFrame& frame;           // Version1, actReboot, actBootloader
+        Ui::ReadersPanel& readers;            // bVersion, bNum, bSynchro, btnLEDs, progress bars
+        Ui::ConfigNetworkPage& configNetwork; // configuration boxes, strikes, LEDs, presets
+        Ui::Config2Page& config2;             // card types, centres, Mifare
+        Ui::UdpClientPage& udpClient;         // eMac, lbMacs
+        Ui::BlePage& ble;                     // BLE levels
+        Ui::OptionsPage& options;             // Version auto, Bip, door strike
+        Ui::DebugPage& debug;                 // eData, cbSynchro
     };
 
     // What the other areas of the window answer or do for this one.
@@ -152,10 +98,12 @@ public:
         virtual void skinOff() = 0;
     };
 
+    // mainWindow: titles, the card wait's parent, repaint.
     // state: the version text, the reader type and the last reply's data,
     // shared with the reply dispatcher.
-    VersionConfigController(const Widgets& widgets, CommandRunner& runner, DispatchState& state,
-                            Window& window, platform::Prompter* prompter, QObject* parent = nullptr);
+    VersionConfigController(const Pages& forms, QWidget& mainWindow, CommandRunner& runner,
+                            DispatchState& state, Window& window, platform::Prompter* prompter,
+                            QObject* parent = nullptr);
     ~VersionConfigController() override;
 
     QString P0Text;            // page 0 exactly as received
@@ -229,7 +177,9 @@ private:
     [[nodiscard]] bool busy() const;
     [[nodiscard]] QString title() const;
 
-    Widgets w_;
+    Pages pages_;
+    QWidget& mainWindow_;
+    std::array<QCheckBox*, pages::kConfigBits> configBoxes_; // by bit
     CommandRunner& runner_;
     DispatchState& state_;
     Window& window_;
