@@ -26,8 +26,12 @@ class LongRunHost;
 class MemoPort;
 class ModuleTunnel;
 class WindowPort;
-class QLineEdit;
 struct AreaContext;
+
+namespace Ui
+{
+class DebugPage;
+}
 
 class ReaderToolsArea final : public QObject
 {
@@ -63,8 +67,9 @@ public:
     class TunnelSender final : public pages::CommandSender
     {
     public:
-        TunnelSender(ModuleTunnel& tunnel, WindowPort& port, ConsoleSession& session, QLineEdit* eData)
-            : tunnel_(tunnel), port_(port), session_(session), eData_(eData)
+        // debug: eData shows the data of each command sent.
+        TunnelSender(ModuleTunnel& tunnel, WindowPort& port, ConsoleSession& session, Ui::DebugPage& debug)
+            : tunnel_(tunnel), port_(port), session_(session), debug_(debug)
         {
         }
         pages::CommandResult send(const pages::OperationStep& step) override;
@@ -73,7 +78,7 @@ public:
         ModuleTunnel& tunnel_;
         WindowPort& port_;
         ConsoleSession& session_;
-        QLineEdit* eData_;
+        Ui::DebugPage& debug_;
     };
 
     // tunnel: the module area's UDP tunnel and TCP-server sends; memos: the

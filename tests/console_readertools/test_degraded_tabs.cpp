@@ -2,19 +2,11 @@
 #include "readertools/passage_tab.h"
 
 #include "engine_sender.h"
+#include "page_forms.h"
 #include "scripted_sender.h"
 
 #include "platform/prompter.h"
 #include "readersim/reader_engine.h"
-
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSlider>
-#include <QSpinBox>
-#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -23,22 +15,13 @@ using namespace readertools;
 namespace
 {
 
-struct BleWidgets {
-    QWidget page;
-    BleTab::Controls c;
+// The console's forms with the reader number the cases address. The range
+// bar starts at 6, its default: moved off it, so that setting 6 is a change.
+struct BleWidgets : PageForms {
     BleWidgets()
     {
-        c.jvSpinBLE_H = new QSpinBox(&page);
-        c.jvSpinBLE_L = new QSpinBox(&page);
-        c.Label43 = new QLabel(&page);
-        c.Label44 = new QLabel(&page);
-        c.JvTrackBar1 = new QSlider(&page);
-        c.btnSetLevelBLEAA = new QPushButton(&page);
-        c.btnGetLevelBLE = new QPushButton(&page);
-        c.mmoBle = new QPlainTextEdit(&page);
-        c.eNumLect = new QSpinBox(&page);
-        c.eNumLect->setRange(0, 255);
-        c.eNumLect->setValue(1);
+        ui.eNumLect->setValue(1);
+        ui.JvTrackBar1->setValue(1);
     }
 };
 
@@ -58,16 +41,16 @@ TEST(BleTabLevels, RangeSixSendsItsTwoLevels)
     BleWidgets w;
     ScriptedSender sender;
     platform::ScriptedPrompter prompter;
-    BleTab tab(w.c, sender, prompter);
-    w.c.JvTrackBar1->setValue(6);
-    EXPECT_EQ(w.c.jvSpinBLE_H->value(), 99);
-    EXPECT_EQ(w.c.jvSpinBLE_L->value(), 94);
-    EXPECT_EQ(w.c.Label43->text(), QStringLiteral("$63"));
-    EXPECT_EQ(w.c.Label44->text(), QStringLiteral("$5E"));
-    w.c.btnSetLevelBLEAA->click();
+    BleTab tab(w.ui.ble(), w.ui.readers(), sender, prompter);
+    w.ui.JvTrackBar1->setValue(6);
+    EXPECT_EQ(w.ui.jvSpinBLE_H->value(), 99);
+    EXPECT_EQ(w.ui.jvSpinBLE_L->value(), 94);
+    EXPECT_EQ(w.ui.Label43->text(), QStringLiteral("$63"));
+    EXPECT_EQ(w.ui.Label44->text(), QStringLiteral("$5E"));
+    w.ui.btnSetLevelBLEAA->click();
     ASSERT_EQ(sender.sent.size(), 1);
     EXPECT_EQ(sender.sent[0].command.bytes(), QByteArray::fromHex("A9080002635E"));
-    EXPECT_EQ(w.c.mmoBle->toPlainText(), QStringLiteral(">> set values 99 ($63) - 94 ($5E)\n< ok"));
+    EXPECT_EQ(w.ui.mmoBle->toPlainText(), QStringLiteral(">> set values 99 ($63) - 94 ($5E)\n< ok"));
 }
 
 TEST(BleTabLevels, LinkedAntennaGetsTheLevelsForwardedAndReadsThemBack)
@@ -79,52 +62,37 @@ TEST(BleTabLevels, LinkedAntennaGetsTheLevelsForwardedAndReadsThemBack)
     readersim::ReaderEngine engine(config);
     readersim::testing::EngineSender sender(engine, 1);
     platform::ScriptedPrompter prompter;
-    BleTab tab(w.c, sender, prompter);
+    BleTab tab(w.ui.ble(), w.ui.readers(), sender, prompter);
     tab.setReaderVersion(Linked());
-    w.c.jvSpinBLE_H->setValue(120);
-    w.c.jvSpinBLE_L->setValue(110);
-    w.c.btnSetLevelBLEAA->click();
+    w.ui.jvSpinBLE_H->setValue(120);
+    w.ui.jvSpinBLE_L->setValue(110);
+    w.ui.btnSetLevelBLEAA->click();
     EXPECT_EQ(engine.page(8), QByteArray::fromHex("786E"));
 
-    w.c.jvSpinBLE_H->setValue(10);
-    w.c.btnGetLevelBLE->click();
-    EXPECT_EQ(w.c.jvSpinBLE_H->value(), 120);
-    EXPECT_EQ(w.c.jvSpinBLE_L->value(), 110);
-    EXPECT_FALSE(w.c.mmoBle->toPlainText().contains(QStringLiteral("non compatible")));
+    w.ui.jvSpinBLE_H->setValue(10);
+    w.ui.btnGetLevelBLE->click();
+    EXPECT_EQ(w.ui.jvSpinBLE_H->value(), 120);
+    EXPECT_EQ(w.ui.jvSpinBLE_L->value(), 110);
+    EXPECT_FALSE(w.ui.mmoBle->toPlainText().contains(QStringLiteral("non compatible")));
 
     // An old firmware is told, and the read goes on all the same.
     tab.setReaderVersion(pages::ReaderVersion{});
-    w.c.btnGetLevelBLE->click();
-    EXPECT_TRUE(w.c.mmoBle->toPlainText().contains(
+    w.ui.btnGetLevelBLE->click();
+    EXPECT_TRUE(w.ui.mmoBle->toPlainText().contains(
         QStringLiteral("!! version non compatible, mettre à jour les firmwares")));
 }
 
 namespace
 {
 
-struct PassageWidgets {
-    QWidget page;
-    PassageTab::Controls c;
-    PassageWidgets()
-    {
-        c.btnPassMem = new QPushButton(&page);
-        c.btnPassRaz = new QPushButton(&page);
-        c.Button14 = new QPushButton(&page);
-        c.btnPassGet = new QPushButton(&page);
-        c.btnPassReadRTC = new QPushButton(&page);
-        c.btnPassWriteRTC = new QPushButton(&page);
-        c.edtPassDate = new QDateEdit(&page);
-        c.edtPassTime = new QTimeEdit(&page);
-        c.mmoDegrade = new QPlainTextEdit(&page);
-        c.cbCfg15 = new QCheckBox(&page);
-        c.cbCfg16 = new QCheckBox(&page);
-    }
-};
-
 class PassageTabTest : public ::testing::Test
 {
 protected:
-    PassageTabTest() : engine(Config()), sender(engine, 1), tab(w.c, sender, prompter) {}
+    PassageTabTest()
+        : engine(Config()), sender(engine, 1),
+          tab({w.ui.passage(), w.ui.configNetwork(), w.ui.readers()}, sender, prompter)
+    {
+    }
     static readersim::ReaderConfig Config()
     {
         readersim::ReaderConfig c;
@@ -133,10 +101,10 @@ protected:
     }
     QStringList memo() const
     {
-        return w.c.mmoDegrade->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return w.ui.mmoDegrade->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    PassageWidgets w;
+    PageForms w;
     readersim::ReaderEngine engine;
     readersim::testing::EngineSender sender;
     platform::ScriptedPrompter prompter;
@@ -151,10 +119,10 @@ TEST_F(PassageTabTest, TypedClockReachesTheReaderAndReadsBack)
         EXPECT_EQ(q, QStringLiteral("Envoyer dateheure pc ? (sinon saisie)"));
         return PassageTab::ClockSource::Typed;
     });
-    w.c.edtPassDate->setDate(QDate(2021, 3, 15));
-    w.c.edtPassTime->setTime(QTime(14, 7, 9));
+    w.ui.edtPassDate->setDate(QDate(2021, 3, 15));
+    w.ui.edtPassTime->setTime(QTime(14, 7, 9));
     engine.clearLog();
-    w.c.btnPassWriteRTC->click();
+    w.ui.btnPassWriteRTC->click();
     EXPECT_EQ(memo(),
               (QStringList{QStringLiteral(">> set rtc to 15/03/2021 14:07:09"), QStringLiteral("< ok")}));
     const auto in = std::find_if(engine.log().cbegin(), engine.log().cend(),
@@ -164,24 +132,24 @@ TEST_F(PassageTabTest, TypedClockReachesTheReaderAndReadsBack)
     EXPECT_EQ(in->frame.mid(2, 12), QByteArray::fromHex("A800000815030F010E070900"));
     EXPECT_EQ(engine.clock().date(), QDate(2021, 3, 15));
 
-    w.c.edtPassDate->setDate(QDate(2000, 1, 1));
+    w.ui.edtPassDate->setDate(QDate(2000, 1, 1));
     QStringList debug;
     QObject::connect(&tab, &ToolController::debugLine, [&](const QString& s) { debug << s; });
-    w.c.btnPassReadRTC->click();
-    EXPECT_EQ(w.c.edtPassDate->date(), QDate(2021, 3, 15));
+    w.ui.btnPassReadRTC->click();
+    EXPECT_EQ(w.ui.edtPassDate->date(), QDate(2021, 3, 15));
     ASSERT_EQ(debug.size(), 1);
     EXPECT_TRUE(debug[0].startsWith(QStringLiteral("RTC timestamp: 15/03/2021 14:07:")));
 
     // Abort sends nothing; "Yes" sends the computer's time.
     const auto before = engine.log().size();
     tab.setClockQuestion([](const QString&) { return PassageTab::ClockSource::Abort; });
-    w.c.btnPassWriteRTC->click();
+    w.ui.btnPassWriteRTC->click();
     EXPECT_EQ(engine.log().size(), before);
     tab.setNow([] { return QDateTime(QDate(2030, 6, 1), QTime(8, 0)); });
     tab.setClockQuestion([](const QString&) { return PassageTab::ClockSource::Pc; });
-    w.c.btnPassWriteRTC->click();
+    w.ui.btnPassWriteRTC->click();
     EXPECT_EQ(engine.clock().date(), QDate(2030, 6, 1));
-    EXPECT_EQ(w.c.edtPassDate->date(), QDate(2030, 6, 1));
+    EXPECT_EQ(w.ui.edtPassDate->date(), QDate(2030, 6, 1));
 }
 
 TEST_F(PassageTabTest, PassagesAreFetchedAndCleared)
@@ -194,7 +162,7 @@ TEST_F(PassageTabTest, PassagesAreFetchedAndCleared)
         engine.addPassage(record);
     }
     engine.clearLog();
-    w.c.btnPassGet->click();
+    w.ui.btnPassGet->click();
     // Rewound, then read until the reply after the last passages comes back empty.
     QList<QByteArray> taken;
     for (const auto& e : engine.log())
@@ -207,11 +175,11 @@ TEST_F(PassageTabTest, PassagesAreFetchedAndCleared)
     EXPECT_EQ(lines.mid(30), (QStringList{QStringLiteral(" #2"), QStringLiteral("IdCarte: 281474976710663"),
                                           QStringLiteral("type: 2"), QStringLiteral("date: 100"),
                                           QStringLiteral("state: 3")}));
-    EXPECT_TRUE(w.c.btnPassGet->isEnabled());
+    EXPECT_TRUE(w.ui.btnPassGet->isEnabled());
 
-    w.c.mmoDegrade->clear();
+    w.ui.mmoDegrade->clear();
     prompter.answerOk();
-    w.c.Button14->click();
+    w.ui.Button14->click();
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("effacer la mémoire log ?"));
     EXPECT_EQ(engine.tools().passageCount(), 0);
     // The counters are shown again, with the warnings of the configuration.
@@ -220,7 +188,7 @@ TEST_F(PassageTabTest, PassagesAreFetchedAndCleared)
 
     // Cancelled: nothing is cleared.
     engine.addPassage(QByteArray(16, '\x09'));
-    w.c.btnPassRaz->click();
+    w.ui.btnPassRaz->click();
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("effacer la mémoire user ?"));
     EXPECT_EQ(engine.tools().passageCount(), 1);
 }

@@ -1,19 +1,13 @@
 #include "readertools/screen_tab.h"
 
 #include "engine_sender.h"
+#include "page_forms.h"
 #include "scripted_sender.h"
 
 #include "platform/prompter.h"
 #include "readersim/reader_engine.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,33 +17,17 @@ using namespace readertools;
 namespace
 {
 
-struct ScreenWidgets {
-    QWidget page;
-    ScreenTab::Controls c;
-
+// The console's forms with the fields the cases start from.
+struct ScreenWidgets : PageForms {
     ScreenWidgets()
     {
-        c.Edit1 = new QLineEdit(QStringLiteral("Hello world !"), &page);
-        c.lLen = new QLabel(&page);
-        c.cBgColor = new QComboBox(&page);
-        c.cBgColor->addItems(
-            {QStringLiteral("fond vert"), QStringLiteral("fond rouge"), QStringLiteral("fond bleu")});
-        c.JvSpinEdit2 = new QSpinBox(&page);
-        c.JvSpinEdit2->setRange(1, 60);
-        c.JvSpinEdit2->setValue(3);
-        c.bSendMsg = new QPushButton(&page);
-        c.JvFilenameEdit1 = new QLineEdit(&page);
-        c.Edit3 = new QLineEdit(QStringLiteral("custom\\"), &page);
-        c.JvSpinEdit3 = new QSpinBox(&page);
-        c.JvSpinEdit3->setRange(1, 240);
-        c.JvSpinEdit3->setValue(200);
-        c.bSendFile = new QPushButton(&page);
-        c.jpFile = new QProgressBar(&page);
-        c.Edit2 = new QLineEdit(QStringLiteral("custom\\pub1.jpg"), &page);
-        c.JvSpinEdit1 = new QSpinBox(&page);
-        c.JvSpinEdit1->setValue(3);
-        c.bShowPict = new QPushButton(&page);
-        c.bDelFile = new QPushButton(&page);
+        ui.Edit1->setText(QStringLiteral("Hello world !"));
+        ui.JvSpinEdit2->setValue(3);
+        ui.Edit3->setText(QStringLiteral("custom\\"));
+        ui.JvSpinEdit3->setValue(200);
+        ui.Edit2->setText(QStringLiteral("custom\\pub1.jpg"));
+        ui.JvSpinEdit1->setValue(3);
+        ui.cbBip->setChecked(true);
     }
 };
 
@@ -74,7 +52,7 @@ class ScreenTabTest : public ::testing::Test
 protected:
     ScreenTab& tab(pages::CommandSender& sender)
     {
-        tab_ = std::make_unique<ScreenTab>(w.c, sender, prompter);
+        tab_ = std::make_unique<ScreenTab>(w.ui.display(), w.ui.options(), sender, prompter);
         tab_->setPause([](int) {});
         QObject::connect(tab_.get(), &ToolController::statusLine, [this](const QString& s) { status << s; });
         QObject::connect(tab_.get(), &ToolController::debugLine, [this](const QString& s) { debug << s; });
@@ -93,28 +71,27 @@ TEST_F(ScreenTabTest, TextGoesOutThenOneBeep)
 {
     ScriptedSender sender;
     tab(sender);
-    EXPECT_EQ(w.c.lLen->text(), QStringLiteral("13"));
-    w.c.bSendMsg->click();
+    EXPECT_EQ(w.ui.lLen->text(), QStringLiteral("13"));
+    w.ui.bSendMsg->click();
     ASSERT_EQ(sender.sent.size(), 2);
     EXPECT_EQ(sender.sent[0].command.bytes(), QByteArray::fromHex("C1C1560D03") + "Hello world !");
     EXPECT_EQ(sender.sent[1].command.bytes(), QByteArray::fromHex("37000100"));
     EXPECT_EQ(status,
               QStringList{QStringLiteral("Envoi de texte à afficher sur l'ecran : \"Hello world !\"")});
-    EXPECT_TRUE(w.c.bSendMsg->isEnabled());
+    EXPECT_TRUE(w.ui.bSendMsg->isEnabled());
 
     // An even length gets its blank in the field too.
-    w.c.Edit1->setText(QStringLiteral("Hello world!"));
-    w.c.cBgColor->setCurrentIndex(1);
-    w.c.bSendMsg->click();
-    EXPECT_EQ(w.c.Edit1->text(), QStringLiteral("Hello world! "));
-    EXPECT_EQ(w.c.lLen->text(), QStringLiteral("13"));
+    w.ui.Edit1->setText(QStringLiteral("Hello world!"));
+    w.ui.cBgColor->setCurrentIndex(1);
+    w.ui.bSendMsg->click();
+    EXPECT_EQ(w.ui.Edit1->text(), QStringLiteral("Hello world! "));
+    EXPECT_EQ(w.ui.lLen->text(), QStringLiteral("13"));
     EXPECT_EQ(sender.sent[2].command.p2, 'R');
     EXPECT_EQ(sender.sent[2].command.p3, 13);
-    EXPECT_EQ(w.c.Edit1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(w.ui.Edit1->palette().color(QPalette::Text), QColor(255, 0, 0));
 
     // With "Bip" unchecked the text goes out alone.
-    auto* bip = new QCheckBox(&w.page);
-    w.c.cbBip = bip;
+    w.ui.cbBip->setChecked(false);
     ScreenTab& quiet = tab(sender);
     sender.sent.clear();
     quiet.bSendMsgClick();
@@ -139,8 +116,8 @@ TEST_F(ScreenTabTest, CardReactionsShowTheirTextOnTheirBackground)
         EXPECT_EQ(sent.ins, 0xC1);
         EXPECT_EQ(sent.p2, c.letter);
         EXPECT_EQ(sent.p3, c.p3);
-        EXPECT_EQ(w.c.cBgColor->currentIndex(), c.item);
-        EXPECT_TRUE(w.c.Edit1->text().startsWith(QString::fromUtf8(c.text)));
+        EXPECT_EQ(w.ui.cBgColor->currentIndex(), c.item);
+        EXPECT_TRUE(w.ui.Edit1->text().startsWith(QString::fromUtf8(c.text)));
     }
 }
 
@@ -154,10 +131,10 @@ TEST_F(ScreenTabTest, AFileReachesTheSimulatedReaderInChunksUnderItsName)
     readersim::testing::EngineSender sender(engine, 1);
     tab(sender);
 
-    w.c.JvFilenameEdit1->setText(WriteFile(dir, QStringLiteral("logo.jpg"), file));
-    EXPECT_EQ(w.c.Edit3->text(), QStringLiteral("custom\\logo.jpg"));
+    w.ui.JvFilenameEdit1->setText(WriteFile(dir, QStringLiteral("logo.jpg"), file));
+    EXPECT_EQ(w.ui.Edit3->text(), QStringLiteral("custom\\logo.jpg"));
     engine.clearLog();
-    w.c.bSendFile->click();
+    w.ui.bSendFile->click();
 
     EXPECT_EQ(engine.tools().files().value("custom\\logo.jpg"), file);
     QStringList notes;
@@ -172,8 +149,8 @@ TEST_F(ScreenTabTest, AFileReachesTheSimulatedReaderInChunksUnderItsName)
                                   QStringLiteral("beep x1")}));
     EXPECT_TRUE(prompter.asked().empty());
     EXPECT_TRUE(debug.contains(QStringLiteral("envoi terminé, stockage fichier \"custom\\logo.jpg\"")));
-    EXPECT_EQ(w.c.jpFile->value(), 0);
-    EXPECT_TRUE(w.c.bSendFile->isEnabled());
+    EXPECT_EQ(w.ui.jpFile->value(), 0);
+    EXPECT_TRUE(w.ui.bSendFile->isEnabled());
 }
 
 TEST_F(ScreenTabTest, FileErrorsStopBeforeOrDuringTheTransfer)
@@ -202,12 +179,12 @@ TEST_F(ScreenTabTest, FileErrorsStopBeforeOrDuringTheTransfer)
         ScriptedSender sender(c.reply);
         tab(sender);
         prompter.clear();
-        w.c.JvFilenameEdit1->setText(c.path);
-        w.c.bSendFile->click();
+        w.ui.JvFilenameEdit1->setText(c.path);
+        w.ui.bSendFile->click();
         EXPECT_EQ(sender.sent.size(), c.sent) << c.path.toStdString();
         ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
         EXPECT_EQ(prompter.asked().front().text, c.dialog);
-        EXPECT_TRUE(w.c.bSendFile->isEnabled());
+        EXPECT_TRUE(w.ui.bSendFile->isEnabled());
     }
 }
 
@@ -215,17 +192,17 @@ TEST_F(ScreenTabTest, ShowAndDeleteStoredFiles)
 {
     ScriptedSender sender;
     tab(sender);
-    w.c.bShowPict->click();
+    w.ui.bShowPict->click();
     ASSERT_EQ(sender.sent.size(), 2);
     EXPECT_EQ(sender.sent[1].command.bytes(), QByteArray::fromHex("C1C3030F") + "custom\\pub1.jpg");
     EXPECT_EQ(status.last(), QStringLiteral("Affichage du fichier \"custom\\pub1.jpg\" pendant 3s"));
 
     // Cancelled: nothing goes out.
-    w.c.bDelFile->click();
+    w.ui.bDelFile->click();
     EXPECT_EQ(sender.sent.size(), 2);
 
     prompter.answerYes();
-    w.c.bDelFile->click();
+    w.ui.bDelFile->click();
     ASSERT_EQ(sender.sent.size(), 4);
     EXPECT_EQ(sender.sent[3].command.bytes(), QByteArray::fromHex("C1C2530F") + "custom\\pub1.jpg");
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("Fichier supprimé"));
@@ -234,6 +211,6 @@ TEST_F(ScreenTabTest, ShowAndDeleteStoredFiles)
         return s.command.ins == 0xC1 ? ScriptedSender::Status(0x6A) : ScriptedSender::Ok();
     });
     prompter.answerYes();
-    w.c.bDelFile->click();
+    w.ui.bDelFile->click();
     EXPECT_EQ(prompter.asked().back().text, QStringLiteral("Erreur survenue\r(fichier non trouvé ?)"));
 }

@@ -4,16 +4,13 @@
 
 #include "readertools/tcp_server_tab.h"
 
+#include "page_forms.h"
+
 #include "link/frame_codec.h"
 #include "link/line_server.h"
 #include "platform/pump_wait.h"
 #include "readersim/server_client.h"
 #include "readersim/simulated_reader.h"
-
-#include <QCheckBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -79,16 +76,10 @@ TEST(ServerTabEndToEnd, TheReaderIsGreetedThenGetsTheBeepLine)
     readersim::SimulatedReader reader(config);
     readersim::ServerClient client(&reader);
 
-    QWidget page;
-    TcpServerTab::Controls c;
-    c.cbTCPSrv = new QCheckBox(&page);
-    c.cbUDPSrv = new QCheckBox(&page);
-    c.btnTCPGache = new QPushButton(&page);
-    c.btnTCPBip = new QPushButton(&page);
-    c.btnTCPInfoCarte = new QPushButton(&page);
-    c.JvSpinGache = new QSpinBox(&page);
+    PageForms forms;
+    Ui::TfPrincipale& c = forms.ui;
     LoopbackServer server;
-    TcpServerTab tab(c, server);
+    TcpServerTab tab({c.ipServer(), c.debug(), c.options()}, server);
 
     c.cbTCPSrv->click();
     ASSERT_TRUE(server.tcpServerActive());

@@ -4,15 +4,12 @@
 #include "pages/config_writes.h"
 #include "platform/prompter.h"
 
-#include <QCheckBox>
+#include "ui_cards_page.h"
+#include "ui_options_page.h"
+
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLayout>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTableWidget>
 
 namespace readertools
 {
@@ -79,18 +76,18 @@ private:
     std::optional<QByteArray> readBack_;
 };
 
-CardTestGroup::CardTestGroup(const Controls& controls, pages::CommandSender& sender,
+CardTestGroup::CardTestGroup(Ui::CardsPage& cards, Ui::OptionsPage& options, pages::CommandSender& sender,
                              platform::Prompter& prompter, QObject* parent)
-    : ToolController(sender, prompter, parent), c_(controls)
+    : ToolController(sender, prompter, parent), cards_(cards), options_(options)
 {
-    c_.eNBRW->setRange(1, 65535);
-    c_.rwGrid->setRowCount(kGridSize);
-    c_.rwGrid->setColumnCount(kGridSize);
-    for (TCTLLEDLabel* counter : {c_.cWOk, c_.cWErr, c_.cROk, c_.cRErr}) {
+    cards_.eNBRW->setRange(1, 65535);
+    cards_.rwGrid->setRowCount(kGridSize);
+    cards_.rwGrid->setColumnCount(kGridSize);
+    for (TCTLLEDLabel* counter : {cards_.cWOk, cards_.cWErr, cards_.cROk, cards_.cRErr}) {
         counter->SetStyle(TCTLLEDCustomLabel::lsInteger);
         counter->SetDigits(3);
     }
-    connect(c_.bTestRW, &QPushButton::clicked, this, &CardTestGroup::bTestRWClick);
+    connect(cards_.bTestRW, &QPushButton::clicked, this, &CardTestGroup::bTestRWClick);
     RepaintTestCounters();
 }
 
@@ -106,7 +103,7 @@ void CardTestGroup::bTestRWClick()
         return;
     }
     // Asked before the options are touched, so that "Annuler" leaves them as they were.
-    const int pairs = c_.eNBRW->value();
+    const int pairs = cards_.eNBRW->value();
     if (pairs > kLongRun) {
         if (!prompter_.confirm(QStringLiteral("Confirmation"),
                                QStringLiteral("Lancer %1 tests ?").arg(pairs)))
@@ -114,17 +111,18 @@ void CardTestGroup::bTestRWClick()
         emit longRunConfirmed();
         QCoreApplication::processEvents();
     }
-    c_.cbVersionAuto->setChecked(false);
-    c_.rgGacheNone->setChecked(true);
+    options_.cbVersionAuto->setChecked(false);
+    options_.rgGache_0->setChecked(true); // strike "aucune"
 
-    const int highest = c_.GroupBox7->property("tag").isValid() ? c_.GroupBox7->property("tag").toInt() : 255;
+    const int highest =
+        cards_.GroupBox7->property("tag").isValid() ? cards_.GroupBox7->property("tag").toInt() : 255;
     QRandomGenerator rng =
         seed_ ? QRandomGenerator(*seed_) : QRandomGenerator(QRandomGenerator::global()->generate());
-    CardRwTest job(pairs, highest, c_.cbStopFail->isChecked(), rng,
+    CardRwTest job(pairs, highest, cards_.cbStopFail->isChecked(), rng,
                    [this](const CardTestEvent& event) { onEvent(event); });
     Run run(job, *this);
     job_ = &run;
-    c_.bTestRW->setProperty("tag", 1);
+    cards_.bTestRW->setProperty("tag", 1);
     counters_ = {};
     ShowTestGrid();
     RepaintTestCounters();
@@ -156,17 +154,17 @@ void CardTestGroup::StopCardTests()
         job_->cancel();
         return;
     }
-    c_.bTestRW->setProperty("tag", 0);
-    c_.rwGrid->setVisible(false);
+    cards_.bTestRW->setProperty("tag", 0);
+    cards_.rwGrid->setVisible(false);
     pause(kStopPauseMs);
-    c_.rgGacheOk->setChecked(true);
-    c_.cbVersionAuto->setChecked(true);
+    options_.rgGache_1->setChecked(true); // strike "ok"
+    options_.cbVersionAuto->setChecked(true);
 }
 
 void CardTestGroup::ShowTestGrid()
 {
     // The grid floats over its page at a fixed place, whatever the page's layout.
-    QTableWidget& grid = *c_.rwGrid;
+    QTableWidget& grid = *cards_.rwGrid;
     if (QWidget* page = grid.parentWidget(); page && page->layout() && page->layout()->indexOf(&grid) >= 0)
         page->layout()->removeWidget(&grid);
     const int frame = 2 * grid.frameWidth();
@@ -176,12 +174,12 @@ void CardTestGroup::ShowTestGrid()
     grid.raise();
     grid.setVisible(true);
     pause(kGridShownPauseMs);
-    const QColor window = c_.rwGrid->palette().color(QPalette::Window);
+    const QColor window = cards_.rwGrid->palette().color(QPalette::Window);
     for (int row = 0; row < kGridSize; ++row) {
         for (int col = 0; col < kGridSize; ++col) {
-            if (!c_.rwGrid->item(row, col))
-                c_.rwGrid->setItem(row, col, new QTableWidgetItem);
-            c_.rwGrid->item(row, col)->setBackground(window);
+            if (!cards_.rwGrid->item(row, col))
+                cards_.rwGrid->setItem(row, col, new QTableWidgetItem);
+            cards_.rwGrid->item(row, col)->setBackground(window);
         }
     }
 }
@@ -190,10 +188,10 @@ void CardTestGroup::PaintTestCell(int row, int column, quint32 colour)
 {
     if (row >= kGridSize || column >= kGridSize)
         return;
-    QTableWidgetItem* item = c_.rwGrid->item(row, column);
+    QTableWidgetItem* item = cards_.rwGrid->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
-        c_.rwGrid->setItem(row, column, item);
+        cards_.rwGrid->setItem(row, column, item);
     }
     item->setBackground(FromBgr(colour));
 }
@@ -207,10 +205,10 @@ void CardTestGroup::PaintTestBlock(quint8 address, quint32 colour)
 
 void CardTestGroup::RepaintTestCounters()
 {
-    c_.cWOk->SetValue(counters_.writesOk);
-    c_.cWErr->SetValue(counters_.writesErr);
-    c_.cROk->SetValue(counters_.readsOk);
-    c_.cRErr->SetValue(counters_.readsErr);
+    cards_.cWOk->SetValue(counters_.writesOk);
+    cards_.cWErr->SetValue(counters_.writesErr);
+    cards_.cROk->SetValue(counters_.readsOk);
+    cards_.cRErr->SetValue(counters_.readsErr);
 }
 
 void CardTestGroup::onEvent(const CardTestEvent& event)
@@ -224,7 +222,7 @@ void CardTestGroup::onEvent(const CardTestEvent& event)
 
 void CardTestGroup::requestTest()
 {
-    if (c_.bTestRW->isEnabled())
+    if (cards_.bTestRW->isEnabled())
         bTestRWClick();
 }
 

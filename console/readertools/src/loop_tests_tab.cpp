@@ -3,14 +3,12 @@
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 
+#include "ui_options_page.h"
+#include "ui_tests_page.h"
+#include "ui_udp_client_page.h"
+
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QSpinBox>
 
 namespace readertools
 {
@@ -34,19 +32,20 @@ bool MacTextValid(const QString& text)
     return mac.match(text.trimmed()).hasMatch();
 }
 
-LoopTestsTab::LoopTestsTab(const Controls& controls, pages::CommandSender& sender,
-                           pages::CommandSender* udpSender, platform::Prompter& prompter, QObject* parent)
-    : ToolController(sender, prompter, parent), c_(controls), udpSender_(udpSender),
+LoopTestsTab::LoopTestsTab(const Pages& pages, pages::CommandSender& sender, pages::CommandSender* udpSender,
+                           platform::Prompter& prompter, QObject* parent)
+    : ToolController(sender, prompter, parent), pages_(pages), udpSender_(udpSender),
       beep_([] { QApplication::beep(); })
 {
-    c_.spnEchoLen->setRange(1, 255);
-    connect(c_.btnTestsBcl, &QPushButton::clicked, this, &LoopTestsTab::btnTestsBclClick);
-    connect(c_.btnFastTestsBcl, &QPushButton::clicked, this, &LoopTestsTab::btnFastTestsBclClick);
-    connect(c_.btstEcho, &QPushButton::clicked, this, &LoopTestsTab::btstEchoClick);
-    connect(c_.btstUDP, &QPushButton::clicked, this, &LoopTestsTab::btstUDPClick);
-    connect(c_.Button1, &QPushButton::clicked, this, &LoopTestsTab::Button1Click);
-    connect(c_.spnEchoLen, &QSpinBox::valueChanged, this, [this](int length) {
-        c_.spnEchoLen->setStyleSheet(EchoLengthWarning(length) ? QStringLiteral("color: red") : QString());
+    pages_.tests.spnEchoLen->setRange(1, 255);
+    connect(pages_.tests.btnTestsBcl, &QPushButton::clicked, this, &LoopTestsTab::btnTestsBclClick);
+    connect(pages_.tests.btnFastTestsBcl, &QPushButton::clicked, this, &LoopTestsTab::btnFastTestsBclClick);
+    connect(pages_.tests.btstEcho, &QPushButton::clicked, this, &LoopTestsTab::btstEchoClick);
+    connect(pages_.tests.btstUDP, &QPushButton::clicked, this, &LoopTestsTab::btstUDPClick);
+    connect(pages_.tests.Button1, &QPushButton::clicked, this, &LoopTestsTab::Button1Click);
+    connect(pages_.tests.spnEchoLen, &QSpinBox::valueChanged, this, [this](int length) {
+        pages_.tests.spnEchoLen->setStyleSheet(EchoLengthWarning(length) ? QStringLiteral("color: red")
+                                                                         : QString());
     });
 }
 
@@ -64,7 +63,7 @@ void LoopTestsTab::Button1Click()
 
 void LoopTestsTab::endSound(int initialCount)
 {
-    if (!EndSoundWanted(c_.cbEndSound->isChecked(), initialCount))
+    if (!EndSoundWanted(pages_.tests.cbEndSound->isChecked(), initialCount))
         return;
     beep_();
     pause(kEndBeepPauseMs);
@@ -75,38 +74,38 @@ void LoopTestsTab::runLoop(bool fast)
 {
     stopFlag_ = false;
     CommandLoop::Settings s;
-    s.command = static_cast<LoopCommand>(qBound(0, c_.cbTestsBclCde->currentIndex(), 5));
-    s.count = c_.spnTestsBcl->value();
-    s.delay = std::chrono::milliseconds(c_.spnTestsBclDelay->value());
-    s.stopOnFail = c_.cbStopFailEcho->isChecked();
+    s.command = static_cast<LoopCommand>(qBound(0, pages_.tests.cbTestsBclCde->currentIndex(), 5));
+    s.count = pages_.tests.spnTestsBcl->value();
+    s.delay = std::chrono::milliseconds(pages_.tests.spnTestsBclDelay->value());
+    s.stopOnFail = pages_.tests.cbStopFailEcho->isChecked();
     s.fast = fast;
     CommandLoop job(s, rng(),
                     [this, fast, listing = s.command == LoopCommand::Listage](const LoopFrame& frame) {
                         emit listingCheckChanged(!listing);
-                        c_.lTestsCommande->setText(frame.text);
+                        pages_.tests.lTestsCommande->setText(frame.text);
                         if (!frame.dataText.isEmpty())
-                            c_.lTestsDatas->setText(frame.dataText);
+                            pages_.tests.lTestsDatas->setText(frame.dataText);
                         if (!fast)
-                            c_.lTestsCommande->repaint();
+                            pages_.tests.lTestsCommande->repaint();
                     });
     if (!fast)
         job.setCountListener([this](const LoopCounters& counters) {
-            c_.Label40->setText(QString::number(counters.ok));
-            c_.Label41->setText(QString::number(counters.failed));
+            pages_.tests.Label40->setText(QString::number(counters.ok));
+            pages_.tests.Label41->setText(QString::number(counters.failed));
         });
-    c_.cbEndSound->setProperty("tag", job.initialCount());
-    c_.cbVersionAuto->setChecked(false);
+    pages_.tests.cbEndSound->setProperty("tag", job.initialCount());
+    pages_.options.cbVersionAuto->setChecked(false);
     const QString start = fast ? QStringLiteral("-") : QStringLiteral("0");
-    c_.Label40->setText(start);
-    c_.Label41->setText(start);
+    pages_.tests.Label40->setText(start);
+    pages_.tests.Label41->setText(start);
     {
-        DisabledWhile busy(c_.pTests);
+        DisabledWhile busy(pages_.tests.pTests);
         job_ = &job;
         sender_.run(job);
         job_ = nullptr;
         if (!fast) {
-            c_.Label40->setText(QString::number(job.counters().ok));
-            c_.Label41->setText(QString::number(job.counters().failed));
+            pages_.tests.Label40->setText(QString::number(job.counters().ok));
+            pages_.tests.Label41->setText(QString::number(job.counters().failed));
         }
     }
     endSound(job.initialCount());
@@ -126,27 +125,28 @@ void LoopTestsTab::btstEchoClick()
 {
     stopFlag_ = false;
     if (!linkOpen_)
-        c_.cbEchoUDP->setChecked(true);
-    const bool udp = c_.cbEchoUDP->isChecked();
-    if (udp && (!udpSender_ || !MacTextValid(c_.eMac->text()))) {
+        pages_.tests.cbEchoUDP->setChecked(true);
+    const bool udp = pages_.tests.cbEchoUDP->isChecked();
+    if (udp && (!udpSender_ || !MacTextValid(pages_.udpClient.eMac->text()))) {
         prompter_.message(QStringLiteral("Erreur"), QStringLiteral("adresse MAC non définie"),
                           platform::Prompter::Icon::Error);
         return;
     }
-    c_.lEchoOk->setText(QStringLiteral("0"));
-    c_.lEchoErr->setText(QStringLiteral("0"));
-    EchoTest job({c_.spnEchoCnt->value(), c_.spnEchoLen->value(),
-                  std::chrono::milliseconds(c_.spnEchoDelay->value()), c_.cbStopFailEcho->isChecked()},
+    pages_.tests.lEchoOk->setText(QStringLiteral("0"));
+    pages_.tests.lEchoErr->setText(QStringLiteral("0"));
+    EchoTest job({pages_.tests.spnEchoCnt->value(), pages_.tests.spnEchoLen->value(),
+                  std::chrono::milliseconds(pages_.tests.spnEchoDelay->value()),
+                  pages_.tests.cbStopFailEcho->isChecked()},
                  rng(), [this](const pages::LogLine& line, const LoopCounters& counters) {
                      emit debugLine(line.text);
-                     c_.lEchoOk->setText(QString::number(counters.ok));
-                     c_.lEchoErr->setText(QString::number(counters.failed));
+                     pages_.tests.lEchoOk->setText(QString::number(counters.ok));
+                     pages_.tests.lEchoErr->setText(QString::number(counters.failed));
                  });
     if (job.lengthCapped())
         emit statusLine(QStringLiteral("Longueur ramenée à %1 octets").arg(kMaxEchoLength));
-    c_.cbEndSound->setProperty("tag", job.initialCount());
+    pages_.tests.cbEndSound->setProperty("tag", job.initialCount());
     {
-        DisabledWhile busy(c_.pTests);
+        DisabledWhile busy(pages_.tests.pTests);
         job_ = &job;
         (udp ? *udpSender_ : sender_).run(job);
         job_ = nullptr;
@@ -157,18 +157,19 @@ void LoopTestsTab::btstEchoClick()
 void LoopTestsTab::btstUDPClick()
 {
     stopFlag_ = false;
-    c_.Label32->setText(QStringLiteral("0"));
-    c_.Label33->setText(QStringLiteral("0"));
-    DisabledWhile busy(c_.pTests);
-    c_.spnUDP->setMinimum(0);
-    for (int left = c_.spnUDP->value(); left >= 1; --left) {
-        const actions::IpScan scan = actions_ ? actions_->scanIp() : actions::IpScan{0, c_.eMac->text()};
-        const bool enough = scan.macsListed >= c_.JvSpinEdit4->value();
-        Count(enough ? c_.Label32 : c_.Label33);
-        c_.Label34->setText(scan.mac);
-        c_.spnUDP->setValue(left - 1);
+    pages_.tests.Label32->setText(QStringLiteral("0"));
+    pages_.tests.Label33->setText(QStringLiteral("0"));
+    DisabledWhile busy(pages_.tests.pTests);
+    pages_.tests.spnUDP->setMinimum(0);
+    for (int left = pages_.tests.spnUDP->value(); left >= 1; --left) {
+        const actions::IpScan scan =
+            actions_ ? actions_->scanIp() : actions::IpScan{0, pages_.udpClient.eMac->text()};
+        const bool enough = scan.macsListed >= pages_.tests.JvSpinEdit4->value();
+        Count(enough ? pages_.tests.Label32 : pages_.tests.Label33);
+        pages_.tests.Label34->setText(scan.mac);
+        pages_.tests.spnUDP->setValue(left - 1);
         // A scan that found too few readers is this test's failure.
-        if ((!enough && c_.cbStopFailEcho->isChecked()) || stopFlag_)
+        if ((!enough && pages_.tests.cbStopFailEcho->isChecked()) || stopFlag_)
             break;
         pause(kScanPollMs);
     }

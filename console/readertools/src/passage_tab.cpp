@@ -2,13 +2,11 @@
 
 #include "platform/prompter.h"
 
-#include <QCheckBox>
-#include <QDateEdit>
+#include "ui_config_network_page.h"
+#include "ui_passage_page.h"
+#include "ui_readers_panel.h"
+
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimeEdit>
 
 namespace readertools
 {
@@ -31,18 +29,18 @@ PassageTab::ClockSource AskWithBox(const QString& question)
 
 } // namespace
 
-PassageTab::PassageTab(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
+PassageTab::PassageTab(const Pages& pages, pages::CommandSender& sender, platform::Prompter& prompter,
                        QObject* parent)
-    : ToolController(sender, prompter, parent), c_(controls), ask_(AskWithBox),
+    : ToolController(sender, prompter, parent), pages_(pages), ask_(AskWithBox),
       now_([] { return QDateTime::currentDateTime(); })
 {
-    c_.edtPassTime->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    connect(c_.btnPassMem, &QPushButton::clicked, this, &PassageTab::btnPassMemClick);
-    connect(c_.btnPassRaz, &QPushButton::clicked, this, &PassageTab::btnPassRazClick);
-    connect(c_.Button14, &QPushButton::clicked, this, &PassageTab::Button14Click);
-    connect(c_.btnPassGet, &QPushButton::clicked, this, &PassageTab::btnPassGetClick);
-    connect(c_.btnPassReadRTC, &QPushButton::clicked, this, &PassageTab::btnPassReadRTCClick);
-    connect(c_.btnPassWriteRTC, &QPushButton::clicked, this, &PassageTab::btnPassWriteRTCClick);
+    pages_.passage.edtPassTime->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+    connect(pages_.passage.btnPassMem, &QPushButton::clicked, this, &PassageTab::btnPassMemClick);
+    connect(pages_.passage.btnPassRaz, &QPushButton::clicked, this, &PassageTab::btnPassRazClick);
+    connect(pages_.passage.Button14, &QPushButton::clicked, this, &PassageTab::Button14Click);
+    connect(pages_.passage.btnPassGet, &QPushButton::clicked, this, &PassageTab::btnPassGetClick);
+    connect(pages_.passage.btnPassReadRTC, &QPushButton::clicked, this, &PassageTab::btnPassReadRTCClick);
+    connect(pages_.passage.btnPassWriteRTC, &QPushButton::clicked, this, &PassageTab::btnPassWriteRTCClick);
 }
 
 void PassageTab::memo(const QString& line)
@@ -50,7 +48,7 @@ void PassageTab::memo(const QString& line)
     if (memoWriter_)
         memoWriter_(line);
     else
-        c_.mmoDegrade->appendPlainText(line);
+        pages_.passage.mmoDegrade->appendPlainText(line);
 }
 
 std::optional<pages::PassagePage> PassageTab::readCounters()
@@ -58,15 +56,15 @@ std::optional<pages::PassagePage> PassageTab::readCounters()
     const pages::CommandResult r = send(PassageMemoryCommand());
     const pages::InfoPageResult page = pages::AnalyseInfoPage(7, r.ok, r.data, pages::InfoPageContext{});
     say(page.lines);
-    if (c_.JvSpecialProgress1)
-        c_.JvSpecialProgress1->setValue(0);
+    pages_.readers.JvSpecialProgress1->setValue(0);
     return page.passages;
 }
 
 void PassageTab::btnPassMemClick()
 {
     (void)readCounters();
-    for (const QString& line : DegradedModeWarnings(c_.cbCfg15->isChecked(), c_.cbCfg16->isChecked()))
+    for (const QString& line : DegradedModeWarnings(pages_.configNetwork.cbCfg15->isChecked(),
+                                                    pages_.configNetwork.cbCfg16->isChecked()))
         memo(line);
 }
 
@@ -92,7 +90,7 @@ void PassageTab::Button14Click()
 
 void PassageTab::btnPassGetClick()
 {
-    DisabledWhile busy(c_.btnPassGet);
+    DisabledWhile busy(pages_.passage.btnPassGet);
     PassageFetch job([this](const QStringList& lines) {
         for (const QString& line : lines)
             memo(line);
@@ -110,8 +108,8 @@ void PassageTab::btnPassReadRTCClick()
         return;
     }
     emit debugLine(ClockReadLine(*reading, now_()));
-    c_.edtPassDate->setDate(reading->when.date());
-    c_.edtPassTime->setTime(reading->when.time());
+    pages_.passage.edtPassDate->setDate(reading->when.date());
+    pages_.passage.edtPassTime->setTime(reading->when.time());
 }
 
 void PassageTab::btnPassWriteRTCClick()
@@ -122,11 +120,11 @@ void PassageTab::btnPassWriteRTCClick()
         return;
     case ClockSource::Pc:
         when = now_();
-        c_.edtPassDate->setDate(when.date());
-        c_.edtPassTime->setTime(when.time());
+        pages_.passage.edtPassDate->setDate(when.date());
+        pages_.passage.edtPassTime->setTime(when.time());
         break;
     case ClockSource::Typed:
-        when = QDateTime(c_.edtPassDate->date(), c_.edtPassTime->time());
+        when = QDateTime(pages_.passage.edtPassDate->date(), pages_.passage.edtPassTime->time());
         break;
     }
     memo(ClockWriteLine(when));

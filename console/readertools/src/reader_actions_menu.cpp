@@ -3,13 +3,9 @@
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QGroupBox>
-#include <QMenu>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
+#include "ui_cards_page.h"
+#include "ui_main_window.h"
+#include "ui_readers_panel.h"
 
 namespace readertools
 {
@@ -23,19 +19,21 @@ constexpr int kAntennaNumber = 129;
 
 } // namespace
 
-ReaderActionsMenu::ReaderActionsMenu(const Controls& controls, actions::ConsoleActions& actions,
+ReaderActionsMenu::ReaderActionsMenu(const Pages& pages, actions::ConsoleActions& actions,
                                      platform::Prompter& prompter, QObject* parent)
-    : QObject(parent), c_(controls), actions_(actions), prompter_(prompter),
+    : QObject(parent), pages_(pages), actions_(actions), prompter_(prompter),
       pause_([](int ms) { (void)platform::PumpWait::wait(ms); })
 {
-    c_.btnSpecial->setMenu(c_.pmReaderActions);
-    connect(c_.Cfglecteurpuce1, &QAction::triggered, this, &ReaderActionsMenu::Cfglecteurpuce1Click);
-    connect(c_.Cfglecteurtsp1, &QAction::triggered, this, &ReaderActionsMenu::Cfglecteurtsp1Click);
-    connect(c_.Cfglecteurcran1, &QAction::triggered, this, &ReaderActionsMenu::Cfglecteurcran1Click);
-    connect(c_.N10readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N10readwrite1Click);
-    connect(c_.N50readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N50readwrite1Click);
-    connect(c_.Button6, &QPushButton::clicked, this, &ReaderActionsMenu::Button6Click);
-    connect(c_.Button11, &QPushButton::clicked, this, &ReaderActionsMenu::Button11Click);
+    pages_.readers.btnSpecial->setMenu(pages_.frame.pmReaderActions);
+    connect(pages_.frame.Cfglecteurpuce1, &QAction::triggered, this,
+            &ReaderActionsMenu::Cfglecteurpuce1Click);
+    connect(pages_.frame.Cfglecteurtsp1, &QAction::triggered, this, &ReaderActionsMenu::Cfglecteurtsp1Click);
+    connect(pages_.frame.Cfglecteurcran1, &QAction::triggered, this,
+            &ReaderActionsMenu::Cfglecteurcran1Click);
+    connect(pages_.frame.N10readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N10readwrite1Click);
+    connect(pages_.frame.N50readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N50readwrite1Click);
+    connect(pages_.readers.Button6, &QPushButton::clicked, this, &ReaderActionsMenu::Button6Click);
+    connect(pages_.readers.Button11, &QPushButton::clicked, this, &ReaderActionsMenu::Button11Click);
 }
 
 void ReaderActionsMenu::notAvailable()
@@ -69,14 +67,14 @@ void ReaderActionsMenu::Cfglecteurcran1Click()
 
 void ReaderActionsMenu::readWriteTest(int pairs)
 {
-    if (c_.rgReader->findChildren<QAbstractButton*>().isEmpty())
+    if (pages_.readers.rgReader->findChildren<QAbstractButton*>().isEmpty())
         return;
-    if (c_.bTestRW->property("tag").toInt() == 1) {
+    if (pages_.cards.bTestRW->property("tag").toInt() == 1) {
         notAvailable();
         return;
     }
-    c_.eNBRW->setValue(pairs);
-    c_.JvPageControl1->setCurrentIndex(1);
+    pages_.cards.eNBRW->setValue(pairs);
+    pages_.frame.JvPageControl1->setCurrentIndex(1);
     pause_(kSettlePauseMs);
     actions_.readWriteTest();
 }
@@ -93,13 +91,13 @@ void ReaderActionsMenu::N50readwrite1Click()
 
 void ReaderActionsMenu::Button6Click()
 {
-    c_.eNumLect->setValue(kReaderNumber);
+    pages_.readers.eNumLect->setValue(kReaderNumber);
     actions_.synchroniseReader();
 }
 
 void ReaderActionsMenu::Button11Click()
 {
-    c_.eNumLect->setValue(kAntennaNumber);
+    pages_.readers.eNumLect->setValue(kAntennaNumber);
     actions_.synchroniseReader();
 }
 

@@ -2,39 +2,40 @@
 
 #include "pages/config_writes.h"
 
-#include <QCheckBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
+#include "ui_debug_page.h"
+#include "ui_ip_server_page.h"
+#include "ui_options_page.h"
+
+#include <iterator>
 
 namespace readertools
 {
 
-TcpServerTab::TcpServerTab(const Controls& controls, ServerPort& server, QObject* parent)
-    : QObject(parent), c_(controls), server_(server)
+TcpServerTab::TcpServerTab(const Pages& pages, ServerPort& server, QObject* parent)
+    : QObject(parent), pages_(pages), server_(server)
 {
-    connect(c_.cbTCPSrv, &QCheckBox::clicked, this, &TcpServerTab::cbTCPSrvClick);
-    connect(c_.cbUDPSrv, &QCheckBox::clicked, this, &TcpServerTab::cbUDPSrvClick);
-    connect(c_.btnTCPBip, &QPushButton::clicked, this, &TcpServerTab::btnTCPBipClick);
-    connect(c_.btnTCPGache, &QPushButton::clicked, this, &TcpServerTab::btnTCPGacheClick);
-    connect(c_.btnTCPInfoCarte, &QPushButton::clicked, this, &TcpServerTab::btnTCPInfoCarteClick);
+    connect(pages_.ipServer.cbTCPSrv, &QCheckBox::clicked, this, &TcpServerTab::cbTCPSrvClick);
+    connect(pages_.ipServer.cbUDPSrv, &QCheckBox::clicked, this, &TcpServerTab::cbUDPSrvClick);
+    connect(pages_.ipServer.btnTCPBip, &QPushButton::clicked, this, &TcpServerTab::btnTCPBipClick);
+    connect(pages_.ipServer.btnTCPGache, &QPushButton::clicked, this, &TcpServerTab::btnTCPGacheClick);
+    connect(pages_.ipServer.btnTCPInfoCarte, &QPushButton::clicked, this,
+            &TcpServerTab::btnTCPInfoCarteClick);
 }
 
 void TcpServerTab::cbTCPSrvClick()
 {
-    const bool on = c_.cbTCPSrv->isChecked();
+    const bool on = pages_.ipServer.cbTCPSrv->isChecked();
     // A server that cannot listen leaves the box unchecked.
     if (!server_.setTcpServerActive(on) && on)
-        c_.cbTCPSrv->setChecked(false);
-    if (c_.cbLogDev2)
-        c_.cbLogDev2->setChecked(c_.cbTCPSrv->isChecked());
+        pages_.ipServer.cbTCPSrv->setChecked(false);
+    pages_.debug.cbLogDev2->setChecked(pages_.ipServer.cbTCPSrv->isChecked());
 }
 
 void TcpServerTab::cbUDPSrvClick()
 {
-    const bool on = c_.cbUDPSrv->isChecked();
+    const bool on = pages_.ipServer.cbUDPSrv->isChecked();
     if (!server_.setUdpServerActive(on) && on)
-        c_.cbUDPSrv->setChecked(false);
+        pages_.ipServer.cbUDPSrv->setChecked(false);
 }
 
 bool TcpServerTab::readerConnected() const
@@ -52,13 +53,16 @@ void TcpServerTab::btnTCPGacheClick()
 {
     if (!readerConnected())
         return;
+    Ui::OptionsPage& options = pages_.options;
+    const QRadioButton* const strike[] = {options.rgGache_0, options.rgGache_1, options.rgGache_2,
+                                          options.rgGache_3, options.rgGache_4, options.rgGache_5};
     auto option = pages::StrikeOption::None;
-    for (int i = 0; i < c_.rgGache.size(); ++i) {
-        if (c_.rgGache[i] && c_.rgGache[i]->isChecked())
+    for (int i = 0; i < static_cast<int>(std::size(strike)); ++i) {
+        if (strike[i]->isChecked())
             option = static_cast<pages::StrikeOption>(i);
     }
-    const bool minutes = c_.rgGacheMulMinutes && c_.rgGacheMulMinutes->isChecked();
-    if (const auto command = pages::DoorStrikeCommand(option, c_.JvSpinGache->value(), minutes))
+    const bool minutes = options.rgGacheMul_1->isChecked();
+    if (const auto command = pages::DoorStrikeCommand(option, options.JvSpinGache->value(), minutes))
         (void)server_.sendToLastReader(*command);
 }
 

@@ -7,12 +7,11 @@
 
 #include <functional>
 
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QSlider;
-class QSpinBox;
+namespace Ui
+{
+class BlePage;
+class ReadersPanel;
+} // namespace Ui
 
 namespace readertools
 {
@@ -23,21 +22,9 @@ class BleTab : public ToolController
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QSpinBox* jvSpinBLE_H = nullptr;
-        QSpinBox* jvSpinBLE_L = nullptr;
-        QLabel* Label43 = nullptr;
-        QLabel* Label44 = nullptr;
-        QSlider* JvTrackBar1 = nullptr;
-        QPushButton* btnSetLevelBLEAA = nullptr;
-        QPushButton* btnGetLevelBLE = nullptr;
-        QPlainTextEdit* mmoBle = nullptr;
-        QSpinBox* eNumLect = nullptr;
-        QProgressBar* JvSpecialProgress1 = nullptr; // optional
-    };
-
-    BleTab(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
-           QObject* parent = nullptr);
+    // readers: eNumLect, the reader addressed, and the progress bar.
+    BleTab(Ui::BlePage& page, Ui::ReadersPanel& readers, pages::CommandSender& sender,
+           platform::Prompter& prompter, QObject* parent = nullptr);
 
     // Where the tab's memo lines go (default: straight into mmoBle); the window
     // hands them to its memo batch, so that they keep their order with the
@@ -57,7 +44,8 @@ public slots:
 private:
     void memo(const QString& line);
 
-    Controls c_;
+    Ui::BlePage& page_;
+    Ui::ReadersPanel& readers_;
     std::function<void(const QString&)> memoWriter_;
     pages::ReaderVersion version_;
 };

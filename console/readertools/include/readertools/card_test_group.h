@@ -3,13 +3,11 @@
 #include "readertools/card_rw_test.h"
 #include "readertools/tool_controller.h"
 
-class QCheckBox;
-class QGroupBox;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QTableWidget;
-class TCTLLEDLabel;
+namespace Ui
+{
+class CardsPage;
+class OptionsPage;
+} // namespace Ui
 
 namespace readertools
 {
@@ -20,23 +18,11 @@ class CardTestGroup : public ToolController
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QPushButton* bTestRW = nullptr;
-        QSpinBox* eNBRW = nullptr;
-        QCheckBox* cbStopFail = nullptr;
-        TCTLLEDLabel* cWOk = nullptr;
-        TCTLLEDLabel* cWErr = nullptr;
-        TCTLLEDLabel* cROk = nullptr;
-        TCTLLEDLabel* cRErr = nullptr;
-        QTableWidget* rwGrid = nullptr;
-        QGroupBox* GroupBox7 = nullptr; // its "tag" property: the highest block (255 or 63)
-        QCheckBox* cbVersionAuto = nullptr;
-        QRadioButton* rgGacheNone = nullptr; // rgGache "aucune"
-        QRadioButton* rgGacheOk = nullptr;   // rgGache "ok"
-    };
-
-    CardTestGroup(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
-                  QObject* parent = nullptr);
+    // cards: the group, its counters and grid; GroupBox7's "tag" is the
+    // highest block (255 or 63). options: cbVersionAuto and the strike
+    // option rgGache, set aside during a run.
+    CardTestGroup(Ui::CardsPage& cards, Ui::OptionsPage& options, pages::CommandSender& sender,
+                  platform::Prompter& prompter, QObject* parent = nullptr);
 
     [[nodiscard]] bool running() const { return job_ != nullptr; }
     [[nodiscard]] CardTestCounters counters() const { return counters_; }
@@ -72,7 +58,8 @@ private:
 
     class Run;
 
-    Controls c_;
+    Ui::CardsPage& cards_;
+    Ui::OptionsPage& options_;
     Run* job_ = nullptr;
     CardTestCounters counters_;
     std::optional<quint32> seed_;

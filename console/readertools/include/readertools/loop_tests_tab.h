@@ -7,13 +7,12 @@
 
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-class QWidget;
+namespace Ui
+{
+class OptionsPage;
+class TestsPage;
+class UdpClientPage;
+} // namespace Ui
 
 namespace readertools
 {
@@ -24,40 +23,16 @@ class LoopTestsTab : public ToolController
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QWidget* pTests = nullptr; // the panel held disabled while a run goes
-        QSpinBox* spnTestsBcl = nullptr;
-        QSpinBox* spnTestsBclDelay = nullptr;
-        QComboBox* cbTestsBclCde = nullptr;
-        QLabel* lTestsCommande = nullptr;
-        QLabel* lTestsDatas = nullptr;
-        QLabel* Label40 = nullptr;
-        QLabel* Label41 = nullptr;
-        QPushButton* btnTestsBcl = nullptr;
-        QPushButton* btnFastTestsBcl = nullptr;
-        QSpinBox* spnEchoCnt = nullptr;
-        QSpinBox* spnEchoDelay = nullptr;
-        QSpinBox* spnEchoLen = nullptr;
-        QCheckBox* cbEchoUDP = nullptr;
-        QLabel* lEchoOk = nullptr;
-        QLabel* lEchoErr = nullptr;
-        QPushButton* btstEcho = nullptr;
-        QSpinBox* spnUDP = nullptr;
-        QSpinBox* JvSpinEdit4 = nullptr;
-        QLabel* Label32 = nullptr;
-        QLabel* Label33 = nullptr;
-        QLabel* Label34 = nullptr;
-        QPushButton* btstUDP = nullptr;
-        QCheckBox* cbStopFailEcho = nullptr;
-        QCheckBox* cbEndSound = nullptr;
-        QPushButton* Button1 = nullptr;
-        QCheckBox* cbVersionAuto = nullptr;
-        // Of the UDP client page: the MAC field (the echo's module).
-        QLineEdit* eMac = nullptr;
+    // tests: the page's loops, echo and UDP scan; options: cbVersionAuto;
+    // udpClient: eMac, the echo's module.
+    struct Pages {
+        Ui::TestsPage& tests;
+        Ui::OptionsPage& options;
+        Ui::UdpClientPage& udpClient;
     };
 
     // udpSender: the UDP tunnel to the module of eMac (null: no tunnel).
-    LoopTestsTab(const Controls& controls, pages::CommandSender& sender, pages::CommandSender* udpSender,
+    LoopTestsTab(const Pages& pages, pages::CommandSender& sender, pages::CommandSender* udpSender,
                  platform::Prompter& prompter, QObject* parent = nullptr);
 
     // The end beep (default: the system beep).
@@ -86,7 +61,7 @@ private:
     void endSound(int initialCount);
     [[nodiscard]] QRandomGenerator rng();
 
-    Controls c_;
+    Pages pages_;
     pages::CommandSender* udpSender_;
     std::function<void()> beep_;
     actions::ConsoleActions* actions_ = nullptr;

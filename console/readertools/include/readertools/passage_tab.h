@@ -7,12 +7,12 @@
 
 #include <functional>
 
-class QCheckBox;
-class QDateEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTimeEdit;
+namespace Ui
+{
+class ConfigNetworkPage;
+class PassagePage;
+class ReadersPanel;
+} // namespace Ui
 
 namespace readertools
 {
@@ -23,25 +23,18 @@ class PassageTab : public ToolController
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QPushButton* btnPassMem = nullptr;
-        QPushButton* btnPassRaz = nullptr;
-        QPushButton* Button14 = nullptr;
-        QPushButton* btnPassGet = nullptr;
-        QPushButton* btnPassReadRTC = nullptr;
-        QPushButton* btnPassWriteRTC = nullptr;
-        QDateEdit* edtPassDate = nullptr;
-        QTimeEdit* edtPassTime = nullptr;
-        QPlainTextEdit* mmoDegrade = nullptr;
-        QCheckBox* cbCfg15 = nullptr;               // "Mode dégradé"
-        QCheckBox* cbCfg16 = nullptr;               // "avec log"
-        QProgressBar* JvSpecialProgress1 = nullptr; // optional
+    // passage: the tab; configNetwork: cbCfg15 "Mode dégradé" and cbCfg16
+    // "avec log"; readers: the progress bar.
+    struct Pages {
+        Ui::PassagePage& passage;
+        Ui::ConfigNetworkPage& configNetwork;
+        Ui::ReadersPanel& readers;
     };
     enum class ClockSource { Pc, Typed, Abort };
     // "Envoyer dateheure pc ? (sinon saisie)" with Yes, No and Abort.
     using ClockQuestion = std::function<ClockSource(const QString& question)>;
 
-    PassageTab(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
+    PassageTab(const Pages& pages, pages::CommandSender& sender, platform::Prompter& prompter,
                QObject* parent = nullptr);
 
     // Default: a message box with Oui, Non and Abandon.
@@ -68,7 +61,7 @@ private:
     std::optional<pages::PassagePage> readCounters();
     void clear(bool log);
 
-    Controls c_;
+    Pages pages_;
     std::function<void(const QString&)> memoWriter_;
     ClockQuestion ask_;
     std::function<QDateTime()> now_;

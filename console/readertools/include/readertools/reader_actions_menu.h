@@ -6,18 +6,17 @@
 
 #include <functional>
 
-class QAbstractButton;
-class QAction;
-class QGroupBox;
-class QMenu;
-class QPushButton;
-class QSpinBox;
-class QTabWidget;
-
 namespace platform
 {
 class Prompter;
 }
+
+namespace Ui
+{
+class CardsPage;
+class MainWindowFrame;
+class ReadersPanel;
+} // namespace Ui
 
 namespace readertools
 {
@@ -31,28 +30,18 @@ class ReaderActionsMenu : public QObject
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QPushButton* btnSpecial = nullptr;
-        QMenu* pmReaderActions = nullptr;
-        QAction* Cfglecteurpuce1 = nullptr;
-        QAction* Cfglecteurtsp1 = nullptr;
-        QAction* Cfglecteurcran1 = nullptr;
-        QAction* N10readwrite1 = nullptr;
-        QAction* N50readwrite1 = nullptr;
-        // The read/write test: its count, its button (tag 1 while running) and
-        // the main page whose second tab holds it.
-        QSpinBox* eNBRW = nullptr;
-        QAbstractButton* bTestRW = nullptr;
-        QTabWidget* JvPageControl1 = nullptr;
-        QGroupBox* rgReader = nullptr; // the reader list: one radio button a reader
-        QPushButton* Button6 = nullptr;
-        QPushButton* Button11 = nullptr;
-        QSpinBox* eNumLect = nullptr;
+    // frame: the menu, its items and JvPageControl1, whose second tab holds
+    // the read/write test; readers: btnSpecial, "L", "A", eNumLect and the
+    // reader list rgReader; cards: the read/write test's count and button.
+    struct Pages {
+        Ui::MainWindowFrame& frame;
+        Ui::ReadersPanel& readers;
+        Ui::CardsPage& cards;
     };
     using Pause = std::function<void(int ms)>;
 
-    ReaderActionsMenu(const Controls& controls, actions::ConsoleActions& actions,
-                      platform::Prompter& prompter, QObject* parent = nullptr);
+    ReaderActionsMenu(const Pages& pages, actions::ConsoleActions& actions, platform::Prompter& prompter,
+                      QObject* parent = nullptr);
     void setPause(Pause pause) { pause_ = std::move(pause); }
 
 public slots:
@@ -69,7 +58,7 @@ private:
     void readWriteTest(int pairs);
     void notAvailable();
 
-    Controls c_;
+    Pages pages_;
     actions::ConsoleActions& actions_;
     platform::Prompter& prompter_;
     Pause pause_;

@@ -4,14 +4,11 @@
 #include "readertools/screen_commands.h"
 #include "readertools/tool_controller.h"
 
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QSpinBox;
+namespace Ui
+{
+class DisplayPage;
+class OptionsPage;
+} // namespace Ui
 
 namespace readertools
 {
@@ -22,27 +19,9 @@ class ScreenTab : public ToolController
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QLineEdit* Edit1 = nullptr;
-        QLabel* lLen = nullptr;
-        QComboBox* cBgColor = nullptr;
-        QSpinBox* JvSpinEdit2 = nullptr;
-        QPushButton* bSendMsg = nullptr;
-        QLineEdit* JvFilenameEdit1 = nullptr;
-        QAbstractButton* JvFilenameEdit1Browse = nullptr; // "..."
-        QLineEdit* Edit3 = nullptr;
-        QSpinBox* JvSpinEdit3 = nullptr;
-        QPushButton* bSendFile = nullptr;
-        QProgressBar* jpFile = nullptr;
-        QLineEdit* Edit2 = nullptr;
-        QSpinBox* JvSpinEdit1 = nullptr;
-        QPushButton* bShowPict = nullptr;
-        QPushButton* bDelFile = nullptr;
-        QCheckBox* cbBip = nullptr; // "Bip": the closing beeps only while checked (optional)
-    };
-
-    ScreenTab(const Controls& controls, pages::CommandSender& sender, platform::Prompter& prompter,
-              QObject* parent = nullptr);
+    // options: cbBip "Bip", the closing beeps only while checked.
+    ScreenTab(Ui::DisplayPage& page, Ui::OptionsPage& options, pages::CommandSender& sender,
+              platform::Prompter& prompter, QObject* parent = nullptr);
 
 public slots:
     void Edit1Change();
@@ -74,7 +53,8 @@ private:
     // The name of Edit2 once the reader answered its readiness beep.
     [[nodiscard]] std::optional<QByteArray> readyForStoredFile();
 
-    Controls c_;
+    Ui::DisplayPage& page_;
+    Ui::OptionsPage& options_;
     actions::ConsoleActions* actions_ = nullptr;
 };
 

@@ -2,11 +2,12 @@
 
 #include "readertools/tool_controller.h"
 
-class QCheckBox;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
+namespace Ui
+{
+class DebugPage;
+class IpServerPage;
+class OptionsPage;
+} // namespace Ui
 
 namespace readertools
 {
@@ -32,20 +33,15 @@ class TcpServerTab : public QObject
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QCheckBox* cbTCPSrv = nullptr;
-        QCheckBox* cbUDPSrv = nullptr;
-        QPushButton* btnTCPGache = nullptr;
-        QPushButton* btnTCPBip = nullptr;
-        QPushButton* btnTCPInfoCarte = nullptr;
-        QCheckBox* cbLogDev2 = nullptr;
-        // Strike options of the main page: rgGache items 0..5, the time and its unit.
-        QList<QRadioButton*> rgGache;
-        QSpinBox* JvSpinGache = nullptr;
-        QRadioButton* rgGacheMulMinutes = nullptr; // rgGacheMul "mn"
+    // ipServer: the tab; debug: cbLogDev2, which follows the TCP box;
+    // options: the strike options, rgGache, JvSpinGache and rgGacheMul.
+    struct Pages {
+        Ui::IpServerPage& ipServer;
+        Ui::DebugPage& debug;
+        Ui::OptionsPage& options;
     };
 
-    TcpServerTab(const Controls& controls, ServerPort& server, QObject* parent = nullptr);
+    TcpServerTab(const Pages& pages, ServerPort& server, QObject* parent = nullptr);
 
 public slots:
     void cbTCPSrvClick();
@@ -57,7 +53,7 @@ public slots:
 private:
     [[nodiscard]] bool readerConnected() const;
 
-    Controls c_;
+    Pages pages_;
     ServerPort& server_;
 };
 
