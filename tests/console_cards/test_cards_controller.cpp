@@ -3,8 +3,8 @@
 #include "fake_console_actions.h"
 #include "full_disk.h"
 
+#include "cards_pages.h"
 #include "scripted_sender.h"
-#include "tab_widgets.h"
 
 #include "print_helpers.h"
 
@@ -35,7 +35,7 @@ QByteArray eventFrame(quint8 ins, const QByteArray& data, quint8 status)
 class ControllerTest : public ::testing::Test
 {
 protected:
-    ControllerTest() : controller(tab.w, card, &prompter, SessionKey())
+    ControllerTest() : controller(CardsPages(forms), card, &prompter, SessionKey())
     {
         QObject::connect(&controller, &CardsController::statusLine,
                          [this](const QString& t) { status << t; });
@@ -46,7 +46,7 @@ protected:
                          [this](const pages::DesktopAlert& a) { alerts << a; });
     }
 
-    TabWidgets tab;
+    PageForms forms;
     FakeCardSender card;
     platform::ScriptedPrompter prompter;
     CardsController controller;
@@ -58,44 +58,45 @@ protected:
 
 TEST_F(ControllerTest, WriteThenReadTheClientFields)
 {
-    tab.w.ePoints->setValue(300);
-    tab.w.eNom->setText(q("DUPONT"));
-    tab.w.ePrenom->setText(q("Marie"));
-    tab.w.eAcces->setText(q("Aquagym"));
-    tab.w.eSeances->setValue(10);
-    tab.w.bWriteCard->click();
-    EXPECT_TRUE(tab.w.bWriteCard->isEnabled());
+    forms.ui.eDateAcces->setDate(QDate(2024, 6, 30)); // the form holds no date of its own
+    forms.ui.ePoints->setValue(300);
+    forms.ui.eNom->setText(q("DUPONT"));
+    forms.ui.ePrenom->setText(q("Marie"));
+    forms.ui.eAcces->setText(q("Aquagym"));
+    forms.ui.eSeances->setValue(10);
+    forms.ui.bWriteCard->click();
+    EXPECT_TRUE(forms.ui.bWriteCard->isEnabled());
     EXPECT_EQ(card.bytes(0x38, 3), hex("012cd2"));
-    EXPECT_EQ(tab.w.Label16->text(), q("300 ($012C)"));
+    EXPECT_EQ(forms.ui.Label16->text(), q("300 ($012C)"));
 
-    tab.w.eNom->clear();
-    tab.w.ePrenom->clear();
-    tab.w.eAcces->clear();
-    tab.w.eSeances->setValue(0);
-    tab.w.eDateAcces->setDate(QDate(2020, 1, 1));
-    tab.w.bReadCard->click();
-    EXPECT_EQ(tab.w.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
-    EXPECT_EQ(tab.w.ePrenom->text().trimmed(), q("MARIE"));
-    EXPECT_EQ(tab.w.eAcces->text().trimmed(), q("AQUAGYM"));
-    EXPECT_EQ(tab.w.eSeances->value(), 10);
-    EXPECT_EQ(tab.w.eDateAcces->date(), QDate(2024, 6, 30));
-    EXPECT_EQ(tab.w.JvSpecialProgress1->value(), 0);
+    forms.ui.eNom->clear();
+    forms.ui.ePrenom->clear();
+    forms.ui.eAcces->clear();
+    forms.ui.eSeances->setValue(0);
+    forms.ui.eDateAcces->setDate(QDate(2020, 1, 1));
+    forms.ui.bReadCard->click();
+    EXPECT_EQ(forms.ui.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+    EXPECT_EQ(forms.ui.ePrenom->text().trimmed(), q("MARIE"));
+    EXPECT_EQ(forms.ui.eAcces->text().trimmed(), q("AQUAGYM"));
+    EXPECT_EQ(forms.ui.eSeances->value(), 10);
+    EXPECT_EQ(forms.ui.eDateAcces->date(), QDate(2024, 6, 30));
+    EXPECT_EQ(forms.ui.JvSpecialProgress1->value(), 0);
 }
 
 TEST_F(ControllerTest, RefusedWriteAndNoCard)
 {
-    tab.w.eDateAcces->setDate(QDate(2030, 1, 1));
-    tab.w.bWriteCard->click();
+    forms.ui.eDateAcces->setDate(QDate(2030, 1, 1));
+    forms.ui.bWriteCard->click();
     EXPECT_TRUE(card.sent.isEmpty());
     ASSERT_EQ(prompter.count(q("message")), 1);
 
     prompter.clear();
     card.cardPresent = false;
-    tab.w.bReadCard->click();
+    forms.ui.bReadCard->click();
     EXPECT_EQ(card.frames(), QList<QByteArray>{hex("64000000")});
     ASSERT_EQ(prompter.asked().size(), 1u);
     EXPECT_EQ(prompter.asked()[0].text, q("Aucune carte présente"));
-    tab.w.bCartePres->click();
+    forms.ui.bCartePres->click();
     EXPECT_EQ(status.last(), q("  pas carte présente"));
 }
 
@@ -103,11 +104,11 @@ TEST_F(ControllerTest, InsertionStrikeAndRemoval)
 {
     // 300 points, an administrator marker with kind 2 and locker 7.
     QByteArray block = hex("0007f8000000ca00012cd20000000000");
-    tab.w.cbCardId->setChecked(true);
+    forms.ui.cbCardId->setChecked(true);
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
-    EXPECT_EQ(tab.w.ePoints->value(), 300);
-    EXPECT_EQ(tab.w.Label13->text(), q("cardID:  A1 B2 C3"));
-    EXPECT_EQ(tab.w.eCentre->Caption(), q("1234"));
+    EXPECT_EQ(forms.ui.ePoints->value(), 300);
+    EXPECT_EQ(forms.ui.Label13->text(), q("cardID:  A1 B2 C3"));
+    EXPECT_EQ(forms.ui.eCentre->Caption(), q("1234"));
     EXPECT_EQ(card.frames(), QList<QByteArray>{hex("34000200")}); // "ok", 2 s
     EXPECT_EQ(card.sent[0].pauseBefore.count(), 100);
     EXPECT_EQ(alerts.last().header, q("insertion carte sht"));
@@ -117,22 +118,22 @@ TEST_F(ControllerTest, InsertionStrikeAndRemoval)
     card.memory[0xC0] = 0;
     card.memory[0xC1] = 5;
     card.memory[0xC2] = 0xFA;
-    SetRadioIndex(tab.w.rgGache, 4);
-    tab.w.cbCasier->setChecked(true);
+    SetRadioIndex(forms.ui.rgGache, 4);
+    forms.ui.cbCasier->setChecked(true);
     QSignalSpy screen(&controller, &CardsController::screenMessageRequested);
     block[6] = 0; // no marker
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
     EXPECT_EQ(card.frames(), (QList<QByteArray>{hex("1100c003"), hex("34010200")}));
     EXPECT_EQ(status.contains(q(" casier #5")), true);
-    EXPECT_EQ(tab.w.eCCNumLectr->value(), 5);
+    EXPECT_EQ(forms.ui.eCCNumLectr->value(), 5);
     ASSERT_EQ(screen.count(), 1);
     EXPECT_EQ(screen[0][0].toString(), q("Passage refusé"));
 
     // Points check wrong with the correction allowed: the timer starts, and corrects.
     block[10] = 0;
-    tab.w.cbCorrPts->setChecked(true);
-    SetRadioIndex(tab.w.rgGache, 0);
-    tab.w.cbCasier->setChecked(false);
+    forms.ui.cbCorrPts->setChecked(true);
+    SetRadioIndex(forms.ui.rgGache, 0);
+    forms.ui.cbCasier->setChecked(false);
     card.sent.clear();
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
     EXPECT_TRUE(controller.timerRWPts().isActive());
@@ -143,28 +144,28 @@ TEST_F(ControllerTest, InsertionStrikeAndRemoval)
     EXPECT_FALSE(status.contains(q("Information 'points' corrigée")));
 
     controller.cardRemoved(eventFrame(0x17, {}, 0x90));
-    EXPECT_EQ(tab.w.ePoints->value(), 0);
-    EXPECT_EQ(tab.w.eCentre->Caption(), q("0000"));
-    EXPECT_TRUE(tab.w.Label13->text().isEmpty());
+    EXPECT_EQ(forms.ui.ePoints->value(), 0);
+    EXPECT_EQ(forms.ui.eCentre->Caption(), q("0000"));
+    EXPECT_TRUE(forms.ui.Label13->text().isEmpty());
     EXPECT_EQ(alerts.last().header, q("retrait carte"));
     EXPECT_EQ(status.last(), q("retrait carte"));
 
     // A malformed event changes nothing and sends nothing.
-    tab.w.ePoints->setValue(12);
+    forms.ui.ePoints->setValue(12);
     card.sent.clear();
-    SetRadioIndex(tab.w.rgGache, 1);
+    SetRadioIndex(forms.ui.rgGache, 1);
     controller.cardInserted(eventFrame(0x16, hex("a1b2c3"), 0x90));
-    EXPECT_EQ(tab.w.ePoints->value(), 12);
+    EXPECT_EQ(forms.ui.ePoints->value(), 12);
     EXPECT_TRUE(card.sent.isEmpty());
 }
 
 TEST_F(ControllerTest, BarcodeStrikeAndPlayList)
 {
-    SetRadioIndex(tab.w.rgGache, 3);
+    SetRadioIndex(forms.ui.rgGache, 3);
     controller.barcodeRead(eventFrame(0x1B, hex("313233"), 0x90));
     EXPECT_EQ(card.frames(), QList<QByteArray>{hex("34000100")});
     card.sent.clear();
-    SetRadioIndex(tab.w.rgGache, 5);
+    SetRadioIndex(forms.ui.rgGache, 5);
     controller.barcodeRead(eventFrame(0x1B, hex("313233"), 0x90));
     EXPECT_TRUE(card.sent.isEmpty());
     controller.cardInserted(eventFrame(0x16, QByteArray(21, 0), 0x90));
@@ -176,25 +177,25 @@ TEST_F(ControllerTest, BarcodeStrikeAndPlayList)
 
 TEST(CardsControllerLaunchMode, InsertedCardComparedWithThePreset)
 {
-    TabWidgets tab;
+    PageForms forms;
     FakeCardSender card;
     FakeConsoleActions console;
     console.launch = CardsController::LaunchPreset{q("1234"), 5};
-    CardsController controller(tab.w, card, nullptr, SessionKey(), &console);
-    SetRadioIndex(tab.w.rgGache, 0);
+    CardsController controller(CardsPages(forms), card, nullptr, SessionKey(), &console);
+    SetRadioIndex(forms.ui.rgGache, 0);
     const QByteArray block = hex("05000000000000000000ff0000000000");
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
-    EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
-    EXPECT_NE(tab.w.eCentre->Color(), platform::gdi::clRed);
+    EXPECT_NE(forms.ui.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_NE(forms.ui.eCentre->Color(), platform::gdi::clRed);
     controller.cardInserted(eventFrame(0x16, hex("a1b2c30042") + block, 0x90));
-    EXPECT_EQ(tab.w.eCentre->Color(), platform::gdi::clRed);
-    EXPECT_NE(tab.w.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(forms.ui.eCentre->Color(), platform::gdi::clRed);
+    EXPECT_NE(forms.ui.eIndice->palette().color(QPalette::Base), QColor(Qt::red));
 }
 
 TEST_F(ControllerTest, IndexVerification)
 {
-    tab.w.cbChkInd->setChecked(true);
-    SetRadioIndex(tab.w.rgGache, 0);
+    forms.ui.cbChkInd->setChecked(true);
+    SetRadioIndex(forms.ui.rgGache, 0);
     card.memory[0x30] = 1;
     const QByteArray block = hex("01000000000000000000ff0000000000");
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
@@ -207,7 +208,7 @@ TEST_F(ControllerTest, IndexVerification)
 
 TEST_F(ControllerTest, ConfigurationCardAndGrid)
 {
-    tab.w.bCarteConfig->click();
+    forms.ui.bCarteConfig->click();
     TfrmCCGrid* grid = controller.gridDialog();
     ASSERT_TRUE(grid);
     EXPECT_EQ(card.bytes(0x30, 3), hex("0001fe"));
@@ -219,13 +220,13 @@ TEST_F(ControllerTest, ConfigurationCardAndGrid)
     EXPECT_EQ(grid->mTEALog->toPlainText().count(QLatin1Char('>')), 4);
 
     // Read it back into a fresh form.
-    tab.w.eCCLibAuto->setValue(1);
-    tab.w.eCCNumLectr->setValue(9);
-    SetRadioIndex(tab.w.rgCCAppli, 0);
+    forms.ui.eCCLibAuto->setValue(1);
+    forms.ui.eCCNumLectr->setValue(9);
+    SetRadioIndex(forms.ui.rgCCAppli, 0);
     grid->bReadFullCard->click();
-    EXPECT_EQ(tab.w.eCCLibAuto->value(), 180);
-    EXPECT_EQ(tab.w.eCCNumLectr->value(), 1);
-    EXPECT_EQ(RadioIndex(tab.w.rgCCAppli), 1);
+    EXPECT_EQ(forms.ui.eCCLibAuto->value(), 180);
+    EXPECT_EQ(forms.ui.eCCNumLectr->value(), 1);
+    EXPECT_EQ(RadioIndex(forms.ui.rgCCAppli), 1);
     EXPECT_EQ(controller.cardImage()[0x36], 0xCA);
     EXPECT_TRUE(grid->lTimer->text().endsWith(q("ms")));
 
@@ -233,20 +234,21 @@ TEST_F(ControllerTest, ConfigurationCardAndGrid)
     alerts.clear();
     debug.clear();
     card.forced[{0xA1, 0x50}] = 0x65;
-    tab.w.bCarteConfig->click();
+    forms.ui.bCarteConfig->click();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].text.startsWith(q("Erreur")));
     EXPECT_FALSE(debug.contains(q("-ecriture carte de config ok")));
     EXPECT_TRUE(debug.contains(q("*ecriture carte de config: erreur bloc $50")));
 
     // Type choice resets the number and the release time.
-    tab.w.rgCCType->findChild<QRadioButton*>(q("rgCCType_2"))->click();
-    EXPECT_EQ(tab.w.eCCNumLectr->value(), 0);
-    EXPECT_EQ(tab.w.eCCLibAuto->value(), 0);
+    forms.ui.rgCCType->findChild<QRadioButton*>(q("rgCCType_2"))->click();
+    EXPECT_EQ(forms.ui.eCCNumLectr->value(), 0);
+    EXPECT_EQ(forms.ui.eCCLibAuto->value(), 0);
 }
 
 TEST_F(ControllerTest, GridWriteValidatesEveryCell)
 {
+    forms.ui.cbBip->setChecked(false); // the write below counts no beep
     TfrmCCGrid* grid = controller.bAffGrilleClick();
     grid->aFill00->trigger();
     grid->sgCardMem->item(3, 3)->setText(q("XY"));
@@ -320,16 +322,16 @@ TEST_F(ControllerTest, AdministratorCardPin)
     prompter.answerText(q("12"));
     prompter.answerText(q("abcd"));
     prompter.answerText(q("0042"));
-    tab.w.bPlacardAdm->click();
+    forms.ui.bPlacardAdm->click();
     EXPECT_EQ(prompter.count(q("input")), 3);
     EXPECT_EQ(card.bytes(0x30, 16), hex("0042bd0042bd504c414341524431ffff"));
     EXPECT_EQ(alerts.last().text, q("Ecriture réussie"));
-    EXPECT_TRUE(tab.w.bPlacardAdm->isEnabled());
+    EXPECT_TRUE(forms.ui.bPlacardAdm->isEnabled());
 
     card.sent.clear();
     prompter.clear();
     prompter.answerCancel();
-    tab.w.bDoucheAdm->click();
+    forms.ui.bDoucheAdm->click();
     EXPECT_EQ(card.frames(), QList<QByteArray>{hex("64000000")});
 }
 
@@ -338,23 +340,24 @@ TEST_F(ControllerTest, CentreCodeAndEncodingPanel)
     prompter.answerText(q("12a4"));
     controller.eCentreDblClick();
     EXPECT_EQ(prompter.asked().back().text, q("code non valide (4 chiffres)"));
-    EXPECT_EQ(tab.w.eCentre->Caption(), q("0000"));
-    EXPECT_EQ(tab.w.eCentre->LED()->ActiveColor(), kCentreRed);
+    EXPECT_EQ(forms.ui.eCentre->Caption(), q("0000"));
+    EXPECT_EQ(forms.ui.eCentre->LED()->ActiveColor(), kCentreRed);
     prompter.answerText(q("0042"));
     controller.eCentreDblClick();
-    EXPECT_EQ(tab.w.eCentre->Caption(), q("0042"));
-    EXPECT_EQ(tab.w.eCentre->LED()->ActiveColor(), kCentreBlue);
+    EXPECT_EQ(forms.ui.eCentre->Caption(), q("0042"));
+    EXPECT_EQ(forms.ui.eCentre->LED()->ActiveColor(), kCentreBlue);
 
-    tab.w.btnEncoder->click();
-    EXPECT_EQ(tab.w.Label31->text(), q("ok"));
-    EXPECT_FALSE(tab.w.btnEncoder->isEnabled()); // for three seconds
+    forms.ui.btnEncoder->click();
+    EXPECT_EQ(forms.ui.Label31->text(), q("ok"));
+    EXPECT_FALSE(forms.ui.btnEncoder->isEnabled()); // for three seconds
 
-    tab.w.Button10->click();
-    EXPECT_TRUE(tab.w.cbSynchro->isChecked());
-    EXPECT_TRUE(tab.w.cbVersionAuto->isChecked());
-    tab.w.cbBip->setChecked(true);
+    forms.ui.cbSynchro->setChecked(false); // "Resynchro auto" starts checked on the form
+    forms.ui.Button10->click();
+    EXPECT_TRUE(forms.ui.cbSynchro->isChecked());
+    EXPECT_TRUE(forms.ui.cbVersionAuto->isChecked());
+    forms.ui.cbBip->setChecked(true);
     card.memory[0xC2] = 0x12;
-    tab.w.RAZCasier1->trigger();
+    forms.ui.RAZCasier1->trigger();
     EXPECT_EQ(card.bytes(0xC0, 3), hex("000000"));
     EXPECT_EQ(status.last(), q(" casier #libre"));
     EXPECT_EQ(card.frames().last(), hex("37000100"));
@@ -369,14 +372,14 @@ namespace
 // the signature takes the key the console gives when the card is signed.
 TEST(CardsControllerSigning, SignsWithTheKeyOfTheTime)
 {
-    TabWidgets tab;
+    PageForms forms;
     FakeCardSender card;
     FakeConsoleActions console;
-    CardsController controller(tab.w, card, nullptr, SessionKey(), &console);
+    CardsController controller(CardsPages(forms), card, nullptr, SessionKey(), &console);
     const auto other = SessionKey::fromHex(QStringLiteral("00112233445566778899aabbccddeeff"));
     ASSERT_TRUE(other);
     console.key = *other;
-    tab.w.bCarteConfig->click();
+    forms.ui.bCarteConfig->click();
 
     auto signature = [&card](const SessionKey& k) {
         CardMemory image{};

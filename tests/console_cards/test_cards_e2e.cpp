@@ -4,7 +4,7 @@
 #include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
 
-#include "tab_widgets.h"
+#include "cards_pages.h"
 
 #include "print_helpers.h"
 #include "wire_sender.h"
@@ -64,7 +64,7 @@ protected:
             device = std::move(port);
         }
         sender = std::make_unique<WireSender>(device.get(), kReplyMs);
-        controller = std::make_unique<CardsController>(tab.w, *sender, &prompter, SessionKey());
+        controller = std::make_unique<CardsController>(CardsPages(forms), *sender, &prompter, SessionKey());
         QObject::connect(controller.get(), &CardsController::statusLine,
                          [this](const QString& t) { status << t; });
         QObject::connect(controller.get(), &CardsController::desktopAlert,
@@ -107,7 +107,7 @@ protected:
     readersim::ControlChannel channel;
     std::unique_ptr<QIODevice> device;
     std::unique_ptr<WireSender> sender;
-    TabWidgets tab;
+    PageForms forms;
     platform::ScriptedPrompter prompter;
     std::unique_ptr<CardsController> controller;
     QStringList status;
@@ -116,49 +116,49 @@ protected:
 
 TEST_P(CardsEndToEnd, ClientWriteAndReadBack)
 {
-    tab.w.ePoints->setValue(300);
-    tab.w.eNom->setText(q("Dupont"));
-    tab.w.ePrenom->setText(q("Anne"));
-    tab.w.eAcces->setText(q("Natation"));
-    tab.w.eSeances->setValue(8);
-    tab.w.eIndice->setValue(4);
-    tab.w.bWriteCard->click();
+    forms.ui.ePoints->setValue(300);
+    forms.ui.eNom->setText(q("Dupont"));
+    forms.ui.ePrenom->setText(q("Anne"));
+    forms.ui.eAcces->setText(q("Natation"));
+    forms.ui.eSeances->setValue(8);
+    forms.ui.eIndice->setValue(4);
+    forms.ui.bWriteCard->click();
     EXPECT_EQ(card(0x38, 3), hex("012cd2"));
     EXPECT_EQ(card(0x30, 1), hex("04"));
     EXPECT_EQ(card(0xB0, 16), PackText6(QByteArray("DUPONT") + QByteArray(15, ' ')));
 
-    tab.w.eNom->clear();
-    tab.w.ePrenom->clear();
-    tab.w.eAcces->clear();
-    tab.w.eSeances->setValue(0);
-    tab.w.bReadCard->click();
-    EXPECT_EQ(tab.w.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
-    EXPECT_EQ(tab.w.ePrenom->text().trimmed(), q("ANNE"));
-    EXPECT_EQ(tab.w.eAcces->text().trimmed(), q("NATATION"));
-    EXPECT_EQ(tab.w.eSeances->value(), 8);
+    forms.ui.eNom->clear();
+    forms.ui.ePrenom->clear();
+    forms.ui.eAcces->clear();
+    forms.ui.eSeances->setValue(0);
+    forms.ui.bReadCard->click();
+    EXPECT_EQ(forms.ui.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+    EXPECT_EQ(forms.ui.ePrenom->text().trimmed(), q("ANNE"));
+    EXPECT_EQ(forms.ui.eAcces->text().trimmed(), q("NATATION"));
+    EXPECT_EQ(forms.ui.eSeances->value(), 8);
 }
 
 TEST_P(CardsEndToEnd, InsertedCardEventStrikeAndRemoval)
 {
     reader->engine().card().setBytes(0x30, hex("05000000000000 00 012cd2 1234000000"));
-    SetRadioIndex(tab.w.rgGache, 2); // "nok"
+    SetRadioIndex(forms.ui.rgGache, 2); // "nok"
     ASSERT_EQ(channel.execute(QStringLiteral("insert 1 90")).last(), QStringLiteral("ok"));
     sender->pump(300);
-    EXPECT_EQ(tab.w.ePoints->value(), 300);
-    EXPECT_EQ(tab.w.eIndice->value(), 5);
-    EXPECT_EQ(tab.w.eCentre->Caption(), q("1234")); // card bytes 0x3B-0x3C
+    EXPECT_EQ(forms.ui.ePoints->value(), 300);
+    EXPECT_EQ(forms.ui.eIndice->value(), 5);
+    EXPECT_EQ(forms.ui.eCentre->Caption(), q("1234")); // card bytes 0x3B-0x3C
     EXPECT_TRUE(status.contains(q("insertion carte (sht) - centre 1234 - indices 5 0 0 13312 4608 0")));
     EXPECT_TRUE(simNoted(QStringLiteral("door strike refused 2 s")));
 
     ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
     sender->pump(300);
-    EXPECT_EQ(tab.w.ePoints->value(), 0);
-    EXPECT_EQ(tab.w.eIndice->value(), 1);
+    EXPECT_EQ(forms.ui.ePoints->value(), 0);
+    EXPECT_EQ(forms.ui.eIndice->value(), 1);
     EXPECT_EQ(status.last(), q("retrait carte"));
 
     // A barcode: the strike of the barcode reaction.
     reader->engine().clearLog();
-    SetRadioIndex(tab.w.rgGache, 1);
+    SetRadioIndex(forms.ui.rgGache, 1);
     ASSERT_EQ(channel.execute(QStringLiteral("barcode 1 313233")).last(), QStringLiteral("ok"));
     sender->pump(300);
     EXPECT_TRUE(status.contains(q("-code Barre 1 2 3 ")));
@@ -167,7 +167,7 @@ TEST_P(CardsEndToEnd, InsertedCardEventStrikeAndRemoval)
 
 TEST_P(CardsEndToEnd, ConfigurationCardOnABlankCard)
 {
-    tab.w.bCarteConfig->click();
+    forms.ui.bCarteConfig->click();
     EXPECT_EQ(card(0x30, 3), hex("0001fe"));
     EXPECT_EQ(card(0x36, 5), hex("ca02010101"));
     EXPECT_EQ(card(0x3B, 2), hex("0000"));
@@ -181,7 +181,7 @@ TEST_P(CardsEndToEnd, ConfigurationCardOnABlankCard)
     // A failed block other than the serial's: an error and no success.
     alerts.clear();
     ASSERT_EQ(channel.execute(QStringLiteral("cardlock 1 50")).last(), QStringLiteral("ok"));
-    tab.w.bCarteConfig->click();
+    forms.ui.bCarteConfig->click();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].text.startsWith(q("Erreur")));
 }

@@ -4,10 +4,15 @@
 
 #include "cards/card_grid_dialog.h"
 
-#include "cards_controller_util.h"
-
 #include "controls/ctl_check_group.h"
 #include "controls/ctl_led.h"
+
+#include "ui_cards_page.h"
+#include "ui_config2_page.h"
+#include "ui_debug_page.h"
+#include "ui_main_window.h"
+#include "ui_options_page.h"
+#include "ui_readers_panel.h"
 
 #include "pages/config_writes.h"
 #include "platform/desktop_alert.h"
@@ -43,8 +48,6 @@ constexpr int kEncodeLabelMs = 3000;
 constexpr int kPointsTimerMs = 1000;
 constexpr int kLockerBusyRetryMs = 250;
 
-using detail::setEnabled;
-
 int itemOf(const QObject* o)
 {
     bool ok = false;
@@ -54,8 +57,7 @@ int itemOf(const QObject* o)
 
 void stepBar(QProgressBar* bar)
 {
-    if (bar)
-        bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+    bar->setValue(std::min(bar->value() + 1, bar->maximum()));
 }
 
 } // namespace
@@ -90,51 +92,42 @@ void SetRadioIndex(QWidget* group, int index)
             b->setChecked(true);
 }
 
-CardsController::CardsController(const Widgets& widgets, pages::CommandSender& sender,
+CardsController::CardsController(const Pages& forms, pages::CommandSender& sender,
                                  platform::Prompter* prompter, const SessionKey& key,
                                  actions::ConsoleActions* actions, QObject* parent)
-    : QObject(parent), w_(widgets), sender_(sender), prompter_(prompter), key_(key), actions_(actions)
+    : QObject(parent), pages_(forms), sender_(sender), prompter_(prompter), key_(key), actions_(actions)
 {
     timerRWPts_.setSingleShot(true);
     timerRWPts_.setInterval(kPointsTimerMs);
     connect(&timerRWPts_, &QTimer::timeout, this, &CardsController::TimerRWPtsTimer);
 
     auto click = [this](QPushButton* b, void (CardsController::*handler)()) {
-        if (b)
-            connect(b, &QPushButton::clicked, this, handler);
+        connect(b, &QPushButton::clicked, this, handler);
     };
-    click(w_.bCartePres, &CardsController::bCartePresClick);
-    click(w_.bReadCard, &CardsController::bReadCardClick);
-    click(w_.bWriteCard, &CardsController::bWriteCardClick);
-    click(w_.btnEncoder, &CardsController::btnEncoderClick);
-    click(w_.btnRestEncod, &CardsController::btnRestEncodClick);
-    click(w_.bRAZMF, &CardsController::bRAZMFClick);
-    click(w_.Button10, &CardsController::Button10Click);
-    click(w_.bCarteConfig, &CardsController::bCarteConfigClick);
-    if (w_.bAffGrille)
-        connect(w_.bAffGrille, &QPushButton::clicked, this, [this] { bAffGrilleClick(); });
-    for (QPushButton* b : {w_.bDoucheAdm, w_.bPlacardAdm, w_.bArmoireAdm})
-        if (b)
-            connect(b, &QPushButton::clicked, this, [this, b] { bDoucheAdmClick(b); });
-    if (w_.RAZCasier1)
-        connect(w_.RAZCasier1, &QAction::triggered, this, &CardsController::RAZCasier1Click);
-    if (w_.RF1)
-        connect(w_.RF1, &QAction::triggered, this, &CardsController::RF1Click);
-    if (w_.RazCentres1)
-        connect(w_.RazCentres1, &QAction::triggered, this, &CardsController::RazCentres1Click);
-    if (w_.ePoints)
-        connect(w_.ePoints, &QSpinBox::valueChanged, this, &CardsController::ePointsChange);
-    if (w_.rgCCType)
-        for (QRadioButton* b : w_.rgCCType->findChildren<QRadioButton*>())
-            connect(b, &QRadioButton::clicked, this, [this, b] { rgCCTypeClick(itemOf(b)); });
-    if (w_.eCentre)
-        connect(w_.eCentre, &TCTLLEDCustomLabel::doubleClicked, this, &CardsController::eCentreDblClick);
-    if (w_.Label16)
-        w_.Label16->installEventFilter(this);
+    click(pages_.readers.bCartePres, &CardsController::bCartePresClick);
+    click(pages_.cards.bReadCard, &CardsController::bReadCardClick);
+    click(pages_.cards.bWriteCard, &CardsController::bWriteCardClick);
+    click(pages_.config2.btnEncoder, &CardsController::btnEncoderClick);
+    click(pages_.config2.btnRestEncod, &CardsController::btnRestEncodClick);
+    click(pages_.config2.bRAZMF, &CardsController::bRAZMFClick);
+    click(pages_.config2.Button10, &CardsController::Button10Click);
+    click(pages_.cards.bCarteConfig, &CardsController::bCarteConfigClick);
+    connect(pages_.cards.bAffGrille, &QPushButton::clicked, this, [this] { bAffGrilleClick(); });
+    for (QPushButton* b : {pages_.cards.bDoucheAdm, pages_.cards.bPlacardAdm, pages_.cards.bArmoireAdm})
+        connect(b, &QPushButton::clicked, this, [this, b] { bDoucheAdmClick(b); });
+    connect(pages_.frame.RAZCasier1, &QAction::triggered, this, &CardsController::RAZCasier1Click);
+    connect(pages_.frame.RF1, &QAction::triggered, this, &CardsController::RF1Click);
+    connect(pages_.frame.RazCentres1, &QAction::triggered, this, &CardsController::RazCentres1Click);
+    connect(pages_.cards.ePoints, &QSpinBox::valueChanged, this, &CardsController::ePointsChange);
+    for (QRadioButton* b : pages_.cards.rgCCType->findChildren<QRadioButton*>())
+        connect(b, &QRadioButton::clicked, this, [this, b] { rgCCTypeClick(itemOf(b)); });
+    connect(pages_.cards.eCentre, &TCTLLEDCustomLabel::doubleClicked, this,
+            &CardsController::eCentreDblClick);
+    pages_.cards.Label16->installEventFilter(this);
     setCentre(QStringLiteral("0000"));
     // A field that starts on a date the card cannot hold starts on the nearest one to today.
-    if (w_.eDateAcces && !DateFitsCard(w_.eDateAcces->date()))
-        w_.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
+    if (!DateFitsCard(pages_.cards.eDateAcces->date()))
+        pages_.cards.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
 }
 
 CardsController::~CardsController()
@@ -145,13 +138,14 @@ CardsController::~CardsController()
 bool CardsController::eventFilter(QObject* watched, QEvent* event)
 {
     // The points spin is painted yellow while the mouse is over their label.
-    if (watched == w_.Label16 && w_.ePoints &&
+    if (watched == pages_.cards.Label16 &&
         (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        QPalette p = w_.ePoints->palette();
-        p.setColor(QPalette::Base, event->type() == QEvent::Enter
-                                       ? QColor(Qt::yellow)
-                                       : w_.ePoints->style()->standardPalette().color(QPalette::Base));
-        w_.ePoints->setPalette(p);
+        QPalette p = pages_.cards.ePoints->palette();
+        p.setColor(QPalette::Base,
+                   event->type() == QEvent::Enter
+                       ? QColor(Qt::yellow)
+                       : pages_.cards.ePoints->style()->standardPalette().color(QPalette::Base));
+        pages_.cards.ePoints->setPalette(p);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -192,7 +186,7 @@ bool CardsController::run(CardJob& job, QProgressBar* bar, int maximum)
 
 bool CardsController::beep() const
 {
-    return w_.cbBip && w_.cbBip->isChecked();
+    return pages_.options.cbBip->isChecked();
 }
 
 bool CardsController::busy() const
@@ -214,14 +208,13 @@ void CardsController::warnNoCard()
 
 void CardsController::setCentre(const QString& code)
 {
-    if (w_.eCentre)
-        w_.eCentre->SetCaption(code);
+    pages_.cards.eCentre->SetCaption(code);
     ShowCentreLed();
 }
 
 QString CardsController::centre() const
 {
-    return w_.eCentre ? w_.eCentre->Caption() : QString();
+    return pages_.cards.eCentre->Caption();
 }
 
 void CardsController::send(const pages::CommandBody& command, int pauseMs)
@@ -256,42 +249,39 @@ void CardsController::bCartePresClick()
 
 void CardsController::applyNameBlock(QLineEdit* edit, const std::optional<QString>& text)
 {
-    if (edit && text)
+    if (text)
         edit->setText(*text);
 }
 
 void CardsController::bReadCardClick()
 {
-    setEnabled(w_.bReadCard, false);
-    const auto enable = qScopeGuard([this] { setEnabled(w_.bReadCard, true); });
+    pages_.cards.bReadCard->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.cards.bReadCard->setEnabled(true); });
     ClientReadJob job(beep());
-    run(job, w_.JvSpecialProgress1, kReadProgressMax);
+    run(job, pages_.readers.JvSpecialProgress1, kReadProgressMax);
     if (job.noCard()) {
         warnNoCard();
         return;
     }
-    applyNameBlock(w_.eNom, job.name);
-    applyNameBlock(w_.ePrenom, job.firstName);
+    applyNameBlock(pages_.cards.eNom, job.name);
+    applyNameBlock(pages_.cards.ePrenom, job.firstName);
     if (job.access) {
-        if (w_.eAcces)
-            w_.eAcces->setText(job.access->access);
-        if (w_.eDateAcces)
-            w_.eDateAcces->setDate(job.access->endDate.date());
-        if (w_.eSeances)
-            w_.eSeances->setValue(job.access->sessions);
+        pages_.cards.eAcces->setText(job.access->access);
+        pages_.cards.eDateAcces->setDate(job.access->endDate.date());
+        pages_.cards.eSeances->setValue(job.access->sessions);
     }
 }
 
 void CardsController::bWriteCardClick()
 {
     ClientFields f;
-    f.index = w_.eIndice ? w_.eIndice->value() : 1;
-    f.access = w_.eAcces ? w_.eAcces->text() : QString();
-    f.endDate = w_.eDateAcces ? w_.eDateAcces->date() : QDate();
-    f.sessions = w_.eSeances ? w_.eSeances->value() : 0;
-    f.name = w_.eNom ? w_.eNom->text() : QString();
-    f.firstName = w_.ePrenom ? w_.ePrenom->text() : QString();
-    f.points = w_.ePoints ? w_.ePoints->value() : 0;
+    f.index = pages_.cards.eIndice->value();
+    f.access = pages_.cards.eAcces->text();
+    f.endDate = pages_.cards.eDateAcces->date();
+    f.sessions = pages_.cards.eSeances->value();
+    f.name = pages_.cards.eNom->text();
+    f.firstName = pages_.cards.ePrenom->text();
+    f.points = pages_.cards.ePoints->value();
     const ClientWrite plan = PlanClientWrite(f);
     if (!plan.error.isEmpty()) {
         emit debugLine(QStringLiteral("*ecriture carte: ") + plan.error);
@@ -299,10 +289,10 @@ void CardsController::bWriteCardClick()
             prompter_->message(QString(), plan.error, platform::Prompter::Icon::Error);
         return;
     }
-    setEnabled(w_.bWriteCard, false);
-    const auto enable = qScopeGuard([this] { setEnabled(w_.bWriteCard, true); });
+    pages_.cards.bWriteCard->setEnabled(false);
+    const auto enable = qScopeGuard([this] { pages_.cards.bWriteCard->setEnabled(true); });
     ClientWriteJob job(plan, beep());
-    run(job, w_.JvSpecialProgress1, kWriteProgressMax);
+    run(job, pages_.readers.JvSpecialProgress1, kWriteProgressMax);
     if (job.noCard())
         warnNoCard();
 }
@@ -310,10 +300,10 @@ void CardsController::bWriteCardClick()
 void CardsController::TimerRWPtsTimer()
 {
     timerRWPts_.stop();
-    PointsCorrectionJob job(w_.ePoints ? w_.ePoints->value() : 0);
+    PointsCorrectionJob job(pages_.cards.ePoints->value());
     run(job);
-    if (w_.ePoints && !job.noCard())
-        w_.ePoints->setValue(job.points());
+    if (!job.noCard())
+        pages_.cards.ePoints->setValue(job.points());
 }
 
 void CardsController::RAZCasier1Click()
@@ -335,8 +325,7 @@ void CardsController::RAZCasier1Click()
     }
     if (job.locker) {
         lockerNumber_ = job.locker->number;
-        if (w_.eCCNumLectr)
-            w_.eCCNumLectr->setValue(job.locker->number);
+        pages_.cards.eCCNumLectr->setValue(job.locker->number);
     }
 }
 
@@ -344,21 +333,18 @@ void CardsController::encode(bool decode, QPushButton* button)
 {
     if (busy() || !linkOpen())
         return;
-    setEnabled(button, false);
+    button->setEnabled(false);
     EncodeJob job(decode);
     run(job);
     if (job.noCard()) {
-        setEnabled(button, true);
+        button->setEnabled(true);
         return;
     }
-    if (w_.Label31) {
-        w_.Label31->setText(job.label);
-        w_.Label31->setToolTip(job.hint);
-    }
+    pages_.config2.Label31->setText(job.label);
+    pages_.config2.Label31->setToolTip(job.hint);
     QPointer<QPushButton> b = button;
     QTimer::singleShot(kEncodeLabelMs, this, [this, b] {
-        if (w_.Label31)
-            w_.Label31->clear();
+        pages_.config2.Label31->clear();
         if (b)
             b->setEnabled(true);
     });
@@ -366,40 +352,37 @@ void CardsController::encode(bool decode, QPushButton* button)
 
 void CardsController::btnEncoderClick()
 {
-    encode(false, w_.btnEncoder);
+    encode(false, pages_.config2.btnEncoder);
 }
 
 void CardsController::btnRestEncodClick()
 {
-    encode(true, w_.btnRestEncod);
+    encode(true, pages_.config2.btnRestEncod);
 }
 
 void CardsController::bRAZMFClick()
 {
-    setEnabled(w_.bRAZMF, false);
+    pages_.config2.bRAZMF->setEnabled(false);
     MifareResetJob job;
-    run(job, w_.JvSpecialProgress1, kResetProgressMax);
+    run(job, pages_.readers.JvSpecialProgress1, kResetProgressMax);
     if (job.noCard()) {
-        setEnabled(w_.bRAZMF, true);
+        pages_.config2.bRAZMF->setEnabled(true);
         warnNoCard();
         return;
     }
     // Seven pauses of half a second while the card settles, shown on the bar.
-    if (w_.JvSpecialProgress1) {
-        w_.JvSpecialProgress1->setMaximum(kResetProgressMax);
-        w_.JvSpecialProgress1->setValue(kResetProgressMax - kResetPauses);
-    }
+    pages_.readers.JvSpecialProgress1->setMaximum(kResetProgressMax);
+    pages_.readers.JvSpecialProgress1->setValue(kResetProgressMax - kResetPauses);
     auto* pause = new QTimer(this);
     pause->setInterval(kResetPauseMs);
     auto count = std::make_shared<int>(0);
     connect(pause, &QTimer::timeout, this, [this, pause, count] {
-        stepBar(w_.JvSpecialProgress1);
+        stepBar(pages_.readers.JvSpecialProgress1);
         if (++*count < kResetPauses)
             return;
         pause->deleteLater();
-        setEnabled(w_.bRAZMF, true);
-        if (w_.JvSpecialProgress1)
-            w_.JvSpecialProgress1->setValue(0);
+        pages_.config2.bRAZMF->setEnabled(true);
+        pages_.readers.JvSpecialProgress1->setValue(0);
     });
     pause->start();
 }
@@ -412,8 +395,7 @@ void CardsController::RF1Click()
 
 void CardsController::ePointsChange()
 {
-    if (w_.Label16 && w_.ePoints)
-        w_.Label16->setText(PointsLabel(w_.ePoints->value()));
+    pages_.cards.Label16->setText(PointsLabel(pages_.cards.ePoints->value()));
 }
 
 void CardsController::eCentreDblClick()
@@ -434,9 +416,7 @@ void CardsController::eCentreDblClick()
 
 void CardsController::ShowCentreLed()
 {
-    if (!w_.eCentre)
-        return;
-    w_.eCentre->LED()->SetActiveColor(CentreLedColour(centre()));
+    pages_.cards.eCentre->LED()->SetActiveColor(CentreLedColour(centre()));
 }
 
 void CardsController::RazCentres1Click()
@@ -447,10 +427,8 @@ void CardsController::RazCentres1Click()
 
 void CardsController::Button10Click()
 {
-    if (w_.cbSynchro)
-        w_.cbSynchro->setChecked(true);
-    if (w_.cbVersionAuto)
-        w_.cbVersionAuto->setChecked(true);
+    pages_.debug.cbSynchro->setChecked(true);
+    pages_.options.cbVersionAuto->setChecked(true);
 }
 
 } // namespace cards

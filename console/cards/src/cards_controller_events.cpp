@@ -3,11 +3,13 @@
 
 #include "cards/card_grid_dialog.h"
 
-#include "cards_controller_util.h"
-
 #include "controls/ctl_led.h"
 #include "link/frame_codec.h"
 #include "platform/gdi_colour.h"
+
+#include "ui_cards_page.h"
+#include "ui_main_window.h"
+#include "ui_options_page.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -25,16 +27,14 @@ namespace cards
 namespace
 {
 
-using detail::setEnabled;
-
-EventOptions optionsOf(const CardsController::Widgets& w)
+EventOptions optionsOf(const CardsController::Pages& p)
 {
     EventOptions o;
-    o.showCardId = w.cbCardId && w.cbCardId->isChecked();
-    o.lockers = w.cbCasier && w.cbCasier->isChecked();
-    o.correctPoints = w.cbCorrPts && w.cbCorrPts->isChecked();
-    o.verifyIndices = w.cbChkInd && w.cbChkInd->isChecked();
-    o.currentPoints = w.ePoints ? w.ePoints->value() : 0;
+    o.showCardId = p.options.cbCardId->isChecked();
+    o.lockers = p.options.cbCasier->isChecked();
+    o.correctPoints = p.options.cbCorrPts->isChecked();
+    o.verifyIndices = p.options.cbChkInd->isChecked();
+    o.currentPoints = p.cards.ePoints->value();
     return o;
 }
 
@@ -50,11 +50,12 @@ void CardsController::cardInserted(const QByteArray& reply)
 {
     expectedIndexBytes_.clear();
     lockerNumber_ = 0;
-    const CardInsertion r = DecodeCardInsertion(reply, optionsOf(w_));
+    const CardInsertion r = DecodeCardInsertion(reply, optionsOf(pages_));
     if (!applyInsertion(r))
         return;
-    const EventReaction reaction = CardReaction(
-        strikeOf(w_.rgGache), w_.JvSpinGache ? w_.JvSpinGache->value() : 2, RadioIndex(w_.rgGacheMul) == 1);
+    const EventReaction reaction =
+        CardReaction(strikeOf(pages_.options.rgGache), pages_.options.JvSpinGache->value(),
+                     RadioIndex(pages_.options.rgGacheMul) == 1);
     if (reaction.strike)
         send(*reaction.strike, reaction.pauseMs);
     if (reaction.screenText)
@@ -66,17 +67,15 @@ void CardsController::cardInserted(const QByteArray& reply)
             emit debugLine(QStringLiteral("!playlist: pas de liste de commandes disponible"));
     }
     if (const auto preset = actions_ ? actions_->launchPreset() : std::nullopt) {
-        if (w_.eIndice) {
-            const bool differs = w_.eIndice->value() != preset->index;
-            QPalette p = w_.eIndice->palette();
-            p.setColor(QPalette::Base, differs
-                                           ? QColor(Qt::red)
-                                           : w_.eIndice->style()->standardPalette().color(QPalette::Base));
-            w_.eIndice->setPalette(p);
-        }
+        QSpinBox* index = pages_.cards.eIndice;
+        QPalette p = index->palette();
+        p.setColor(QPalette::Base, index->value() != preset->index
+                                       ? QColor(Qt::red)
+                                       : index->style()->standardPalette().color(QPalette::Base));
+        index->setPalette(p);
         // The LED label's own background colour.
-        if (w_.eCentre)
-            w_.eCentre->SetColor(centre() != preset->centre ? platform::gdi::clRed : platform::gdi::clWindow);
+        pages_.cards.eCentre->SetColor(centre() != preset->centre ? platform::gdi::clRed
+                                                                  : platform::gdi::clWindow);
     }
     if (!r.expectedIndexBytes.isEmpty()) {
         expectedIndexBytes_ = r.expectedIndexBytes;
@@ -94,23 +93,21 @@ bool CardsController::applyInsertion(const CardInsertion& r)
     sayAll(r.lines);
     if (r.malformed)
         return false;
-    if (w_.Label13)
-        w_.Label13->setText(r.cardIdLabel);
+    pages_.cards.Label13->setText(r.cardIdLabel);
     setCentre(r.centre);
-    if (r.indicesShown && w_.eIndice)
-        w_.eIndice->setValue(r.indices.first);
-    if (w_.ePoints)
-        w_.ePoints->setValue(r.points);
+    if (r.indicesShown)
+        pages_.cards.eIndice->setValue(r.indices.first);
+    pages_.cards.ePoints->setValue(r.points);
     if (r.startPointsCorrection)
         timerRWPts_.start();
-    setEnabled(w_.bWriteCard, true);
+    pages_.cards.bWriteCard->setEnabled(true);
     if (r.alertShown)
         emit desktopAlert(r.alert);
     lockerNumber_ = r.lockerNumber;
-    if (r.adminReaderNumber && w_.eCCNumLectr)
-        w_.eCCNumLectr->setValue(*r.adminReaderNumber);
-    if (r.testsTopAddress && w_.GroupBox7)
-        w_.GroupBox7->setProperty("tag", *r.testsTopAddress);
+    if (r.adminReaderNumber)
+        pages_.cards.eCCNumLectr->setValue(*r.adminReaderNumber);
+    if (r.testsTopAddress)
+        pages_.cards.GroupBox7->setProperty("tag", *r.testsTopAddress);
     if (r.readLocker) {
         lockerNumber_ = -1;
         pages::OperationStep step;
@@ -125,33 +122,26 @@ bool CardsController::applyInsertion(const CardInsertion& r)
 void CardsController::barcodeRead(const QByteArray& reply)
 {
     lockerNumber_ = 0;
-    const CardInsertion r = DecodeCardInsertion(reply, optionsOf(w_));
+    const CardInsertion r = DecodeCardInsertion(reply, optionsOf(pages_));
     if (!applyInsertion(r))
         return;
-    const EventReaction reaction = BarcodeReaction(strikeOf(w_.rgGache));
+    const EventReaction reaction = BarcodeReaction(strikeOf(pages_.options.rgGache));
     if (reaction.strike)
         send(*reaction.strike);
 }
 
 void CardsController::cardRemoved(const QByteArray&)
 {
-    if (w_.ePoints)
-        w_.ePoints->setValue(0);
+    pages_.cards.ePoints->setValue(0);
     lockerNumber_ = 0;
     setCentre(QStringLiteral("0000"));
-    if (w_.eIndice)
-        w_.eIndice->setValue(1);
-    for (QLineEdit* e : {w_.eAcces, w_.eNom, w_.ePrenom})
-        if (e)
-            e->clear();
-    if (w_.Label13)
-        w_.Label13->clear();
-    if (w_.eDateAcces)
-        w_.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
-    if (w_.eSeances)
-        w_.eSeances->setValue(0);
-    if (w_.tsCarte)
-        w_.tsCarte->update();
+    pages_.cards.eIndice->setValue(1);
+    for (QLineEdit* e : {pages_.cards.eAcces, pages_.cards.eNom, pages_.cards.ePrenom})
+        e->clear();
+    pages_.cards.Label13->clear();
+    pages_.cards.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
+    pages_.cards.eSeances->setValue(0);
+    pages_.frame.tsCarte->update();
     emit desktopAlert(RemovalAlert());
     sayAll(RemovalLines());
 }
@@ -164,8 +154,7 @@ void CardsController::lockerReadBack(const QByteArray& data)
         return;
     }
     lockerNumber_ = locker->number;
-    if (w_.eCCNumLectr)
-        w_.eCCNumLectr->setValue(locker->number);
+    pages_.cards.eCCNumLectr->setValue(locker->number);
     const QString line = QStringLiteral(" casier #") + locker->text;
     emit debugLine(line);
     emit statusLine(line);

@@ -3,11 +3,13 @@
 
 #include "cards/card_grid_dialog.h"
 
-#include "cards_controller_util.h"
-
 #include "platform/desktop_alert.h"
 #include "platform/prompter.h"
 #include "platform/safe_file.h"
+
+#include "ui_cards_page.h"
+#include "ui_main_window.h"
+#include "ui_readers_panel.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -30,8 +32,6 @@ namespace
 
 constexpr quint32 kGrey = 0x808080;
 
-using detail::setEnabled;
-
 void setColour(QLabel* label, quint32 colour)
 {
     if (!label)
@@ -48,35 +48,35 @@ SessionKey CardsController::signingKey() const
     return actions_ ? actions_->sessionKey() : key_;
 }
 
+CheckGroupAccess CardsController::configGroup() const
+{
+    return CheckGroupAccess(pages_.cards.cbxgCCConfig);
+}
+
 ConfigCardForm CardsController::configForm() const
 {
     ConfigCardForm f;
-    if (w_.eCCNumLectr)
-        f.readerNumber = w_.eCCNumLectr->value();
-    if (RadioIndex(w_.rgCCAppli) >= 0)
-        f.application = RadioIndex(w_.rgCCAppli);
-    if (w_.eCCVerMapp)
-        f.mappingVersion = w_.eCCVerMapp->value();
-    if (RadioIndex(w_.rgCCType) >= 0)
-        f.type = RadioIndex(w_.rgCCType);
-    if (w_.eCCVerCard)
-        f.cardVersion = w_.eCCVerCard->value();
+    f.readerNumber = pages_.cards.eCCNumLectr->value();
+    if (RadioIndex(pages_.cards.rgCCAppli) >= 0)
+        f.application = RadioIndex(pages_.cards.rgCCAppli);
+    f.mappingVersion = pages_.cards.eCCVerMapp->value();
+    if (RadioIndex(pages_.cards.rgCCType) >= 0)
+        f.type = RadioIndex(pages_.cards.rgCCType);
+    f.cardVersion = pages_.cards.eCCVerCard->value();
     f.centre = centre();
     const CheckGroupAccess group = configGroup();
     for (int i = 0; i < 16; ++i)
         if (group.itemChecked(i))
             f.configBits |= quint16(1u << i);
-    f.points = w_.ePoints ? w_.ePoints->value() : 0;
-    if (w_.eCCLibAuto)
-        f.releaseMinutes = w_.eCCLibAuto->value();
+    f.points = pages_.cards.ePoints->value();
+    f.releaseMinutes = pages_.cards.eCCLibAuto->value();
     return f;
 }
 
 TfrmCCGrid* CardsController::bAffGrilleClick()
 {
     if (!grid_) {
-        QWidget* owner = w_.tsCarte ? w_.tsCarte->window() : nullptr;
-        grid_ = new TfrmCCGrid(owner);
+        grid_ = new TfrmCCGrid(pages_.frame.tsCarte->window());
         connect(grid_->bReadFullCard, &QPushButton::clicked, this, &CardsController::bReadFullCardClick);
         connect(grid_->bWriteFullCard, &QPushButton::clicked, this, &CardsController::bWriteFullCardClick);
         connect(grid_->bFillGrid, &QPushButton::clicked, this, &CardsController::CardImageToGrid);
@@ -113,8 +113,7 @@ bool CardsController::FormToConfigCard()
         warnNoCard();
     if (job.state() != pages::Operation::State::Done)
         return false;
-    if (w_.eCCNumLectr)
-        w_.eCCNumLectr->setValue(job.form.readerNumber);
+    pages_.cards.eCCNumLectr->setValue(job.form.readerNumber);
     if (grid_)
         grid_->mTEALog->setPlainText(job.teaLog.join(QStringLiteral("\r\n")));
     return true;
@@ -123,26 +122,23 @@ bool CardsController::FormToConfigCard()
 void CardsController::ConfigCardToForm()
 {
     const ConfigCardRead r = cards::ConfigCardToForm(image_);
-    if (r.releaseMinutes && w_.eCCLibAuto)
-        w_.eCCLibAuto->setValue(*r.releaseMinutes);
-    if (r.readerNumber && w_.eCCNumLectr)
-        w_.eCCNumLectr->setValue(*r.readerNumber);
+    if (r.releaseMinutes)
+        pages_.cards.eCCLibAuto->setValue(*r.releaseMinutes);
+    if (r.readerNumber)
+        pages_.cards.eCCNumLectr->setValue(*r.readerNumber);
     if (!r.main)
         return;
     if (r.main->application)
-        SetRadioIndex(w_.rgCCAppli, *r.main->application);
-    if (w_.eCCVerMapp)
-        w_.eCCVerMapp->setValue(r.main->mappingVersion);
+        SetRadioIndex(pages_.cards.rgCCAppli, *r.main->application);
+    pages_.cards.eCCVerMapp->setValue(r.main->mappingVersion);
     if (r.main->type)
-        SetRadioIndex(w_.rgCCType, *r.main->type);
-    if (w_.eCCVerCard)
-        w_.eCCVerCard->setValue(r.main->cardVersion);
+        SetRadioIndex(pages_.cards.rgCCType, *r.main->type);
+    pages_.cards.eCCVerCard->setValue(r.main->cardVersion);
     setCentre(r.main->centre);
     CheckGroupAccess group = configGroup();
     for (int i = 0; i < 16; ++i)
         group.setItemChecked(i, (r.main->configBits >> i) & 1);
-    if (w_.ePoints)
-        w_.ePoints->setValue(r.main->points);
+    pages_.cards.ePoints->setValue(r.main->points);
 }
 
 void CardsController::CardImageToGrid()
@@ -171,12 +167,12 @@ void CardsController::ClearCardGrid()
 void CardsController::setGridButtonsEnabled(bool on)
 {
     gridLoop_ = !on;
-    setEnabled(w_.bCarteConfig, on);
+    pages_.cards.bCarteConfig->setEnabled(on);
     if (grid_)
         for (QWidget* b :
              {static_cast<QWidget*>(grid_->bReadFullCard), static_cast<QWidget*>(grid_->bWriteFullCard),
               static_cast<QWidget*>(grid_->bEcrireCarte)})
-            setEnabled(b, on);
+            b->setEnabled(on);
 }
 
 void CardsController::bReadFullCardClick()
@@ -190,7 +186,7 @@ void CardsController::bReadFullCardClick()
     QElapsedTimer clock;
     clock.start();
     WholeCardReadJob job(image_, beep());
-    run(job, w_.JvSpecialProgress1, kBlocks);
+    run(job, pages_.readers.JvSpecialProgress1, kBlocks);
     if (grid_)
         grid_->lTimer->setText(QString::number(clock.elapsed()) + QStringLiteral("ms"));
     if (job.noCard()) {
@@ -220,7 +216,7 @@ void CardsController::bWriteFullCardClick()
     QElapsedTimer clock;
     clock.start();
     WholeCardWriteJob job(*image, beep());
-    run(job, w_.JvSpecialProgress2, kBlocks);
+    run(job, pages_.readers.JvSpecialProgress2, kBlocks);
     grid_->lTimer->setText(QString::number(clock.elapsed()) + QStringLiteral("ms"));
     if (job.noCard())
         warnNoCard();
@@ -236,13 +232,12 @@ void CardsController::bCarteConfigClick()
     setGridButtonsEnabled(false);
     const auto enable = qScopeGuard([this] { setGridButtonsEnabled(true); });
     ConfigCardJob job(configForm(), image_, signingKey(), ConfigCardJob::Write::WholeCard, beep());
-    run(job, w_.JvSpecialProgress2, kBlocks);
+    run(job, pages_.readers.JvSpecialProgress2, kBlocks);
     if (job.noCard()) {
         warnNoCard();
         return;
     }
-    if (w_.eCCNumLectr)
-        w_.eCCNumLectr->setValue(job.form.readerNumber);
+    pages_.cards.eCCNumLectr->setValue(job.form.readerNumber);
     grid_->mTEALog->setPlainText(job.teaLog.join(QStringLiteral("\r\n")));
     CardImageToGrid();
 }
@@ -330,7 +325,7 @@ void CardsController::bDoucheAdmClick(QPushButton* button)
 {
     if (!button)
         return;
-    setEnabled(button, false);
+    button->setEnabled(false);
     const auto enable = qScopeGuard([button] { button->setEnabled(true); });
     const QString proposal = centre();
     auto askPin = [this, proposal]() -> std::optional<QString> {
@@ -354,9 +349,7 @@ void CardsController::bDoucheAdmClick(QPushButton* button)
 void CardsController::rgCCTypeClick(int item)
 {
     const TypeDefaults d = DefaultsForType(item);
-    if (w_.eCCNumLectr)
-        w_.eCCNumLectr->setValue(d.readerNumber);
-    if (w_.eCCLibAuto)
-        w_.eCCLibAuto->setValue(d.releaseMinutes);
+    pages_.cards.eCCNumLectr->setValue(d.readerNumber);
+    pages_.cards.eCCLibAuto->setValue(d.releaseMinutes);
 }
 } // namespace cards

@@ -2,7 +2,7 @@
 
 // The controller of the tab "Carte Client/Admin", the encoding panel, the
 // card items of the reader menu, the card events and the card-memory grid.
-// It is given its widgets, the command sender and a prompter; it says what
+// It is given its page forms, the command sender and a prompter; it says what
 // happens through its signals.
 
 #include "actions/console_actions.h"
@@ -20,18 +20,21 @@
 #include <QPointer>
 #include <QTimer>
 
-class QAction;
-class QCheckBox;
-class QDateEdit;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 class QWidget;
 class TCTLCheckGroup;
-class TCTLLEDLabel;
+
+namespace Ui
+{
+class CardsPage;
+class Config2Page;
+class OptionsPage;
+class DebugPage;
+class ReadersPanel;
+class MainWindowFrame;
+} // namespace Ui
 
 namespace platform
 {
@@ -61,66 +64,20 @@ class CardsController : public QObject
 {
     Q_OBJECT
 public:
-    // Widgets of the main window (names as in its layout); any may be null.
-    struct Widgets {
-        // group "Client"
-        TCTLLEDLabel* eCentre = nullptr; // double-click: eCentreDblClick
-        QSpinBox* eIndice = nullptr;
-        QLineEdit* eAcces = nullptr;
-        QDateEdit* eDateAcces = nullptr;
-        QSpinBox* eSeances = nullptr;
-        QLineEdit* eNom = nullptr;
-        QLineEdit* ePrenom = nullptr;
-        QSpinBox* ePoints = nullptr;
-        QLabel* Label13 = nullptr;
-        QLabel* Label16 = nullptr;
-        QPushButton* bReadCard = nullptr;
-        QPushButton* bWriteCard = nullptr;
-        QPushButton* bCartePres = nullptr;
-        // group "Carte de Configuration" and "Carte Admin"
-        QSpinBox* eCCNumLectr = nullptr;
-        QGroupBox* rgCCAppli = nullptr;
-        QSpinBox* eCCVerMapp = nullptr;
-        QGroupBox* rgCCType = nullptr;
-        QSpinBox* eCCVerCard = nullptr;
-        TCTLCheckGroup* cbxgCCConfig = nullptr;
-        QSpinBox* eCCLibAuto = nullptr;
-        QPushButton* bCarteConfig = nullptr;
-        QPushButton* bAffGrille = nullptr;
-        QPushButton* bDoucheAdm = nullptr;
-        QPushButton* bPlacardAdm = nullptr;
-        QPushButton* bArmoireAdm = nullptr;
-        // tab "Config2": encoding panel and Mifare reset
-        QPushButton* btnEncoder = nullptr;
-        QPushButton* btnRestEncod = nullptr;
-        QLabel* Label31 = nullptr;
-        QPushButton* Button10 = nullptr;
-        QPushButton* bRAZMF = nullptr;
-        // options
-        QCheckBox* cbCorrPts = nullptr;
-        QCheckBox* cbCardId = nullptr;
-        QCheckBox* cbCasier = nullptr;
-        QCheckBox* cbChkInd = nullptr;
-        QCheckBox* cbBip = nullptr;
-        QCheckBox* cbSynchro = nullptr;
-        QCheckBox* cbVersionAuto = nullptr;
-        QGroupBox* rgGache = nullptr;
-        QSpinBox* JvSpinGache = nullptr;
-        QWidget* rgGacheMul = nullptr; // item 1: minutes
-        QWidget* tsCarte = nullptr;
-        QGroupBox* GroupBox7 = nullptr; // read/write test group: its tag is the tests' top block
-        QProgressBar* JvSpecialProgress1 = nullptr;
-        QProgressBar* JvSpecialProgress2 = nullptr;
-        // reader menu
-        QAction* RAZCasier1 = nullptr;
-        QAction* RF1 = nullptr;
-        QAction* RazCentres1 = nullptr;
+    // The main window's forms whose widgets the controller uses.
+    struct Pages {
+        Ui::CardsPage& cards;       // tab "Carte Client/Admin"
+        Ui::Config2Page& config2;   // encoding panel and Mifare reset
+        Ui::OptionsPage& options;   // event options, strike, beep
+        Ui::DebugPage& debug;       // "Resynchro auto"
+        Ui::ReadersPanel& readers;  // "Carte?" and the progress bars
+        Ui::MainWindowFrame& frame; // the tab's page and the reader menu
     };
 
     // The centre code and index a launch mode expects (customer mode).
     using LaunchPreset = actions::LaunchPreset;
 
-    CardsController(const Widgets& widgets, pages::CommandSender& sender, platform::Prompter* prompter,
+    CardsController(const Pages& forms, pages::CommandSender& sender, platform::Prompter* prompter,
                     const SessionKey& key, actions::ConsoleActions* actions = nullptr,
                     QObject* parent = nullptr);
     ~CardsController() override;
@@ -163,7 +120,7 @@ public:
     [[nodiscard]] const CardMemory& cardImage() const { return image_; }
     [[nodiscard]] TfrmCCGrid* gridDialog() const { return grid_; }
     [[nodiscard]] QTimer& timerRWPts() { return timerRWPts_; }
-    [[nodiscard]] CheckGroupAccess configGroup() const { return CheckGroupAccess(w_.cbxgCCConfig); }
+    [[nodiscard]] CheckGroupAccess configGroup() const;
     [[nodiscard]] ConfigCardForm configForm() const;
 
 public slots:
@@ -203,7 +160,7 @@ private:
     void send(const pages::CommandBody& command, int pauseMs = 0);
     [[nodiscard]] SessionKey signingKey() const;
 
-    Widgets w_;
+    Pages pages_;
     pages::CommandSender& sender_;
     platform::Prompter* prompter_;
     SessionKey key_;
