@@ -64,41 +64,6 @@ private:
     platform::SteadyClock clock_;
 };
 
-firmware::PlayListController::Controls PlayListControls(Ui::TfPrincipale& ui, QWidget* window)
-{
-    firmware::PlayListController::Controls pl;
-    pl.sgCommandes = ui.sgCommandes;
-    pl.btnLoadPL = ui.btnLoadPL;
-    pl.btnSavePL = ui.btnSavePL;
-    pl.btnCmdPlayList = ui.btnCmdPlayList;
-    pl.cbStopFail = ui.cbStopFail;
-    pl.eNumLect = ui.eNumLect;
-    pl.eData = ui.eData;
-    pl.cardEventOptions = {ui.cbVersionAuto, ui.cbBip, ui.cbCardId, ui.cbChkInd, ui.cbCasier, ui.cbCorrPts};
-    pl.alertOwner = window;
-    return pl;
-}
-
-firmware::FirmwareController::Controls
-FirmwareControls(Ui::TfPrincipale& ui, dialogs::TLayeredMessageDialog* confirmation, QTimer& timer1)
-{
-    firmware::FirmwareController::Controls c;
-    c.bFirmware = ui.bFirmware;
-    c.actFirmwareLecteur = ui.actFirmwareLecteur;
-    c.actFirmwareAntenne = ui.actFirmwareAntenne;
-    c.cbBoucle = ui.cbBoucle;
-    c.JvSpecialProgress1 = ui.JvSpecialProgress1;
-    c.JvSpecialProgress2 = ui.JvSpecialProgress2;
-    c.eNumLect = ui.eNumLect;
-    c.eData = ui.eData;
-    c.bNum = ui.bNum;
-    c.btnLEDs = ui.btnLEDs;
-    c.bDetect = ui.bDetect;
-    c.LayeredMessageDialog1 = confirmation;
-    c.Timer1 = &timer1;
-    return c;
-}
-
 } // namespace
 
 FirmwareArea::FirmwareArea(const AreaContext& context, QTimer& timer1, IdleRoutine& idle)
@@ -112,8 +77,9 @@ FirmwareArea::FirmwareArea(const AreaContext& context, QTimer& timer1, IdleRouti
     Tdm01& module = context.module;
 
     // The play-list page.
-    playList_ = std::make_unique<firmware::PlayListController>(PlayListControls(ui, context.window),
-                                                               context.runner, prompter_.get());
+    playList_ = std::make_unique<firmware::PlayListController>(
+        firmware::PlayListController::Pages{ui.options(), ui.cards(), ui.readers(), ui.debug()},
+        context.runner, prompter_.get(), context.window);
     firmware::PlayListController* pl = playList_.get();
     QObject::connect(pl, &firmware::PlayListController::debugLine, pl,
                      [&port](const QString& text) { port.logDebug(text); });
@@ -125,13 +91,11 @@ FirmwareArea::FirmwareArea(const AreaContext& context, QTimer& timer1, IdleRouti
     LayeredMessageDialog1_ = new dialogs::TLayeredMessageDialog(context.window);
     LayeredMessageDialog1_->setObjectName(QStringLiteral("LayeredMessageDialog1"));
     dialogs::SetUpFirmwareConfirmation(*LayeredMessageDialog1_);
-    if (!ui.bFirmware->menu())
-        ui.bFirmware->setMenu(ui.pmFirmware);
 
     auto* readerContext = new FirmwareReaderContext(ui, session, actions, module);
     controller_ = std::make_unique<firmware::FirmwareController>(
-        FirmwareControls(ui, LayeredMessageDialog1_, timer1), context.runner, prompter_.get(),
-        readerContext->clock(), *readerContext);
+        firmware::FirmwareController::Pages{ui.readers(), ui.frame(), ui.debug()}, context.runner,
+        prompter_.get(), readerContext->clock(), *readerContext, LayeredMessageDialog1_, &timer1);
     firmware::FirmwareController* fw = controller_.get();
     readerContext->setParent(fw);
     session.setScriptPosition(fw);

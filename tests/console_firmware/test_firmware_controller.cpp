@@ -1,5 +1,6 @@
 #include "fake_console_actions.h"
 #include "firmware/firmware_controller.h"
+#include "page_forms.h"
 #include "print_helpers.h"
 #include "scripted_sender.h"
 
@@ -34,9 +35,14 @@ class FirmwareControllerTest : public testing::Test
 protected:
     FirmwareControllerTest()
         : sender(clock, [this](const pages::OperationStep& s) { return answer(s); }),
-          controller(controls(), sender, &prompter, clock, context)
+          controller({forms.ui.readers(), forms.ui.frame(), forms.ui.debug()}, sender, &prompter, clock,
+                     context)
     {
         controller.setConsoleActions(&console);
+        // A reader is selected: the window's control states enable its buttons.
+        for (QWidget* w : {static_cast<QWidget*>(&bFirmware), static_cast<QWidget*>(&bNum),
+                           static_cast<QWidget*>(&btnLEDs), static_cast<QWidget*>(&bDetect)})
+            w->setEnabled(true);
         eNumLect.setRange(0, 255);
         eNumLect.setValue(1);
         context.ctx.versionText = QStringLiteral("Reader V 5.70");
@@ -46,12 +52,6 @@ protected:
                          [this](const QString& t) { lines << t; });
         QObject::connect(&controller, &FirmwareController::statusLine,
                          [this](const QString& t) { lines << QStringLiteral("status ") + t; });
-    }
-
-    FirmwareController::Controls controls()
-    {
-        return {&bFirmware, &actLecteur, &actAntenne, &cbBoucle, &progress1, &progress2,
-                &eNumLect,  &eData,      &bNum,       &btnLEDs,  &bDetect};
     }
 
     pages::CommandResult answer(const pages::OperationStep& s)
@@ -80,15 +80,18 @@ protected:
     }
 
     QTemporaryDir dir;
-    QToolButton bFirmware;
-    QAction actLecteur{QStringLiteral("Firmware lecteur")};
-    QAction actAntenne{QStringLiteral("Firmware antenne active")};
-    QCheckBox cbBoucle{QStringLiteral("Firmware en boucle")};
-    QProgressBar progress1;
-    QProgressBar progress2;
-    QSpinBox eNumLect;
-    QLineEdit eData;
-    QPushButton bNum, btnLEDs, bDetect;
+    PageForms forms;
+    QToolButton& bFirmware = *forms.ui.bFirmware;
+    QAction& actLecteur = *forms.ui.actFirmwareLecteur;
+    QAction& actAntenne = *forms.ui.actFirmwareAntenne;
+    QCheckBox& cbBoucle = *forms.ui.cbBoucle;
+    QProgressBar& progress1 = *forms.ui.JvSpecialProgress1;
+    QProgressBar& progress2 = *forms.ui.JvSpecialProgress2;
+    QSpinBox& eNumLect = *forms.ui.eNumLect;
+    QLineEdit& eData = *forms.ui.eData;
+    QPushButton& bNum = *forms.ui.bNum;
+    QPushButton& btnLEDs = *forms.ui.btnLEDs;
+    QPushButton& bDetect = *forms.ui.bDetect;
     FakeConsoleActions console;
     platform::ManualClock clock;
     platform::ScriptedPrompter prompter;

@@ -1,4 +1,5 @@
 #include "firmware/play_list_controller.h"
+#include "page_forms.h"
 #include "print_helpers.h"
 #include "scripted_sender.h"
 
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,24 +30,19 @@ class PlayListControllerTest : public testing::Test
 protected:
     PlayListControllerTest()
         : sender(clock, [](const pages::OperationStep&) { return Ok(); }),
-          controller(controls(), sender, &prompter)
+          controller({forms.ui.options(), forms.ui.cards(), forms.ui.readers(), forms.ui.debug()}, sender,
+                     &prompter, &forms.window)
     {
         controller.setFolder(dir.path());
+        // A grid smaller than the form's, so a load that keeps it shows.
+        grid.setRowCount(3);
+        grid.setColumnCount(2);
+        for (QCheckBox* box : options)
+            box->setChecked(true);
         eNumLect.setRange(0, 255);
         eNumLect.setValue(4);
         QObject::connect(&controller, &PlayListController::debugLine,
                          [this](const QString& t) { lines << t; });
-    }
-
-    PlayListController::Controls controls()
-    {
-        PlayListController::Controls c{&grid,     &btnLoadPL, &btnSavePL, &run,   &cbStopFail,
-                                       &eNumLect, &eData,     {},         nullptr};
-        for (QCheckBox& box : options) {
-            box.setChecked(true);
-            c.cardEventOptions << &box;
-        }
-        return c;
     }
 
     void writeFile(const QByteArray& text)
@@ -64,13 +59,18 @@ protected:
     }
 
     QTemporaryDir dir;
-    QTableWidget grid{3, 2};
-    QLabel btnLoadPL, btnSavePL;
-    QPushButton run;
-    QCheckBox cbStopFail;
-    QSpinBox eNumLect;
-    QLineEdit eData;
-    QCheckBox options[6];
+    PageForms forms;
+    QTableWidget& grid = *forms.ui.sgCommandes;
+    QWidget& btnLoadPL = *forms.ui.btnLoadPL;
+    QWidget& btnSavePL = *forms.ui.btnSavePL;
+    QPushButton& run = *forms.ui.btnCmdPlayList;
+    QCheckBox& cbStopFail = *forms.ui.cbStopFail;
+    QSpinBox& eNumLect = *forms.ui.eNumLect;
+    QLineEdit& eData = *forms.ui.eData;
+    // "Version auto", "Bip", "ID carte", "Verification indices", "Num Casier",
+    // "Correction CHK points".
+    QCheckBox* options[6] = {forms.ui.cbVersionAuto, forms.ui.cbBip,    forms.ui.cbCardId,
+                             forms.ui.cbChkInd,      forms.ui.cbCasier, forms.ui.cbCorrPts};
     platform::ManualClock clock;
     platform::ScriptedPrompter prompter;
     ScriptedSender sender;
@@ -172,8 +172,8 @@ TEST_F(PlayListControllerTest, RunSendsTheRowsAndRestoresTheListing)
     ASSERT_EQ(listing.size(), 2);
     EXPECT_FALSE(listing[0][0].toBool());
     EXPECT_TRUE(listing[1][0].toBool());
-    for (const QCheckBox& box : options)
-        EXPECT_FALSE(box.isChecked());
+    for (const QCheckBox* box : options)
+        EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(eData.text(), q(":01"));
     EXPECT_TRUE(run.isEnabled());
 }
@@ -185,7 +185,7 @@ TEST_F(PlayListControllerTest, AnEmptyFirstRowOnlyAlerts)
     run.click();
     EXPECT_TRUE(sender.sent.isEmpty());
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_TRUE(options[0].isChecked());
+    EXPECT_TRUE(options[0]->isChecked());
     int alerts = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* a = qobject_cast<platform::DesktopAlert*>(w)) {

@@ -3,6 +3,9 @@
 #include "dialogs/firmware_confirmation.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
+#include "ui_debug_page.h"
+#include "ui_main_window.h"
+#include "ui_readers_panel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,50 +33,46 @@ QString confirmationText(const QString& version, const QString& fileName)
 
 } // namespace
 
-FirmwareController::FirmwareController(const Controls& controls, pages::CommandSender& sender,
+FirmwareController::FirmwareController(const Pages& forms, pages::CommandSender& sender,
                                        platform::Prompter* prompter, const platform::Clock& clock,
-                                       const FirmwareContextSource& context, QObject* parent)
-    : QObject(parent), c_(controls), sender_(sender), prompter_(prompter), clock_(clock), context_(context)
+                                       const FirmwareContextSource& context,
+                                       dialogs::TLayeredMessageDialog* confirmation, QTimer* timer1,
+                                       QObject* parent)
+    : QObject(parent), pages_(forms), confirmation_(confirmation), sender_(sender), prompter_(prompter),
+      clock_(clock), context_(context)
 {
-    timer1_ = c_.Timer1 ? c_.Timer1 : &ownTimer1_;
-    if (!c_.Timer1) {
+    timer1_ = timer1 ? timer1 : &ownTimer1_;
+    if (!timer1) {
         ownTimer1_.setSingleShot(true);
         ownTimer1_.setInterval(kScriptStartMs);
         connect(&ownTimer1_, &QTimer::timeout, this, &FirmwareController::Timer1Timer);
     }
-    if (c_.bFirmware) {
-        connect(c_.bFirmware, &QToolButton::clicked, this, &FirmwareController::bFirmwareClick);
-        if (!c_.bFirmware->menu() && (c_.actFirmwareLecteur || c_.actFirmwareAntenne)) {
-            auto* menu = new QMenu(c_.bFirmware);
-            for (QAction* a : {c_.actFirmwareLecteur, c_.actFirmwareAntenne})
-                if (a)
-                    menu->addAction(a);
-            c_.bFirmware->setMenu(menu);
-        }
-    }
-    if (c_.actFirmwareLecteur)
-        connect(c_.actFirmwareLecteur, &QAction::triggered, this,
-                [this] { FirmwareMenuClick(FirmwareTarget::Reader); });
-    if (c_.actFirmwareAntenne)
-        connect(c_.actFirmwareAntenne, &QAction::triggered, this,
-                [this] { FirmwareMenuClick(FirmwareTarget::Antenna); });
-    if (c_.cbBoucle)
-        connect(c_.cbBoucle, &QCheckBox::clicked, this, &FirmwareController::paintBoucle);
+    Ui::ReadersPanel& r = pages_.readers;
+    Ui::MainWindowFrame& f = pages_.frame;
+    connect(r.bFirmware, &QToolButton::clicked, this, &FirmwareController::bFirmwareClick);
+    if (!r.bFirmware->menu())
+        r.bFirmware->setMenu(f.pmFirmware);
+    connect(f.actFirmwareLecteur, &QAction::triggered, this,
+            [this] { FirmwareMenuClick(FirmwareTarget::Reader); });
+    connect(f.actFirmwareAntenne, &QAction::triggered, this,
+            [this] { FirmwareMenuClick(FirmwareTarget::Antenna); });
+    connect(r.cbBoucle, &QCheckBox::clicked, this, &FirmwareController::paintBoucle);
 }
 
 FirmwareController::~FirmwareController() = default;
 
 void FirmwareController::paintBoucle(bool checked)
 {
-    QPalette p = c_.cbBoucle->palette();
+    QCheckBox* box = pages_.readers.cbBoucle;
+    QPalette p = box->palette();
     p.setColor(QPalette::WindowText, checked ? QColor(0xFF, 0, 0) : QColor(Qt::black));
-    c_.cbBoucle->setPalette(p);
+    box->setPalette(p);
 }
 
 bool FirmwareController::ConfirmFirmwareUpdate(const QString& fileName, const QString& versionText)
 {
-    if (c_.LayeredMessageDialog1)
-        return dialogs::ConfirmFirmwareUpdate(*c_.LayeredMessageDialog1, fileName, versionText);
+    if (confirmation_)
+        return dialogs::ConfirmFirmwareUpdate(*confirmation_, fileName, versionText);
     if (!prompter_)
         return false;
     return prompter_->confirm(QStringLiteral("*** Mise à jour du firmware ***"),
@@ -84,8 +83,9 @@ void FirmwareController::FirmwareMenuClick(FirmwareTarget target)
 {
     if (script_ || timer1_->isActive())
         return;
-    if (c_.eNumLect && c_.eNumLect->value() > 0) {
-        c_.eNumLect->setValue(FirmwareReaderNumber(c_.eNumLect->value(), target));
+    QSpinBox* number = pages_.readers.eNumLect;
+    if (number->value() > 0) {
+        number->setValue(FirmwareReaderNumber(number->value(), target));
         if (target == FirmwareTarget::Antenna && actions_)
             actions_->synchroniseReader();
     }
@@ -126,17 +126,16 @@ void FirmwareController::bFirmwareClick()
     emit debugLine(QStringLiteral("delay2:") + QString::number(ctx.wait2));
     emit debugLine(QStringLiteral("delay3:") + QString::number(ctx.wait3));
     setButtons(false);
-    if (c_.eNumLect)
-        emit readerChosen(c_.eNumLect->value());
+    emit readerChosen(pages_.readers.eNumLect->value());
     timer1_->start();
 }
 
 void FirmwareController::setButtons(bool enabled)
 {
-    for (QWidget* w : {static_cast<QWidget*>(c_.bFirmware), static_cast<QWidget*>(c_.bNum),
-                       static_cast<QWidget*>(c_.btnLEDs), static_cast<QWidget*>(c_.bDetect)})
-        if (w)
-            w->setEnabled(enabled);
+    const Ui::ReadersPanel& r = pages_.readers;
+    for (QWidget* w : {static_cast<QWidget*>(r.bFirmware), static_cast<QWidget*>(r.bNum),
+                       static_cast<QWidget*>(r.btnLEDs), static_cast<QWidget*>(r.bDetect)})
+        w->setEnabled(enabled);
 }
 
 void FirmwareController::Timer1Timer()
@@ -162,7 +161,7 @@ void FirmwareController::startScript()
 {
     const FirmwareContext ctx = context_.firmwareContext();
     FirmwareScriptSettings s = timings_;
-    s.readerNumber = c_.eNumLect ? c_.eNumLect->value() : 1;
+    s.readerNumber = pages_.readers.eNumLect->value();
     s.fileName = firmwareFile_;
     s.versionText = ctx.versionText;
     s.versionNumber = ctx.versionNumber;
@@ -189,9 +188,8 @@ void FirmwareController::transferEnded()
 {
     // "Listage" and "Firmware" come back; the other two follow the reader's
     // state (the window's control states).
-    for (QWidget* w : {static_cast<QWidget*>(c_.bFirmware), static_cast<QWidget*>(c_.bDetect)})
-        if (w)
-            w->setEnabled(true);
+    pages_.readers.bFirmware->setEnabled(true);
+    pages_.readers.bDetect->setEnabled(true);
 }
 
 bool FirmwareController::updateRunning() const
@@ -202,25 +200,22 @@ bool FirmwareController::updateRunning() const
 
 void FirmwareController::setScriptProgress(int position, int maximum)
 {
-    if (!c_.JvSpecialProgress1)
-        return;
-    c_.JvSpecialProgress1->setMaximum(qMax(1, maximum));
-    c_.JvSpecialProgress1->setValue(qBound(0, position, c_.JvSpecialProgress1->maximum()));
+    QProgressBar* bar = pages_.readers.JvSpecialProgress1;
+    bar->setMaximum(qMax(1, maximum));
+    bar->setValue(qBound(0, position, bar->maximum()));
 }
 
 void FirmwareController::setTransferProgress(int position, int maximum)
 {
-    if (!c_.JvSpecialProgress2)
-        return;
+    QProgressBar* bar = pages_.readers.JvSpecialProgress2;
     if (maximum > 0)
-        c_.JvSpecialProgress2->setMaximum(maximum);
-    c_.JvSpecialProgress2->setValue(qBound(0, position, c_.JvSpecialProgress2->maximum()));
+        bar->setMaximum(maximum);
+    bar->setValue(qBound(0, position, bar->maximum()));
 }
 
 void FirmwareController::setDataText(const QString& text)
 {
-    if (c_.eData)
-        c_.eData->setText(text);
+    pages_.debug.eData->setText(text);
 }
 
 } // namespace firmware

@@ -5,6 +5,10 @@
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "platform/safe_file.h"
+#include "ui_cards_page.h"
+#include "ui_debug_page.h"
+#include "ui_options_page.h"
+#include "ui_readers_panel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,32 +36,32 @@ constexpr qint64 kMaxPlayListBytes = 1 << 20;
 
 } // namespace
 
-PlayListController::PlayListController(const Controls& controls, pages::CommandSender& sender,
-                                       platform::Prompter* prompter, QObject* parent)
-    : QObject(parent), c_(controls), sender_(sender), prompter_(prompter), folder_(QDir::currentPath())
+PlayListController::PlayListController(const Pages& forms, pages::CommandSender& sender,
+                                       platform::Prompter* prompter, QWidget* alertOwner, QObject* parent)
+    : QObject(parent), pages_(forms), alertOwner_(alertOwner), sender_(sender), prompter_(prompter),
+      folder_(QDir::currentPath())
 {
-    if (c_.btnLoadPL)
-        c_.btnLoadPL->installEventFilter(this);
-    if (c_.btnSavePL)
-        c_.btnSavePL->installEventFilter(this);
-    if (c_.btnCmdPlayList)
-        connect(c_.btnCmdPlayList, &QPushButton::clicked, this, &PlayListController::btnCmdPlayListClick);
-    if (c_.sgCommandes)
-        c_.sgCommandes->horizontalHeader()->installEventFilter(this);
+    Ui::OptionsPage& o = pages_.options;
+    o.btnLoadPL->installEventFilter(this);
+    o.btnSavePL->installEventFilter(this);
+    connect(o.btnCmdPlayList, &QPushButton::clicked, this, &PlayListController::btnCmdPlayListClick);
+    o.sgCommandes->horizontalHeader()->installEventFilter(this);
 }
 
 bool PlayListController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (c_.sgCommandes && watched == c_.sgCommandes->horizontalHeader() &&
-        event->type() == QEvent::FontChange)
+    const Ui::OptionsPage& o = pages_.options;
+    if (watched == o.sgCommandes->horizontalHeader() && event->type() == QEvent::FontChange)
         fitColumns();
-    if (watched == c_.btnLoadPL && event->type() == QEvent::MouseButtonPress) {
+    // "Read" loads on a press, asking for a file on the right button; "Write"
+    // saves on a click.
+    if (watched == o.btnLoadPL && event->type() == QEvent::MouseButtonPress) {
         LoadPlayList(static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
         return true;
     }
-    if (watched == c_.btnSavePL && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == o.btnSavePL && event->type() == QEvent::MouseButtonRelease) {
         const auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton && c_.btnSavePL->rect().contains(e->position().toPoint()))
+        if (e->button() == Qt::LeftButton && o.btnSavePL->rect().contains(e->position().toPoint()))
             btnSavePLClick();
         return true;
     }
@@ -72,7 +76,7 @@ QString PlayListController::filePath() const
 PlayListRows PlayListController::gridRows() const
 {
     PlayListRows rows;
-    QTableWidget* g = c_.sgCommandes;
+    QTableWidget* g = pages_.options.sgCommandes;
     QStringList header;
     for (int col = 0; col < g->columnCount(); ++col) {
         const QTableWidgetItem* h = g->horizontalHeaderItem(col);
@@ -92,7 +96,7 @@ PlayListRows PlayListController::gridRows() const
 
 void PlayListController::setGridRows(const PlayListRows& rows)
 {
-    QTableWidget* g = c_.sgCommandes;
+    QTableWidget* g = pages_.options.sgCommandes;
     qsizetype columns = 0;
     for (const QStringList& r : rows)
         columns = qMax(columns, r.size());
@@ -113,7 +117,7 @@ void PlayListController::setGridRows(const PlayListRows& rows)
 void PlayListController::formatGrid()
 {
     setGridRows(FormatPlayList(gridRows()));
-    QTableWidget* g = c_.sgCommandes;
+    QTableWidget* g = pages_.options.sgCommandes;
     g->horizontalHeader()->setMinimumSectionSize(
         qMin(g->horizontalHeader()->minimumSectionSize(), kNarrowColumn));
     fitColumns();
@@ -122,7 +126,7 @@ void PlayListController::formatGrid()
 void PlayListController::fitColumns()
 {
     // The designed widths and height, or more where the header's font needs it.
-    QTableWidget* g = c_.sgCommandes;
+    QTableWidget* g = pages_.options.sgCommandes;
     QHeaderView* h = g->horizontalHeader();
     const QFontMetrics fm(h->font());
     const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
@@ -179,15 +183,14 @@ void PlayListController::btnSavePLClick()
 
 void PlayListController::ClearCardEventOptions()
 {
-    for (QCheckBox* box : c_.cardEventOptions)
-        if (box)
-            box->setChecked(false);
+    const Ui::OptionsPage& o = pages_.options;
+    for (QCheckBox* box : {o.cbVersionAuto, o.cbBip, o.cbCardId, o.cbChkInd, o.cbCasier, o.cbCorrPts})
+        box->setChecked(false);
 }
 
 void PlayListController::setDataText(const QString& text)
 {
-    if (c_.eData)
-        c_.eData->setText(text);
+    pages_.debug.eData->setText(text);
 }
 
 void PlayListController::btnCmdPlayListClick()
@@ -195,7 +198,7 @@ void PlayListController::btnCmdPlayListClick()
     PlayListRows rows = gridRows();
     rows.removeFirst();
     if (!PlayListHasCommands(rows)) {
-        platform::ShowDesktopAlert(c_.alertOwner, QStringLiteral("PlayList"),
+        platform::ShowDesktopAlert(alertOwner_, QStringLiteral("PlayList"),
                                    QStringLiteral("Aucune commande configurée"), 0xFF, 5,
                                    platform::DesktopAlert::BottomRight);
         return;
@@ -203,10 +206,9 @@ void PlayListController::btnCmdPlayListClick()
     ClearCardEventOptions();
     emit listingCheckChanged(false);
     emit debugLine(QStringLiteral(">playlist "));
-    if (c_.btnCmdPlayList)
-        c_.btnCmdPlayList->setEnabled(false);
-    const QString reader = c_.eNumLect ? c_.eNumLect->text() : QStringLiteral("1");
-    PlayListRun run(rows, reader, c_.cbStopFail && c_.cbStopFail->isChecked(),
+    QPushButton* runButton = pages_.options.btnCmdPlayList;
+    runButton->setEnabled(false);
+    PlayListRun run(rows, pages_.readers.eNumLect->text(), pages_.cards.cbStopFail->isChecked(),
                     static_cast<PlayListOutput&>(*this));
     sender_.run(run);
     if (run.pauseAfterLast().count() > 0)
@@ -215,8 +217,7 @@ void PlayListController::btnCmdPlayListClick()
         prompter_->message(QString(), run.errorText(), platform::Prompter::Icon::Error);
     emit debugLine(QStringLiteral("<playlist"));
     emit listingCheckChanged(true);
-    if (c_.btnCmdPlayList)
-        c_.btnCmdPlayList->setEnabled(true);
+    runButton->setEnabled(true);
 }
 
 } // namespace firmware

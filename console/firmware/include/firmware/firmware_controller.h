@@ -15,14 +15,14 @@
 
 #include <memory>
 
-class QAction;
-class QCheckBox;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QSpinBox;
 class QTimer;
-class QToolButton;
+
+namespace Ui
+{
+class DebugPage;
+class MainWindowFrame;
+class ReadersPanel;
+} // namespace Ui
 
 namespace dialogs
 {
@@ -66,28 +66,22 @@ class FirmwareController final : public QObject, public ScriptPosition, private 
     Q_OBJECT
 
 public:
-    struct Controls {
-        QToolButton* bFirmware = nullptr;
-        QAction* actFirmwareLecteur = nullptr;
-        QAction* actFirmwareAntenne = nullptr;
-        QCheckBox* cbBoucle = nullptr;
-        QProgressBar* JvSpecialProgress1 = nullptr;
-        QProgressBar* JvSpecialProgress2 = nullptr;
-        QSpinBox* eNumLect = nullptr;
-        QLineEdit* eData = nullptr;
-        QPushButton* bNum = nullptr;    // "Numéroter"
-        QPushButton* btnLEDs = nullptr; // "LEDs"
-        QPushButton* bDetect = nullptr; // "Listage"
-        // The window's message dialog: asks the confirmation (the plain
-        // question of the prompter without it).
-        dialogs::TLayeredMessageDialog* LayeredMessageDialog1 = nullptr;
-        // The window's Timer1: started after the confirmation; its tick calls
-        // Timer1Timer. Without it the controller keeps a timer of its own.
-        QTimer* Timer1 = nullptr;
+    // The forms that hold its widgets: the button, the box, the progress bars
+    // and the reader number on the reader panel, the menu's entries on the
+    // frame, eData on the debug page.
+    struct Pages {
+        Ui::ReadersPanel& readers;
+        Ui::MainWindowFrame& frame;
+        Ui::DebugPage& debug;
     };
 
-    FirmwareController(const Controls& controls, pages::CommandSender& sender, platform::Prompter* prompter,
+    // `confirmation`: the window's message dialog asks the confirmation (the
+    // plain question of the prompter without it). `timer1`: the window's
+    // Timer1, started after the confirmation, its tick calls Timer1Timer;
+    // without it the controller keeps a timer of its own.
+    FirmwareController(const Pages& forms, pages::CommandSender& sender, platform::Prompter* prompter,
                        const platform::Clock& clock, const FirmwareContextSource& context,
+                       dialogs::TLayeredMessageDialog* confirmation = nullptr, QTimer* timer1 = nullptr,
                        QObject* parent = nullptr);
     ~FirmwareController() override;
 
@@ -162,7 +156,8 @@ private:
     void setListingCheck(bool check) override { emit listingCheckChanged(check); }
     void transferEnded() override;
 
-    Controls c_;
+    Pages pages_;
+    dialogs::TLayeredMessageDialog* confirmation_;
     actions::ConsoleActions* actions_ = nullptr;
     pages::CommandSender& sender_;
     platform::Prompter* prompter_;

@@ -5,15 +5,17 @@
 
 #include "firmware/play_list.h"
 
-#include <QList>
 #include <QObject>
 
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-class QTableWidget;
 class QWidget;
+
+namespace Ui
+{
+class CardsPage;
+class DebugPage;
+class OptionsPage;
+class ReadersPanel;
+} // namespace Ui
 
 namespace platform
 {
@@ -28,22 +30,21 @@ class PlayListController final : public QObject, private PlayListOutput
     Q_OBJECT
 
 public:
-    struct Controls {
-        QTableWidget* sgCommandes = nullptr;
-        QWidget* btnLoadPL = nullptr; // "Read": a press loads, the right button asks for a file
-        QWidget* btnSavePL = nullptr; // "Write": a click saves
-        QPushButton* btnCmdPlayList = nullptr;
-        QCheckBox* cbStopFail = nullptr; // "Arret si erreur"
-        QSpinBox* eNumLect = nullptr;
-        QLineEdit* eData = nullptr;
-        // "Version auto", "Bip", "ID carte", "Verification indices",
-        // "Num Casier" and "Correction CHK points", unchecked before a run.
-        QList<QCheckBox*> cardEventOptions;
-        QWidget* alertOwner = nullptr;
+    // The forms that hold its widgets: the grid, the lamps, "Run" and the card
+    // event options ("Version auto", "Bip", "ID carte", "Verification
+    // indices", "Num Casier", "Correction CHK points", unchecked before a run)
+    // on the options page, "Arret si erreur" on the cards page, the reader
+    // number on the reader panel, eData on the debug page.
+    struct Pages {
+        Ui::OptionsPage& options;
+        Ui::CardsPage& cards;
+        Ui::ReadersPanel& readers;
+        Ui::DebugPage& debug;
     };
 
-    PlayListController(const Controls& controls, pages::CommandSender& sender, platform::Prompter* prompter,
-                       QObject* parent = nullptr);
+    // `alertOwner`: the window the "PlayList" alert belongs to.
+    PlayListController(const Pages& forms, pages::CommandSender& sender, platform::Prompter* prompter,
+                       QWidget* alertOwner, QObject* parent = nullptr);
 
     // Folder of "commandes.csv" (default: the current folder).
     void setFolder(const QString& folder) { folder_ = folder; }
@@ -72,7 +73,8 @@ private:
     [[nodiscard]] QString filePath() const;
     void setDataText(const QString& text) override;
 
-    Controls c_;
+    Pages pages_;
+    QWidget* alertOwner_;
     pages::CommandSender& sender_;
     platform::Prompter* prompter_;
     QString folder_;
