@@ -68,13 +68,8 @@ ModuleArea::ModuleArea(const AreaContext& context, ReplyFollowUp& replies)
     Ui::TfPrincipale& f = context.forms;
     Tdm01& dm = context.module;
 
-    ModuleTunnel::Controls tc;
-    tc.eMac = f.eMac;
-    tc.cbBroadcast = f.cbBroadcast;
-    tc.cbLogUdpAll = f.cbLogUdpAll;
-    tc.jvUDPTimeOut = f.jvUDPTimeOut;
-    tc.jvComTimeOut = f.jvComTimeOut;
-    tunnel_ = std::make_unique<ModuleTunnel>(dm, context.runner, tc, context.actions, *tunnelHost_);
+    tunnel_ = std::make_unique<ModuleTunnel>(
+        dm, context.runner, ModuleTunnel::Pages{f.udpClient(), f.debug()}, context.actions, *tunnelHost_);
 
     module::ModuleWidgets w;
     w.gbLectIP = f.gbLectIP;
