@@ -68,57 +68,8 @@ ModuleArea::ModuleArea(const AreaContext& context, ReplyFollowUp& replies)
     Ui::TfPrincipale& f = context.forms;
     Tdm01& dm = context.module;
 
-    ModuleTunnel::Controls tc;
-    tc.eMac = f.eMac;
-    tc.cbBroadcast = f.cbBroadcast;
-    tc.cbLogUdpAll = f.cbLogUdpAll;
-    tc.jvUDPTimeOut = f.jvUDPTimeOut;
-    tc.jvComTimeOut = f.jvComTimeOut;
-    tunnel_ = std::make_unique<ModuleTunnel>(dm, context.runner, tc, context.actions, *tunnelHost_);
-
-    module::ModuleWidgets w;
-    w.gbLectIP = f.gbLectIP;
-    w.eAddrIPNew = f.eAddrIPNew;
-    w.lIP = {f.lIP1, f.lIP2, f.lIP3, f.lIP4};
-    w.cClass = f.cClass;
-    w.ipAuto = f.rgIP_0;
-    w.ipFixe = f.rgIP_1;
-    w.cbNetWrk = f.cbNetWrk;
-    w.cbSerial = f.cbSerial;
-    w.cbBaudRate = f.cbBaudRate;
-    w.eTelNet = f.eTelNet;
-    w.bSendTelNet = f.bSendTelNet;
-    w.bWTelnet = f.bWTelnet;
-    w.bProgXport = f.bProgXport;
-    w.eAddrIpLect = f.eAddrIpLect;
-    w.lbMacs = f.lbMacs;
-    w.eMac = f.eMac;
-    w.eIns = f.eIns;
-    w.eP1 = f.eP1;
-    w.eP2 = f.eP2;
-    w.eP3 = f.eP3;
-    w.eData2 = f.eData2;
-    w.Edit5 = f.Edit5;
-    w.lCnt = f.lCnt;
-    w.eIPfixe = f.eIPfixe;
-    w.Edit6 = f.Edit6;
-    w.eMask = f.eMask;
-    w.Edit8 = f.Edit8;
-    w.eGateway = f.eGateway;
-    w.Edit10 = f.Edit10;
-    w.cbIpFix = f.cbIpFix;
-    w.cbEchoUDP = f.cbEchoUDP;
-    w.bSendUDP = f.bSendUDP;
-    w.bSendC = f.bSendC;
-    w.Button2 = f.Button2;
-    w.bInfoCnx = f.bInfoCnx;
-    w.bStep2 = f.bStep2;
-    w.bWizard = f.bWizard;
-    w.bStep4 = f.bStep4;
-    w.bScanMac = f.bScanMac;
-    w.bScanIP = f.bScanIP;
-    // "6. Scan" is scanModules; the menu's "Synchro" and "Listage" stay with the window.
-    w.IPFixe1 = f.IPFixe1;
+    tunnel_ = std::make_unique<ModuleTunnel>(
+        dm, context.runner, ModuleTunnel::Pages{f.udpClient(), f.debug()}, context.actions, *tunnelHost_);
 
     module::ModuleServices s;
     s.link = &context.runner;
@@ -130,15 +81,11 @@ ModuleArea::ModuleArea(const AreaContext& context, ReplyFollowUp& replies)
     s.console = &context.actions;
     s.tcp = tcp_.get();
     s.udp.selectTimeoutMs = f.jvUDPTimeOut->value() * 1000;
-    controller_ = std::make_unique<module::ModuleController>(w, std::move(s));
+    controller_ = std::make_unique<module::ModuleController>(
+        module::ModulePages{f.configNetwork(), f.udpClient(), f.tests(), f.frame()}, std::move(s));
     module::ModuleController* c = controller_.get();
     actions_.areas.module = c;
 
-    for (QAction* a : f.pmCommandes->actions()) {
-        if (a == f.Synchro1 || a == f.actListage)
-            continue;
-        QObject::connect(a, &QAction::triggered, c, [c, a] { c->commandMenuItem(a->objectName()); });
-    }
     QObject::connect(&dm.telnet(), &TelnetSession::telnetDataArrived, c,
                      &module::ModuleController::IdTelnetDataAvailable);
     QObject::connect(&dm.telnet(), &TelnetSession::telnetSessionChanged, c,

@@ -1,5 +1,8 @@
 #include "module_tunnel.h"
 
+#include "ui_debug_page.h"
+#include "ui_udp_client_page.h"
+
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "platform/clock.h"
@@ -16,9 +19,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-ModuleTunnel::ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls,
+ModuleTunnel::ModuleTunnel(Tdm01& module, CommandRunner& runner, const Pages& pages,
                            actions::ConsoleActions& console, Host& host)
-    : dm_(module), runner_(runner), c_(controls), console_(console), host_(host)
+    : dm_(module), runner_(runner), pages_(pages), console_(console), host_(host)
 {
 }
 
@@ -29,7 +32,7 @@ void ModuleTunnel::log(const QString& text) const
 
 std::optional<QByteArray> ModuleTunnel::mac() const
 {
-    const QString text = c_.eMac ? c_.eMac->text() : QString();
+    const QString text = pages_.udpClient.eMac->text();
     std::optional<QByteArray> bytes = MacFromColonText(text);
     if (!bytes)
         log(QStringLiteral("udp> : adresse MAC invalide (") + text + QLatin1Char(')'));
@@ -49,7 +52,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
         return failed;
     }
     QString broadcast = *computed;
-    if (c_.cbBroadcast && c_.cbBroadcast->isChecked()) {
+    if (pages_.debug.cbBroadcast->isChecked()) {
         platform::Prompter* prompter = host_.prompter();
         const std::optional<QString> typed =
             prompter ? prompter->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), broadcast)
@@ -63,7 +66,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
         macAndFrame.left(kMacSize) + runner_.beginTunnelExchange(macAndFrame.mid(kMacSize));
 
     UdpOptions options;
-    options.selectTimeoutMs = c_.jvUDPTimeOut ? c_.jvUDPTimeOut->value() * 1000 : options.selectTimeoutMs;
+    options.selectTimeoutMs = pages_.debug.jvUDPTimeOut->value() * 1000;
     const platform::SteadyClock clock;
     UdpTunnel tunnel(clock, options);
     if (!tunnel.bind()) {
@@ -84,7 +87,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
             host_.commandTimed(static_cast<quint8>(clear.at(2)), elapsedMs);
         return runner_.tunnelReplied();
     };
-    if (c_.cbLogUdpAll && c_.cbLogUdpAll->isChecked())
+    if (pages_.debug.cbLogUdpAll->isChecked())
         callbacks.onDatagram = [this](const UdpTunnel::Datagram& d) {
             log(TunnelAnyDatagramLogLine(d.sender, d.bytes));
         };
@@ -141,6 +144,6 @@ bool ModuleTunnel::SendServerCommand(const QString& reader, const QString& ins, 
                                      const QString& p2, const QString& p3, bool noData,
                                      QTcpSocket* connection, const QString& data)
 {
-    const int timeoutMs = c_.jvComTimeOut ? c_.jvComTimeOut->value() : 1000;
+    const int timeoutMs = pages_.debug.jvComTimeOut->value();
     return runner_.SendServerCommand(reader, ins, p1, p2, p3, noData, connection, timeoutMs, data).ok;
 }

@@ -15,11 +15,14 @@
 #include <optional>
 
 class CommandRunner;
-class QCheckBox;
-class QLineEdit;
-class QSpinBox;
 class QTcpSocket;
 class Tdm01;
+
+namespace Ui
+{
+class DebugPage;
+class UdpClientPage;
+} // namespace Ui
 
 namespace platform
 {
@@ -30,12 +33,12 @@ class Prompter;
 class ModuleTunnel final : public module::TunnelSender
 {
 public:
-    struct Controls {
-        QLineEdit* eMac = nullptr;        // the module's MAC, colon form
-        QCheckBox* cbBroadcast = nullptr; // ask for the broadcast address
-        QCheckBox* cbLogUdpAll = nullptr; // log every datagram received
-        QSpinBox* jvUDPTimeOut = nullptr; // s
-        QSpinBox* jvComTimeOut = nullptr; // ms, TCP-server replies
+    // The module's MAC (eMac, colon form) is on the UDP client's page; the
+    // broadcast question, the datagram log and the time-outs (UDP in s, the
+    // TCP server's replies in ms) on the debug page.
+    struct Pages {
+        Ui::UdpClientPage& udpClient;
+        Ui::DebugPage& debug;
     };
     // What the sends need of the window beside the console's asks.
     class Host
@@ -49,8 +52,8 @@ public:
         [[nodiscard]] virtual const platform::NetworkInfo* network() const = 0;
     };
 
-    ModuleTunnel(Tdm01& module, CommandRunner& runner, const Controls& controls,
-                 actions::ConsoleActions& console, Host& host);
+    ModuleTunnel(Tdm01& module, CommandRunner& runner, const Pages& pages, actions::ConsoleActions& console,
+                 Host& host);
 
     // The 6 MAC bytes then a clear frame (FD reader Ins P1 P2 P3 ... checksum).
     pages::CommandResult SendFrame(const QByteArray& macAndFrame);
@@ -75,7 +78,7 @@ private:
 
     Tdm01& dm_;
     CommandRunner& runner_;
-    Controls c_;
+    Pages pages_;
     actions::ConsoleActions& console_;
     Host& host_;
 };

@@ -4,6 +4,11 @@
 
 #include "reader_list_controller.h"
 #include "splash_window.h"
+#include "ui_config_network_page.h"
+#include "ui_debug_page.h"
+#include "ui_main_window.h"
+#include "ui_readers_panel.h"
+#include "ui_udp_client_page.h"
 
 #include "firmware/firmware_script.h"
 #include "link/script_state.h"
@@ -27,11 +32,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-ReaderDiscovery::ReaderDiscovery(const Controls& controls, const State& state, ReaderListController& list,
-                                 CommandRunner& runner, WindowPort& console, Tdm01& module,
-                                 ReaderAreaHost& host, platform::Prompter* prompter, QObject* parent)
-    : QObject(parent), c_(controls), s_(state), list_(list), runner_(runner), console_(console), dm_(module),
-      host_(host), prompter_(prompter)
+ReaderDiscovery::ReaderDiscovery(const Pages& pages, QWidget* owner, const State& state,
+                                 ReaderListController& list, CommandRunner& runner, WindowPort& console,
+                                 Tdm01& module, ReaderAreaHost& host, platform::Prompter* prompter,
+                                 QObject* parent)
+    : QObject(parent), pages_(pages), owner_(owner), s_(state), list_(list), runner_(runner),
+      console_(console), dm_(module), host_(host), prompter_(prompter)
 {
     bind();
 }
@@ -43,9 +49,9 @@ ReaderDiscovery::~ReaderDiscovery()
 
 void ReaderDiscovery::bind()
 {
-    connect(c_.bDetect, &QPushButton::clicked, this, &ReaderDiscovery::bDetectClick);
-    connect(c_.actListage, &QAction::triggered, this, &ReaderDiscovery::Listage1Click);
-    connect(c_.bRefreshUSB, &QPushButton::clicked, this, &ReaderDiscovery::RefreshUSBClick);
+    connect(pages_.readers.bDetect, &QPushButton::clicked, this, &ReaderDiscovery::bDetectClick);
+    connect(pages_.frame.actListage, &QAction::triggered, this, &ReaderDiscovery::Listage1Click);
+    connect(pages_.readers.bRefreshUSB, &QPushButton::clicked, this, &ReaderDiscovery::RefreshUSBClick);
     connect(&dm_.rescan(), &ReaderRescan::rescanTick, this, &ReaderDiscovery::TimerScanTimer);
 }
 
@@ -73,7 +79,7 @@ QString ReaderDiscovery::scriptPosition() const
 void ReaderDiscovery::showSplash(const QString& text)
 {
     if (!splash_) {
-        splash_ = new TSplashWindow(QString(), c_.owner,
+        splash_ = new TSplashWindow(QString(), owner_,
                                     Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         splash_->setObjectName(QStringLiteral("splash"));
         splash_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -84,8 +90,8 @@ void ReaderDiscovery::showSplash(const QString& text)
     splash_->setText(text);
     if (!splash_->isVisible()) {
         splash_->adjustSize();
-        if (c_.owner)
-            splash_->move(c_.owner->geometry().center() - splash_->rect().center());
+        if (owner_)
+            splash_->move(owner_->geometry().center() - splash_->rect().center());
         splash_->show();
     }
 }
@@ -106,17 +112,17 @@ void ReaderDiscovery::bDetectClick()
     if (refusedDuringUpdate())
         return;
     dm_.rescan().setRescanInterval(100);
-    c_.bDetect->setEnabled(false);
+    pages_.readers.bDetect->setEnabled(false);
     try {
         (void)DetectionLecteurs();
     } catch (...) {
     }
-    c_.bDetect->setEnabled(true);
+    pages_.readers.bDetect->setEnabled(true);
 }
 
 void ReaderDiscovery::requestDetection()
 {
-    if (c_.bDetect->isEnabled())
+    if (pages_.readers.bDetect->isEnabled())
         bDetectClick();
 }
 
@@ -125,11 +131,12 @@ int ReaderDiscovery::DetectionLecteurs()
     console_.logDebug(QStringLiteral(">DetectionLecteurs"), false);
     if (refusedDuringUpdate())
         return 0;
-    const bool any = c_.cbUSB->isChecked() || c_.cbCom->isChecked() || c_.cbIP->isChecked();
+    const bool any = pages_.readers.cbUSB->isChecked() || pages_.readers.cbCom->isChecked() ||
+                     pages_.readers.cbIP->isChecked();
     if (any && !detecting_) {
         detecting_ = true;
         dm_.usbListing().setListingCheck(false);
-        c_.eAddrIpLect->setText(QString());
+        pages_.configNetwork.eAddrIpLect->setText(QString());
         showSplash(QStringLiteral("Recherche de lecteurs..."));
         ipFound_.clear();
 
@@ -137,20 +144,20 @@ int ReaderDiscovery::DetectionLecteurs()
         s_.readers.clear();
         list_.showReaderItems();
         if (hadItems) {
-            c_.cbMini->setChecked(false);
-            c_.cbFMI->setChecked(false);
+            pages_.readers.cbMini->setChecked(false);
+            pages_.readers.cbFMI->setChecked(false);
         }
 
         try {
             showSplash(QStringLiteral("Recherche de lecteurs 1/3..."));
-            if (c_.cbUSB->isChecked())
+            if (pages_.readers.cbUSB->isChecked())
                 (void)ListUsbReaders();
             showSplash(QStringLiteral("Recherche de lecteurs 2/3..."));
-            if (c_.cbCom->isChecked())
+            if (pages_.readers.cbCom->isChecked())
                 ScanSerialPorts();
             showSplash(QStringLiteral("Recherche de lecteurs 3/3..."));
             // The addresses that answered stay in ipFound_ for the alert below.
-            if (c_.cbIP->isChecked())
+            if (pages_.readers.cbIP->isChecked())
                 (void)ListIPReaders();
         } catch (...) {
             closeSplash();
@@ -173,11 +180,12 @@ int ReaderDiscovery::DetectionLecteurs()
         }
         // The IP readers confirmed by a listing are compared with the distinct
         // addresses that answered the UDP discovery, not with every answer.
-        const DetectionAlert alert = DetectionOutcome(listed, ipFound_, c_.eAddrIpLect->text().isEmpty());
+        const DetectionAlert alert =
+            DetectionOutcome(listed, ipFound_, pages_.configNetwork.eAddrIpLect->text().isEmpty());
         if (!alert.statusLine.isEmpty())
             console_.showStatus(alert.statusLine);
         if (alert.showProgXport)
-            c_.bProgXport->setVisible(true);
+            pages_.configNetwork.bProgXport->setVisible(true);
         console_.showDesktopAlert(QString::fromUtf8(kDetectionHeader), alert.text, alert.colour,
                                   alert.seconds, alert.position);
         list_.UpdateControlStates();
@@ -198,7 +206,7 @@ bool ReaderDiscovery::ListUsbReaders()
     const bool present = dm_.usbListing().usbReaderPresent();
     if (present)
         (void)list_.SendListing(false);
-    if (c_.cbDetectFMI->isChecked()) {
+    if (pages_.debug.cbDetectFMI->isChecked()) {
         console_.delay(static_cast<int>(s_.adjust.max()));
         console_.logDebug(QStringLiteral("-listage usb - fmi..."), false);
         // A reply dispatched during the pause counts.
@@ -211,7 +219,7 @@ bool ReaderDiscovery::ListUsbReaders()
 void ReaderDiscovery::listWithFmi()
 {
     (void)list_.SendListing(false);
-    if (c_.cbDetectFMI->isChecked()) {
+    if (pages_.debug.cbDetectFMI->isChecked()) {
         console_.delay(250);
         if (!runner_.replyOk())
             (void)list_.SendListing(true);
@@ -249,7 +257,7 @@ void ReaderDiscovery::ScanSerialPorts()
 QStringList ReaderDiscovery::ListBroadcastAddresses()
 {
     std::function<QString(const QString&)> confirm;
-    if (c_.cbBroadcast->isChecked())
+    if (pages_.debug.cbBroadcast->isChecked())
         confirm = [this](const QString& b) {
             const std::optional<QString> typed =
                 prompter_ ? prompter_->input(QStringLiteral("Broadcast"), QStringLiteral("adresse:"), b)
@@ -270,23 +278,23 @@ int ReaderDiscovery::ScanUdpBroadcast(const QString& broadcast, QStringList& fou
 {
     if (dm_.TcpConnected())
         dm_.CloseTcp();
-    c_.eAddrIpLect->setText(QString());
+    pages_.configNetwork.eAddrIpLect->setText(QString());
     s_.current.Link = kLinkIp;
     console_.logDebug(QStringLiteral("recherche lecteur - broadcast ") + broadcast, false);
 
     UdpOptions options;
-    options.selectTimeoutMs = c_.jvUDPTimeOut->value() * 1000;
-    c_.eMac->setText(QStringLiteral("MAC"));
+    options.selectTimeoutMs = pages_.debug.jvUDPTimeOut->value() * 1000;
+    pages_.udpClient.eMac->setText(QStringLiteral("MAC"));
     const qsizetype before = found.size();
     const UdpDiscovery::Result result =
         UdpDiscovery(options).run(broadcast, [&](const UdpDiscovery::Hit& hit) {
-            c_.eAddrIpLect->setText(hit.address);
-            c_.eIPfixe->setText(hit.address);
+            pages_.configNetwork.eAddrIpLect->setText(hit.address);
+            pages_.udpClient.eIPfixe->setText(hit.address);
             const QString seen = hit.address + QStringLiteral(" (") + hit.mac + QStringLiteral(")");
             console_.logDebug(QStringLiteral("-scan IP: ") + seen, false);
             console_.showStatus(QStringLiteral("< IP: ") + seen);
-            c_.lbMacs->addItem(hit.mac);
-            c_.eMac->setText(hit.mac);
+            pages_.udpClient.lbMacs->addItem(hit.mac);
+            pages_.udpClient.eMac->setText(hit.mac);
             found << hit.address;
         });
     if (result.failure == UdpDiscovery::Failure::Bind)
@@ -302,7 +310,7 @@ int ReaderDiscovery::ListIPReaders()
     const QStringList broadcasts = ListBroadcastAddresses();
     showSplash(QStringLiteral("Recherche de lecteur IP..."));
     QStringList found;
-    c_.lbMacs->clear();
+    pages_.udpClient.lbMacs->clear();
     for (const QString& b : broadcasts) {
         const int k = ScanUdpBroadcast(b, found);
         console_.showStatus(ScanStatusLine(b, k));
@@ -311,7 +319,7 @@ int ReaderDiscovery::ListIPReaders()
     const int n = static_cast<int>(found.size());
     for (int i = 0; i < n; ++i) {
         const QString& a = found[i];
-        c_.eAddrIpLect->setText(a);
+        pages_.configNetwork.eAddrIpLect->setText(a);
         console_.logDebug(QStringLiteral("-listage IP - lecteur ") + a + QStringLiteral("..."), false);
         showSplash(QStringLiteral("Vérification lecteur IP %1/%2...").arg(i + 1).arg(n));
         if (!host_.closing() && runner_.ConnectTcpReader(a)) {
@@ -377,7 +385,7 @@ void ReaderDiscovery::Listage1Click()
 
 void ReaderDiscovery::RefreshUSBClick()
 {
-    if (!c_.cbUSB->isChecked())
+    if (!pages_.readers.cbUSB->isChecked())
         return;
     console_.logDebug(QStringLiteral("-Refreshing USB..."), false);
     dm_.usbListing().JvHidDeviceChange();

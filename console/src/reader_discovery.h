@@ -9,13 +9,7 @@
 class AutoAdjust;
 class CommandRunner;
 class WindowPort;
-class QAction;
-class QCheckBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QSpinBox;
 class QWidget;
 class ReaderAreaHost;
 class ReaderListController;
@@ -27,6 +21,15 @@ namespace platform
 class Prompter;
 }
 
+namespace Ui
+{
+class ConfigNetworkPage;
+class DebugPage;
+class MainWindowFrame;
+class ReadersPanel;
+class UdpClientPage;
+} // namespace Ui
+
 // Reader discovery: the three passes (USB, serial ports, the local
 // network), the whole discovery with its splash and alert, the rescan timer
 // and the listing entries of the menus.
@@ -34,24 +37,16 @@ class ReaderDiscovery final : public QObject
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QWidget* owner = nullptr; // the splash is centred on it
-        QCheckBox* cbUSB = nullptr;
-        QCheckBox* cbCom = nullptr;
-        QCheckBox* cbIP = nullptr;
-        QCheckBox* cbDetectFMI = nullptr;
-        QCheckBox* cbBroadcast = nullptr;
-        QCheckBox* cbMini = nullptr;
-        QCheckBox* cbFMI = nullptr;
-        QPushButton* bDetect = nullptr;
-        QPushButton* bRefreshUSB = nullptr;
-        QPushButton* bProgXport = nullptr;
-        QAction* actListage = nullptr;
-        QLineEdit* eAddrIpLect = nullptr;
-        QLineEdit* eIPfixe = nullptr;
-        QLineEdit* eMac = nullptr;
-        QListWidget* lbMacs = nullptr;
-        QSpinBox* jvUDPTimeOut = nullptr;
+    // The forms the discovery works on: the link boxes, bDetect and
+    // bRefreshUSB of the reader panel, "Listage" of the frame's menu,
+    // eAddrIpLect and bProgXport of the network page, what a UDP pass found
+    // on the UDP client's page, and its options on the debug page.
+    struct Pages {
+        Ui::ReadersPanel& readers;
+        Ui::MainWindowFrame& frame;
+        Ui::ConfigNetworkPage& configNetwork;
+        Ui::UdpClientPage& udpClient;
+        Ui::DebugPage& debug;
     };
 
     struct State {
@@ -61,7 +56,8 @@ public:
         AutoAdjust& adjust; // running maximum of the round trips
     };
 
-    ReaderDiscovery(const Controls& controls, const State& state, ReaderListController& list,
+    // owner: the splash is centred on it.
+    ReaderDiscovery(const Pages& pages, QWidget* owner, const State& state, ReaderListController& list,
                     CommandRunner& runner, WindowPort& console, Tdm01& module, ReaderAreaHost& host,
                     platform::Prompter* prompter, QObject* parent = nullptr);
     ~ReaderDiscovery() override;
@@ -97,7 +93,8 @@ private:
     // A listing, then the "fmi" one when asked for and no reply came meanwhile.
     void listWithFmi();
 
-    Controls c_;
+    Pages pages_;
+    QWidget* owner_;
     State s_;
     ReaderListController& list_;
     CommandRunner& runner_;

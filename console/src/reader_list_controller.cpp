@@ -2,6 +2,11 @@
 #include "reader_list_controller.h"
 
 #include "tfrmreader.h"
+#include "ui_config2_page.h"
+#include "ui_config_network_page.h"
+#include "ui_debug_page.h"
+#include "ui_main_window.h"
+#include "ui_readers_panel.h"
 
 #include "link/network_functions.h"
 #include "link/script_state.h"
@@ -62,12 +67,12 @@ private:
 
 } // namespace
 
-ReaderListController::ReaderListController(const Controls& controls, const State& state,
+ReaderListController::ReaderListController(const Pages& pages, QWidget* owner, const State& state,
                                            CommandRunner& runner, WindowPort& console, Tdm01& module,
                                            ReaderAreaHost& host, platform::Prompter* prompter,
                                            QObject* parent)
-    : QObject(parent), c_(controls), s_(state), runner_(runner), console_(console), dm_(module), host_(host),
-      prompter_(prompter)
+    : QObject(parent), pages_(pages), owner_(owner), s_(state), runner_(runner), console_(console),
+      dm_(module), host_(host), prompter_(prompter)
 {
     bind();
 }
@@ -95,25 +100,26 @@ void ReaderListController::bind()
         rgReaderClick();
     });
 
-    c_.rgReader->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(c_.rgReader, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { c_.pmReader->popup(c_.rgReader->mapToGlobal(at)); });
-    connect(c_.actModifier, &QAction::triggered, this, &ReaderListController::ModifierClick);
-    connect(c_.actAjouter, &QAction::triggered, this, &ReaderListController::AjouterClick);
+    pages_.readers.rgReader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pages_.readers.rgReader, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        pages_.frame.pmReader->popup(pages_.readers.rgReader->mapToGlobal(at));
+    });
+    connect(pages_.frame.actModifier, &QAction::triggered, this, &ReaderListController::ModifierClick);
+    connect(pages_.frame.actAjouter, &QAction::triggered, this, &ReaderListController::AjouterClick);
 
     auto* ipClick = new ClickFilter(this, [this] { JvLED4Click(); });
-    c_.JvLED4->installEventFilter(ipClick);
-    c_.lblLectIP->installEventFilter(ipClick);
+    pages_.readers.JvLED4->installEventFilter(ipClick);
+    pages_.readers.lblLectIP->installEventFilter(ipClick);
     auto* comClick = new ClickFilter(this, [this] { JvLED5Click(); });
-    c_.JvLED5->installEventFilter(comClick);
-    c_.lblLectCOM->installEventFilter(comClick);
+    pages_.readers.JvLED5->installEventFilter(comClick);
+    pages_.readers.lblLectCOM->installEventFilter(comClick);
 
     // The link boxes act on every change, also one made by the program.
-    connect(c_.cbUSB, &QCheckBox::toggled, this, [this] { cbUSBClick(); });
-    connect(c_.cbCom, &QCheckBox::toggled, this, [this] { cbComClick(); });
-    connect(c_.cbIP, &QCheckBox::toggled, this, [this] { cbIPClick(); });
-    connect(c_.cbMini, &QCheckBox::clicked, this, [this] { cbMiniClick(); });
-    connect(c_.eAddrIpLect, &QLineEdit::textChanged, this, [this] { eAddrIpLectChange(); });
+    connect(pages_.readers.cbUSB, &QCheckBox::toggled, this, [this] { cbUSBClick(); });
+    connect(pages_.readers.cbCom, &QCheckBox::toggled, this, [this] { cbComClick(); });
+    connect(pages_.readers.cbIP, &QCheckBox::toggled, this, [this] { cbIPClick(); });
+    connect(pages_.readers.cbMini, &QCheckBox::clicked, this, [this] { cbMiniClick(); });
+    connect(pages_.configNetwork.eAddrIpLect, &QLineEdit::textChanged, this, [this] { eAddrIpLectChange(); });
 }
 
 bool ReaderListController::usbReaderPresent() const
@@ -123,14 +129,14 @@ bool ReaderListController::usbReaderPresent() const
 
 QString ReaderListController::title() const
 {
-    return c_.owner ? c_.owner->windowTitle() : QString();
+    return owner_ ? owner_->windowTitle() : QString();
 }
 
 void ReaderListController::showReaderItems()
 {
     // The buttons there are keep their place when they can: a reader added
     // costs one new button, not the whole list again.
-    auto* grid = qobject_cast<QGridLayout*>(c_.rgReader->layout());
+    auto* grid = qobject_cast<QGridLayout*>(pages_.readers.rgReader->layout());
     const QStringList& items = s_.readers.items();
     const int count = static_cast<int>(items.size());
     // Items that went go later: one of them may be the sender of the click
@@ -154,7 +160,7 @@ void ReaderListController::showReaderItems()
         moveGridItems(*grid, perColumn);
     laidPerColumn_ = perColumn;
     for (int i = static_cast<int>(itemButtons_.size()); i < count; ++i) {
-        auto* b = new QRadioButton(items[i], c_.rgReader);
+        auto* b = new QRadioButton(items[i], pages_.readers.rgReader);
         b->setObjectName(QStringLiteral("rgReader_%1").arg(i));
         readerButtons_->addButton(b, i);
         itemButtons_.append(b);
@@ -208,7 +214,8 @@ void ReaderListController::checkSelectedItem()
 
 void ReaderListController::setReaderGroupHeight(int height)
 {
-    c_.rgReader->setFixedHeight(std::max(height, c_.rgReader->minimumSizeHint().height()));
+    pages_.readers.rgReader->setFixedHeight(
+        std::max(height, pages_.readers.rgReader->minimumSizeHint().height()));
 }
 
 void ReaderListController::AddReaderEntry(TReaderLink link, int number, const QString& ip,
@@ -219,8 +226,9 @@ void ReaderListController::AddReaderEntry(TReaderLink link, int number, const QS
     case ::Readers::AddOutcome::Added: {
         showReaderItems();
         // The memo below gives up its room down to its own minimum height.
-        const int memoTop = c_.MainMemo->geometry().bottom() + 1 - c_.MainMemo->minimumSizeHint().height();
-        const int groupTop = c_.rgReader->geometry().top();
+        const int memoTop = pages_.readers.MainMemo->geometry().bottom() + 1 -
+                            pages_.readers.MainMemo->minimumSizeHint().height();
+        const int groupTop = pages_.readers.rgReader->geometry().top();
         const int count = s_.readers.count();
         setReaderGroupHeight(memoTop > groupTop ? ::Readers::GroupHeight(count, memoTop, groupTop)
                                                 : ::Readers::ItemsHeight(count));
@@ -244,13 +252,14 @@ void ReaderListController::RemoveUsbReaders()
 
 void ReaderListController::EditReaderEntry(int index)
 {
-    if (!CanOpenReaderDialog(c_.cbIP->isChecked(), c_.cbUSB->isChecked(), c_.cbCom->isChecked())) {
+    if (!CanOpenReaderDialog(pages_.readers.cbIP->isChecked(), pages_.readers.cbUSB->isChecked(),
+                             pages_.readers.cbCom->isChecked())) {
         if (prompter_)
             prompter_->message(title(), QString::fromUtf8(kNoLinkModeWarning),
                                platform::Prompter::Icon::Warning);
         return;
     }
-    TfrmReader dialog(c_.owner, ResolveHostIP(QString(), host_.network()));
+    TfrmReader dialog(owner_, ResolveHostIP(QString(), host_.network()));
     const bool adding = index >= s_.readers.count();
     if (!adding)
         dialog.setData(ReaderDialogFromEntry(s_.readers.entry(index)));
@@ -343,7 +352,7 @@ bool ReaderListController::OpenReaderLink(bool open)
 pages::CommandResult ReaderListController::SendListing(bool fmi)
 {
     host_.closeMessageServer();
-    runner_.setReplyTimeout(c_.jvComTimeOut->value());
+    runner_.setReplyTimeout(pages_.debug.jvComTimeOut->value());
     const QString ins = fmi ? QStringLiteral("55") : QStringLiteral("54");
     const auto send = [&] {
         pages::CommandResult rejected;
@@ -384,8 +393,8 @@ void ReaderListController::QueryReaderInfo()
         return;
     checkSelectedItem();
     const TLecteur entry = s_.readers.entry(index);
-    c_.cbMini->setChecked(entry.Mini);
-    c_.cbFMI->setChecked(entry.Fmi);
+    pages_.readers.cbMini->setChecked(entry.Mini);
+    pages_.readers.cbFMI->setChecked(entry.Fmi);
     console_.logDebug(QStringLiteral(">test/version ") + entry.Name, false);
     console_.showStatus(QStringLiteral("Récupération des informations de ") + s_.readers.items().at(index) +
                         QStringLiteral("..."));
@@ -393,8 +402,8 @@ void ReaderListController::QueryReaderInfo()
     if (OpenReaderLink(true)) {
         // With "Resynchro auto" the reply confirms this reader and a
         // synchronisation follows, instead of a new entry.
-        dm_.usbListing().setListingCheck(c_.cbSynchro->isChecked());
-        replied = SendListing(c_.cbFMI->isChecked()).ok;
+        dm_.usbListing().setListingCheck(pages_.debug.cbSynchro->isChecked());
+        replied = SendListing(pages_.readers.cbFMI->isChecked()).ok;
     }
     if (!replied)
         console_.showStatus(QStringLiteral(" ...pas de réponse."));
@@ -409,7 +418,8 @@ void ReaderListController::JvLED4Click()
         return;
     if (dm_.TcpConnected())
         dm_.CloseTcp();
-    const QString proposal = IpIndicatorProposal(s_.readers.selectedEntry(), c_.eAddrIpLect->text());
+    const QString proposal =
+        IpIndicatorProposal(s_.readers.selectedEntry(), pages_.configNetwork.eAddrIpLect->text());
     console_.setReaderNumber(IndicatorReaderNumber(console_.readerNumber()));
     const std::optional<QString> answer =
         prompter_ ? prompter_->input(QStringLiteral("Connexion"), QStringLiteral("Ip lecteur:"), proposal)
@@ -420,7 +430,7 @@ void ReaderListController::JvLED4Click()
     s_.current.Link = kLinkIp;
     IndicatorReplyGate gate;
     if (!host_.closing() && runner_.ConnectTcpReader(address)) {
-        if (c_.cbSynchro->isChecked()) {
+        if (pages_.debug.cbSynchro->isChecked()) {
             console_.synchronise(console_.readerNumber());
             gate.ownCommandDone(runner_.replyOk());
         }
@@ -453,7 +463,7 @@ void ReaderListController::JvLED5Click()
     s_.current.Link = port;
     (void)dm_.OpenComPort(port);
     IndicatorReplyGate gate;
-    if (dm_.ComPortOpen() && c_.cbSynchro->isChecked()) {
+    if (dm_.ComPortOpen() && pages_.debug.cbSynchro->isChecked()) {
         console_.synchronise(console_.readerNumber());
         gate.ownCommandDone(runner_.replyOk());
     }
@@ -464,14 +474,14 @@ void ReaderListController::JvLED5Click()
 
 void ReaderListController::cbUSBClick()
 {
-    if (c_.JvLED6->property("active").toBool())
+    if (pages_.readers.JvLED6->property("active").toBool())
         host_.closeMessageServer();
-    dm_.usbListing().SetUsbActive(c_.cbUSB->isChecked());
+    dm_.usbListing().SetUsbActive(pages_.readers.cbUSB->isChecked());
 }
 
 void ReaderListController::cbComClick()
 {
-    if (c_.cbCom->isChecked()) {
+    if (pages_.readers.cbCom->isChecked()) {
         console_.showStatus(QString());
         s_.serialPorts = ListSerialPorts();
         if (actions_)
@@ -483,7 +493,7 @@ void ReaderListController::cbComClick()
 
 void ReaderListController::cbIPClick()
 {
-    if (c_.cbIP->isChecked()) {
+    if (pages_.readers.cbIP->isChecked()) {
         console_.showStatus(QString());
         if (actions_)
             actions_->detectReaders();
@@ -494,7 +504,7 @@ void ReaderListController::cbIPClick()
 
 void ReaderListController::cbMiniClick()
 {
-    (void)s_.readers.setSelectedMini(c_.cbMini->isChecked());
+    (void)s_.readers.setSelectedMini(pages_.readers.cbMini->isChecked());
 }
 
 void ReaderListController::eAddrIpLectChange()
@@ -504,14 +514,17 @@ void ReaderListController::eAddrIpLectChange()
 
 void ReaderListController::UpdateControlStates()
 {
-    for (int i = 0; i < c_.JvPageControl1->count(); ++i)
-        c_.JvPageControl1->setTabVisible(i, true);
-    c_.lblAdvanced->setVisible(false);
-    c_.bDetect->setEnabled(true);
+    for (int i = 0; i < pages_.frame.JvPageControl1->count(); ++i)
+        pages_.frame.JvPageControl1->setTabVisible(i, true);
+    pages_.readers.lblAdvanced->setVisible(false);
+    pages_.readers.bDetect->setEnabled(true);
     const ReaderButtons states =
         ReaderButtonStates(console_.readerNumber(), s_.readers.selectedEntry(), s_.dispatch.VersionText);
-    for (QWidget* b : c_.readerButtons)
+    Ui::ReadersPanel& panel = pages_.readers;
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             panel.bVersion, pages_.config2.bVersion2, panel.bSynchro, panel.btnLEDs, panel.bFirmware,
+             pages_.configNetwork.bWriteCfg, pages_.config2.bWriteCfg2})
         b->setEnabled(states.readerButtons);
-    c_.btnSpecial->setVisible(states.readerButtons);
-    c_.bNum->setEnabled(states.numberButton);
+    pages_.readers.btnSpecial->setVisible(states.readerButtons);
+    pages_.readers.bNum->setEnabled(states.numberButton);
 }

@@ -14,22 +14,21 @@ class AutoAdjust;
 class CommandRunner;
 class WindowPort;
 class QAbstractButton;
-class QAction;
 class QButtonGroup;
-class QCheckBox;
 class QGridLayout;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
-class QTabWidget;
 class QWidget;
 class Readers;
 class Tdm01;
 struct DispatchState;
+
+namespace Ui
+{
+class Config2Page;
+class ConfigNetworkPage;
+class DebugPage;
+class MainWindowFrame;
+class ReadersPanel;
+} // namespace Ui
 
 namespace platform
 {
@@ -64,34 +63,17 @@ class ReaderListController final : public QObject
 {
     Q_OBJECT
 public:
-    struct Controls {
-        QWidget* owner = nullptr; // parent of the dialog, title of the messages
-        QGroupBox* rgReader = nullptr;
-        QMenu* pmReader = nullptr;
-        QAction* actModifier = nullptr;
-        QAction* actAjouter = nullptr;
-        QLabel* JvLED4 = nullptr; // "Lect. IP" indicator and its caption
-        QLabel* lblLectIP = nullptr;
-        QLabel* JvLED5 = nullptr; // "Lect. COM" indicator and its caption
-        QLabel* lblLectCOM = nullptr;
-        QLabel* JvLED6 = nullptr; // message server
-        QCheckBox* cbUSB = nullptr;
-        QCheckBox* cbCom = nullptr;
-        QCheckBox* cbIP = nullptr;
-        QCheckBox* cbMini = nullptr;
-        QCheckBox* cbFMI = nullptr;
-        QCheckBox* cbSynchro = nullptr;
-        QLineEdit* eAddrIpLect = nullptr;
-        QSpinBox* jvComTimeOut = nullptr;
-        QPushButton* bDetect = nullptr;
-        QPlainTextEdit* MainMemo = nullptr; // the group grows down to it
-        // UpdateControlStates.
-        QTabWidget* JvPageControl1 = nullptr;
-        QLabel* lblAdvanced = nullptr;
-        QList<QWidget*>
-            readerButtons; // bVersion, bVersion2, bSynchro, btnLEDs, bFirmware, bWriteCfg, bWriteCfg2
-        QPushButton* btnSpecial = nullptr;
-        QPushButton* bNum = nullptr;
+    // The forms the list works on: the reader panel (rgReader, the
+    // indicators, the link boxes, the reader buttons), the frame (pmReader and
+    // its actions, JvPageControl1), eAddrIpLect and bWriteCfg on the network
+    // page, bVersion2 and bWriteCfg2 on the second configuration page, and
+    // cbSynchro and jvComTimeOut on the debug page.
+    struct Pages {
+        Ui::ReadersPanel& readers;
+        Ui::MainWindowFrame& frame;
+        Ui::ConfigNetworkPage& configNetwork;
+        Ui::Config2Page& config2;
+        Ui::DebugPage& debug;
     };
 
     // The window's shared state the area works on.
@@ -102,7 +84,8 @@ public:
         const DispatchState& dispatch;
     };
 
-    ReaderListController(const Controls& controls, const State& state, CommandRunner& runner,
+    // owner: parent of the reader dialog, its title that of the messages.
+    ReaderListController(const Pages& pages, QWidget* owner, const State& state, CommandRunner& runner,
                          WindowPort& console, Tdm01& module, ReaderAreaHost& host,
                          platform::Prompter* prompter, QObject* parent = nullptr);
     ~ReaderListController() override;
@@ -148,7 +131,8 @@ private:
     [[nodiscard]] QString title() const;
     void moveGridItems(QGridLayout& grid, int perColumn);
 
-    Controls c_;
+    Pages pages_;
+    QWidget* owner_;
     actions::ConsoleActions* actions_ = nullptr;
     State s_;
     CommandRunner& runner_;

@@ -56,57 +56,15 @@ ReadersArea::ReadersArea(const AreaContext& context, MessageServer& messageServe
     Ui::TfPrincipale& ui = context.forms;
     ConsoleSession& session = context.session;
 
-    ReaderListController::Controls l;
-    l.owner = context.window;
-    l.rgReader = ui.rgReader;
-    l.pmReader = ui.pmReader;
-    l.actModifier = ui.actModifier;
-    l.actAjouter = ui.actAjouter;
-    l.JvLED4 = ui.JvLED4;
-    l.lblLectIP = ui.lblLectIP;
-    l.JvLED5 = ui.JvLED5;
-    l.lblLectCOM = ui.lblLectCOM;
-    l.JvLED6 = ui.JvLED6;
-    l.cbUSB = ui.cbUSB;
-    l.cbCom = ui.cbCom;
-    l.cbIP = ui.cbIP;
-    l.cbMini = ui.cbMini;
-    l.cbFMI = ui.cbFMI;
-    l.cbSynchro = ui.cbSynchro;
-    l.eAddrIpLect = ui.eAddrIpLect;
-    l.jvComTimeOut = ui.jvComTimeOut;
-    l.bDetect = ui.bDetect;
-    l.MainMemo = ui.MainMemo;
-    l.JvPageControl1 = ui.JvPageControl1;
-    l.lblAdvanced = ui.lblAdvanced;
-    l.readerButtons = {ui.bVersion,  ui.bVersion2, ui.bSynchro,  ui.btnLEDs,
-                       ui.bFirmware, ui.bWriteCfg, ui.bWriteCfg2};
-    l.btnSpecial = ui.btnSpecial;
-    l.bNum = ui.bNum;
     list_ = std::make_unique<ReaderListController>(
-        l, ReaderListController::State{session.Readers, session.CurrentReader, session.SerialPorts, session},
+        ReaderListController::Pages{ui.readers(), ui.frame(), ui.configNetwork(), ui.config2(), ui.debug()},
+        context.window,
+        ReaderListController::State{session.Readers, session.CurrentReader, session.SerialPorts, session},
         context.runner, context.port, context.module, *side_, prompter_.get());
 
-    ReaderDiscovery::Controls d;
-    d.owner = context.window;
-    d.cbUSB = ui.cbUSB;
-    d.cbCom = ui.cbCom;
-    d.cbIP = ui.cbIP;
-    d.cbDetectFMI = ui.cbDetectFMI;
-    d.cbBroadcast = ui.cbBroadcast;
-    d.cbMini = ui.cbMini;
-    d.cbFMI = ui.cbFMI;
-    d.bDetect = ui.bDetect;
-    d.bRefreshUSB = ui.bRefreshUSB;
-    d.bProgXport = ui.bProgXport;
-    d.actListage = ui.actListage;
-    d.eAddrIpLect = ui.eAddrIpLect;
-    d.eIPfixe = ui.eIPfixe;
-    d.eMac = ui.eMac;
-    d.lbMacs = ui.lbMacs;
-    d.jvUDPTimeOut = ui.jvUDPTimeOut;
     discovery_ = std::make_unique<ReaderDiscovery>(
-        d,
+        ReaderDiscovery::Pages{ui.readers(), ui.frame(), ui.configNetwork(), ui.udpClient(), ui.debug()},
+        context.window,
         ReaderDiscovery::State{session.Readers, session.CurrentReader, session.SerialPorts, session.Adjust},
         *list_, context.runner, context.port, context.module, *side_, prompter_.get());
 

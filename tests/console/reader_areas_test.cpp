@@ -1,9 +1,10 @@
-// The reader list and the discovery as controllers, on their own widgets,
+// The reader list and the discovery as controllers, on the console's forms,
 // against a fake link: no window, no network.
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 
 #include "fake_window.h"
+#include "reader_pages.h"
 #include "test_console.h"
 #include "test_module.h"
 
@@ -15,20 +16,14 @@
 #include "platform/network_info.h"
 #include "platform/prompter.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -70,27 +65,11 @@ struct ReaderAreas : ::testing::Test {
     TLecteur current;
     QStringList serialPorts;
     AreaHost host;
-    QWidget owner;
-    QGroupBox* rgReader = new QGroupBox(&owner);
-    QMenu* pmReader = new QMenu(&owner);
-    QAction* actModifier = new QAction(&owner);
-    QAction* actAjouter = new QAction(&owner);
-    QLabel *JvLED4 = new QLabel(&owner), *lblLectIP = new QLabel(&owner), *JvLED5 = new QLabel(&owner),
-           *lblLectCOM = new QLabel(&owner), *JvLED6 = new QLabel(&owner), *lblAdvanced = new QLabel(&owner);
-    QCheckBox *cbUSB = new QCheckBox(&owner), *cbCom = new QCheckBox(&owner), *cbIP = new QCheckBox(&owner),
-              *cbMini = new QCheckBox(&owner), *cbFMI = new QCheckBox(&owner),
-              *cbSynchro = new QCheckBox(&owner), *cbDetectFMI = new QCheckBox(&owner),
-              *cbBroadcast = new QCheckBox(&owner);
-    QLineEdit *eAddrIpLect = new QLineEdit(&owner), *eIPfixe = new QLineEdit(&owner),
-              *eMac = new QLineEdit(&owner);
-    QSpinBox *jvComTimeOut = new QSpinBox(&owner), *jvUDPTimeOut = new QSpinBox(&owner);
-    QPushButton *bDetect = new QPushButton(&owner), *bRefreshUSB = new QPushButton(&owner),
-                *bProgXport = new QPushButton(&owner), *btnSpecial = new QPushButton(&owner),
-                *bNum = new QPushButton(&owner), *bVersion = new QPushButton(&owner);
-    QAction* actListage = new QAction(&owner);
-    QPlainTextEdit* MainMemo = new QPlainTextEdit(&owner);
-    QTabWidget* JvPageControl1 = new QTabWidget(&owner);
-    QListWidget* lbMacs = new QListWidget(&owner);
+    PageForms forms;
+    QWidget& owner = forms.window;
+    QGroupBox* rgReader = forms.ui.rgReader;
+    QCheckBox* cbUSB = forms.ui.cbUSB;
+    QPushButton* bDetect = forms.ui.bDetect;
     std::unique_ptr<CommandRunner> runner;
     std::unique_ptr<ReaderListController> list;
     std::unique_ptr<ReaderDiscovery> discovery;
@@ -115,9 +94,9 @@ struct ReaderAreas : ::testing::Test {
                          [this](const QByteArray& r) { state.ReplyQueue.append(r); });
         dm->substituteLink(&link);
         link.open();
-        new QGridLayout(rgReader);
-        jvComTimeOut->setRange(0, 5000);
-        jvComTimeOut->setValue(80);
+        // The form checks "Resynchro auto" at start; here a listing reply only lists.
+        forms.ui.cbSynchro->setChecked(false);
+        forms.ui.jvComTimeOut->setValue(100);
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray&) {
             if (answer)
                 QMetaObject::invokeMethod(
@@ -137,57 +116,14 @@ struct ReaderAreas : ::testing::Test {
                 list->AddReaderEntry(kLinkUsb, quint8(r.at(1)), {}, "Q6/7", {}, false, false);
         });
 
-        ReaderListController::Controls l;
-        l.owner = &owner;
-        l.rgReader = rgReader;
-        l.pmReader = pmReader;
-        l.actModifier = actModifier;
-        l.actAjouter = actAjouter;
-        l.JvLED4 = JvLED4;
-        l.lblLectIP = lblLectIP;
-        l.JvLED5 = JvLED5;
-        l.lblLectCOM = lblLectCOM;
-        l.JvLED6 = JvLED6;
-        l.cbUSB = cbUSB;
-        l.cbCom = cbCom;
-        l.cbIP = cbIP;
-        l.cbMini = cbMini;
-        l.cbFMI = cbFMI;
-        l.cbSynchro = cbSynchro;
-        l.eAddrIpLect = eAddrIpLect;
-        l.jvComTimeOut = jvComTimeOut;
-        l.bDetect = bDetect;
-        l.MainMemo = MainMemo;
-        l.JvPageControl1 = JvPageControl1;
-        l.lblAdvanced = lblAdvanced;
-        l.readerButtons = {bVersion};
-        l.btnSpecial = btnSpecial;
-        l.bNum = bNum;
         list = std::make_unique<ReaderListController>(
-            l, ReaderListController::State{readers, current, serialPorts, state}, *runner, console, *dm, host,
+            ReaderListPages(forms.ui), &owner,
+            ReaderListController::State{readers, current, serialPorts, state}, *runner, console, *dm, host,
             nullptr);
 
-        ReaderDiscovery::Controls d;
-        d.owner = &owner;
-        d.cbUSB = cbUSB;
-        d.cbCom = cbCom;
-        d.cbIP = cbIP;
-        d.cbDetectFMI = cbDetectFMI;
-        d.cbBroadcast = cbBroadcast;
-        d.cbMini = cbMini;
-        d.cbFMI = cbFMI;
-        d.bDetect = bDetect;
-        d.bRefreshUSB = bRefreshUSB;
-        d.bProgXport = bProgXport;
-        d.actListage = actListage;
-        d.eAddrIpLect = eAddrIpLect;
-        d.eIPfixe = eIPfixe;
-        d.eMac = eMac;
-        d.lbMacs = lbMacs;
-        d.jvUDPTimeOut = jvUDPTimeOut;
         discovery = std::make_unique<ReaderDiscovery>(
-            d, ReaderDiscovery::State{readers, current, serialPorts, adjust}, *list, *runner, console, *dm,
-            host, nullptr);
+            DiscoveryPages(forms.ui), &owner, ReaderDiscovery::State{readers, current, serialPorts, adjust},
+            *list, *runner, console, *dm, host, nullptr);
     }
 
     QRadioButton* item(int i) const

@@ -51,22 +51,22 @@ TEST_F(ModuleControllerTest, NewAddressChoosesFixedAndTheNetworkPart)
         win.statuses.clear();
         win.w.eAddrIPNew->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(win.w.cbNetWrk->isChecked(), c.network) << c.text;
-        EXPECT_EQ(win.w.lIP[0]->isVisibleTo(&win.root), c.labels) << c.text;
+        EXPECT_EQ(win.w.lIP1->isVisibleTo(win.w.gbLectIP), c.labels) << c.text;
         EXPECT_EQ(!win.statuses.isEmpty(), c.refused) << c.text;
         EXPECT_EQ(win.w.bWTelnet->isEnabled(), c.network) << c.text;
     }
     win.w.eAddrIPNew->setText(QStringLiteral("192.168.1.50"));
-    EXPECT_TRUE(win.w.ipFixe->isChecked());
-    EXPECT_EQ(win.w.lIP[3]->text(), QStringLiteral("50"));
+    EXPECT_TRUE(win.w.rgIP_1->isChecked());
+    EXPECT_EQ(win.w.lIP4->text(), QStringLiteral("50"));
 }
 
 TEST_F(ModuleControllerTest, ChoosingAutoStaysAuto)
 {
     start();
     win.w.eAddrIPNew->setText(QStringLiteral("192.168.1.50"));
-    win.w.ipAuto->click();
+    win.w.rgIP_0->click();
     EXPECT_EQ(win.w.eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
-    EXPECT_TRUE(win.w.ipAuto->isChecked());
+    EXPECT_TRUE(win.w.rgIP_0->isChecked());
     EXPECT_TRUE(win.w.cbNetWrk->isChecked());
     EXPECT_TRUE(win.w.bWTelnet->isEnabled());
 }
@@ -175,7 +175,7 @@ TEST_F(ModuleControllerTest, CommandMenuFillsTheFrameFields)
 {
     int listingChecks = 0;
     win.console.onConfirmListing = [&] { ++listingChecks; };
-    start();
+    ModuleController& c = start();
     auto trigger = [&](const char* name) {
         for (QAction* a : win.w.pmCommandes->actions())
             if (a->objectName() == QLatin1String(name))
@@ -190,10 +190,11 @@ TEST_F(ModuleControllerTest, CommandMenuFillsTheFrameFields)
     trigger("actVersion");
     EXPECT_EQ(win.w.Edit5->text(), QStringLiteral(":11:00:00:08"));
     EXPECT_EQ(listingChecks, 0);
-    trigger("actListage");
+    // "Listage" and "Synchro" of the menu are the window's; their items asked directly.
+    c.commandMenuItem(QStringLiteral("actListage"));
     EXPECT_EQ(win.w.Edit5->text(), QStringLiteral(":54:00:00:00"));
     EXPECT_EQ(listingChecks, 1);
-    trigger("Synchro1");
+    c.commandMenuItem(QStringLiteral("Synchro1"));
     EXPECT_EQ(win.w.Edit5->text(), QStringLiteral(":E0:00:00:00"));
 
     // Typing in the fields rebuilds the frame text.

@@ -142,7 +142,7 @@ TEST(ModuleSetupOverTelnet, FixedAddressClassAAnsweredPromptByPromptThenReconnec
     win.w.eAddrIpLect->setText(kPresent);
     win.w.cClass->setCurrentIndex(0); // class A
     win.w.eAddrIPNew->setText(kNew);
-    ASSERT_TRUE(win.w.ipFixe->isChecked());
+    ASSERT_TRUE(win.w.rgIP_1->isChecked());
     ASSERT_TRUE(win.w.cbNetWrk->isChecked());
     ASSERT_TRUE(win.w.bWTelnet->isEnabled());
     win.w.bWTelnet->click();

@@ -3,6 +3,9 @@
 #include "module/address_fields.h"
 #include "module/reboot_wait.h"
 
+#include "ui_config_network_page.h"
+#include "ui_udp_client_page.h"
+
 #include "link/telnet_client.h"
 #include "platform/desktop_alert.h"
 #include "platform/pinger.h"
@@ -25,8 +28,6 @@ namespace
 
 void setTextColour(QWidget* w, quint32 colour)
 {
-    if (!w)
-        return;
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, platform::ColourFromValue(colour));
     p.setColor(QPalette::Text, platform::ColourFromValue(colour));
@@ -50,28 +51,25 @@ quint32 labelColour(NewAddressView::Colour c)
 
 } // namespace
 
-ModuleController::ModuleController(const ModuleWidgets& widgets, ModuleServices services, QObject* parent)
-    : QObject(parent), w_(widgets), s_(std::move(services)), session_(*s_.telnet, this)
+ModuleController::ModuleController(const ModulePages& pages, ModuleServices services, QObject* parent)
+    : QObject(parent), net_(pages.configNetwork), udp_(pages.udpClient), tests_(pages.tests),
+      frame_(pages.frame), s_(std::move(services)), session_(*s_.telnet, this)
 {
     connect(&session_, &SetupSession::logLine, this, [this](const QString& t, bool raw) { log(t, raw); });
     connect(&session_, &SetupSession::answered, this, [this](const ScriptAnswer& a) {
         if (!a.caption.isEmpty())
             setCaption(a.caption);
         if (a.networkDone)
-            paintConsumed(w_.cbNetWrk);
+            paintConsumed(net_.cbNetWrk);
         if (a.serialDone)
-            paintConsumed(w_.cbSerial);
-        if (w_.eTelNet)
-            w_.eTelNet->setText(QString::fromLatin1(a.reply));
+            paintConsumed(net_.cbSerial);
+        net_.eTelNet->setText(QString::fromLatin1(a.reply));
     });
     wire();
     // The hex forms of the address fields as the window starts with them.
-    if (w_.Edit6)
-        w_.Edit6->setText(IPToHexText(w_.eIPfixe ? w_.eIPfixe->text() : QString()));
-    if (w_.Edit8)
-        w_.Edit8->setText(IPToHexText(w_.eMask ? w_.eMask->text() : QString()));
-    if (w_.Edit10)
-        w_.Edit10->setText(GatewayToHexText(w_.eGateway ? w_.eGateway->text() : QString()));
+    udp_.Edit6->setText(IPToHexText(udp_.eIPfixe->text()));
+    udp_.Edit8->setText(IPToHexText(udp_.eMask->text()));
+    udp_.Edit10->setText(GatewayToHexText(udp_.eGateway->text()));
 }
 
 ModuleController::~ModuleController() = default;
@@ -115,16 +113,18 @@ bool ModuleController::ping(const QString& address) const
     return false;
 }
 
+std::array<QLabel*, 4> ModuleController::octetLabels() const
+{
+    return {net_.lIP1, net_.lIP2, net_.lIP3, net_.lIP4};
+}
+
 void ModuleController::setCaption(const QString& text) const
 {
-    if (w_.gbLectIP)
-        w_.gbLectIP->setTitle(text);
+    net_.gbLectIP->setTitle(text);
 }
 
 void ModuleController::paintConsumed(QCheckBox* box) const
 {
-    if (!box)
-        return;
     box->setChecked(false);
     setTextColour(box, kConsumedGreen);
 }
@@ -132,97 +132,87 @@ void ModuleController::paintConsumed(QCheckBox* box) const
 SetupChoices ModuleController::choices() const
 {
     SetupChoices c;
-    c.configureNetwork = w_.cbNetWrk && w_.cbNetWrk->isChecked();
-    c.configureSerial = w_.cbSerial && w_.cbSerial->isChecked();
-    c.fixed = w_.ipFixe && w_.ipFixe->isChecked();
+    c.configureNetwork = net_.cbNetWrk->isChecked();
+    c.configureSerial = net_.cbSerial->isChecked();
+    c.fixed = net_.rgIP_1->isChecked();
     c.newOctets = newOctets_;
     c.hostBits = netmaskHostBits_;
-    if (w_.cbBaudRate)
-        c.baudRate = w_.cbBaudRate->currentText();
+    c.baudRate = net_.cbBaudRate->currentText();
     return c;
 }
 
 void ModuleController::eAddrIPNewChange()
 {
-    const bool network = w_.cbNetWrk && w_.cbNetWrk->isChecked();
-    const bool serial = w_.cbSerial && w_.cbSerial->isChecked();
-    for (int i = 0; i < 4; ++i) {
-        if (QLabel* l = w_.lIP[static_cast<std::size_t>(i)]) {
-            l->hide();
-            if (i < 3)
-                l->setText(QStringLiteral("0"));
-        }
+    const bool network = net_.cbNetWrk->isChecked();
+    const bool serial = net_.cbSerial->isChecked();
+    const std::array<QLabel*, 4> octets = octetLabels();
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        octets[i]->hide();
+        if (i < 3)
+            octets[i]->setText(QStringLiteral("0"));
     }
     newOctets_[0] = newOctets_[1] = newOctets_[2] = 0;
-    if (w_.cbNetWrk)
-        w_.cbNetWrk->setChecked(false);
-    const NewAddressView v = AnalyseNewAddress(w_.eAddrIPNew ? w_.eAddrIPNew->text() : QString());
+    net_.cbNetWrk->setChecked(false);
+    const NewAddressView v = AnalyseNewAddress(net_.eAddrIPNew->text());
     if (!v.error.isEmpty())
         status(v.error);
     if (!v.valid) {
-        if (w_.bWTelnet)
-            w_.bWTelnet->setEnabled(w_.cbSerial && w_.cbSerial->isChecked());
-        if (network && w_.cbNetWrk)
+        net_.bWTelnet->setEnabled(net_.cbSerial->isChecked());
+        if (network)
             cbSerialClick();
         return;
     }
-    if (v.fixed && w_.ipFixe)
-        w_.ipFixe->setChecked(true);
+    if (v.fixed)
+        net_.rgIP_1->setChecked(true);
     newOctets_ = v.octets;
-    for (int i = 0; i < 4; ++i) {
-        if (QLabel* l = w_.lIP[static_cast<std::size_t>(i)]) {
-            l->setText(QString::number(v.octets[static_cast<std::size_t>(i)]));
-            l->setVisible(v.showLabels);
-        }
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        octets[i]->setText(QString::number(v.octets[i]));
+        octets[i]->setVisible(v.showLabels);
     }
-    setTextColour(w_.lIP[0], labelColour(v.firstColour));
-    setTextColour(w_.lIP[3], labelColour(v.lastColour));
-    if (w_.cbNetWrk)
-        w_.cbNetWrk->setChecked(v.configureNetwork);
+    setTextColour(octets[0], labelColour(v.firstColour));
+    setTextColour(octets[3], labelColour(v.lastColour));
+    net_.cbNetWrk->setChecked(v.configureNetwork);
     boxesChangedFrom(network, serial);
 }
 
 void ModuleController::cClassChange()
 {
-    netmaskHostBits_ = HostBitsForClass(w_.cClass ? w_.cClass->currentIndex() : 2);
+    netmaskHostBits_ = HostBitsForClass(net_.cClass->currentIndex());
 }
 
 void ModuleController::rgIPClick()
 {
-    if (!w_.ipAuto || !w_.ipAuto->isChecked())
+    if (!net_.rgIP_0->isChecked())
         return;
-    if (w_.eAddrIPNew)
-        w_.eAddrIPNew->setText(QString::fromLatin1(kAutoAddress));
+    net_.eAddrIPNew->setText(QString::fromLatin1(kAutoAddress));
     eAddrIPNewChange();
-    const bool network = w_.cbNetWrk && w_.cbNetWrk->isChecked();
-    const bool serial = w_.cbSerial && w_.cbSerial->isChecked();
-    if (w_.cbNetWrk)
-        w_.cbNetWrk->setChecked(true);
+    const bool network = net_.cbNetWrk->isChecked();
+    const bool serial = net_.cbSerial->isChecked();
+    net_.cbNetWrk->setChecked(true);
     boxesChangedFrom(network, serial);
 }
 
 void ModuleController::cbSerialClick()
 {
     updateConfigXport();
-    setTextColour(w_.cbNetWrk, 0x000000);
-    setTextColour(w_.cbSerial, 0x000000);
+    setTextColour(net_.cbNetWrk, 0x000000);
+    setTextColour(net_.cbSerial, 0x000000);
 }
 
 void ModuleController::updateConfigXport()
 {
-    const bool fixed = w_.ipFixe && w_.ipFixe->isChecked();
-    const NewAddressView v = AnalyseNewAddress(w_.eAddrIPNew ? w_.eAddrIPNew->text() : QString());
-    if (fixed && !(v.valid && v.configureNetwork) && w_.cbNetWrk)
-        w_.cbNetWrk->setChecked(false);
-    const bool any = (w_.cbNetWrk && w_.cbNetWrk->isChecked()) || (w_.cbSerial && w_.cbSerial->isChecked());
-    if (w_.bWTelnet)
-        w_.bWTelnet->setEnabled(any);
+    const bool fixed = net_.rgIP_1->isChecked();
+    const NewAddressView v = AnalyseNewAddress(net_.eAddrIPNew->text());
+    if (fixed && !(v.valid && v.configureNetwork))
+        net_.cbNetWrk->setChecked(false);
+    const bool any = net_.cbNetWrk->isChecked() || net_.cbSerial->isChecked();
+    net_.bWTelnet->setEnabled(any);
 }
 
 void ModuleController::boxesChangedFrom(bool network, bool serial)
 {
-    const bool networkNow = w_.cbNetWrk && w_.cbNetWrk->isChecked();
-    const bool serialNow = w_.cbSerial && w_.cbSerial->isChecked();
+    const bool networkNow = net_.cbNetWrk->isChecked();
+    const bool serialNow = net_.cbSerial->isChecked();
     if (networkNow != network || serialNow != serial)
         cbSerialClick();
     else
@@ -231,8 +221,8 @@ void ModuleController::boxesChangedFrom(bool network, bool serial)
 
 void ModuleController::bWTelnetClick()
 {
-    const QString target = w_.eAddrIPNew ? w_.eAddrIPNew->text() : QString();
-    const QString present = w_.eAddrIpLect ? w_.eAddrIpLect->text() : QString();
+    const QString target = net_.eAddrIPNew->text();
+    const QString present = net_.eAddrIpLect->text();
     const ParsedAddress a = ParseDottedAddress(target);
     const ParsedAddress b = ParseDottedAddress(present);
     if (a.octets && b.octets && (*a.octets)[0] == (*b.octets)[0] && (*a.octets)[2] != (*b.octets)[2] &&
@@ -247,8 +237,7 @@ void ModuleController::bWTelnetClick()
         !s_.prompter->confirm(QStringLiteral("Attention"),
                               QStringLiteral("un materiel répond déjà sur cet ip, continuer ?")))
         return;
-    if (w_.bWTelnet)
-        w_.bWTelnet->setEnabled(false);
+    net_.bWTelnet->setEnabled(false);
     session_.begin(c);
     pendingAddress_.clear();
     s_.telnet->setHost(present);
@@ -272,25 +261,21 @@ void ModuleController::bWTelnetClick()
 
 void ModuleController::bSendTelNetClick()
 {
-    if (!s_.telnet->isConnected() || !w_.eTelNet)
+    if (!s_.telnet->isConnected())
         return;
-    session_.sendLine(w_.eTelNet->text());
+    session_.sendLine(net_.eTelNet->text());
 }
 
 void ModuleController::bProgXportClick()
 {
-    if (w_.bProgXport)
-        w_.bProgXport->setEnabled(false);
-    if (w_.cbSerial)
-        w_.cbSerial->setChecked(true);
+    net_.bProgXport->setEnabled(false);
+    net_.cbSerial->setChecked(true);
     cbSerialClick();
     pause(50);
-    if (w_.bWTelnet && w_.bWTelnet->isEnabled())
+    if (net_.bWTelnet->isEnabled())
         bWTelnetClick();
-    if (w_.bProgXport) {
-        w_.bProgXport->setEnabled(true);
-        w_.bProgXport->hide();
-    }
+    net_.bProgXport->setEnabled(true);
+    net_.bProgXport->hide();
 }
 
 void ModuleController::IdTelnetDataAvailable(const QByteArray& data)
@@ -300,10 +285,8 @@ void ModuleController::IdTelnetDataAvailable(const QByteArray& data)
 
 void ModuleController::showTelnetSession(bool connected)
 {
-    if (w_.eTelNet)
-        w_.eTelNet->setVisible(connected);
-    if (w_.bSendTelNet)
-        w_.bSendTelNet->setVisible(connected);
+    net_.eTelNet->setVisible(connected);
+    net_.bSendTelNet->setVisible(connected);
     setCaption(connected ? QStringLiteral("Lecteur IP [connecté...]")
                          : QStringLiteral("Lecteur IP [terminé.]"));
 }
@@ -311,13 +294,12 @@ void ModuleController::showTelnetSession(bool connected)
 void ModuleController::applyNewReaderAddress()
 {
     // Kept until the module answers there (rebootXportWaiting).
-    const QString next = w_.eAddrIPNew ? w_.eAddrIPNew->text().trimmed() : QString();
+    const QString next = net_.eAddrIPNew->text().trimmed();
     const bool selected = !s_.console || s_.console->readerSelected();
     pendingAddress_.clear();
     if (selected && next != QLatin1String(kAutoAddress) && ParseDottedAddress(next).octets)
         pendingAddress_ = next;
-    if (w_.eAddrIPNew)
-        w_.eAddrIPNew->setText(QString::fromLatin1(kAutoAddress));
+    net_.eAddrIPNew->setText(QString::fromLatin1(kAutoAddress));
 }
 
 void ModuleController::rebootXportWaiting()
@@ -330,7 +312,7 @@ void ModuleController::rebootXportWaiting()
     alert(QStringLiteral("Configuration xport"), QStringLiteral("Listage . . ."), kOrange, 5);
     log(QStringLiteral("-ARX recherche et listage..."));
 
-    const QString present = w_.eAddrIpLect ? w_.eAddrIpLect->text() : QString();
+    const QString present = net_.eAddrIpLect->text();
     const QString address = pendingAddress_.isEmpty() ? present : pendingAddress_;
     QElapsedTimer clock;
     clock.start();
@@ -351,10 +333,8 @@ void ModuleController::rebootXportWaiting()
     if (back && !pendingAddress_.isEmpty()) {
         if (s_.console)
             s_.console->replaceReaderAddress(present, pendingAddress_);
-        if (w_.eAddrIpLect)
-            w_.eAddrIpLect->setText(pendingAddress_);
-        if (w_.eIPfixe)
-            w_.eIPfixe->setText(pendingAddress_);
+        net_.eAddrIpLect->setText(pendingAddress_);
+        udp_.eIPfixe->setText(pendingAddress_);
     }
     pendingAddress_.clear();
     if (s_.console)
@@ -370,8 +350,7 @@ void ModuleController::rebootXportWaiting()
         alert(QStringLiteral("Configuration xport"), QStringLiteral("Pas de réponse de ") + address, kOrange,
               5);
     }
-    if (w_.bWTelnet)
-        w_.bWTelnet->setEnabled(true);
+    net_.bWTelnet->setEnabled(true);
 }
 
 } // namespace module

@@ -4,6 +4,11 @@
 #include "module/ip_wizard.h"
 #include "module/module_controller.h"
 
+#include "ui_config_network_page.h"
+#include "ui_main_window.h"
+#include "ui_tests_page.h"
+#include "ui_udp_client_page.h"
+
 #include "link/telnet_client.h"
 #include "platform/pinger.h"
 #include "platform/prompter.h"
@@ -16,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -59,18 +65,11 @@ private:
 
 void setBase(QLineEdit* e, bool ok)
 {
-    if (!e)
-        return;
     QPalette p = e->palette();
     p.setColor(QPalette::Base,
                ok ? e->style()->standardPalette().color(QPalette::Base) : QColor(0xFF, 0xAA, 0xAA));
     e->setPalette(p);
     e->setProperty("valid", ok);
-}
-
-QString text(const QLineEdit* e)
-{
-    return e ? e->text() : QString();
 }
 
 QString hex2(int v)
@@ -83,59 +82,47 @@ QString hex2(int v)
 void ModuleController::wire()
 {
     auto click = [this](QPushButton* b, void (ModuleController::*slot)()) {
-        if (b)
-            connect(b, &QPushButton::clicked, this, slot);
+        connect(b, &QPushButton::clicked, this, slot);
     };
-    if (w_.eAddrIPNew)
-        connect(w_.eAddrIPNew, &QLineEdit::textChanged, this, &ModuleController::eAddrIPNewChange);
-    if (w_.cClass)
-        connect(w_.cClass, &QComboBox::currentIndexChanged, this, &ModuleController::cClassChange);
-    for (QRadioButton* r : {w_.ipAuto, w_.ipFixe})
-        if (r)
-            connect(r, &QRadioButton::clicked, this, &ModuleController::rgIPClick);
-    for (QCheckBox* c : {w_.cbNetWrk, w_.cbSerial})
-        if (c)
-            connect(c, &QCheckBox::clicked, this, &ModuleController::cbSerialClick);
-    click(w_.bWTelnet, &ModuleController::bWTelnetClick);
-    click(w_.bSendTelNet, &ModuleController::bSendTelNetClick);
-    click(w_.bProgXport, &ModuleController::bProgXportClick);
+    connect(net_.eAddrIPNew, &QLineEdit::textChanged, this, &ModuleController::eAddrIPNewChange);
+    connect(net_.cClass, &QComboBox::currentIndexChanged, this, &ModuleController::cClassChange);
+    for (QRadioButton* r : {net_.rgIP_0, net_.rgIP_1})
+        connect(r, &QRadioButton::clicked, this, &ModuleController::rgIPClick);
+    for (QCheckBox* c : {net_.cbNetWrk, net_.cbSerial})
+        connect(c, &QCheckBox::clicked, this, &ModuleController::cbSerialClick);
+    click(net_.bWTelnet, &ModuleController::bWTelnetClick);
+    click(net_.bSendTelNet, &ModuleController::bSendTelNetClick);
+    click(net_.bProgXport, &ModuleController::bProgXportClick);
 
-    for (QLineEdit* e : {w_.eIns, w_.eP1, w_.eP2, w_.eP3, w_.eData2})
-        if (e)
-            connect(e, &QLineEdit::textChanged, this, [this, e] { eInsChange(e); });
-    if (w_.eMac)
-        connect(w_.eMac, &QLineEdit::textChanged, this, &ModuleController::eMacChange);
-    if (w_.eIPfixe)
-        connect(w_.eIPfixe, &QLineEdit::textChanged, this, &ModuleController::eIPfixeChange);
-    if (w_.eMask)
-        connect(w_.eMask, &QLineEdit::textChanged, this, &ModuleController::eMaskChange);
-    if (w_.eGateway)
-        connect(w_.eGateway, &QLineEdit::textChanged, this, &ModuleController::eGatewayChange);
-    if (w_.cbIpFix)
-        connect(w_.cbIpFix, &QCheckBox::clicked, this, &ModuleController::BuildIPConfigData);
-    if (w_.lbMacs)
-        connect(w_.lbMacs, &QListWidget::itemClicked, this, &ModuleController::lbMacsClick);
-    click(w_.bScanMac, &ModuleController::bScanIPClick);
-    click(w_.bScanIP, &ModuleController::bScanIPClick);
-    click(w_.Button8, &ModuleController::bStep6Click);
-    click(w_.bSendUDP, &ModuleController::bSendUDPClick);
-    click(w_.bSendC, &ModuleController::bSendCClick);
-    click(w_.Button2, &ModuleController::button2Click);
-    click(w_.bInfoCnx, &ModuleController::bInfoCnxClick);
-    click(w_.bStep2, &ModuleController::bStep2Click);
-    click(w_.bWizard, &ModuleController::bWizardClick);
-    click(w_.bStep4, &ModuleController::bStep4Click);
-    if (w_.pmCommandes) {
-        for (QAction* a : w_.pmCommandes->actions())
-            connect(a, &QAction::triggered, this, [this, a] { commandMenuItem(a->objectName()); });
+    for (QLineEdit* e : {udp_.eIns, udp_.eP1, udp_.eP2, udp_.eP3, udp_.eData2})
+        connect(e, &QLineEdit::textChanged, this, [this, e] { eInsChange(e); });
+    connect(udp_.eMac, &QLineEdit::textChanged, this, &ModuleController::eMacChange);
+    connect(udp_.eIPfixe, &QLineEdit::textChanged, this, &ModuleController::eIPfixeChange);
+    connect(udp_.eMask, &QLineEdit::textChanged, this, &ModuleController::eMaskChange);
+    connect(udp_.eGateway, &QLineEdit::textChanged, this, &ModuleController::eGatewayChange);
+    connect(udp_.cbIpFix, &QCheckBox::clicked, this, &ModuleController::BuildIPConfigData);
+    connect(udp_.lbMacs, &QListWidget::itemClicked, this, &ModuleController::lbMacsClick);
+    click(udp_.bScanMac, &ModuleController::bScanIPClick);
+    click(net_.bScanIP, &ModuleController::bScanIPClick);
+    click(udp_.bSendUDP, &ModuleController::bSendUDPClick);
+    click(udp_.bSendC, &ModuleController::bSendCClick);
+    click(udp_.Button2, &ModuleController::button2Click);
+    click(udp_.bInfoCnx, &ModuleController::bInfoCnxClick);
+    click(udp_.bStep2, &ModuleController::bStep2Click);
+    click(udp_.bWizard, &ModuleController::bWizardClick);
+    click(udp_.bStep4, &ModuleController::bStep4Click);
+    // "Synchro" and "Listage" of the menu stay with the window and the discovery.
+    for (QAction* a : frame_.pmCommandes->actions()) {
+        if (a == frame_.Synchro1 || a == frame_.actListage)
+            continue;
+        connect(a, &QAction::triggered, this, [this, a] { commandMenuItem(a->objectName()); });
     }
-    if (w_.IPFixe1)
-        connect(w_.IPFixe1, &QAction::triggered, this, &ModuleController::IPFixe1Click);
+    connect(frame_.IPFixe1, &QAction::triggered, this, &ModuleController::IPFixe1Click);
 }
 
 QString ModuleController::frameText() const
 {
-    return text(w_.Edit5).trimmed();
+    return udp_.Edit5->text().trimmed();
 }
 
 void ModuleController::frameTextToFields(const QString& frame)
@@ -143,86 +130,77 @@ void ModuleController::frameTextToFields(const QString& frame)
     const FrameFields f = FrameTextToFields(frame);
     fillingFields_ = true;
     const std::pair<QLineEdit*, QString> fields[] = {
-        {w_.eIns, f.ins}, {w_.eP1, f.p1}, {w_.eP2, f.p2}, {w_.eP3, f.p3}, {w_.eData2, f.data}};
+        {udp_.eIns, f.ins}, {udp_.eP1, f.p1}, {udp_.eP2, f.p2}, {udp_.eP3, f.p3}, {udp_.eData2, f.data}};
     for (const auto& [e, v] : fields)
-        if (e)
-            setFrameFieldText(e, v);
+        setFrameFieldText(e, v);
     fillingFields_ = false;
-    eInsChange(w_.eData2);
+    eInsChange(udp_.eData2);
 }
 
 void ModuleController::eInsChange(QLineEdit* changed)
 {
     if (fillingFields_)
         return;
-    if (w_.eData2) {
-        const QString d = DataFieldText(w_.eData2->text());
-        if (d != w_.eData2->text()) {
-            fillingFields_ = true;
-            setFrameFieldText(w_.eData2, d, true);
-            fillingFields_ = false;
-        }
+    const QString d = DataFieldText(udp_.eData2->text());
+    if (d != udp_.eData2->text()) {
+        fillingFields_ = true;
+        setFrameFieldText(udp_.eData2, d, true);
+        fillingFields_ = false;
     }
-    if ((changed == w_.eData2 || (changed && changed->text().size() == 2)) && w_.Edit5)
-        setFrameFieldText(w_.Edit5, FieldsToFrameText({text(w_.eIns), text(w_.eP1), text(w_.eP2),
-                                                       text(w_.eP3), text(w_.eData2)}));
-    if (w_.lCnt)
-        w_.lCnt->setText(QString::number(DataByteCount(text(w_.eData2))));
+    if (changed == udp_.eData2 || (changed && changed->text().size() == 2))
+        setFrameFieldText(udp_.Edit5,
+                          FieldsToFrameText({udp_.eIns->text(), udp_.eP1->text(), udp_.eP2->text(),
+                                             udp_.eP3->text(), udp_.eData2->text()}));
+    udp_.lCnt->setText(QString::number(DataByteCount(udp_.eData2->text())));
 }
 
 void ModuleController::eMacChange()
 {
-    if (!w_.eMac)
-        return;
-    const QString normal = NormaliseMacText(w_.eMac->text());
-    if (normal != w_.eMac->text()) {
-        w_.eMac->setText(normal); // comes back here
+    const QString normal = NormaliseMacText(udp_.eMac->text());
+    if (normal != udp_.eMac->text()) {
+        udp_.eMac->setText(normal); // comes back here
         return;
     }
-    setBase(w_.eMac, IsValidMacText(normal));
-    if (w_.cbEchoUDP)
-        w_.cbEchoUDP->setText(QStringLiteral("UDP [") + normal + QLatin1Char(']'));
+    setBase(udp_.eMac, IsValidMacText(normal));
+    tests_.cbEchoUDP->setText(QStringLiteral("UDP [") + normal + QLatin1Char(']'));
     BuildIPConfigData();
 }
 
 void ModuleController::eIPfixeChange()
 {
-    if (w_.Edit6)
-        w_.Edit6->setText(IPToHexText(text(w_.eIPfixe)));
+    udp_.Edit6->setText(IPToHexText(udp_.eIPfixe->text()));
     if (s_.console) {
         const ParsedAddress own = ParseDottedAddress(s_.console->ownAddress());
-        const ParsedAddress typed = ParseDottedAddress(text(w_.eIPfixe));
-        setBase(w_.eIPfixe, own.octets && typed.octets && (*own.octets)[2] == (*typed.octets)[2]);
+        const ParsedAddress typed = ParseDottedAddress(udp_.eIPfixe->text());
+        setBase(udp_.eIPfixe, own.octets && typed.octets && (*own.octets)[2] == (*typed.octets)[2]);
     }
     BuildIPConfigData();
 }
 
 void ModuleController::eMaskChange()
 {
-    if (w_.Edit8)
-        w_.Edit8->setText(IPToHexText(text(w_.eMask)));
+    udp_.Edit8->setText(IPToHexText(udp_.eMask->text()));
     BuildIPConfigData();
 }
 
 void ModuleController::eGatewayChange()
 {
-    if (w_.Edit10)
-        w_.Edit10->setText(GatewayToHexText(text(w_.eGateway)));
+    udp_.Edit10->setText(GatewayToHexText(udp_.eGateway->text()));
     BuildIPConfigData();
 }
 
 void ModuleController::BuildIPConfigData()
 {
     frameTextToFields(QString::fromLatin1(kConfigFrameText));
-    const bool fixed = w_.cbIpFix && w_.cbIpFix->isChecked();
-    const QString data = IPConfigData(fixed, text(w_.eMac), text(w_.Edit6), text(w_.Edit8), text(w_.Edit10));
-    if (w_.eData2)
-        setFrameFieldText(w_.eData2, data);
+    const bool fixed = udp_.cbIpFix->isChecked();
+    const QString data =
+        IPConfigData(fixed, udp_.eMac->text(), udp_.Edit6->text(), udp_.Edit8->text(), udp_.Edit10->text());
+    setFrameFieldText(udp_.eData2, data);
 }
 
 bool ModuleController::ConfirmMacChange()
 {
-    switch (CheckMacForSend(frameText(), text(w_.eMac))) {
+    switch (CheckMacForSend(frameText(), udp_.eMac->text())) {
     case MacCheck::NoMac:
         if (s_.prompter)
             s_.prompter->message(QStringLiteral("Erreur"), QString::fromLatin1(kNoMacText),
@@ -239,14 +217,13 @@ bool ModuleController::ConfirmMacChange()
 
 void ModuleController::lbMacsClick()
 {
-    if (w_.lbMacs && w_.eMac && w_.lbMacs->currentItem())
-        w_.eMac->setText(w_.lbMacs->currentItem()->text());
+    if (udp_.lbMacs->currentItem())
+        udp_.eMac->setText(udp_.lbMacs->currentItem()->text());
 }
 
 void ModuleController::bScanIPClick()
 {
-    if (w_.lbMacs)
-        w_.lbMacs->clear();
+    udp_.lbMacs->clear();
     const QStringList broadcasts = s_.console ? s_.console->broadcastAddresses() : QStringList();
     const UdpDiscovery discovery(s_.udp);
     for (const QString& broadcast : broadcasts) {
@@ -257,14 +234,10 @@ void ModuleController::bScanIPClick()
             log(QString::fromLatin1(kSendSocketError));
         QStringList found;
         for (const UdpDiscovery::Hit& hit : r.hits) {
-            if (w_.lbMacs)
-                w_.lbMacs->addItem(hit.mac);
-            if (w_.eMac)
-                w_.eMac->setText(hit.mac);
-            if (w_.eIPfixe)
-                w_.eIPfixe->setText(hit.address);
-            if (w_.eAddrIpLect)
-                w_.eAddrIpLect->setText(hit.address);
+            udp_.lbMacs->addItem(hit.mac);
+            udp_.eMac->setText(hit.mac);
+            udp_.eIPfixe->setText(hit.address);
+            net_.eAddrIpLect->setText(hit.address);
             found << hit.address;
         }
         status(QStringLiteral("scan \"%1\" : %2").arg(broadcast).arg(found.size()));
@@ -277,7 +250,7 @@ pages::CommandResult ModuleController::tunnel(const QString& frame)
 {
     pages::CommandResult r;
     const std::optional<pages::CommandBody> body = FrameTextToCommand(frame);
-    const std::optional<QByteArray> mac = MacBytes(text(w_.eMac));
+    const std::optional<QByteArray> mac = MacBytes(udp_.eMac->text());
     if (!body || !mac || !s_.tunnel)
         return r;
     const quint8 reader = TabReaderNumber(body->ins, s_.console ? s_.console->readerNumber() : 1);
@@ -312,13 +285,13 @@ bool ModuleController::sendFrameThroughTunnel(const QString& frame)
     frameTextToFields(QString::fromLatin1(kRebootFrameText));
     (void)tunnel(frameText());
     alert(QStringLiteral("UDP"), QStringLiteral("configuration IP ok, reboot en cours..."), kGreen, 5);
-    if (w_.cbIpFix && w_.cbIpFix->isChecked()) {
+    if (udp_.cbIpFix->isChecked()) {
         pause(6000);
-        if (ping(text(w_.eIPfixe))) {
+        if (ping(udp_.eIPfixe->text())) {
             alert(QStringLiteral("PING"), QStringLiteral("- OK -"), kGreen, 2);
         } else {
             pause(2000);
-            if (ping(text(w_.eIPfixe)))
+            if (ping(udp_.eIPfixe->text()))
                 alert(QStringLiteral("PING"), QStringLiteral("- OK -"), kGreen, 2);
         }
     }
@@ -327,7 +300,7 @@ bool ModuleController::sendFrameThroughTunnel(const QString& frame)
 
 void ModuleController::bSendUDPClick()
 {
-    ButtonBusy busy(w_.bSendUDP);
+    ButtonBusy busy(udp_.bSendUDP);
     if (frameText().isEmpty() || !ConfirmMacChange())
         return;
     (void)sendFrameThroughTunnel(frameText());
@@ -335,7 +308,7 @@ void ModuleController::bSendUDPClick()
 
 void ModuleController::bSendCClick()
 {
-    ButtonBusy busy(w_.bSendC);
+    ButtonBusy busy(udp_.bSendC);
     if (!ConfirmMacChange())
         return;
     const QString frame = frameText();
@@ -354,9 +327,8 @@ void ModuleController::bSendCClick()
     if (body->ins == 0x54 || body->ins == 0x55)
         body->reader = 0;
     if (config)
-        log(w_.cbIpFix && w_.cbIpFix->isChecked()
-                ? QStringLiteral("envoi config ip fixe : ") + text(w_.eIPfixe)
-                : QStringLiteral("envoi config ip dynamique"));
+        log(udp_.cbIpFix->isChecked() ? QStringLiteral("envoi config ip fixe : ") + udp_.eIPfixe->text()
+                                      : QStringLiteral("envoi config ip dynamique"));
     pages::OperationStep step;
     step.command = *body;
     const pages::CommandResult r = s_.link->send(step);
@@ -375,8 +347,8 @@ void ModuleController::bSendCClick()
 
 void ModuleController::button2Click()
 {
-    ButtonBusy busy(w_.Button2);
-    const QString address = text(w_.eIPfixe);
+    ButtonBusy busy(udp_.Button2);
+    const QString address = udp_.eIPfixe->text();
     const bool ok = ping(address);
     if (s_.prompter)
         s_.prompter->message(QStringLiteral("Ping"),
@@ -397,37 +369,31 @@ void ModuleController::bWizardClick()
     if (!ConfirmMacChange())
         return;
     frameTextToFields(QString::fromLatin1(kConfigFrameText));
-    IpWizard wizard(w_.eMac ? w_.eMac->window() : nullptr);
-    wizard.setWindowTitle(QStringLiteral("Assistant [") + text(w_.eAddrIpLect) + QStringLiteral(" - ") +
-                          text(w_.eMac) + QLatin1Char(']'));
-    wizard.setAddress(text(w_.eIPfixe));
+    IpWizard wizard(udp_.eMac->window());
+    wizard.setWindowTitle(QStringLiteral("Assistant [") + net_.eAddrIpLect->text() + QStringLiteral(" - ") +
+                          udp_.eMac->text() + QLatin1Char(']'));
+    wizard.setAddress(udp_.eIPfixe->text());
     connect(&wizard, &IpWizard::pingRequested, this, [this, &wizard] {
-        if (w_.eIPfixe)
-            w_.eIPfixe->setText(wizard.address());
+        udp_.eIPfixe->setText(wizard.address());
         button2Click();
     });
     const int result = s_.runWizard ? s_.runWizard(wizard) : wizard.exec();
     if (result != QDialog::Accepted) {
-        if (w_.eData2)
-            w_.eData2->clear();
+        udp_.eData2->clear();
         return;
     }
-    if (w_.cbIpFix)
-        w_.cbIpFix->setChecked(wizard.fixed());
-    if (w_.eIPfixe)
-        w_.eIPfixe->setText(wizard.address());
-    if (w_.eMask)
-        w_.eMask->setText(wizard.mask());
-    if (w_.eGateway)
-        w_.eGateway->setText(wizard.gateway());
+    udp_.cbIpFix->setChecked(wizard.fixed());
+    udp_.eIPfixe->setText(wizard.address());
+    udp_.eMask->setText(wizard.mask());
+    udp_.eGateway->setText(wizard.gateway());
     BuildIPConfigData();
 }
 
 void ModuleController::bStep4Click()
 {
-    if (text(w_.eData2).isEmpty())
+    if (udp_.eData2->text().isEmpty())
         return;
-    if (w_.cbIpFix && w_.cbIpFix->isChecked() && ping(text(w_.eIPfixe)) && s_.prompter &&
+    if (udp_.cbIpFix->isChecked() && ping(udp_.eIPfixe->text()) && s_.prompter &&
         !s_.prompter->confirm(QStringLiteral("Attention"),
                               QStringLiteral("réponse ping, etes vous sur de vouloir continuer ?")))
         return;
@@ -446,7 +412,7 @@ void ModuleController::bInfoCnxClick()
 {
     if (!ConfirmMacChange())
         return;
-    ButtonBusy busy(w_.bInfoCnx);
+    ButtonBusy busy(udp_.bInfoCnx);
     bStep2Click();
     frameTextToFields(QString::fromLatin1(kLinkInfoFrameText));
     lastTunnel_ = {}; // an earlier reply is not shown again
@@ -470,9 +436,9 @@ void ModuleController::IPFixe1Click()
     if (s_.console && !s_.console->synchroniseWithVersion())
         return;
     bWizardClick();
-    if (text(w_.eData2).isEmpty())
+    if (udp_.eData2->text().isEmpty())
         return;
-    if (w_.cbIpFix && w_.cbIpFix->isChecked() && ping(text(w_.eIPfixe)) && s_.prompter &&
+    if (udp_.cbIpFix->isChecked() && ping(udp_.eIPfixe->text()) && s_.prompter &&
         !s_.prompter->confirm(QStringLiteral("Attention"),
                               QStringLiteral("réponse ping, êtes-vous sur de vouloir continuer ?")))
         return;
@@ -481,7 +447,7 @@ void ModuleController::IPFixe1Click()
 
 void ModuleController::udpClientTabShown(bool ipLinkChecked)
 {
-    if (ipLinkChecked && w_.lbMacs && w_.lbMacs->count() == 0)
+    if (ipLinkChecked && udp_.lbMacs->count() == 0)
         bScanIPClick();
 }
 
@@ -501,9 +467,9 @@ void ModuleController::commandMenuItem(const QString& action)
 
 actions::IpScan ModuleController::requestIpScan()
 {
-    if (w_.bScanIP && w_.bScanIP->isEnabled())
+    if (net_.bScanIP->isEnabled())
         bScanIPClick();
-    return {w_.lbMacs ? w_.lbMacs->count() : 0, text(w_.eMac)};
+    return {udp_.lbMacs->count(), udp_.eMac->text()};
 }
 
 } // namespace module

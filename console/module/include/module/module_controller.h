@@ -12,23 +12,23 @@
 #include "readers/udp_options.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <functional>
 
-class QAction;
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QRadioButton;
 class TelnetClient;
+
+namespace Ui
+{
+class ConfigNetworkPage;
+class MainWindowFrame;
+class TestsPage;
+class UdpClientPage;
+} // namespace Ui
 
 namespace platform
 {
@@ -41,52 +41,15 @@ namespace module
 
 class IpWizard;
 
-struct ModuleWidgets {
-    // Group "Q6 : Lecteur IP - configuration"
-    QGroupBox* gbLectIP = nullptr;
-    QLineEdit* eAddrIPNew = nullptr;
-    std::array<QLabel*, 4> lIP{};
-    QComboBox* cClass = nullptr;
-    QRadioButton* ipAuto = nullptr; // rgIP "Auto"
-    QRadioButton* ipFixe = nullptr; // rgIP "Fixe"
-    QCheckBox* cbNetWrk = nullptr;
-    QCheckBox* cbSerial = nullptr;
-    QComboBox* cbBaudRate = nullptr;
-    QLineEdit* eTelNet = nullptr;
-    QPushButton* bSendTelNet = nullptr;
-    QPushButton* bWTelnet = nullptr;
-    QPushButton* bProgXport = nullptr;
-    QLineEdit* eAddrIpLect = nullptr;
-    // Tab "UDP client"
-    QListWidget* lbMacs = nullptr;
-    QLineEdit* eMac = nullptr;
-    QLineEdit* eIns = nullptr;
-    QLineEdit* eP1 = nullptr;
-    QLineEdit* eP2 = nullptr;
-    QLineEdit* eP3 = nullptr;
-    QLineEdit* eData2 = nullptr;
-    QLineEdit* Edit5 = nullptr;
-    QLabel* lCnt = nullptr;
-    QLineEdit* eIPfixe = nullptr;
-    QLineEdit* Edit6 = nullptr;
-    QLineEdit* eMask = nullptr;
-    QLineEdit* Edit8 = nullptr;
-    QLineEdit* eGateway = nullptr;
-    QLineEdit* Edit10 = nullptr;
-    QCheckBox* cbIpFix = nullptr;
-    QCheckBox* cbEchoUDP = nullptr;
-    QPushButton* bSendUDP = nullptr;
-    QPushButton* bSendC = nullptr;
-    QPushButton* Button2 = nullptr; // "PING"
-    QPushButton* bInfoCnx = nullptr;
-    QPushButton* bStep2 = nullptr;
-    QPushButton* bWizard = nullptr;
-    QPushButton* bStep4 = nullptr;
-    QPushButton* bScanMac = nullptr; // "scan"
-    QPushButton* bScanIP = nullptr;  // "Scan IP"
-    QPushButton* Button8 = nullptr;  // "6. Scan"
-    QMenu* pmCommandes = nullptr;    // its actions are matched by object name
-    QAction* IPFixe1 = nullptr;      // reader menu "IP Config (Q7)"
+// The forms the controller works on: the group "Q6 : Lecteur IP -
+// configuration" with eAddrIpLect and bScanIP (network page), the tab "UDP
+// client", cbEchoUDP of the tests page, and the frame's "Commandes" menu and
+// "IP Config (Q7)" of the reader menu. "6. Scan" (Button8) is the window's.
+struct ModulePages {
+    Ui::ConfigNetworkPage& configNetwork;
+    Ui::UdpClientPage& udpClient;
+    Ui::TestsPage& tests;
+    Ui::MainWindowFrame& frame;
 };
 
 // The reader's TCP link as the module's reboot wait uses it.
@@ -134,7 +97,7 @@ class ModuleController : public QObject
 {
     Q_OBJECT
 public:
-    ModuleController(const ModuleWidgets& widgets, ModuleServices services, QObject* parent = nullptr);
+    ModuleController(const ModulePages& pages, ModuleServices services, QObject* parent = nullptr);
     ~ModuleController() override;
 
     [[nodiscard]] SetupSession& session() { return session_; }
@@ -207,8 +170,12 @@ private:
     [[nodiscard]] pages::CommandResult tunnel(const QString& frameText);
     [[nodiscard]] QString frameText() const;
     void wire();
+    [[nodiscard]] std::array<QLabel*, 4> octetLabels() const; // lIP1 to lIP4
 
-    ModuleWidgets w_;
+    Ui::ConfigNetworkPage& net_;
+    Ui::UdpClientPage& udp_;
+    Ui::TestsPage& tests_;
+    Ui::MainWindowFrame& frame_;
     ModuleServices s_;
     SetupSession session_;
     int netmaskHostBits_ = 8;
