@@ -19,6 +19,7 @@ class ModuleArea;
 class ReaderToolsArea;
 class ReadersArea;
 class Tdm01;
+class TimingArea;
 class VersionConfigArea;
 
 class ConsoleComposition
@@ -44,5 +45,6 @@ private:
     std::unique_ptr<ModuleArea> moduleArea_;
     std::unique_ptr<ReaderToolsArea> readerTools_;
     std::unique_ptr<ReadersArea> readers_;
+    std::unique_ptr<TimingArea> timing_;
     std::unique_ptr<DispatchHost> dispatch_; // built once the areas are
 };

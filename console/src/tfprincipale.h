@@ -21,8 +21,6 @@
 #include "runner/command_runner.h"
 #include "runner/window_port.h"
 #include "session/console_session.h"
-#include "timing/timing_tab.h"
-#include "timing/timing_table.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -58,6 +56,7 @@ class ReaderDiscovery;
 class ReaderListController;
 class ReadersArea;
 class Tdm01;
+class TimingArea;
 class VersionConfigArea;
 class VersionConfigController;
 
@@ -133,6 +132,7 @@ public:
         ModuleArea* module = nullptr;
         ReaderToolsArea* readerTools = nullptr;
         DispatchHost* dispatch = nullptr;
+        TimingArea* timing = nullptr;
     };
     void attach(const WindowAreas& areas);
     void detach() { attach(WindowAreas{}); }
@@ -282,7 +282,6 @@ public:
     void ClearMemos(bool main, bool debug, bool tcp);
     void JvPageControl1Change(int index);
     void JvPageControl2Change(int index);
-    [[nodiscard]] TimingTab& timingTab() { return *timingTab_; }
     [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
 
     // ---- Version, pages, configuration ----
@@ -337,6 +336,7 @@ private:
     ReaderToolsArea* readerTools_ = nullptr;
     std::unique_ptr<platform::Prompter> ownPrompter_;
     DispatchHost* dispatchHost_ = nullptr;
+    TimingArea* timingArea_ = nullptr;
 
     void scheduleIdle();
     // The idle routine after the event queue emptied: the memo lines keep
@@ -360,9 +360,7 @@ private:
     bool logSaveFailed_ = false;         // the last save of the log failed, and was told
 
     // Start-up and life cycle.
-    void wireCommands();                                 // menus, keys, memos and page handlers
-    std::unique_ptr<platform::Prompter> timingPrompter_; // the tab asks through Prompter
-    std::unique_ptr<TimingTab> timingTab_;
+    void wireCommands();                // menus, keys, memos and page handlers
     TCTLIniCtrl* CTLIniCtrl1 = nullptr; // child
     bool closed_ = false;
 

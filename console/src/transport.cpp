@@ -93,6 +93,7 @@ void TfPrincipale::attach(const WindowAreas& areas)
     moduleArea_ = areas.module;
     readerTools_ = areas.readerTools;
     dispatchHost_ = areas.dispatch;
+    timingArea_ = areas.timing;
 }
 
 void TfPrincipale::bindRunner(CommandRunner& r)

@@ -3,6 +3,8 @@
 
 #include "ui_tfprincipale.h"
 
+#include "timing_area.h"
+
 #include "console/startup_rules.h"
 #include "module/module_controller.h"
 
@@ -129,7 +131,7 @@ void TfPrincipale::JvPageControl2Change(int index)
 
     if (page == ui->tsUdpClient) {
         moduleArea().udpClientTabShown(ui->cbIP->isChecked());
-    } else if (page == ui->tsChronos) {
-        timingTab_->FillTimingFilter();
+    } else if (page == ui->tsChronos && timingArea_) {
+        timingArea_->FillTimingFilter();
     }
 }
