@@ -30,6 +30,14 @@ public:
     ConsoleComposition(const ConsoleComposition&) = delete;
     ConsoleComposition& operator=(const ConsoleComposition&) = delete;
 
+    // The areas it owns.
+    [[nodiscard]] VersionConfigArea& versionConfig() { return *versionConfig_; }
+    [[nodiscard]] CardsArea& cards() { return *cards_; }
+    [[nodiscard]] FirmwareArea& firmware() { return *firmware_; }
+    [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
+    [[nodiscard]] ReadersArea& readers() { return *readers_; }
+    [[nodiscard]] TimingArea& timing() { return *timing_; }
+
 private:
     [[nodiscard]] AreaContext context();
 

@@ -4,6 +4,7 @@
 
 #include "ui_tfprincipale.h"
 
+#include "firmware_area.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
 #include "splash_window.h"
@@ -130,7 +131,7 @@ void TfPrincipale::Timer1Timer()
     if (!session_->StartupDone)
         StartApplication();
     else if (firmwareArea_)
-        firmwareArea().Timer1Timer();
+        firmwareArea_->controller().Timer1Timer();
 }
 
 void TfPrincipale::StartApplication()
@@ -348,7 +349,7 @@ void TfPrincipale::FormClose()
 void TfPrincipale::closeEvent(QCloseEvent* event)
 {
     // Closed now, the update would leave the reader in its boot loader.
-    if (firmwareArea_ && firmwareArea().updateRunning()) {
+    if (firmwareArea_ && firmwareArea_->controller().updateRunning()) {
         LogDebug(QStringLiteral("-fermeture refusée: ") + firmware::UpdateRunningText());
         ShowStatus(firmware::UpdateRunningText());
         ShowDesktopAlert(QStringLiteral("*** Mise à jour du firmware ***"), firmware::UpdateRunningText(),

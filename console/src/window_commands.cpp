@@ -3,6 +3,7 @@
 
 #include "ui_tfprincipale.h"
 
+#include "module_area.h"
 #include "timing_area.h"
 
 #include "console/startup_rules.h"
@@ -130,7 +131,7 @@ void TfPrincipale::JvPageControl2Change(int index)
         EchoMemo = nullptr;
 
     if (page == ui->tsUdpClient) {
-        moduleArea().udpClientTabShown(ui->cbIP->isChecked());
+        moduleArea_->controller().udpClientTabShown(ui->cbIP->isChecked());
     } else if (page == ui->tsChronos && timingArea_) {
         timingArea_->FillTimingFilter();
     }
