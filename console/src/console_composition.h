@@ -36,7 +36,6 @@ public:
     [[nodiscard]] FirmwareArea& firmware() { return *firmware_; }
     [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
     [[nodiscard]] ReadersArea& readers() { return *readers_; }
-    [[nodiscard]] TimingArea& timing() { return *timing_; }
 
 private:
     [[nodiscard]] AreaContext context();

@@ -21,7 +21,6 @@ public:
     TimingArea(const TimingArea&) = delete;
     TimingArea& operator=(const TimingArea&) = delete;
 
-    [[nodiscard]] TimingTab& tab() { return *tab_; }
     // The filter list again from the table (start-up, the tab shown).
     void FillTimingFilter();
 
