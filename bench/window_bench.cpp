@@ -6,6 +6,7 @@
 
 #include "bench_console.h"
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "timing/timing_tab.h"
 #include "ui_tfprincipale.h"
 
@@ -53,15 +54,16 @@ BENCHMARK(BM_SaveLogPerCommand)->Arg(200)->Arg(2200)->Unit(benchmark::kMicroseco
 void BM_AddReaders(benchmark::State& state)
 {
     TfPrincipale& w = setup->window();
+    ReaderListController& list = setup->app->composition->readers().list();
     const int count = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         w.session().Readers.clear();
-        w.readerList().AddReaderEntry(1, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+        list.AddReaderEntry(1, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         for (int n = 2; n <= count; ++n)
-            w.readerList().AddReaderEntry(n, n, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+            list.AddReaderEntry(n, n, QString(), QStringLiteral("Q6/7"), QString(), false, false);
     }
 }
 BENCHMARK(BM_AddReaders)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "console_app.h"
 
+#include "firmware_area.h"
+
 #include "dialogs/unit_startup.h"
 #include "firmware/firmware_controller.h"
 
@@ -63,7 +65,7 @@ ConsoleApp::~ConsoleApp()
         rest->dm01 = std::move(dm01);
         rest->window = std::move(window);
         rest->composition = std::move(composition);
-        firmware::FirmwareController& update = rest->window->firmwareArea();
+        firmware::FirmwareController& update = rest->composition->firmware().controller();
         auto reaper = std::make_unique<QObject>();
         QObject::connect(reaper.get(), &QObject::destroyed, [owned = rest.release()] { delete owned; });
         QObject::connect(&update, &firmware::FirmwareController::scriptFinished, reaper.get(),

@@ -7,6 +7,7 @@
 #include "module_area.h"
 #include "readers_area.h"
 #include "readertools_area.h"
+#include "timing_area.h"
 #include "version_config_area.h"
 
 #include "link/tdm01.h"
@@ -53,6 +54,9 @@ ConsoleComposition::ConsoleComposition(TfPrincipale& window, Tdm01& module) : wi
     readers_ = std::make_unique<ReadersArea>(context(), window_);
     lent_.readers = readers_.get();
     window_.attach(lent_);
+    timing_ = std::make_unique<TimingArea>(context());
+    lent_.timing = timing_.get();
+    window_.attach(lent_);
     dispatch_ = std::make_unique<DispatchHost>(
         context(), DispatchHost::Areas{readers_->list(), versionConfig_->controller(), cards_->controller(),
                                        *readerTools_->cardTests});
@@ -69,6 +73,7 @@ ConsoleComposition::~ConsoleComposition()
         owned.reset();
     };
     release(dispatch_, &TfPrincipale::WindowAreas::dispatch);
+    release(timing_, &TfPrincipale::WindowAreas::timing);
     release(versionConfig_, &TfPrincipale::WindowAreas::versionConfig);
     release(readers_, &TfPrincipale::WindowAreas::readers);
     release(cards_, &TfPrincipale::WindowAreas::cards);

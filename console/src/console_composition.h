@@ -19,6 +19,7 @@ class ModuleArea;
 class ReaderToolsArea;
 class ReadersArea;
 class Tdm01;
+class TimingArea;
 class VersionConfigArea;
 
 class ConsoleComposition
@@ -28,6 +29,13 @@ public:
     ~ConsoleComposition();
     ConsoleComposition(const ConsoleComposition&) = delete;
     ConsoleComposition& operator=(const ConsoleComposition&) = delete;
+
+    // The areas it owns.
+    [[nodiscard]] VersionConfigArea& versionConfig() { return *versionConfig_; }
+    [[nodiscard]] CardsArea& cards() { return *cards_; }
+    [[nodiscard]] FirmwareArea& firmware() { return *firmware_; }
+    [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
+    [[nodiscard]] ReadersArea& readers() { return *readers_; }
 
 private:
     [[nodiscard]] AreaContext context();
@@ -44,5 +52,6 @@ private:
     std::unique_ptr<ModuleArea> moduleArea_;
     std::unique_ptr<ReaderToolsArea> readerTools_;
     std::unique_ptr<ReadersArea> readers_;
+    std::unique_ptr<TimingArea> timing_;
     std::unique_ptr<DispatchHost> dispatch_; // built once the areas are
 };

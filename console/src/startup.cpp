@@ -4,10 +4,11 @@
 
 #include "ui_tfprincipale.h"
 
+#include "firmware_area.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
 #include "splash_window.h"
-#include "window_prompter.h"
+#include "timing_area.h"
 
 #include "console/startup_rules.h"
 #include "controls/ctl_ini_ctrl.h"
@@ -52,18 +53,6 @@ void TfPrincipale::FormCreate()
     CTLIniCtrl1 = new TCTLIniCtrl(this);
     CTLIniCtrl1->SetTarget(itIniFile);
     CTLIniCtrl1->SetIniPrefix(ppProgram);
-
-    TimingTab::Controls chronos;
-    chronos.mChrono = ui->mChrono;
-    chronos.JvChart1 = ui->JvChart1;
-    chronos.ComboBox1 = ui->ComboBox1;
-    chronos.bMemList = ui->bMemList;
-    chronos.bMemExport = ui->bMemExport;
-    chronos.bMemGraph = ui->bMemGraph;
-    chronos.Button3 = ui->Button3;
-    timingPrompter_ = std::make_unique<WindowPrompter>(Prompter);
-    timingTab_ = std::make_unique<TimingTab>(session_->Timing, *timingPrompter_, chronos);
-    timingTab_->setDesktopDirectory(DesktopFolder);
 
     Timer1.setInterval(kTimer1Ms);
     connect(&Timer1, &QTimer::timeout, this, &TfPrincipale::Timer1Timer);
@@ -142,7 +131,7 @@ void TfPrincipale::Timer1Timer()
     if (!session_->StartupDone)
         StartApplication();
     else if (firmwareArea_)
-        firmwareArea().Timer1Timer();
+        firmwareArea_->controller().Timer1Timer();
 }
 
 void TfPrincipale::StartApplication()
@@ -173,7 +162,8 @@ void TfPrincipale::StartApplication()
     ui->JvSpecialProgress1->setValue(0);
     ui->UsbListBox1->clear();
     session_->Timing.open();
-    timingTab_->FillTimingFilter();
+    if (timingArea_)
+        timingArea_->FillTimingFilter();
     session_->SerialPorts = readersArea_->list().ListSerialPorts();
     ui->JvSpecialProgress1->setValue(ui->JvSpecialProgress1->value() + 1);
     // 8. and 9.
@@ -359,7 +349,7 @@ void TfPrincipale::FormClose()
 void TfPrincipale::closeEvent(QCloseEvent* event)
 {
     // Closed now, the update would leave the reader in its boot loader.
-    if (firmwareArea_ && firmwareArea().updateRunning()) {
+    if (firmwareArea_ && firmwareArea_->controller().updateRunning()) {
         LogDebug(QStringLiteral("-fermeture refusée: ") + firmware::UpdateRunningText());
         ShowStatus(firmware::UpdateRunningText());
         ShowDesktopAlert(QStringLiteral("*** Mise à jour du firmware ***"), firmware::UpdateRunningText(),

@@ -120,26 +120,16 @@ void TfPrincipale::setLamp(QWidget* lamp, bool on)
     ShowLamp(lamp, on);
 }
 
-VersionConfigController& TfPrincipale::versionConfig()
-{
-    return versionConfigArea_->controller();
-}
-
-bool TfPrincipale::IsBootLoaderVersion() const
-{
-    return versionConfigArea_ && versionConfigArea_->controller().IsBootLoaderVersion();
-}
-
 void TfPrincipale::resetConfigView()
 {
     if (versionConfigArea_)
-        versionConfig().ResetConfigView();
+        versionConfigArea_->controller().ResetConfigView();
 }
 
 void TfPrincipale::setVersionText(const QString& text)
 {
     if (versionConfigArea_)
-        versionConfig().SetReaderVersion(text, false);
+        versionConfigArea_->controller().SetReaderVersion(text, false);
 }
 
 int TfPrincipale::readerNumber() const
@@ -219,16 +209,6 @@ void TfPrincipale::bindModule(Tdm01* module)
     }
 }
 
-ReaderListController& TfPrincipale::readerList()
-{
-    return readersArea_->list();
-}
-
-ReaderDiscovery& TfPrincipale::discovery()
-{
-    return readersArea_->discovery();
-}
-
 void TfPrincipale::greetServerReader()
 {
     (void)SendTcpServerCommand(QStringLiteral("01"), QStringLiteral("FD"), QStringLiteral("E0"),
@@ -239,26 +219,6 @@ void TfPrincipale::longRunStarted()
 {
     session_->LogFileName = NewLogFileName(QTime::currentTime());
     SkinSet1->setActive(false);
-}
-
-cards::CardsController& TfPrincipale::cards()
-{
-    return cardsArea_->controller();
-}
-
-firmware::FirmwareController& TfPrincipale::firmwareArea()
-{
-    return firmwareArea_->controller();
-}
-
-firmware::PlayListController& TfPrincipale::playList()
-{
-    return firmwareArea_->playList();
-}
-
-dialogs::TLayeredMessageDialog& TfPrincipale::firmwareConfirmation()
-{
-    return firmwareArea_->confirmation();
 }
 
 bool TfPrincipale::firmwareFileChosen() const

@@ -21,8 +21,6 @@
 #include "runner/command_runner.h"
 #include "runner/window_port.h"
 #include "session/console_session.h"
-#include "timing/timing_tab.h"
-#include "timing/timing_table.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -54,36 +52,12 @@ class QTcpSocket;
 class CardsArea;
 class DispatchHost;
 class FirmwareArea;
-class ReaderDiscovery;
-class ReaderListController;
 class ReadersArea;
 class Tdm01;
+class TimingArea;
 class VersionConfigArea;
-class VersionConfigController;
-
-namespace dialogs
-{
-class TLayeredMessageDialog;
-}
 class ReaderToolsArea;
-
-namespace firmware
-{
-class FirmwareController;
-class PlayListController;
-} // namespace firmware
-
-namespace cards
-{
-class CardsController;
-}
-
-namespace module
-{
-class ModuleController;
-}
 class ModuleArea;
-class ModuleTunnel;
 
 namespace platform
 {
@@ -133,6 +107,7 @@ public:
         ModuleArea* module = nullptr;
         ReaderToolsArea* readerTools = nullptr;
         DispatchHost* dispatch = nullptr;
+        TimingArea* timing = nullptr;
     };
     void attach(const WindowAreas& areas);
     void detach() { attach(WindowAreas{}); }
@@ -232,16 +207,6 @@ public:
     void setListingCheck(bool check);
     // Where every command goes (while the composition lends it).
     [[nodiscard]] CommandRunner& runner() { return *runner_; }
-    // The play-list page (while the composition lends it).
-    [[nodiscard]] firmware::PlayListController& playList();
-    // The cards area (while the composition lends it).
-    [[nodiscard]] cards::CardsController& cards();
-    // The firmware group (while the composition lends it).
-    [[nodiscard]] firmware::FirmwareController& firmwareArea();
-    // The message dialog of the firmware confirmation (a child).
-    [[nodiscard]] dialogs::TLayeredMessageDialog& firmwareConfirmation();
-    // The reader tools (while the composition lends them).
-    [[nodiscard]] ReaderToolsArea& readerTools() { return *readerTools_; }
     void DispatchReplies();
     [[nodiscard]] qint64 GetTickMs() const { return tick_.elapsed(); }
     void AddTimingRow(int ins, qint64 ms);
@@ -282,23 +247,8 @@ public:
     void ClearMemos(bool main, bool debug, bool tcp);
     void JvPageControl1Change(int index);
     void JvPageControl2Change(int index);
-    [[nodiscard]] TimingTab& timingTab() { return *timingTab_; }
-    [[nodiscard]] TCTLIniCtrl& iniCtrl() { return *CTLIniCtrl1; }
-
-    // ---- Version, pages, configuration ----
-    // The version and configuration area (while the composition lends it).
-    [[nodiscard]] VersionConfigController& versionConfig();
-    [[nodiscard]] bool IsBootLoaderVersion() const;
 
     // ---- Readers, discovery, UDP tunnel ----
-    // The reader list and connection, and the discovery (while the composition lends them).
-    [[nodiscard]] ReaderListController& readerList();
-    [[nodiscard]] ReaderDiscovery& discovery();
-
-    // The module set-up and the UDP client (while the composition lends them).
-    [[nodiscard]] module::ModuleController& moduleArea();
-    // The UDP tunnel and TCP-server sends.
-    [[nodiscard]] ModuleTunnel& tunnel();
     // data: colon hex, unused with noData.
     bool SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
                         const QString& p2, const QString& p3, const QString& data = QString());
@@ -337,6 +287,7 @@ private:
     ReaderToolsArea* readerTools_ = nullptr;
     std::unique_ptr<platform::Prompter> ownPrompter_;
     DispatchHost* dispatchHost_ = nullptr;
+    TimingArea* timingArea_ = nullptr;
 
     void scheduleIdle();
     // The idle routine after the event queue emptied: the memo lines keep
@@ -360,9 +311,7 @@ private:
     bool logSaveFailed_ = false;         // the last save of the log failed, and was told
 
     // Start-up and life cycle.
-    void wireCommands();                                 // menus, keys, memos and page handlers
-    std::unique_ptr<platform::Prompter> timingPrompter_; // the tab asks through Prompter
-    std::unique_ptr<TimingTab> timingTab_;
+    void wireCommands();                // menus, keys, memos and page handlers
     TCTLIniCtrl* CTLIniCtrl1 = nullptr; // child
     bool closed_ = false;
 

@@ -93,6 +93,7 @@ void TfPrincipale::attach(const WindowAreas& areas)
     moduleArea_ = areas.module;
     readerTools_ = areas.readerTools;
     dispatchHost_ = areas.dispatch;
+    timingArea_ = areas.timing;
 }
 
 void TfPrincipale::bindRunner(CommandRunner& r)
@@ -203,29 +204,19 @@ void TfPrincipale::AddTimingRow(int ins, qint64 ms)
 void TfPrincipale::FrameTextToFields(const QString& text)
 {
     if (moduleArea_)
-        moduleArea().frameTextToFields(text);
-}
-
-module::ModuleController& TfPrincipale::moduleArea()
-{
-    return moduleArea_->controller();
-}
-
-ModuleTunnel& TfPrincipale::tunnel()
-{
-    return moduleArea_->tunnel();
+        moduleArea_->controller().frameTextToFields(text);
 }
 
 bool TfPrincipale::SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
                                   const QString& p2, const QString& p3, const QString& data)
 {
-    return moduleArea_ && tunnel().SendCommand(reader, noData, ins, p1, p2, p3, data);
+    return moduleArea_ && moduleArea_->tunnel().SendCommand(reader, noData, ins, p1, p2, p3, data);
 }
 
 void TfPrincipale::SendUdpFrameText(const QString& text)
 {
     if (moduleArea_)
-        (void)tunnel().SendFrameText(text);
+        (void)moduleArea_->tunnel().SendFrameText(text);
 }
 
 bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, const QString& ins,
@@ -233,8 +224,8 @@ bool TfPrincipale::SendTcpServerCommand(const QString& reader, const QString&, c
                                         QTcpSocket* connection)
 {
     // A typed command: its data is the data field's.
-    return moduleArea_ &&
-           tunnel().SendServerCommand(reader, ins, p1, p2, p3, noData, connection, ui->eData->text());
+    return moduleArea_ && moduleArea_->tunnel().SendServerCommand(reader, ins, p1, p2, p3, noData, connection,
+                                                                  ui->eData->text());
 }
 
 void TfPrincipale::Button8Click()

@@ -3,6 +3,9 @@
 
 #include "ui_tfprincipale.h"
 
+#include "module_area.h"
+#include "timing_area.h"
+
 #include "console/startup_rules.h"
 #include "module/module_controller.h"
 
@@ -128,8 +131,8 @@ void TfPrincipale::JvPageControl2Change(int index)
         EchoMemo = nullptr;
 
     if (page == ui->tsUdpClient) {
-        moduleArea().udpClientTabShown(ui->cbIP->isChecked());
-    } else if (page == ui->tsChronos) {
-        timingTab_->FillTimingFilter();
+        moduleArea_->controller().udpClientTabShown(ui->cbIP->isChecked());
+    } else if (page == ui->tsChronos && timingArea_) {
+        timingArea_->FillTimingFilter();
     }
 }

@@ -1,6 +1,8 @@
 // The cards area as the window runs it: card events dispatched by the window
 // reach the tab and follow with their door strike; the tab's buttons send
 // their frames. First against a fake link, then against the simulated reader.
+#include "cards_area.h"
+#include "readers_area.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -237,7 +239,7 @@ TEST_F(CardsWindow, PointsCorrectionLinesGoToTheMainMemoAlone)
     f.JvPageControl2->setCurrentWidget(f.tsPassage);
     f.mmoDegrade->clear();
     f.ePoints->setValue(300);
-    w->cards().timerRWPts().start(1);
+    app->composition->cards().controller().timerRWPts().start(1);
     ASSERT_TRUE(waitFor([&] { return mainMemo().contains(q("Information 'points' corrigée")); }));
     EXPECT_TRUE(mainMemo().contains(q("Information 'points' non valide")));
     EXPECT_EQ(sent.last(), hex("a1003803"));
@@ -367,9 +369,9 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
 TEST_P(CardsWindowEndToEnd, LockerResetWaitsOnceForACommandInProgress)
 {
     const bool tcp = GetParam() == LinkKind::Tcp;
-    w->readerList().AddReaderEntry(w->session().CurrentReader.Link, 1,
-                                   tcp ? QStringLiteral("127.0.0.1") : QString(), QStringLiteral("Q6/7"),
-                                   QString(), false, false);
+    app->composition->readers().list().AddReaderEntry(w->session().CurrentReader.Link, 1,
+                                                      tcp ? QStringLiteral("127.0.0.1") : QString(),
+                                                      QStringLiteral("Q6/7"), QString(), false, false);
     w->session().Readers.select(0);
     struct Case {
         int busyForMs; // -1: stays busy
@@ -514,8 +516,8 @@ TEST_P(CardsWindowEndToEnd, CreatedConfigCardIsWrittenAndSaidOk)
         [&] { f.bCarteConfig->click(); },
         [&] {
             f.bAffGrille->click();
-            ASSERT_NE(w->cards().gridDialog(), nullptr);
-            w->cards().gridDialog()->bEcrireCarte->click();
+            ASSERT_NE(app->composition->cards().controller().gridDialog(), nullptr);
+            app->composition->cards().controller().gridDialog()->bEcrireCarte->click();
         },
     };
     for (const auto& trigger : triggers) {

@@ -8,10 +8,12 @@
 #include "forwarding_hid.h"
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "test_console.h"
 #include "tfrmreader.h"
 #include "ui_tfprincipale.h"
 #include "ui_tfrmreader.h"
+#include "version_config_area.h"
 #include "versionconfig/version_config_controller.h"
 
 #include "link/frame_codec.h"
@@ -397,11 +399,11 @@ TEST_F(Discovery, VersionReadThroughTheUdpTunnel)
     ui().cbSynchro->setChecked(false);
     w->setReaderNumber(1);
 
-    w->versionConfig().ReadVersionUdp();
+    app->composition->versionConfig().controller().ReadVersionUdp();
     ASSERT_TRUE(waitFor([&] { return !modules.sniffed().isEmpty(); }, 1000));
     EXPECT_EQ(modules.sniffed().first(), QByteArray::fromHex("000000f800204a010203fd0115000000ec"));
     EXPECT_EQ(w->session().ReaderType, 3);
-    EXPECT_EQ(w->versionConfig().AntennaVersion, 543);
+    EXPECT_EQ(app->composition->versionConfig().controller().AntennaVersion, 543);
     EXPECT_TRUE(debug().contains("-Lecture UDP configuration 1 lecteur 1"));
     EXPECT_EQ(ui().cbCfg3->text(), "Bluetooth");
 }
@@ -490,7 +492,7 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
     // command adds nothing.
     w->runner().endReplyWait(true);
     prompter.answerText(QString::number(com));
-    w->readerList().JvLED5Click();
+    app->composition->readers().list().JvLED5Click();
     EXPECT_TRUE(dm->ComPortOpen());
     EXPECT_EQ(w->session().CurrentReader.Link, com);
     EXPECT_TRUE(items().isEmpty());
@@ -499,7 +501,7 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
     ui().cbSynchro->setChecked(true);
     for (int i = 0; i < 2; ++i) {
         prompter.answerText(QString::number(com));
-        w->readerList().JvLED5Click();
+        app->composition->readers().list().JvLED5Click();
     }
     EXPECT_EQ(items(), QStringList{QStringLiteral("com %1 - lecteur 3").arg(com)});
     ASSERT_EQ(prompter.count("input"), 3);
@@ -507,20 +509,20 @@ TEST_F(Discovery, ConnectionIndicatorAddsOnlyAnAnsweredReader)
     EXPECT_EQ(prompter.asked().back().text, "com lecteur:");
 
     // Cancelled: nothing more.
-    w->readerList().JvLED5Click();
+    app->composition->readers().list().JvLED5Click();
     EXPECT_EQ(items().size(), 1);
 }
 
 TEST_F(Discovery, ReaderDialogAddsAndModifies)
 {
     // No link box checked: the dialog refuses.
-    w->readerList().AjouterClick();
+    app->composition->readers().list().AjouterClick();
     EXPECT_EQ(prompter.count("message"), 1);
     EXPECT_EQ(prompter.asked().back().text, "activer un mode de communication");
 
     // "modifier" without a chosen reader does nothing.
     checkQuietly({ui().cbCom});
-    w->readerList().ModifierClick();
+    app->composition->readers().list().ModifierClick();
     EXPECT_EQ(prompter.count("message"), 1);
 
     // "ajouter": a serial reader on COM 3, named with 24 characters.
@@ -538,7 +540,7 @@ TEST_F(Discovery, ReaderDialogAddsAndModifies)
         d->form().sePort->setValue(3);
         d->accept();
     });
-    w->readerList().AjouterClick();
+    app->composition->readers().list().AjouterClick();
     ASSERT_TRUE(shown);
     ASSERT_EQ(items(), QStringList{"com 3 - lecteur 4"});
     EXPECT_EQ(w->session().Readers.entry(0).Name, "abcdefghijklmno");
@@ -555,7 +557,7 @@ TEST_F(Discovery, ReaderDialogAddsAndModifies)
         d->form().rgCom_1->setChecked(true);
         d->accept();
     });
-    w->readerList().ModifierClick();
+    app->composition->readers().list().ModifierClick();
     ASSERT_TRUE(shown);
     EXPECT_EQ(w->session().Readers.entry(0).Link, 0);
     EXPECT_EQ(items(), QStringList{"usb - lecteur 4 (abcdefghijklmno)"});
@@ -574,7 +576,7 @@ TEST_F(Discovery, SilentUsbReaderIsAskedTwice)
     usb->engine().silenceNext(1);
     QElapsedTimer t;
     t.start();
-    w->readerList().SendListing(false);
+    app->composition->readers().list().SendListing(false);
     EXPECT_GE(t.elapsed(), 500);
     EXPECT_EQ(listingsTo(usb, false).size(), before + 2);
     EXPECT_TRUE(debug().contains("-2e essai"));
@@ -598,8 +600,8 @@ TEST_F(Discovery, ChoosingAReaderOrAListingPutsThePresetLampsOut)
     readersim::PtyEndpoint* pty = local.addPty(serial);
     ASSERT_NE(pty, nullptr);
     const int com = registerPort(pty->slavePath());
-    w->readerList().AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false);
-    w->readerList().AddReaderEntry(com, 3, QString(), "Q6/7", QString(), false, false);
+    app->composition->readers().list().AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false);
+    app->composition->readers().list().AddReaderEntry(com, 3, QString(), "Q6/7", QString(), false, false);
 
     light();
     ASSERT_EQ(lit(), 3);
@@ -624,7 +626,7 @@ TEST_F(Discovery, NoLinkOpensOnceTheWindowCloses)
     ASSERT_TRUE(w->close());
     ui().eNumLect->setValue(5);
     prompter.answerText(kModuleA.toString());
-    w->readerList().JvLED4Click();
+    app->composition->readers().list().JvLED4Click();
     EXPECT_EQ(prompter.count("input"), 1);
     EXPECT_FALSE(dm->TcpConnected());
     EXPECT_FALSE(debug().contains("Connecting socket"));
@@ -636,11 +638,12 @@ TEST_F(Discovery, NineReadersTakeTwoColumns)
 {
     QRadioButton* first = nullptr;
     for (int n = 1; n <= 9; ++n) {
-        w->readerList().AddReaderEntry(n, n, QString(), "Q6/7", QString(), false, false);
+        app->composition->readers().list().AddReaderEntry(n, n, QString(), "Q6/7", QString(), false, false);
         if (n == 1)
             first = ui().rgReader->findChild<QRadioButton*>("rgReader_0");
     }
-    w->readerList().AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false); // already listed
+    // Already listed.
+    app->composition->readers().list().AddReaderEntry(1, 1, QString(), "Q6/7", QString(), false, false);
     EXPECT_EQ(w->session().Readers.count(), 9);
     EXPECT_EQ(w->session().Readers.columns(), 2);
     auto* grid = qobject_cast<QGridLayout*>(ui().rgReader->layout());

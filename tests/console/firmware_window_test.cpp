@@ -1,6 +1,7 @@
 // The window's firmware group: the confirmation on the window's message
 // dialog, then the update and a play list run through the window against the
 // simulated reader over TCP.
+#include "firmware_area.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -112,7 +113,7 @@ protected:
         s.rescanInterval = milliseconds(100);
         s.rebootRescan = milliseconds(400);
         s.watchdogPauses = false;
-        w->firmwareArea().setTimings(s);
+        app->composition->firmware().controller().setTimings(s);
         dm->rescan().setRescanInterval(50);
     }
 
@@ -127,7 +128,8 @@ protected:
     // Waits for the end of the script Timer1 starts; false when none ended.
     bool scriptEnded(bool& success, int ms = 10000)
     {
-        QSignalSpy finished(&w->firmwareArea(), &firmware::FirmwareController::scriptFinished);
+        QSignalSpy finished(&app->composition->firmware().controller(),
+                            &firmware::FirmwareController::scriptFinished);
         if (!finished.wait(ms))
             return false;
         success = finished.first().first().toBool();
@@ -151,7 +153,7 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
     w->session().CurrentReader.Link = 3;
     w->form().eNumLect->setValue(1);
     quickScript(milliseconds(300));
-    TLayeredMessageDialog& d = w->firmwareConfirmation();
+    TLayeredMessageDialog& d = app->composition->firmware().confirmation();
 
     const struct {
         const char* name;
@@ -230,10 +232,11 @@ protected:
         f.write(kFile);
         f.close();
         prompter.answerText(f.fileName());
-        whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* form) {
-            press(form, Qt::Key_Right);
-            press(form, Qt::Key_Return);
-        });
+        whenShown(usb.app->composition->firmware().confirmation(), shown,
+                  [](TLayeredMessageDialogForm* form) {
+                      press(form, Qt::Key_Right);
+                      press(form, Qt::Key_Return);
+                  });
     }
 
     void setStepTimeout(milliseconds step)
@@ -242,7 +245,7 @@ protected:
         s.stepTimeout = step;
         s.rescanInterval = milliseconds(100);
         s.watchdogPauses = false;
-        w->firmwareArea().setTimings(s);
+        usb.app->composition->firmware().controller().setTimings(s);
     }
 
     platform::ScriptedPrompter prompter;
@@ -260,7 +263,8 @@ TEST_F(FirmwareWindowUsb, WriteFailureDuringTheScriptIsOnlyLogged)
     setStepTimeout(milliseconds(300));
     usb.hid->writeResult = 0;
     TfPrincipale& w = *this->w;
-    QSignalSpy finished(&w.firmwareArea(), &firmware::FirmwareController::scriptFinished);
+    QSignalSpy finished(&usb.app->composition->firmware().controller(),
+                        &firmware::FirmwareController::scriptFinished);
     w.form().bFirmware->click();
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_FALSE(finished.first().first().toBool());
@@ -326,11 +330,12 @@ TEST_F(FirmwareWindowUsb, AListingDuringTheScriptLeavesTheReaderToIt)
         } else if (!after.listed && passes() > before.passes) {
             after = look();
             poll.stop();
-            w.firmwareArea().stopScript();
+            usb.app->composition->firmware().controller().stopScript();
         }
     });
     poll.start();
-    QSignalSpy finished(&w.firmwareArea(), &firmware::FirmwareController::scriptFinished);
+    QSignalSpy finished(&usb.app->composition->firmware().controller(),
+                        &firmware::FirmwareController::scriptFinished);
     w.form().bFirmware->click();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
     ASSERT_TRUE(after.listed);
@@ -374,7 +379,7 @@ TEST_F(FirmwareWindowOverTcp, FirmwareUpdatedThroughTheWindow)
     quickScript(milliseconds(3000));
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });
@@ -442,7 +447,7 @@ TEST_F(FirmwareWindowOverTcp, ARefusedSynchronisationIsTriedAgain)
     reader->engine().injectStatus(0xE0, 0x53);
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });
@@ -486,7 +491,7 @@ TEST_F(FirmwareWindowOverTcp, FilesRefusedBeforeTheReaderIsTouched)
         w->form().cbSynchro->setChecked(c.resynchro);
         prompter.answerText(fvrn(QStringLiteral("bad.fvrn"), c.file));
         Shown shown;
-        TLayeredMessageDialog& d = w->firmwareConfirmation();
+        TLayeredMessageDialog& d = app->composition->firmware().confirmation();
         whenShown(d, shown, [&d](TLayeredMessageDialogForm*) { d.CloseDialog(dialogs::mrOk); });
         w->form().bFirmware->click();
         EXPECT_TRUE(shown.visible);
@@ -515,7 +520,7 @@ TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
     reader->engine().injectRecordStatus(2, 0x75); // the activation is refused
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });
@@ -575,7 +580,7 @@ TEST_F(FirmwareWindowOverTcp, ConsoleTornDownMidUpdate)
     quickScript(milliseconds(1500));
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
-    whenShown(w->firmwareConfirmation(), shown, [](TLayeredMessageDialogForm* f) {
+    whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* f) {
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Return);
     });

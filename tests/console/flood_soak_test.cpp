@@ -8,6 +8,7 @@
 // Each flood lasts 3 s; --soak-seconds=N makes it N (the "soak" ctest runs 30).
 #include "process_probes.h"
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -199,8 +200,8 @@ protected:
         // The Telnet module's end must not start the reboot wait here.
         dm->telnet().setXportWaitInterval(3600 * 1000);
 
-        w->readerList().AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"), QString(), QString(), false,
-                                       false);
+        app->composition->readers().list().AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"), QString(),
+                                                          QString(), false, false);
         w->session().Readers.select(0);
         w->session().CurrentReader = *w->session().Readers.selectedEntry();
         f.eNumLect->setValue(1);

@@ -4,6 +4,7 @@
 // network namespace of its own holding 10.77.6.1/24 (the console and the
 // module's present address) and 10.77.6.2/24 (the module's new one).
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "sim_thread.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
@@ -152,7 +153,8 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
 {
     QTcpServer moduleAfterReboot;
     ASSERT_TRUE(moduleAfterReboot.listen(QHostAddress(kNew), Tdm01::kReaderTcpPort));
-    w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
+    app->composition->readers().list().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false,
+                                                      false);
     w->session().Readers.select(0);
     ui().eAddrIpLect->setText(kPresent);
     ui().eAddrIPNew->setText(kNew);
@@ -184,7 +186,8 @@ TEST_F(ModuleWindow, RebootWaitIsNotEndedByALinkToAnotherReader)
     QTcpServer otherReader;
     ASSERT_TRUE(otherReader.listen(QHostAddress(kPresent), Tdm01::kReaderTcpPort));
     QTcpServer moduleAfterReboot;
-    w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
+    app->composition->readers().list().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false,
+                                                      false);
     w->session().Readers.select(0);
     ui().eAddrIpLect->setText(kPresent);
     ui().eAddrIPNew->setText(kNew);
@@ -221,7 +224,8 @@ TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddr
         ASSERT_TRUE(menu->listen(QHostAddress(kPresent), 9999));
         menu->setRebootMs(300);
     });
-    w->readerList().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false, false);
+    app->composition->readers().list().AddReaderEntry(kLinkIp, 1, kPresent, QString(), QString(), false,
+                                                      false);
     w->session().Readers.select(0);
     dm->telnet().setXportWaitInterval(200);
     // Nothing on the new address yet; then the module, back from its reboot.

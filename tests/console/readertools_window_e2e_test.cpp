@@ -2,6 +2,7 @@
 // over TCP on the loopback of the test's own network namespace: the
 // read/write test with a card on the reader, a file stored on its display.
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "readertools_area.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
@@ -42,7 +43,8 @@ protected:
         StartNow(*w);
         f.eAddrIpLect->setText("127.0.0.1");
         w->session().Readers.clear();
-        w->readerList().AddReaderEntry(kLinkIp, 1, "127.0.0.1", "Q6/7 IP", QString(), false, false);
+        app->composition->readers().list().AddReaderEntry(kLinkIp, 1, "127.0.0.1", "Q6/7 IP", QString(),
+                                                          false, false);
         w->session().Readers.select(0);
         w->session().CurrentReader = *w->session().Readers.selectedEntry();
         f.eNumLect->setValue(1);

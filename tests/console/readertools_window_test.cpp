@@ -2,6 +2,7 @@
 // answers like a reader with a card: the reader actions menu, the read/write
 // test through the reply dispatcher, and the server boxes (loopback only).
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "readertools_area.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
@@ -74,7 +75,8 @@ protected:
         dm->substituteLink(&link);
         link.open();
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& bytes) { answer(bytes); });
-        w->readerList().AddReaderEntry(1, 1, QString(), QStringLiteral("COM1"), QString(), false, false);
+        app->composition->readers().list().AddReaderEntry(1, 1, QString(), QStringLiteral("COM1"), QString(),
+                                                          false, false);
         w->session().Readers.select(0);
         reader = *w->session().Readers.selectedEntry();
         w->session().CurrentReader = reader;
@@ -229,7 +231,7 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
         EXPECT_EQ(f.cWErr->Value(), c.wErr);
         EXPECT_EQ(f.cROk->Value(), c.rOk);
         EXPECT_EQ(f.cRErr->Value(), c.rErr);
-        const readertools::CardTestCounters counters = w->readerTools().cardTests->counters();
+        const readertools::CardTestCounters counters = app->composition->readerTools().cardTests->counters();
         EXPECT_EQ(counters.readsOk, c.rOk);
         EXPECT_EQ(w->session().TestsRemaining, -1);
         EXPECT_TRUE(f.cbVersionAuto->isChecked());
@@ -574,7 +576,7 @@ TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
 {
     Ui::TfPrincipale& f = w->form();
     dm->servers().SetServerAddress(QHostAddress::LocalHost);
-    w->readerTools().servers.port = 0; // any free port of the loopback
+    app->composition->readerTools().servers.port = 0; // any free port of the loopback
     f.jvComTimeOut->setValue(1000);
 
     f.cbTCPSrv->click();
@@ -616,7 +618,7 @@ TEST_F(ReaderToolsWindow, ServerJunkDoesNotPickTheReader)
 {
     Ui::TfPrincipale& f = w->form();
     dm->servers().SetServerAddress(QHostAddress::LocalHost);
-    w->readerTools().servers.port = 0;
+    app->composition->readerTools().servers.port = 0;
     f.jvComTimeOut->setValue(1000);
     f.cbTCPSrv->click();
     ASSERT_TRUE(dm->servers().TcpServerActive());

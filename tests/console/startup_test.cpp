@@ -3,6 +3,7 @@
 #include "console_app.h"
 #include "full_disk.h"
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "ui_tfprincipale.h"
 
 #include "dialogs/unit_startup.h"
@@ -692,8 +693,8 @@ TEST(Startup, ReaderGroupFollowsTheMemo)
     TfPrincipale& w = *app->window;
     Ui::TfPrincipale& f = w.form();
     for (int i = 0; i < 3; ++i)
-        w.readerList().AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1),
-                                      QStringLiteral("r%1").arg(i), {}, false, false);
+        app->composition->readers().list().AddReaderEntry(-1, i + 1, QStringLiteral("10.0.0.%1").arg(i + 1),
+                                                          QStringLiteral("r%1").arg(i), {}, false, false);
     for (const int height : {550, 700, 620}) {
         SCOPED_TRACE(height);
         w.resize(w.width(), height);

@@ -1,6 +1,7 @@
 // The main window skeleton and its log, status, pause and idle routines.
 #include "full_disk.h"
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "splash_window.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
@@ -459,7 +460,7 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
     }
     dm.usbListing().setHidChangeInterval(1);
     f.eNumLect->setValue(5);
-    w.readerList().AddReaderEntry(kLinkUsb, 1, {}, "Q6 USB", {}, false, false);
+    app->composition->readers().list().AddReaderEntry(kLinkUsb, 1, {}, "Q6 USB", {}, false, false);
     const auto passes = [&] { return MemoText(w, f.MemoDebug).count("<<<HidChange"); };
 
     dm.usbListing().SetUsbActive(true);

@@ -2,8 +2,10 @@
 // window against a simulated reader, with "Resynchro auto" on.
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
+#include "readers_area.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
+#include "version_config_area.h"
 #include "versionconfig/version_config_controller.h"
 
 #include "link/frame_codec.h"
@@ -47,7 +49,7 @@ protected:
     void useReader(TReaderLink link, const QString& ip, const QString& name)
     {
         w->session().Readers.clear();
-        w->readerList().AddReaderEntry(link, number, ip, name, QString(), false, false);
+        app->composition->readers().list().AddReaderEntry(link, number, ip, name, QString(), false, false);
         w->session().Readers.select(0);
         w->session().CurrentReader = *w->session().Readers.selectedEntry();
     }
@@ -135,9 +137,9 @@ TEST_F(VersionPages, VersionReadShowsEveryPage)
                                           hex("0115060000"), hex("0137000100")}));
     EXPECT_TRUE(mainMemo().contains("Info lecteur, version : Reader V 5.70 encod"));
     EXPECT_EQ(w->session().VersionText, "Reader V 5.70 encod");
-    EXPECT_EQ(w->versionConfig().VersionNumber, 570);
+    EXPECT_EQ(app->composition->versionConfig().controller().VersionNumber, 570);
     EXPECT_EQ(w->session().ReaderType, 1);
-    EXPECT_EQ(w->versionConfig().P0Text, "Reader V 5.70 encod");
+    EXPECT_EQ(app->composition->versionConfig().controller().P0Text, "Reader V 5.70 encod");
 
     // captions and panels of a big reader 5.70 with encoding
     auto& f = w->form();
@@ -199,7 +201,7 @@ TEST_F(VersionPages, GoodMacIsShownAndSelected)
     EXPECT_TRUE(mainMemo().contains("Info lecteur, adresse MAC : :00:20:4A:00:01:94"));
     // a mini reader below 500: module controls shown, no screen preset
     EXPECT_EQ(w->session().ReaderType, 0);
-    EXPECT_EQ(w->versionConfig().VersionNumber, 400);
+    EXPECT_EQ(app->composition->versionConfig().controller().VersionNumber, 400);
     EXPECT_FALSE(f.bWTelnet->isHidden());
     EXPECT_FALSE(f.Label19->isHidden());
     EXPECT_TRUE(f.btnLectEcran->isHidden());
@@ -216,7 +218,7 @@ TEST_F(VersionPages, BootLoaderStopsAfterPageZero)
     w->form().bVersion->click();
     EXPECT_EQ(heads(), (QList<QByteArray>{hex("0115000000"), hex("0137000100")}));
     EXPECT_EQ(w->session().ReaderType, -1);
-    EXPECT_TRUE(w->IsBootLoaderVersion());
+    EXPECT_TRUE(app->composition->versionConfig().controller().IsBootLoaderVersion());
     EXPECT_TRUE(mainMemo().contains("!!! Programmation (firmware) nécessaire !!!"));
     EXPECT_TRUE(w->form().bVersion->isEnabled());
 }
@@ -236,9 +238,9 @@ TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
     EXPECT_TRUE(mainMemo().contains("Info lecteur, version : mini A 5.63"));
     // the big reader stays itself; only the antenna's number is kept
     EXPECT_EQ(w->session().VersionText, "Reader A 5.90");
-    EXPECT_EQ(w->versionConfig().VersionNumber, 590);
+    EXPECT_EQ(app->composition->versionConfig().controller().VersionNumber, 590);
     EXPECT_EQ(w->session().ReaderType, 2);
-    EXPECT_EQ(w->versionConfig().AntennaVersion, 563);
+    EXPECT_EQ(app->composition->versionConfig().controller().AntennaVersion, 563);
     EXPECT_EQ(bluetoothReads, 1); // 590 > 580 and antenna 563 > 562
 }
 
@@ -248,7 +250,7 @@ TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
     start("Reader A 5.90");
     w->form().bVersion->click();
     EXPECT_TRUE(mainMemo().contains("   pas de réponse."));
-    EXPECT_EQ(w->versionConfig().AntennaVersion, 0);
+    EXPECT_EQ(app->composition->versionConfig().controller().AntennaVersion, 0);
     EXPECT_EQ(bluetoothReads, 0);
     EXPECT_EQ(w->session().ReaderType, 2);
 }
@@ -303,7 +305,7 @@ TEST_F(VersionPages, ConfigurationBoxClicks)
 {
     start();
     auto& f = w->form();
-    w->versionConfig().VersionNumber = 570;
+    app->composition->versionConfig().controller().VersionNumber = 570;
     f.cbCfg5->click();
     EXPECT_TRUE(f.rgMifare_1->isChecked());
     f.rgMifare_0->click();
@@ -376,7 +378,7 @@ TEST_F(VersionPages, VersionAutoReadsAfterASynchronisation)
     start();
     w->form().cbVersionAuto->setChecked(true);
     w->Synchronise(1);
-    EXPECT_EQ(w->versionConfig().VersionNumber, 570);
+    EXPECT_EQ(app->composition->versionConfig().controller().VersionNumber, 570);
     EXPECT_EQ(w->form().eLeds->text(), "RVB");
     EXPECT_TRUE(w->form().cbVersionAuto->isChecked());
 }
@@ -397,7 +399,7 @@ TEST_F(VersionPages, WriteConfigSendsEveryPageThenReadsBack)
     f.eGache1->setText("0");
     f.eGache2->setText("4");
     f.mCentres->setPlainText("0A0B\n0C0D\n");
-    w->versionConfig().VersionNumber = 570;
+    app->composition->versionConfig().controller().VersionNumber = 570;
 
     f.bWriteCfg->click();
 
@@ -474,7 +476,7 @@ TEST_F(VersionPages, WriteConfigOffersToCorrectStrikeTimes)
     f.eGache2->setText("3");
     f.cbCfgG->setChecked(false);
     f.mCentres->clear();
-    w->versionConfig().VersionNumber = 570;
+    app->composition->versionConfig().controller().VersionNumber = 570;
     prompter.answerOk();
     f.bWriteCfg->click();
     ASSERT_EQ(prompter.count("confirm"), 1);
@@ -624,7 +626,7 @@ TEST_F(VersionPages, PresetsFillTheDisplayAndLamps)
 {
     start();
     auto& f = w->form();
-    w->versionConfig().VersionNumber = 570;
+    app->composition->versionConfig().controller().VersionNumber = 570;
     f.btnLectEcran->click();
     EXPECT_TRUE(f.cbCfg1->isChecked());
     EXPECT_TRUE(f.cbCfg12->isChecked());
@@ -653,9 +655,9 @@ TEST_F(VersionPages, NoDiscoveryOrSecondReadBreaksIntoAVersionRead)
     auto& f = w->form();
     // Meanwhile: the listing button, a second version read, the rescan timer.
     QTimer::singleShot(20, [&] {
-        w->discovery().bDetectClick();
-        w->versionConfig().bVersionClick();
-        w->discovery().TimerScanTimer();
+        app->composition->readers().discovery().bDetectClick();
+        app->composition->versionConfig().controller().bVersionClick();
+        app->composition->readers().discovery().TimerScanTimer();
     });
     f.bVersion->click();
     EXPECT_EQ(listings(), 0);
@@ -675,14 +677,14 @@ TEST_F(VersionPages, VersionReadOverThePty)
     ASSERT_NE(pty, nullptr);
     const int com = RegisterPortQuietly(*catalogue, pty->slavePath());
     useReader(com, QString(), "Q6/7");
-    ASSERT_TRUE(w->readerList().OpenReaderLink(true));
+    ASSERT_TRUE(app->composition->readers().list().OpenReaderLink(true));
     ASSERT_EQ(w->session().CurrentReader.Link, com);
     w->Synchronise(1);
     reader->engine().clearLog();
     w->form().bVersion->click();
     EXPECT_EQ(heads().size(), 8);
     EXPECT_EQ(w->session().ReaderType, 3);
-    EXPECT_EQ(w->versionConfig().AntennaVersion, 543);
+    EXPECT_EQ(app->composition->versionConfig().controller().AntennaVersion, 543);
     EXPECT_EQ(w->form().cbCfg3->text(), "Bluetooth");
     EXPECT_EQ(w->form().cbCfg14->text(), "Distributeur");
     EXPECT_EQ(w->form().eLeds->text(), "RVB");

@@ -1,17 +1,18 @@
 #include "timing/timing_tab.h"
 
 #include "full_disk.h"
+#include "page_forms.h"
 #include "platform/prompter.h"
 
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QLayout>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -62,16 +63,9 @@ TEST(TimingTab, WorksOnControlsThatExist)
 {
     // The main window's tab: the controls are there already; the tab adds only
     // the chart view, inside its place.
-    QWidget page;
-    TimingTab::Controls c;
-    c.mChrono = new QPlainTextEdit(&page);
-    c.JvChart1 = new QWidget(&page);
-    new QVBoxLayout(c.JvChart1);
-    c.ComboBox1 = new QComboBox(&page);
-    c.bMemList = new QPushButton(&page);
-    c.bMemExport = new QPushButton(&page);
-    c.bMemGraph = new QPushButton(&page);
-    c.Button3 = new QPushButton(&page);
+    PageForms forms;
+    Ui::ChronosPage& c = forms.ui.chronos();
+    QWidget& page = *forms.ui.tsChronos;
     TimingTable table;
     platform::ScriptedPrompter prompter;
     TimingTab tab(table, prompter, c);

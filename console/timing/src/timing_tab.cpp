@@ -4,21 +4,28 @@
 #include "platform/prompter.h"
 #include "platform/safe_file.h"
 
+#include "ui_chronos_page.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QLayout>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 #include <QValueAxis>
 
-TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, const Controls& controls,
-                     QObject* parent)
+struct TimingTab::OwnPage {
+    QWidget widget;
+    Ui::ChronosPage form;
+
+    OwnPage() { form.setupUi(&widget); }
+};
+
+TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, Ui::ChronosPage& form, QObject* parent)
     : QObject(parent), table_(table), prompter_(&prompter),
-      desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)), c_(controls)
+      desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)), form_(form)
 {
     bind();
 }
@@ -26,48 +33,13 @@ TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, const Con
 TimingTab::TimingTab(TimingTable& table, platform::Prompter& prompter, QObject* parent)
     : QObject(parent), table_(table), prompter_(&prompter),
       desktop_(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)),
-      page_(std::make_unique<QWidget>())
+      own_(std::make_unique<OwnPage>()), form_(own_->form)
 {
-    QWidget* page = page_.get();
-    c_.mChrono = new QPlainTextEdit(page);
-    c_.mChrono->setObjectName(QStringLiteral("mChrono"));
-    c_.mChrono->setReadOnly(true);
-    c_.JvChart1 = new QWidget(page);
-    c_.JvChart1->setObjectName(QStringLiteral("JvChart1"));
-    new QVBoxLayout(c_.JvChart1);
-    c_.ComboBox1 = new QComboBox(page);
-    c_.ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-
-    auto button = [page](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), page);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    c_.bMemList = button("bMemList", "List");
-    c_.bMemExport = button("bMemExport", "Export");
-    c_.bMemGraph = button("bMemGraph", "Graph");
-    c_.Button3 = button("Button3", "Clear");
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(c_.ComboBox1);
-    for (QPushButton* b : {c_.bMemList, c_.bMemExport, c_.bMemGraph, c_.Button3})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* views = new QHBoxLayout;
-    views->addWidget(c_.mChrono, 1);
-    views->addWidget(c_.JvChart1, 2);
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(buttons);
-    layout->addLayout(views, 1);
-
     bind();
 }
 
 void TimingTab::bind()
 {
-    c_.mChrono->setReadOnly(true);
-    c_.ComboBox1->setEditable(false);
-
     auto* chart = new QChart;
     chart->legend()->hide();
     series_ = new QLineSeries(chart);
@@ -81,35 +53,54 @@ void TimingTab::bind()
     chart->addAxis(axisY_, Qt::AlignLeft);
     series_->attachAxis(axisX_);
     series_->attachAxis(axisY_);
-    chart_ = new QChartView(chart, c_.JvChart1); // takes the chart
-    if (QLayout* place = c_.JvChart1->layout())
-        place->addWidget(chart_);
+    chart_ = new QChartView(chart, form_.JvChart1); // takes the chart
+    form_.JvChart1->layout()->addWidget(chart_);
 
-    connect(c_.bMemList, &QPushButton::clicked, this, &TimingTab::bMemListClick);
-    connect(c_.bMemExport, &QPushButton::clicked, this, &TimingTab::bMemExportClick);
-    connect(c_.bMemGraph, &QPushButton::clicked, this, &TimingTab::bMemGraphClick);
-    connect(c_.Button3, &QPushButton::clicked, this, &TimingTab::Button3Click);
+    connect(form_.bMemList, &QPushButton::clicked, this, &TimingTab::bMemListClick);
+    connect(form_.bMemExport, &QPushButton::clicked, this, &TimingTab::bMemExportClick);
+    connect(form_.bMemGraph, &QPushButton::clicked, this, &TimingTab::bMemGraphClick);
+    connect(form_.Button3, &QPushButton::clicked, this, &TimingTab::Button3Click);
 
     FillTimingFilter();
 }
 
 TimingTab::~TimingTab() = default;
 
+QWidget* TimingTab::page() const
+{
+    return own_ ? &own_->widget : nullptr;
+}
+
+QPlainTextEdit* TimingTab::mChrono() const
+{
+    return form_.mChrono;
+}
+
+QWidget* TimingTab::JvChart1() const
+{
+    return form_.JvChart1;
+}
+
+QComboBox* TimingTab::ComboBox1() const
+{
+    return form_.ComboBox1;
+}
+
 QString TimingTab::filterItem() const
 {
-    return c_.ComboBox1->currentIndex() > 0 ? c_.ComboBox1->currentText() : QString();
+    return form_.ComboBox1->currentIndex() > 0 ? form_.ComboBox1->currentText() : QString();
 }
 
 void TimingTab::setLines(const QStringList& lines)
 {
-    c_.mChrono->setPlainText(lines.join(QLatin1Char('\n')));
+    form_.mChrono->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void TimingTab::FillTimingFilter()
 {
-    c_.ComboBox1->clear();
-    c_.ComboBox1->addItems(table_.filterItems());
-    c_.ComboBox1->setCurrentIndex(0);
+    form_.ComboBox1->clear();
+    form_.ComboBox1->addItems(table_.filterItems());
+    form_.ComboBox1->setCurrentIndex(0);
 }
 
 namespace
@@ -170,14 +161,14 @@ void TimingTab::bMemGraphClick()
     axisX_->setRange(0, std::max<qsizetype>(g.points.size() - 1, 1));
     axisY_->setRange(0, g.yMax);
     if (g.mean)
-        c_.mChrono->appendPlainText(TimingTable::meanLine(*g.mean));
+        form_.mChrono->appendPlainText(TimingTable::meanLine(*g.mean));
 }
 
 void TimingTab::Button3Click()
 {
     if (!prompter_->confirm(QStringLiteral("Confirmation"), QStringLiteral("effacer toutes les valeurs ?")))
         return;
-    c_.mChrono->clear();
+    form_.mChrono->clear();
     series_->clear();
     axisY_->setRange(0, TimingTable::kInitialYMax);
     table_.clear();

@@ -11,9 +11,13 @@ class QChartView;
 class QComboBox;
 class QLineSeries;
 class QPlainTextEdit;
-class QPushButton;
 class QValueAxis;
 class QWidget;
+
+namespace Ui
+{
+class ChronosPage;
+}
 
 namespace platform
 {
@@ -22,34 +26,24 @@ class Prompter;
 
 // The "Chronos" tab of the main window: list memo mChrono, line chart
 // JvChart1, filter list ComboBox1 and the buttons bMemList, bMemExport,
-// bMemGraph and Button3. It reads its controls, calls the timing table and
-// writes its controls; the rules live in TimingTable.
+// bMemGraph and Button3. It reads its page, calls the timing table and
+// writes its page; the rules live in TimingTable.
 class TimingTab : public QObject
 {
     Q_OBJECT
 
 public:
-    // The tab's controls. JvChart1 is the chart's place (a widget with a box
-    // layout); the chart view goes into it.
-    struct Controls {
-        QPlainTextEdit* mChrono = nullptr;
-        QWidget* JvChart1 = nullptr;
-        QComboBox* ComboBox1 = nullptr;
-        QPushButton* bMemList = nullptr;
-        QPushButton* bMemExport = nullptr;
-        QPushButton* bMemGraph = nullptr;
-        QPushButton* Button3 = nullptr;
-    };
-
     // The list shows the last rows only, the graph about this many points:
     // either draws in a few milliseconds whatever the table holds.
     static constexpr qsizetype kListRows = 2000;
     static constexpr qsizetype kGraphPoints = 2000;
 
-    // Works on controls that already exist (the main window's tab).
-    TimingTab(TimingTable& table, platform::Prompter& prompter, const Controls& controls,
+    // Works on a page that already exists (the main window's tab). JvChart1
+    // is the chart's place (a widget with a box layout); the chart view goes
+    // into it.
+    TimingTab(TimingTable& table, platform::Prompter& prompter, Ui::ChronosPage& form,
               QObject* parent = nullptr);
-    // Builds a page of its own with the same controls; page() owns them.
+    // Sets the same page up on a widget of its own; page() owns it.
     TimingTab(TimingTable& table, platform::Prompter& prompter, QObject* parent = nullptr);
     ~TimingTab() override;
 
@@ -59,12 +53,12 @@ public:
     // Locale of the times and dates written (default: the system's).
     void setLocale(const QLocale& locale) { locale_ = locale; }
 
-    // The page built by the second constructor; null for bound controls.
-    [[nodiscard]] QWidget* page() const { return page_.get(); }
-    [[nodiscard]] QPlainTextEdit* mChrono() const { return c_.mChrono; }
-    [[nodiscard]] QWidget* JvChart1() const { return c_.JvChart1; }
+    // The page built by the second constructor; null for a page that existed.
+    [[nodiscard]] QWidget* page() const;
+    [[nodiscard]] QPlainTextEdit* mChrono() const;
+    [[nodiscard]] QWidget* JvChart1() const;
     [[nodiscard]] QChartView* chartView() const { return chart_; }
-    [[nodiscard]] QComboBox* ComboBox1() const { return c_.ComboBox1; }
+    [[nodiscard]] QComboBox* ComboBox1() const;
     [[nodiscard]] QLineSeries* chartSeries() const { return series_; }
     [[nodiscard]] QValueAxis* chartAxisY() const { return axisY_; }
 
@@ -87,8 +81,9 @@ private:
     platform::Prompter* prompter_;
     QString desktop_;
     QLocale locale_;
-    std::unique_ptr<QWidget> page_;
-    Controls c_;
+    struct OwnPage;
+    std::unique_ptr<OwnPage> own_; // the second constructor's page
+    Ui::ChronosPage& form_;
     QChartView* chart_ = nullptr;   // child of JvChart1
     QLineSeries* series_ = nullptr; // owned by the chart
     QValueAxis* axisX_ = nullptr;   // owned by the chart
