@@ -241,9 +241,10 @@ TEST_F(SkinWidgetsTest, HeldArrowsAndPageAreasRepeat)
     hold(TSkinScControl::kRepeatDelayMs + 6 * TSkinScControl::kRepeatIntervalMs + 25);
     EXPECT_GE(bar.value(), 3) << "a plain bar moves 8 in that time";
     // One step on the press, one at the delay, then one per interval (a busy
-    // machine may hold the loop longer than asked).
+    // machine may hold the loop longer than asked, and a coarse timer may fire
+    // up to 5% early: each wait is at least 19/20 of its length).
     const auto steps =
-        2 + (held.elapsed() - TSkinScControl::kRepeatDelayMs) / TSkinScControl::kRepeatIntervalMs;
+        2 + (held.elapsed() * 20 / 19 - TSkinScControl::kRepeatDelayMs) / TSkinScControl::kRepeatIntervalMs;
     EXPECT_LE(bar.value(), steps);
     // Off the arrow it pauses; back on it, it goes on.
     const int before = bar.value();
