@@ -661,14 +661,21 @@ TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget* opened = nullptr;
-        // The drop-down runs its own loop: it is looked at, then closed.
-        QTimer::singleShot(300, f.window.get(), [&] {
-            opened = QApplication::activePopupWidget();
-            if (opened)
-                opened->close();
+        // The drop-down runs its own loop: it is looked at as soon as it is
+        // up, then closed.
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = popup;
+                look.stop();
+                popup->close();
+            }
         });
+        look.start();
         c.press();
-        QTest::qWait(400);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened != nullptr; }, kWaitMs));
+        look.stop();
         EXPECT_EQ(opened, c.opens);
     }
     EXPECT_EQ(f.edit->text(), text) << "the edit took no key";
