@@ -6,6 +6,7 @@
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
+#include "cards/card_grid_controller.h"
 #include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
 #include "controls/ctl_led.h"
@@ -516,8 +517,8 @@ TEST_P(CardsWindowEndToEnd, CreatedConfigCardIsWrittenAndSaidOk)
         [&] { f.bCarteConfig->click(); },
         [&] {
             f.bAffGrille->click();
-            ASSERT_NE(app->composition->cards().controller().gridDialog(), nullptr);
-            app->composition->cards().controller().gridDialog()->bEcrireCarte->click();
+            ASSERT_NE(app->composition->cards().grid().gridDialog(), nullptr);
+            app->composition->cards().grid().gridDialog()->bEcrireCarte->click();
         },
     };
     for (const auto& trigger : triggers) {

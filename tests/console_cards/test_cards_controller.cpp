@@ -35,21 +35,24 @@ QByteArray eventFrame(quint8 ins, const QByteArray& data, quint8 status)
 class ControllerTest : public ::testing::Test
 {
 protected:
-    ControllerTest() : controller(CardsPages(forms), card, &prompter, SessionKey())
+    ControllerTest() : controllers(forms, card, &prompter, SessionKey())
     {
-        QObject::connect(&controller, &CardsController::statusLine,
+        QObject::connect(&controllers.context, &CardsContext::statusLine,
                          [this](const QString& t) { status << t; });
-        QObject::connect(&controller, &CardsController::debugLine, [this](const QString& t) { debug << t; });
-        QObject::connect(&controller, &CardsController::mainMemoLine,
+        QObject::connect(&controllers.context, &CardsContext::debugLine,
+                         [this](const QString& t) { debug << t; });
+        QObject::connect(&controllers.context, &CardsContext::mainMemoLine,
                          [this](const QString& t) { mainMemo << t; });
-        QObject::connect(&controller, &CardsController::desktopAlert,
+        QObject::connect(&controllers.context, &CardsContext::desktopAlert,
                          [this](const pages::DesktopAlert& a) { alerts << a; });
     }
 
     PageForms forms;
     FakeCardSender card;
     platform::ScriptedPrompter prompter;
-    CardsController controller;
+    CardControllers controllers;
+    CardsController& controller = controllers.cards;
+    CardGridController& gridController = controllers.grid;
     QStringList status;
     QStringList mainMemo;
     QStringList debug;
@@ -181,7 +184,8 @@ TEST(CardsControllerLaunchMode, InsertedCardComparedWithThePreset)
     FakeCardSender card;
     FakeConsoleActions console;
     console.launch = CardsController::LaunchPreset{q("1234"), 5};
-    CardsController controller(CardsPages(forms), card, nullptr, SessionKey(), &console);
+    CardControllers controllers(forms, card, nullptr, SessionKey(), &console);
+    CardsController& controller = controllers.cards;
     SetRadioIndex(forms.ui.rgGache, 0);
     const QByteArray block = hex("05000000000000000000ff0000000000");
     controller.cardInserted(eventFrame(0x16, hex("a1b2c31234") + block, 0x90));
@@ -209,7 +213,7 @@ TEST_F(ControllerTest, IndexVerification)
 TEST_F(ControllerTest, ConfigurationCardAndGrid)
 {
     forms.ui.bCarteConfig->click();
-    TfrmCCGrid* grid = controller.gridDialog();
+    TfrmCCGrid* grid = gridController.gridDialog();
     ASSERT_TRUE(grid);
     EXPECT_EQ(card.bytes(0x30, 3), hex("0001fe"));
     EXPECT_EQ(card.bytes(0x36, 5), hex("ca02010101"));
@@ -227,7 +231,7 @@ TEST_F(ControllerTest, ConfigurationCardAndGrid)
     EXPECT_EQ(forms.ui.eCCLibAuto->value(), 180);
     EXPECT_EQ(forms.ui.eCCNumLectr->value(), 1);
     EXPECT_EQ(RadioIndex(forms.ui.rgCCAppli), 1);
-    EXPECT_EQ(controller.cardImage()[0x36], 0xCA);
+    EXPECT_EQ(gridController.cardImage()[0x36], 0xCA);
     EXPECT_TRUE(grid->lTimer->text().endsWith(q("ms")));
 
     // A failed block: an error alert, no success.
@@ -249,7 +253,7 @@ TEST_F(ControllerTest, ConfigurationCardAndGrid)
 TEST_F(ControllerTest, GridWriteValidatesEveryCell)
 {
     forms.ui.cbBip->setChecked(false); // the write below counts no beep
-    TfrmCCGrid* grid = controller.bAffGrilleClick();
+    TfrmCCGrid* grid = gridController.bAffGrilleClick();
     grid->aFill00->trigger();
     grid->sgCardMem->item(3, 3)->setText(q("XY"));
     grid->bWriteFullCard->click();
@@ -267,7 +271,7 @@ TEST_F(ControllerTest, DumpSavedAndLoaded)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(q("dump.txt"));
-    TfrmCCGrid* grid = controller.bAffGrilleClick();
+    TfrmCCGrid* grid = gridController.bAffGrilleClick();
     grid->aFillRnd->trigger();
     const CardGrid before = grid->grid();
     prompter.answerText(path);
@@ -298,7 +302,7 @@ TEST_F(ControllerTest, DumpOnAFullDiskKeepsTheOldFileAndSaysSo)
 {
     FullDisk disk;
     const QString path = disk.path(q("dump.txt"));
-    TfrmCCGrid* grid = controller.bAffGrilleClick();
+    TfrmCCGrid* grid = gridController.bAffGrilleClick();
     grid->aFillRnd->trigger();
     prompter.answerText(path);
     grid->aSave->trigger();
@@ -375,7 +379,7 @@ TEST(CardsControllerSigning, SignsWithTheKeyOfTheTime)
     PageForms forms;
     FakeCardSender card;
     FakeConsoleActions console;
-    CardsController controller(CardsPages(forms), card, nullptr, SessionKey(), &console);
+    CardControllers controllers(forms, card, nullptr, SessionKey(), &console);
     const auto other = SessionKey::fromHex(QStringLiteral("00112233445566778899aabbccddeeff"));
     ASSERT_TRUE(other);
     console.key = *other;

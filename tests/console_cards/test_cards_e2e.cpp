@@ -64,10 +64,11 @@ protected:
             device = std::move(port);
         }
         sender = std::make_unique<WireSender>(device.get(), kReplyMs);
-        controller = std::make_unique<CardsController>(CardsPages(forms), *sender, &prompter, SessionKey());
-        QObject::connect(controller.get(), &CardsController::statusLine,
+        controllers = std::make_unique<CardControllers>(forms, *sender, &prompter, SessionKey());
+        controller = &controllers->cards;
+        QObject::connect(&controllers->context, &CardsContext::statusLine,
                          [this](const QString& t) { status << t; });
-        QObject::connect(controller.get(), &CardsController::desktopAlert,
+        QObject::connect(&controllers->context, &CardsContext::desktopAlert,
                          [this](const pages::DesktopAlert& a) { alerts << a; });
         sender->onEvent = [this](const QByteArray& frame) {
             switch (FrameIns(frame)) {
@@ -109,7 +110,8 @@ protected:
     std::unique_ptr<WireSender> sender;
     PageForms forms;
     platform::ScriptedPrompter prompter;
-    std::unique_ptr<CardsController> controller;
+    std::unique_ptr<CardControllers> controllers;
+    CardsController* controller = nullptr;
     QStringList status;
     QList<pages::DesktopAlert> alerts;
 };
@@ -190,9 +192,9 @@ TEST_P(CardsEndToEnd, DumpSavedAndLoadedIsByteIdentical)
 {
     for (int i = 8; i < 256; ++i)
         reader->engine().card().setBytes(i, QByteArray(1, char(i ^ 0x5A)));
-    TfrmCCGrid* grid = controller->bAffGrilleClick();
+    TfrmCCGrid* grid = controllers->grid.bAffGrilleClick();
     grid->bReadFullCard->click();
-    const CardMemory read = controller->cardImage();
+    const CardMemory read = controllers->grid.cardImage();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(read.data()), 256), card(0, 256));
 
     QTemporaryDir dir;

@@ -1,8 +1,6 @@
 // The card events and read-backs the dispatcher hands on.
 #include "cards/cards_controller.h"
 
-#include "cards/card_grid_dialog.h"
-
 #include "controls/ctl_led.h"
 #include "link/frame_codec.h"
 #include "platform/gdi_colour.h"
@@ -57,16 +55,16 @@ void CardsController::cardInserted(const QByteArray& reply)
         CardReaction(strikeOf(pages_.options.rgGache), pages_.options.JvSpinGache->value(),
                      RadioIndex(pages_.options.rgGacheMul) == 1);
     if (reaction.strike)
-        send(*reaction.strike, reaction.pauseMs);
+        context_.send(*reaction.strike, reaction.pauseMs);
     if (reaction.screenText)
         emit screenMessageRequested(*reaction.screenText, reaction.backgroundItem);
     if (reaction.runPlayList) {
         if (isSignalConnected(QMetaMethod::fromSignal(&CardsController::playListRequested)))
             emit playListRequested();
         else
-            emit debugLine(QStringLiteral("!playlist: pas de liste de commandes disponible"));
+            context_.say(pages::DebugLine(QStringLiteral("!playlist: pas de liste de commandes disponible")));
     }
-    if (const auto preset = actions_ ? actions_->launchPreset() : std::nullopt) {
+    if (const auto preset = context_.actions() ? context_.actions()->launchPreset() : std::nullopt) {
         QSpinBox* index = pages_.cards.eIndice;
         QPalette p = index->palette();
         p.setColor(QPalette::Base, index->value() != preset->index
@@ -74,27 +72,27 @@ void CardsController::cardInserted(const QByteArray& reply)
                                        : index->style()->standardPalette().color(QPalette::Base));
         index->setPalette(p);
         // The LED label's own background colour.
-        pages_.cards.eCentre->SetColor(centre() != preset->centre ? platform::gdi::clRed
-                                                                  : platform::gdi::clWindow);
+        pages_.cards.eCentre->SetColor(CentreCode(pages_.cards) != preset->centre ? platform::gdi::clRed
+                                                                                  : platform::gdi::clWindow);
     }
     if (!r.expectedIndexBytes.isEmpty()) {
         expectedIndexBytes_ = r.expectedIndexBytes;
         pages::OperationStep step;
         step.command = IndexReadCommand();
-        const pages::CommandResult result = sender_.send(step);
+        const pages::CommandResult result = context_.sender().send(step);
         if (!expectedIndexBytes_.isEmpty())
-            sayAll(IndexVerificationLines(expectedIndexBytes_, result.ok, result.data));
+            context_.sayAll(IndexVerificationLines(expectedIndexBytes_, result.ok, result.data));
         expectedIndexBytes_.clear();
     }
 }
 
 bool CardsController::applyInsertion(const CardInsertion& r)
 {
-    sayAll(r.lines);
+    context_.sayAll(r.lines);
     if (r.malformed)
         return false;
     pages_.cards.Label13->setText(r.cardIdLabel);
-    setCentre(r.centre);
+    SetCentreCode(pages_.cards, r.centre);
     if (r.indicesShown)
         pages_.cards.eIndice->setValue(r.indices.first);
     pages_.cards.ePoints->setValue(r.points);
@@ -102,7 +100,7 @@ bool CardsController::applyInsertion(const CardInsertion& r)
         timerRWPts_.start();
     pages_.cards.bWriteCard->setEnabled(true);
     if (r.alertShown)
-        emit desktopAlert(r.alert);
+        context_.alert(r.alert);
     lockerNumber_ = r.lockerNumber;
     if (r.adminReaderNumber)
         pages_.cards.eCCNumLectr->setValue(*r.adminReaderNumber);
@@ -112,7 +110,7 @@ bool CardsController::applyInsertion(const CardInsertion& r)
         lockerNumber_ = -1;
         pages::OperationStep step;
         step.command = CardReadCommand(addr::Locker, 3);
-        const pages::CommandResult result = sender_.send(step);
+        const pages::CommandResult result = context_.sender().send(step);
         if (result.ok && lockerNumber_ == -1)
             lockerReadBack(result.data);
     }
@@ -127,14 +125,14 @@ void CardsController::barcodeRead(const QByteArray& reply)
         return;
     const EventReaction reaction = BarcodeReaction(strikeOf(pages_.options.rgGache));
     if (reaction.strike)
-        send(*reaction.strike);
+        context_.send(*reaction.strike);
 }
 
 void CardsController::cardRemoved(const QByteArray&)
 {
     pages_.cards.ePoints->setValue(0);
     lockerNumber_ = 0;
-    setCentre(QStringLiteral("0000"));
+    SetCentreCode(pages_.cards, QStringLiteral("0000"));
     pages_.cards.eIndice->setValue(1);
     for (QLineEdit* e : {pages_.cards.eAcces, pages_.cards.eNom, pages_.cards.ePrenom})
         e->clear();
@@ -142,22 +140,22 @@ void CardsController::cardRemoved(const QByteArray&)
     pages_.cards.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
     pages_.cards.eSeances->setValue(0);
     pages_.frame.tsCarte->update();
-    emit desktopAlert(RemovalAlert());
-    sayAll(RemovalLines());
+    context_.alert(RemovalAlert());
+    context_.sayAll(RemovalLines());
 }
 
 void CardsController::lockerReadBack(const QByteArray& data)
 {
     const auto locker = DecodeLocker(data);
     if (!locker) {
-        emit debugLine(MalformedReadLine(addr::Locker, static_cast<int>(data.size())));
+        context_.say(pages::DebugLine(MalformedReadLine(addr::Locker, static_cast<int>(data.size()))));
         return;
     }
     lockerNumber_ = locker->number;
     pages_.cards.eCCNumLectr->setValue(locker->number);
     const QString line = QStringLiteral(" casier #") + locker->text;
-    emit debugLine(line);
-    emit statusLine(line);
+    context_.say(pages::DebugLine(line));
+    context_.say(pages::StatusLine(line));
 }
 
 } // namespace cards

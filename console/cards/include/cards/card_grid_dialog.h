@@ -2,7 +2,7 @@
 
 // TfrmCCGrid: the card memory as a 16 x 16 grid of hex bytes, with the
 // buttons of the whole-card read and write, the fills and the dump files.
-// The cards controller drives it; the dialog only shows.
+// The card-grid controller drives it; the dialog only shows.
 
 #include "cards/card_memory.h"
 
