@@ -9,7 +9,6 @@
 #include "ui_tests_page.h"
 #include "ui_udp_client_page.h"
 
-#include "platform/pinger.h"
 #include "platform/prompter.h"
 #include "readers/udp_discovery.h"
 
