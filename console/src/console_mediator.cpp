@@ -5,7 +5,7 @@
 #include "reader_list_controller.h"
 
 #include "link/tdm01.h"
-#include "module/module_controller.h"
+#include "module/udp_client_controller.h"
 #include "platform/network_info.h"
 #include "readers/readers.h"
 #include "readertools/card_test_group.h"
@@ -172,7 +172,7 @@ void ConsoleMediator::readWriteTest()
 
 actions::IpScan ConsoleMediator::scanIp()
 {
-    return areas.module ? areas.module->requestIpScan() : actions::IpScan{};
+    return areas.udpClient ? areas.udpClient->requestIpScan() : actions::IpScan{};
 }
 
 QString ConsoleMediator::desktopPath() const
@@ -235,8 +235,8 @@ void ConsoleMediator::resetConfigView()
 
 void ConsoleMediator::frameTextToFields(const QString& text)
 {
-    if (areas.module)
-        areas.module->frameTextToFields(text);
+    if (areas.udpClient)
+        areas.udpClient->frameTextToFields(text);
 }
 
 void ConsoleMediator::showReaderItems()

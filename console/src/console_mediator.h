@@ -25,7 +25,7 @@ class NetworkInfo;
 
 namespace module
 {
-class ModuleController;
+class UdpClientController;
 }
 
 namespace readertools
@@ -48,7 +48,7 @@ public:
         ReaderListController* readerList = nullptr;
         VersionConfigController* versionConfig = nullptr;
         readertools::CardTestGroup* cardTests = nullptr;
-        module::ModuleController* module = nullptr;
+        module::UdpClientController* udpClient = nullptr;
         firmware::PlayListController* playList = nullptr;
         readertools::ScreenTab* screen = nullptr;
         ModuleTunnel* tunnel = nullptr;

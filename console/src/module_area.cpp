@@ -6,7 +6,8 @@
 #include "ui_tfprincipale.h"
 #include "window_prompter.h"
 
-#include "module/module_controller.h"
+#include "module/module_setup_controller.h"
+#include "module/udp_client_controller.h"
 
 #include "link/tdm01.h"
 #include "runner/command_runner.h"
@@ -81,25 +82,28 @@ ModuleArea::ModuleArea(const AreaContext& context, ReplyFollowUp& replies)
     s.console = &context.actions;
     s.tcp = tcp_.get();
     s.udp.selectTimeoutMs = f.jvUDPTimeOut->value() * 1000;
-    controller_ = std::make_unique<module::ModuleController>(
-        module::ModulePages{f.configNetwork(), f.udpClient(), f.tests(), f.frame()}, std::move(s));
-    module::ModuleController* c = controller_.get();
-    actions_.areas.module = c;
+    const auto shared = std::make_shared<const module::ModuleContext>(std::move(s));
+    setup_ = std::make_unique<module::ModuleSetupController>(
+        module::ModuleSetupPages{f.configNetwork(), f.udpClient()}, shared);
+    udpClient_ = std::make_unique<module::UdpClientController>(
+        module::UdpClientPages{f.udpClient(), f.configNetwork(), f.tests(), f.frame()}, shared);
+    module::ModuleSetupController* c = setup_.get();
+    actions_.areas.udpClient = udpClient_.get();
 
     QObject::connect(&dm.telnet(), &TelnetSession::telnetDataArrived, c,
-                     &module::ModuleController::IdTelnetDataAvailable);
+                     &module::ModuleSetupController::IdTelnetDataAvailable);
     QObject::connect(&dm.telnet(), &TelnetSession::telnetSessionChanged, c,
-                     &module::ModuleController::showTelnetSession);
+                     &module::ModuleSetupController::showTelnetSession);
     QObject::connect(&dm.telnet(), &TelnetSession::newReaderAddressDue, c,
-                     &module::ModuleController::applyNewReaderAddress);
+                     &module::ModuleSetupController::applyNewReaderAddress);
     QObject::connect(&dm.telnet(), &TelnetSession::xportRebootWaited, c,
-                     &module::ModuleController::rebootXportWaiting);
+                     &module::ModuleSetupController::rebootXportWaiting);
 }
 
 ModuleArea::~ModuleArea()
 {
-    if (actions_.areas.module == controller_.get())
-        actions_.areas.module = nullptr;
+    if (actions_.areas.udpClient == udpClient_.get())
+        actions_.areas.udpClient = nullptr;
 }
 
 void ModuleArea::scanModules()

@@ -19,8 +19,9 @@ class TfPrincipale;
 
 namespace module
 {
-class ModuleController;
-}
+class ModuleSetupController;
+class UdpClientController;
+} // namespace module
 
 namespace platform
 {
@@ -36,7 +37,7 @@ public:
     ModuleArea(const ModuleArea&) = delete;
     ModuleArea& operator=(const ModuleArea&) = delete;
 
-    [[nodiscard]] module::ModuleController& controller() { return *controller_; }
+    [[nodiscard]] module::UdpClientController& udpClient() { return *udpClient_; }
     [[nodiscard]] ModuleTunnel& tunnel() { return *tunnel_; }
 
     // "6. Scan": back to the first page, then the scan of the modules.
@@ -53,5 +54,6 @@ private:
     std::unique_ptr<TunnelHost> tunnelHost_;
     std::unique_ptr<TcpLink> tcp_;
     std::unique_ptr<ModuleTunnel> tunnel_;
-    std::unique_ptr<module::ModuleController> controller_;
+    std::unique_ptr<module::ModuleSetupController> setup_;
+    std::unique_ptr<module::UdpClientController> udpClient_;
 };

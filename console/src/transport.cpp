@@ -14,7 +14,7 @@
 #include "window_prompter.h"
 
 #include "firmware/play_list_controller.h"
-#include "module/module_controller.h"
+#include "module/udp_client_controller.h"
 
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
@@ -204,7 +204,7 @@ void TfPrincipale::AddTimingRow(int ins, qint64 ms)
 void TfPrincipale::FrameTextToFields(const QString& text)
 {
     if (moduleArea_)
-        moduleArea_->controller().frameTextToFields(text);
+        moduleArea_->udpClient().frameTextToFields(text);
 }
 
 bool TfPrincipale::SendUdpCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,

@@ -7,7 +7,7 @@
 #include "timing_area.h"
 
 #include "console/startup_rules.h"
-#include "module/module_controller.h"
+#include "module/udp_client_controller.h"
 
 #include "platform/codepage.h"
 #include "platform/prompter.h"
@@ -131,7 +131,7 @@ void TfPrincipale::JvPageControl2Change(int index)
         EchoMemo = nullptr;
 
     if (page == ui->tsUdpClient) {
-        moduleArea_->controller().udpClientTabShown(ui->cbIP->isChecked());
+        moduleArea_->udpClient().udpClientTabShown(ui->cbIP->isChecked());
     } else if (page == ui->tsChronos && timingArea_) {
         timingArea_->FillTimingFilter();
     }

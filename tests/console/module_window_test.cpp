@@ -10,7 +10,6 @@
 #include "ui_tfprincipale.h"
 
 #include "module/ip_config.h"
-#include "module/module_controller.h"
 
 #include "link/tdm01.h"
 #include "platform/desktop_alert.h"

@@ -1,11 +1,12 @@
 #pragma once
 
-// The console's forms, with a module controller built on its pages and
+// The console's forms, with the module's controllers built on its pages and
 // recording services.
 
 #include "fake_console_actions.h"
 #include "module/ip_wizard.h"
-#include "module/module_controller.h"
+#include "module/module_setup_controller.h"
+#include "module/udp_client_controller.h"
 #include "page_forms.h"
 
 #include "link/telnet_client.h"
@@ -51,12 +52,15 @@ public:
         s.tcp = &tcp;
     }
 
-    // Builds the controller once the test has set its services.
-    module::ModuleController& start()
+    // Builds the controllers once the test has set its services.
+    ModuleWindow& start()
     {
-        controller = std::make_unique<module::ModuleController>(
-            module::ModulePages{w.configNetwork(), w.udpClient(), w.tests(), w.frame()}, s);
-        return *controller;
+        const auto shared = std::make_shared<const module::ModuleContext>(s);
+        setup = std::make_unique<module::ModuleSetupController>(
+            module::ModuleSetupPages{w.configNetwork(), w.udpClient()}, shared);
+        udpClient = std::make_unique<module::UdpClientController>(
+            module::UdpClientPages{w.udpClient(), w.configNetwork(), w.tests(), w.frame()}, shared);
+        return *this;
     }
 
     [[nodiscard]] bool alerted(const QString& text) const
@@ -80,5 +84,6 @@ public:
     QStringList& statuses = console.statuses;
     std::vector<Alert>& alerts = console.alerts;
     QList<int>& pauses = console.delays;
-    std::unique_ptr<module::ModuleController> controller;
+    std::unique_ptr<module::ModuleSetupController> setup;
+    std::unique_ptr<module::UdpClientController> udpClient;
 };

@@ -17,7 +17,7 @@ const QString kMac = QStringLiteral(":00:20:4A:11:22:33");
 class ModuleControllerTest : public ::testing::Test
 {
 protected:
-    ModuleController& start()
+    ModuleWindow& start()
     {
         win.s.link = &link;
         win.s.tunnel = &tunnel;
@@ -73,7 +73,7 @@ TEST_F(ModuleControllerTest, ChoosingAutoStaysAuto)
 
 TEST_F(ModuleControllerTest, ConfigXportNeedsAPartAndAFreeAddress)
 {
-    ModuleController& c = start();
+    ModuleSetupController& c = *start().setup;
     c.bWTelnetClick(); // nothing checked: nothing happens
     EXPECT_FALSE(win.statuses.contains(QStringLiteral("Configuration telnet...")));
 
@@ -104,7 +104,7 @@ TEST_F(ModuleControllerTest, AModuleThatDoesNotComeBackIsAFailure)
     win.console.onDetect = [&] { ++listings; };
     win.console.selected = true;
     win.console.onReplaceAddress = [&](const QString&, const QString&) { replaced = true; };
-    ModuleController& c = start();
+    ModuleSetupController& c = *start().setup;
     win.w.eAddrIpLect->setText(QStringLiteral("10.0.0.5"));
     win.w.eAddrIPNew->setText(QStringLiteral("10.0.0.6"));
     c.applyNewReaderAddress();
@@ -175,7 +175,7 @@ TEST_F(ModuleControllerTest, CommandMenuFillsTheFrameFields)
 {
     int listingChecks = 0;
     win.console.onConfirmListing = [&] { ++listingChecks; };
-    ModuleController& c = start();
+    UdpClientController& c = *start().udpClient;
     auto trigger = [&](const char* name) {
         for (QAction* a : win.w.pmCommandes->actions())
             if (a->objectName() == QLatin1String(name))
@@ -208,7 +208,7 @@ TEST_F(ModuleControllerTest, SendOverTheLinkAndItsOutcomes)
 {
     int reboots = 0;
     win.console.onReboot = [&] { ++reboots; };
-    ModuleController& c = start();
+    UdpClientController& c = *start().udpClient;
     win.w.eMac->setText(kMac);
     link.results = {Replied()};
     c.bSendCClick();
@@ -231,7 +231,7 @@ TEST_F(ModuleControllerTest, SendOverTheLinkAndItsOutcomes)
 
 TEST_F(ModuleControllerTest, NothingGoesOutWithoutAMacOrWithAnUnconfirmedMacChange)
 {
-    ModuleController& c = start();
+    UdpClientController& c = *start().udpClient;
     c.bSendUDPClick();
     EXPECT_TRUE(tunnel.sent.empty());
     EXPECT_EQ(win.prompter.asked().back().text, QString::fromLatin1(kNoMacText));
@@ -258,7 +258,7 @@ TEST_F(ModuleControllerTest, TunnelReadOfAPageIsAnalysed)
 {
     QList<quint8> pages;
     win.console.onInfoPage = [&](quint8 p, const QByteArray&) { pages << p; };
-    ModuleController& c = start();
+    UdpClientController& c = *start().udpClient;
     win.w.eMac->setText(kMac);
     c.frameTextToFields(QStringLiteral(":15:06:00:00"));
     tunnel.results = {Replied(0x90, QByteArray(19, '\0'))};
@@ -274,7 +274,7 @@ TEST_F(ModuleControllerTest, IpConfigQ7NeedsANewReader)
     int syncs = 0;
     win.console.version = 480;
     win.console.onSynchroniseWithVersion = [&] { return ++syncs > 0; };
-    ModuleController& c = start();
+    UdpClientController& c = *start().udpClient;
     c.IPFixe1Click();
     EXPECT_EQ(win.prompter.asked().back().text, QStringLiteral("lecteur q7 seulement"));
     EXPECT_EQ(syncs, 0);

@@ -125,8 +125,9 @@ TEST(ModuleSetupOverTelnet, FixedAddressClassAAnsweredPromptByPromptThenReconnec
         }
         finished = true;
     };
-    ModuleController& c = win.start();
-    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c, &ModuleController::IdTelnetDataAvailable);
+    ModuleSetupController& c = *win.start().setup;
+    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c,
+                     &ModuleSetupController::IdTelnetDataAvailable);
     // What the communication module does on the Telnet link's status.
     QObject::connect(&win.telnet, &TelnetClient::status, &c, [&](int code) {
         if (code == TelnetClient::Connected) {
@@ -134,7 +135,7 @@ TEST(ModuleSetupOverTelnet, FixedAddressClassAAnsweredPromptByPromptThenReconnec
         } else if (code == TelnetClient::Disconnected) {
             c.showTelnetSession(false);
             c.applyNewReaderAddress();
-            QTimer::singleShot(400, &c, &ModuleController::rebootXportWaiting);
+            QTimer::singleShot(400, &c, &ModuleSetupController::rebootXportWaiting);
         }
         captions << win.w.gbLectIP->title();
     });
@@ -209,8 +210,9 @@ TEST(ModuleSetupOverTelnet, APasswordTypedByTheOperatorStaysOutOfTheLog)
         ASSERT_TRUE(menu->listen(QHostAddress(kPresent), 9999));
     });
     ModuleWindow win;
-    ModuleController& c = win.start();
-    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c, &ModuleController::IdTelnetDataAvailable);
+    ModuleSetupController& c = *win.start().setup;
+    QObject::connect(&win.telnet, &TelnetClient::dataAvailable, &c,
+                     &ModuleSetupController::IdTelnetDataAvailable);
     bool closed = false;
     QObject::connect(&win.telnet, &TelnetClient::status,
                      [&](int code) { closed = code == TelnetClient::Disconnected; });
@@ -316,7 +318,7 @@ TEST_F(IpConfigThroughTunnel, TheWizardDrivesTheSameWrite)
         return int(QDialog::Accepted);
     };
     // Rebuild the controller with the wizard driver.
-    ModuleController& c = win_.start();
+    UdpClientController& c = *win_.start().udpClient;
     c.bWizardClick();
     EXPECT_EQ(win_.w.eIPfixe->text(), QStringLiteral("10.1.2.3"));
     c.bStep4Click();
@@ -327,9 +329,9 @@ TEST_F(IpConfigThroughTunnel, TheWizardDrivesTheSameWrite)
 TEST_F(IpConfigThroughTunnel, ScanFindsTheModuleAndInfoConnexionShowsItsLink)
 {
     win_.w.eMac->setText(QStringLiteral("MAC"));
-    win_.controller->udpClientTabShown(false); // IP link off: no scan
+    win_.udpClient->udpClientTabShown(false); // IP link off: no scan
     EXPECT_EQ(win_.w.lbMacs->count(), 0);
-    win_.controller->udpClientTabShown(true);
+    win_.udpClient->udpClientTabShown(true);
     ASSERT_EQ(win_.w.lbMacs->count(), 1);
     EXPECT_EQ(win_.w.lbMacs->item(0)->text(), MacDashText(readersim::DefaultMac(1)));
     EXPECT_TRUE(IsValidMacText(win_.w.eMac->text()));

@@ -1,29 +1,25 @@
 // The tab "UDP client" and the IP configuration of IP readers.
+#include "module/udp_client_controller.h"
 #include "module/address_fields.h"
 #include "module/ip_config.h"
 #include "module/ip_wizard.h"
-#include "module/module_controller.h"
 
 #include "ui_config_network_page.h"
 #include "ui_main_window.h"
 #include "ui_tests_page.h"
 #include "ui_udp_client_page.h"
 
-#include "link/telnet_client.h"
-#include "platform/pinger.h"
 #include "platform/prompter.h"
 #include "readers/udp_discovery.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 
 #include <algorithm>
 
@@ -79,53 +75,57 @@ QString hex2(int v)
 
 } // namespace
 
-void ModuleController::wire()
+UdpClientController::UdpClientController(const UdpClientPages& pages,
+                                         std::shared_ptr<const ModuleContext> context, QObject* parent)
+    : QObject(parent), udp_(pages.udpClient), net_(pages.configNetwork), tests_(pages.tests),
+      frame_(pages.frame), context_(std::move(context)), s_(context_->services())
 {
-    auto click = [this](QPushButton* b, void (ModuleController::*slot)()) {
+    wire();
+    // The hex forms of the address fields as the window starts with them.
+    udp_.Edit6->setText(IPToHexText(udp_.eIPfixe->text()));
+    udp_.Edit8->setText(IPToHexText(udp_.eMask->text()));
+    udp_.Edit10->setText(GatewayToHexText(udp_.eGateway->text()));
+}
+
+UdpClientController::~UdpClientController() = default;
+
+void UdpClientController::wire()
+{
+    auto click = [this](QPushButton* b, void (UdpClientController::*slot)()) {
         connect(b, &QPushButton::clicked, this, slot);
     };
-    connect(net_.eAddrIPNew, &QLineEdit::textChanged, this, &ModuleController::eAddrIPNewChange);
-    connect(net_.cClass, &QComboBox::currentIndexChanged, this, &ModuleController::cClassChange);
-    for (QRadioButton* r : {net_.rgIP_0, net_.rgIP_1})
-        connect(r, &QRadioButton::clicked, this, &ModuleController::rgIPClick);
-    for (QCheckBox* c : {net_.cbNetWrk, net_.cbSerial})
-        connect(c, &QCheckBox::clicked, this, &ModuleController::cbSerialClick);
-    click(net_.bWTelnet, &ModuleController::bWTelnetClick);
-    click(net_.bSendTelNet, &ModuleController::bSendTelNetClick);
-    click(net_.bProgXport, &ModuleController::bProgXportClick);
-
     for (QLineEdit* e : {udp_.eIns, udp_.eP1, udp_.eP2, udp_.eP3, udp_.eData2})
         connect(e, &QLineEdit::textChanged, this, [this, e] { eInsChange(e); });
-    connect(udp_.eMac, &QLineEdit::textChanged, this, &ModuleController::eMacChange);
-    connect(udp_.eIPfixe, &QLineEdit::textChanged, this, &ModuleController::eIPfixeChange);
-    connect(udp_.eMask, &QLineEdit::textChanged, this, &ModuleController::eMaskChange);
-    connect(udp_.eGateway, &QLineEdit::textChanged, this, &ModuleController::eGatewayChange);
-    connect(udp_.cbIpFix, &QCheckBox::clicked, this, &ModuleController::BuildIPConfigData);
-    connect(udp_.lbMacs, &QListWidget::itemClicked, this, &ModuleController::lbMacsClick);
-    click(udp_.bScanMac, &ModuleController::bScanIPClick);
-    click(net_.bScanIP, &ModuleController::bScanIPClick);
-    click(udp_.bSendUDP, &ModuleController::bSendUDPClick);
-    click(udp_.bSendC, &ModuleController::bSendCClick);
-    click(udp_.Button2, &ModuleController::button2Click);
-    click(udp_.bInfoCnx, &ModuleController::bInfoCnxClick);
-    click(udp_.bStep2, &ModuleController::bStep2Click);
-    click(udp_.bWizard, &ModuleController::bWizardClick);
-    click(udp_.bStep4, &ModuleController::bStep4Click);
+    connect(udp_.eMac, &QLineEdit::textChanged, this, &UdpClientController::eMacChange);
+    connect(udp_.eIPfixe, &QLineEdit::textChanged, this, &UdpClientController::eIPfixeChange);
+    connect(udp_.eMask, &QLineEdit::textChanged, this, &UdpClientController::eMaskChange);
+    connect(udp_.eGateway, &QLineEdit::textChanged, this, &UdpClientController::eGatewayChange);
+    connect(udp_.cbIpFix, &QCheckBox::clicked, this, &UdpClientController::BuildIPConfigData);
+    connect(udp_.lbMacs, &QListWidget::itemClicked, this, &UdpClientController::lbMacsClick);
+    click(udp_.bScanMac, &UdpClientController::bScanIPClick);
+    click(net_.bScanIP, &UdpClientController::bScanIPClick);
+    click(udp_.bSendUDP, &UdpClientController::bSendUDPClick);
+    click(udp_.bSendC, &UdpClientController::bSendCClick);
+    click(udp_.Button2, &UdpClientController::button2Click);
+    click(udp_.bInfoCnx, &UdpClientController::bInfoCnxClick);
+    click(udp_.bStep2, &UdpClientController::bStep2Click);
+    click(udp_.bWizard, &UdpClientController::bWizardClick);
+    click(udp_.bStep4, &UdpClientController::bStep4Click);
     // "Synchro" and "Listage" of the menu stay with the window and the discovery.
     for (QAction* a : frame_.pmCommandes->actions()) {
         if (a == frame_.Synchro1 || a == frame_.actListage)
             continue;
         connect(a, &QAction::triggered, this, [this, a] { commandMenuItem(a->objectName()); });
     }
-    connect(frame_.IPFixe1, &QAction::triggered, this, &ModuleController::IPFixe1Click);
+    connect(frame_.IPFixe1, &QAction::triggered, this, &UdpClientController::IPFixe1Click);
 }
 
-QString ModuleController::frameText() const
+QString UdpClientController::frameText() const
 {
     return udp_.Edit5->text().trimmed();
 }
 
-void ModuleController::frameTextToFields(const QString& frame)
+void UdpClientController::frameTextToFields(const QString& frame)
 {
     const FrameFields f = FrameTextToFields(frame);
     fillingFields_ = true;
@@ -137,7 +137,7 @@ void ModuleController::frameTextToFields(const QString& frame)
     eInsChange(udp_.eData2);
 }
 
-void ModuleController::eInsChange(QLineEdit* changed)
+void UdpClientController::eInsChange(QLineEdit* changed)
 {
     if (fillingFields_)
         return;
@@ -154,7 +154,7 @@ void ModuleController::eInsChange(QLineEdit* changed)
     udp_.lCnt->setText(QString::number(DataByteCount(udp_.eData2->text())));
 }
 
-void ModuleController::eMacChange()
+void UdpClientController::eMacChange()
 {
     const QString normal = NormaliseMacText(udp_.eMac->text());
     if (normal != udp_.eMac->text()) {
@@ -166,7 +166,7 @@ void ModuleController::eMacChange()
     BuildIPConfigData();
 }
 
-void ModuleController::eIPfixeChange()
+void UdpClientController::eIPfixeChange()
 {
     udp_.Edit6->setText(IPToHexText(udp_.eIPfixe->text()));
     if (s_.console) {
@@ -177,19 +177,19 @@ void ModuleController::eIPfixeChange()
     BuildIPConfigData();
 }
 
-void ModuleController::eMaskChange()
+void UdpClientController::eMaskChange()
 {
     udp_.Edit8->setText(IPToHexText(udp_.eMask->text()));
     BuildIPConfigData();
 }
 
-void ModuleController::eGatewayChange()
+void UdpClientController::eGatewayChange()
 {
     udp_.Edit10->setText(GatewayToHexText(udp_.eGateway->text()));
     BuildIPConfigData();
 }
 
-void ModuleController::BuildIPConfigData()
+void UdpClientController::BuildIPConfigData()
 {
     frameTextToFields(QString::fromLatin1(kConfigFrameText));
     const bool fixed = udp_.cbIpFix->isChecked();
@@ -198,7 +198,7 @@ void ModuleController::BuildIPConfigData()
     setFrameFieldText(udp_.eData2, data);
 }
 
-bool ModuleController::ConfirmMacChange()
+bool UdpClientController::ConfirmMacChange()
 {
     switch (CheckMacForSend(frameText(), udp_.eMac->text())) {
     case MacCheck::NoMac:
@@ -215,13 +215,13 @@ bool ModuleController::ConfirmMacChange()
     return true;
 }
 
-void ModuleController::lbMacsClick()
+void UdpClientController::lbMacsClick()
 {
     if (udp_.lbMacs->currentItem())
         udp_.eMac->setText(udp_.lbMacs->currentItem()->text());
 }
 
-void ModuleController::bScanIPClick()
+void UdpClientController::bScanIPClick()
 {
     udp_.lbMacs->clear();
     const QStringList broadcasts = s_.console ? s_.console->broadcastAddresses() : QStringList();
@@ -229,9 +229,9 @@ void ModuleController::bScanIPClick()
     for (const QString& broadcast : broadcasts) {
         const UdpDiscovery::Result r = discovery.run(broadcast);
         if (r.failure == UdpDiscovery::Failure::Bind)
-            log(QString::fromLatin1(kBindSocketError));
+            context_->log(QString::fromLatin1(kBindSocketError));
         else if (r.failure == UdpDiscovery::Failure::Send)
-            log(QString::fromLatin1(kSendSocketError));
+            context_->log(QString::fromLatin1(kSendSocketError));
         QStringList found;
         for (const UdpDiscovery::Hit& hit : r.hits) {
             udp_.lbMacs->addItem(hit.mac);
@@ -240,13 +240,13 @@ void ModuleController::bScanIPClick()
             net_.eAddrIpLect->setText(hit.address);
             found << hit.address;
         }
-        status(QStringLiteral("scan \"%1\" : %2").arg(broadcast).arg(found.size()));
+        context_->status(QStringLiteral("scan \"%1\" : %2").arg(broadcast).arg(found.size()));
         for (const QString& a : found)
-            status(QStringLiteral("trouvé ") + a);
+            context_->status(QStringLiteral("trouvé ") + a);
     }
 }
 
-pages::CommandResult ModuleController::tunnel(const QString& frame)
+pages::CommandResult UdpClientController::tunnel(const QString& frame)
 {
     pages::CommandResult r;
     const std::optional<pages::CommandBody> body = FrameTextToCommand(frame);
@@ -259,46 +259,50 @@ pages::CommandResult ModuleController::tunnel(const QString& frame)
     return r;
 }
 
-bool ModuleController::sendFrameThroughTunnel(const QString& frame)
+bool UdpClientController::sendFrameThroughTunnel(const QString& frame)
 {
     if (frame.isEmpty())
         return false;
     const bool config = IsConfigFrame(frame);
     // Only a whole configuration goes out: 20 bytes with the MAC.
     if (config && !IsCompleteConfigData(frame.mid(int(qstrlen(kConfigFrameText))))) {
-        alert(QStringLiteral("UDP"), QStringLiteral("configuration incomplète"), kOrange, 2);
-        status(QStringLiteral("configuration IP incomplète : MAC, adresse, masque et passerelle requis"));
+        context_->alert(QStringLiteral("UDP"), QStringLiteral("configuration incomplète"), kOrange, 2);
+        context_->status(
+            QStringLiteral("configuration IP incomplète : MAC, adresse, masque et passerelle requis"));
         return false;
     }
     const pages::CommandResult r = tunnel(frame);
     if (!r.ok) {
-        alert(QStringLiteral("UDP"), QStringLiteral("erreur ($%1)").arg(hex2(r.status)), kOrange, 2);
+        context_->alert(QStringLiteral("UDP"), QStringLiteral("erreur ($%1)").arg(hex2(r.status)), kOrange,
+                        2);
         return false;
     }
     if (!config) {
         const FrameFields f = FrameTextToFields(frame);
-        alert(QStringLiteral("UDP"), QStringLiteral("OK  (%1->%2)").arg(f.ins, hex2(r.status)), kGreen, 2);
+        context_->alert(QStringLiteral("UDP"), QStringLiteral("OK  (%1->%2)").arg(f.ins, hex2(r.status)),
+                        kGreen, 2);
         if (frame.startsWith(QLatin1String(":15")) && s_.console)
             s_.console->analyseInfoPage(static_cast<quint8>(f.p1.toUInt(nullptr, 16)), r.data);
         return true;
     }
     frameTextToFields(QString::fromLatin1(kRebootFrameText));
     (void)tunnel(frameText());
-    alert(QStringLiteral("UDP"), QStringLiteral("configuration IP ok, reboot en cours..."), kGreen, 5);
+    context_->alert(QStringLiteral("UDP"), QStringLiteral("configuration IP ok, reboot en cours..."), kGreen,
+                    5);
     if (udp_.cbIpFix->isChecked()) {
-        pause(6000);
-        if (ping(udp_.eIPfixe->text())) {
-            alert(QStringLiteral("PING"), QStringLiteral("- OK -"), kGreen, 2);
+        context_->pause(6000);
+        if (context_->ping(udp_.eIPfixe->text())) {
+            context_->alert(QStringLiteral("PING"), QStringLiteral("- OK -"), kGreen, 2);
         } else {
-            pause(2000);
-            if (ping(udp_.eIPfixe->text()))
-                alert(QStringLiteral("PING"), QStringLiteral("- OK -"), kGreen, 2);
+            context_->pause(2000);
+            if (context_->ping(udp_.eIPfixe->text()))
+                context_->alert(QStringLiteral("PING"), QStringLiteral("- OK -"), kGreen, 2);
         }
     }
     return true;
 }
 
-void ModuleController::bSendUDPClick()
+void UdpClientController::bSendUDPClick()
 {
     ButtonBusy busy(udp_.bSendUDP);
     if (frameText().isEmpty() || !ConfirmMacChange())
@@ -306,7 +310,7 @@ void ModuleController::bSendUDPClick()
     (void)sendFrameThroughTunnel(frameText());
 }
 
-void ModuleController::bSendCClick()
+void UdpClientController::bSendCClick()
 {
     ButtonBusy busy(udp_.bSendC);
     if (!ConfirmMacChange())
@@ -321,21 +325,24 @@ void ModuleController::bSendCClick()
     }
     const bool config = IsConfigFrame(frame);
     if (config && !IsCompleteConfigData(frame.mid(int(qstrlen(kConfigFrameText))))) {
-        status(QStringLiteral("configuration IP incomplète : MAC, adresse, masque et passerelle requis"));
+        context_->status(
+            QStringLiteral("configuration IP incomplète : MAC, adresse, masque et passerelle requis"));
         return;
     }
     if (body->ins == 0x54 || body->ins == 0x55)
         body->reader = 0;
     if (config)
-        log(udp_.cbIpFix->isChecked() ? QStringLiteral("envoi config ip fixe : ") + udp_.eIPfixe->text()
-                                      : QStringLiteral("envoi config ip dynamique"));
+        context_->log(udp_.cbIpFix->isChecked()
+                          ? QStringLiteral("envoi config ip fixe : ") + udp_.eIPfixe->text()
+                          : QStringLiteral("envoi config ip dynamique"));
     pages::OperationStep step;
     step.command = *body;
     const pages::CommandResult r = s_.link->send(step);
     if (r.ok && config) {
         if (s_.console)
             s_.console->rebootReader();
-        alert(QStringLiteral("UDP"), QStringLiteral("configuration IP ok, reboot en cours..."), kGreen, 5);
+        context_->alert(QStringLiteral("UDP"), QStringLiteral("configuration IP ok, reboot en cours..."),
+                        kGreen, 5);
     } else if (r.ok) {
         if (s_.prompter)
             s_.prompter->message(QStringLiteral("Information"), QStringLiteral("ok"));
@@ -345,18 +352,18 @@ void ModuleController::bSendCClick()
     }
 }
 
-void ModuleController::button2Click()
+void UdpClientController::button2Click()
 {
     ButtonBusy busy(udp_.Button2);
     const QString address = udp_.eIPfixe->text();
-    const bool ok = ping(address);
+    const bool ok = context_->ping(address);
     if (s_.prompter)
         s_.prompter->message(QStringLiteral("Ping"),
                              ok ? QStringLiteral("L'IP ") + address + QStringLiteral(" a répondu")
                                 : QStringLiteral("Pas de réponse de l'IP ") + address);
 }
 
-void ModuleController::bStep2Click()
+void UdpClientController::bStep2Click()
 {
     if (!ConfirmMacChange())
         return;
@@ -364,7 +371,7 @@ void ModuleController::bStep2Click()
     (void)sendFrameThroughTunnel(frameText());
 }
 
-void ModuleController::bWizardClick()
+void UdpClientController::bWizardClick()
 {
     if (!ConfirmMacChange())
         return;
@@ -389,11 +396,11 @@ void ModuleController::bWizardClick()
     BuildIPConfigData();
 }
 
-void ModuleController::bStep4Click()
+void UdpClientController::bStep4Click()
 {
     if (udp_.eData2->text().isEmpty())
         return;
-    if (udp_.cbIpFix->isChecked() && ping(udp_.eIPfixe->text()) && s_.prompter &&
+    if (udp_.cbIpFix->isChecked() && context_->ping(udp_.eIPfixe->text()) && s_.prompter &&
         !s_.prompter->confirm(QStringLiteral("Attention"),
                               QStringLiteral("réponse ping, etes vous sur de vouloir continuer ?")))
         return;
@@ -402,13 +409,13 @@ void ModuleController::bStep4Click()
     (void)sendFrameThroughTunnel(frameText());
 }
 
-void ModuleController::bStep6Click()
+void UdpClientController::bStep6Click()
 {
-    status(QString());
+    context_->status(QString());
     bScanIPClick();
 }
 
-void ModuleController::bInfoCnxClick()
+void UdpClientController::bInfoCnxClick()
 {
     if (!ConfirmMacChange())
         return;
@@ -419,13 +426,13 @@ void ModuleController::bInfoCnxClick()
     const pages::CommandResult r = tunnel(frameText());
     const std::optional<QString> info = r.ok ? ConnectionInfoText(r.data) : std::nullopt;
     if (!info) {
-        status(QStringLiteral("pas de réponse udp"));
-        log(QStringLiteral("pas de réponse udp"));
+        context_->status(QStringLiteral("pas de réponse udp"));
+        context_->log(QStringLiteral("pas de réponse udp"));
     }
-    alert(QStringLiteral("Connexion"), info.value_or(QString()), kYellow, 8);
+    context_->alert(QStringLiteral("Connexion"), info.value_or(QString()), kYellow, 8);
 }
 
-void ModuleController::IPFixe1Click()
+void UdpClientController::IPFixe1Click()
 {
     if (s_.console && s_.console->versionNumber() <= 499) {
         if (s_.prompter)
@@ -438,20 +445,20 @@ void ModuleController::IPFixe1Click()
     bWizardClick();
     if (udp_.eData2->text().isEmpty())
         return;
-    if (udp_.cbIpFix->isChecked() && ping(udp_.eIPfixe->text()) && s_.prompter &&
+    if (udp_.cbIpFix->isChecked() && context_->ping(udp_.eIPfixe->text()) && s_.prompter &&
         !s_.prompter->confirm(QStringLiteral("Attention"),
                               QStringLiteral("réponse ping, êtes-vous sur de vouloir continuer ?")))
         return;
     bSendCClick();
 }
 
-void ModuleController::udpClientTabShown(bool ipLinkChecked)
+void UdpClientController::udpClientTabShown(bool ipLinkChecked)
 {
     if (ipLinkChecked && udp_.lbMacs->count() == 0)
         bScanIPClick();
 }
 
-void ModuleController::commandMenuItem(const QString& action)
+void UdpClientController::commandMenuItem(const QString& action)
 {
     for (const CommandMenuItem& item : CommandMenuItems()) {
         if (item.action != action)
@@ -465,7 +472,7 @@ void ModuleController::commandMenuItem(const QString& action)
     }
 }
 
-actions::IpScan ModuleController::requestIpScan()
+actions::IpScan UdpClientController::requestIpScan()
 {
     if (net_.bScanIP->isEnabled())
         bScanIPClick();

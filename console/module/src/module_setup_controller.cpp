@@ -1,4 +1,4 @@
-#include "module/module_controller.h"
+#include "module/module_setup_controller.h"
 
 #include "module/address_fields.h"
 #include "module/reboot_wait.h"
@@ -8,7 +8,6 @@
 
 #include "link/telnet_client.h"
 #include "platform/desktop_alert.h"
-#include "platform/pinger.h"
 #include "platform/prompter.h"
 
 #include <QCheckBox>
@@ -51,11 +50,13 @@ quint32 labelColour(NewAddressView::Colour c)
 
 } // namespace
 
-ModuleController::ModuleController(const ModulePages& pages, ModuleServices services, QObject* parent)
-    : QObject(parent), net_(pages.configNetwork), udp_(pages.udpClient), tests_(pages.tests),
-      frame_(pages.frame), s_(std::move(services)), session_(*s_.telnet, this)
+ModuleSetupController::ModuleSetupController(const ModuleSetupPages& pages,
+                                             std::shared_ptr<const ModuleContext> context, QObject* parent)
+    : QObject(parent), net_(pages.configNetwork), udp_(pages.udpClient), context_(std::move(context)),
+      s_(context_->services()), session_(*s_.telnet, this)
 {
-    connect(&session_, &SetupSession::logLine, this, [this](const QString& t, bool raw) { log(t, raw); });
+    connect(&session_, &SetupSession::logLine, this,
+            [this](const QString& t, bool raw) { context_->log(t, raw); });
     connect(&session_, &SetupSession::answered, this, [this](const ScriptAnswer& a) {
         if (!a.caption.isEmpty())
             setCaption(a.caption);
@@ -66,70 +67,40 @@ ModuleController::ModuleController(const ModulePages& pages, ModuleServices serv
         net_.eTelNet->setText(QString::fromLatin1(a.reply));
     });
     wire();
-    // The hex forms of the address fields as the window starts with them.
-    udp_.Edit6->setText(IPToHexText(udp_.eIPfixe->text()));
-    udp_.Edit8->setText(IPToHexText(udp_.eMask->text()));
-    udp_.Edit10->setText(GatewayToHexText(udp_.eGateway->text()));
 }
 
-ModuleController::~ModuleController() = default;
+ModuleSetupController::~ModuleSetupController() = default;
 
-void ModuleController::log(const QString& text, bool raw) const
+void ModuleSetupController::wire()
 {
-    if (s_.console)
-        s_.console->log(text, raw);
+    connect(net_.eAddrIPNew, &QLineEdit::textChanged, this, &ModuleSetupController::eAddrIPNewChange);
+    connect(net_.cClass, &QComboBox::currentIndexChanged, this, &ModuleSetupController::cClassChange);
+    for (QRadioButton* r : {net_.rgIP_0, net_.rgIP_1})
+        connect(r, &QRadioButton::clicked, this, &ModuleSetupController::rgIPClick);
+    for (QCheckBox* c : {net_.cbNetWrk, net_.cbSerial})
+        connect(c, &QCheckBox::clicked, this, &ModuleSetupController::cbSerialClick);
+    connect(net_.bWTelnet, &QPushButton::clicked, this, &ModuleSetupController::bWTelnetClick);
+    connect(net_.bSendTelNet, &QPushButton::clicked, this, &ModuleSetupController::bSendTelNetClick);
+    connect(net_.bProgXport, &QPushButton::clicked, this, &ModuleSetupController::bProgXportClick);
 }
 
-void ModuleController::status(const QString& text) const
-{
-    if (s_.console)
-        s_.console->status(text);
-}
-
-void ModuleController::alert(const QString& header, const QString& text, quint32 colour, int seconds) const
-{
-    if (s_.console)
-        s_.console->alert(header, text, colour, seconds);
-}
-
-void ModuleController::pause(int ms) const
-{
-    if (s_.console)
-        s_.console->delay(ms);
-}
-
-bool ModuleController::ping(const QString& address) const
-{
-    if (!s_.pinger)
-        return false;
-    const std::optional<int> replies = s_.pinger->ping(address, s_.pingTimeoutMs);
-    const bool ok = replies && *replies == 1;
-    if (ok) {
-        log(QStringLiteral("-(%1)-test ping ok").arg(address));
-        return true;
-    }
-    log(QStringLiteral("-(%1)-erreur, ping=%2").arg(address).arg(replies.value_or(0)));
-    alert(QStringLiteral("Ping"), QStringLiteral("pas de réponse de ") + address, kOrange, 2);
-    return false;
-}
-
-std::array<QLabel*, 4> ModuleController::octetLabels() const
+std::array<QLabel*, 4> ModuleSetupController::octetLabels() const
 {
     return {net_.lIP1, net_.lIP2, net_.lIP3, net_.lIP4};
 }
 
-void ModuleController::setCaption(const QString& text) const
+void ModuleSetupController::setCaption(const QString& text) const
 {
     net_.gbLectIP->setTitle(text);
 }
 
-void ModuleController::paintConsumed(QCheckBox* box) const
+void ModuleSetupController::paintConsumed(QCheckBox* box) const
 {
     box->setChecked(false);
     setTextColour(box, kConsumedGreen);
 }
 
-SetupChoices ModuleController::choices() const
+SetupChoices ModuleSetupController::choices() const
 {
     SetupChoices c;
     c.configureNetwork = net_.cbNetWrk->isChecked();
@@ -141,7 +112,7 @@ SetupChoices ModuleController::choices() const
     return c;
 }
 
-void ModuleController::eAddrIPNewChange()
+void ModuleSetupController::eAddrIPNewChange()
 {
     const bool network = net_.cbNetWrk->isChecked();
     const bool serial = net_.cbSerial->isChecked();
@@ -155,7 +126,7 @@ void ModuleController::eAddrIPNewChange()
     net_.cbNetWrk->setChecked(false);
     const NewAddressView v = AnalyseNewAddress(net_.eAddrIPNew->text());
     if (!v.error.isEmpty())
-        status(v.error);
+        context_->status(v.error);
     if (!v.valid) {
         net_.bWTelnet->setEnabled(net_.cbSerial->isChecked());
         if (network)
@@ -175,12 +146,12 @@ void ModuleController::eAddrIPNewChange()
     boxesChangedFrom(network, serial);
 }
 
-void ModuleController::cClassChange()
+void ModuleSetupController::cClassChange()
 {
     netmaskHostBits_ = HostBitsForClass(net_.cClass->currentIndex());
 }
 
-void ModuleController::rgIPClick()
+void ModuleSetupController::rgIPClick()
 {
     if (!net_.rgIP_0->isChecked())
         return;
@@ -192,14 +163,14 @@ void ModuleController::rgIPClick()
     boxesChangedFrom(network, serial);
 }
 
-void ModuleController::cbSerialClick()
+void ModuleSetupController::cbSerialClick()
 {
     updateConfigXport();
     setTextColour(net_.cbNetWrk, 0x000000);
     setTextColour(net_.cbSerial, 0x000000);
 }
 
-void ModuleController::updateConfigXport()
+void ModuleSetupController::updateConfigXport()
 {
     const bool fixed = net_.rgIP_1->isChecked();
     const NewAddressView v = AnalyseNewAddress(net_.eAddrIPNew->text());
@@ -209,7 +180,7 @@ void ModuleController::updateConfigXport()
     net_.bWTelnet->setEnabled(any);
 }
 
-void ModuleController::boxesChangedFrom(bool network, bool serial)
+void ModuleSetupController::boxesChangedFrom(bool network, bool serial)
 {
     const bool networkNow = net_.cbNetWrk->isChecked();
     const bool serialNow = net_.cbSerial->isChecked();
@@ -219,7 +190,7 @@ void ModuleController::boxesChangedFrom(bool network, bool serial)
         updateConfigXport();
 }
 
-void ModuleController::bWTelnetClick()
+void ModuleSetupController::bWTelnetClick()
 {
     const QString target = net_.eAddrIPNew->text();
     const QString present = net_.eAddrIpLect->text();
@@ -233,7 +204,7 @@ void ModuleController::bWTelnetClick()
     const SetupChoices c = choices();
     if (!c.configureNetwork && !c.configureSerial)
         return;
-    if (c.fixed && ping(target) && s_.prompter &&
+    if (c.fixed && context_->ping(target) && s_.prompter &&
         !s_.prompter->confirm(QStringLiteral("Attention"),
                               QStringLiteral("un materiel répond déjà sur cet ip, continuer ?")))
         return;
@@ -242,8 +213,8 @@ void ModuleController::bWTelnetClick()
     pendingAddress_.clear();
     s_.telnet->setHost(present);
     s_.telnet->setPort(TelnetClient::kDefaultPort);
-    status(QStringLiteral("Configuration telnet..."));
-    log(QStringLiteral("Configuration telnet..."));
+    context_->status(QStringLiteral("Configuration telnet..."));
+    context_->log(QStringLiteral("Configuration telnet..."));
     setCaption(QStringLiteral("Lecteur IP ") + present + QStringLiteral(", connexion..."));
     QString failure;
     auto c1 = connect(s_.telnet, &TelnetClient::error, this, [&failure](const QString& m) { failure = m; });
@@ -259,31 +230,31 @@ void ModuleController::bWTelnetClick()
     }
 }
 
-void ModuleController::bSendTelNetClick()
+void ModuleSetupController::bSendTelNetClick()
 {
     if (!s_.telnet->isConnected())
         return;
     session_.sendLine(net_.eTelNet->text());
 }
 
-void ModuleController::bProgXportClick()
+void ModuleSetupController::bProgXportClick()
 {
     net_.bProgXport->setEnabled(false);
     net_.cbSerial->setChecked(true);
     cbSerialClick();
-    pause(50);
+    context_->pause(50);
     if (net_.bWTelnet->isEnabled())
         bWTelnetClick();
     net_.bProgXport->setEnabled(true);
     net_.bProgXport->hide();
 }
 
-void ModuleController::IdTelnetDataAvailable(const QByteArray& data)
+void ModuleSetupController::IdTelnetDataAvailable(const QByteArray& data)
 {
     session_.onData(data);
 }
 
-void ModuleController::showTelnetSession(bool connected)
+void ModuleSetupController::showTelnetSession(bool connected)
 {
     net_.eTelNet->setVisible(connected);
     net_.bSendTelNet->setVisible(connected);
@@ -291,7 +262,7 @@ void ModuleController::showTelnetSession(bool connected)
                          : QStringLiteral("Lecteur IP [terminé.]"));
 }
 
-void ModuleController::applyNewReaderAddress()
+void ModuleSetupController::applyNewReaderAddress()
 {
     // Kept until the module answers there (rebootXportWaiting).
     const QString next = net_.eAddrIPNew->text().trimmed();
@@ -302,22 +273,22 @@ void ModuleController::applyNewReaderAddress()
     net_.eAddrIPNew->setText(QString::fromLatin1(kAutoAddress));
 }
 
-void ModuleController::rebootXportWaiting()
+void ModuleSetupController::rebootXportWaiting()
 {
-    log(QStringLiteral(">>RebootXportWaiting"));
+    context_->log(QStringLiteral(">>RebootXportWaiting"));
     if (s_.tcp)
         s_.tcp->stopPingWatch();
     setCaption(QStringLiteral("Lecteur IP [terminé, reboot...]"));
     setCaption(QStringLiteral("Lecteur IP [listage...]"));
-    alert(QStringLiteral("Configuration xport"), QStringLiteral("Listage . . ."), kOrange, 5);
-    log(QStringLiteral("-ARX recherche et listage..."));
+    context_->alert(QStringLiteral("Configuration xport"), QStringLiteral("Listage . . ."), kOrange, 5);
+    context_->log(QStringLiteral("-ARX recherche et listage..."));
 
     const QString present = net_.eAddrIpLect->text();
     const QString address = pendingAddress_.isEmpty() ? present : pendingAddress_;
     QElapsedTimer clock;
     clock.start();
     RebootWaitSteps steps;
-    steps.ping = [this](const QString& a) { return ping(a); };
+    steps.ping = [this](const QString& a) { return context_->ping(a); };
     // Only the module's own address ends the wait, not a link to another reader.
     steps.isConnected = [this, address] { return s_.tcp && s_.tcp->connectedTo(address); };
     steps.connect = [this](const QString& a) { return s_.tcp && s_.tcp->connect(a); };
@@ -325,9 +296,9 @@ void ModuleController::rebootXportWaiting()
         if (s_.tcp)
             s_.tcp->close();
     };
-    steps.pause = [this](int ms) { pause(ms); };
+    steps.pause = [this](int ms) { context_->pause(ms); };
     steps.nowMs = [this, &clock] { return s_.nowMs ? s_.nowMs() : clock.elapsed(); };
-    steps.log = [this](const QString& t) { log(t); };
+    steps.log = [this](const QString& t) { context_->log(t); };
     const bool back = WaitForModule(address, steps);
 
     if (back && !pendingAddress_.isEmpty()) {
@@ -341,14 +312,14 @@ void ModuleController::rebootXportWaiting()
         s_.console->detectReaders();
     setCaption(QStringLiteral("Lecteur IP [terminé.]"));
     if (back) {
-        log(QStringLiteral("-Configuration xport terminée."));
-        status(QStringLiteral("Configuration xport terminée."));
-        alert(QStringLiteral("Configuration xport"), QStringLiteral("Terminé ."), kGreen, 2);
+        context_->log(QStringLiteral("-Configuration xport terminée."));
+        context_->status(QStringLiteral("Configuration xport terminée."));
+        context_->alert(QStringLiteral("Configuration xport"), QStringLiteral("Terminé ."), kGreen, 2);
     } else {
-        log(QStringLiteral("*Configuration xport : pas de réponse de ") + address);
-        status(QStringLiteral("Configuration xport : pas de réponse de ") + address);
-        alert(QStringLiteral("Configuration xport"), QStringLiteral("Pas de réponse de ") + address, kOrange,
-              5);
+        context_->log(QStringLiteral("*Configuration xport : pas de réponse de ") + address);
+        context_->status(QStringLiteral("Configuration xport : pas de réponse de ") + address);
+        context_->alert(QStringLiteral("Configuration xport"), QStringLiteral("Pas de réponse de ") + address,
+                        kOrange, 5);
     }
     net_.bWTelnet->setEnabled(true);
 }
