@@ -186,9 +186,6 @@ public:
     void setVersionText(const QString& text);
     void greetServerReader();
 
-    // A command, a discovery or an operation is in progress.
-    [[nodiscard]] bool Busy() const;
-
     // ---- Command transport ----
     // Sends one command on the current reader's link and waits for its reply
     // or the time-out; then times it, tunes the delays and dispatches.

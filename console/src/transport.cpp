@@ -188,12 +188,6 @@ void TfPrincipale::DispatchReplies()
         dispatchHost_->DispatchReplies();
 }
 
-bool TfPrincipale::Busy() const
-{
-    return session_->operationRunning() || (readersArea_ && readersArea_->discovery().detecting()) ||
-           (runner_ && runner_->busy());
-}
-
 void TfPrincipale::AddTimingRow(int ins, qint64 ms)
 {
     session_->Timing.AddTimingRow(static_cast<quint16>(ins), ms,
