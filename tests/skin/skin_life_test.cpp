@@ -660,21 +660,37 @@ TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The keys reach the window's shortcuts once it is active again after
+        // the last drop-down.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !QApplication::activePopupWidget() && QApplication::activeWindow() == f.window.get() &&
+                       f.edit->hasFocus();
+            },
+            kWaitMs));
         QWidget* opened = nullptr;
-        // The drop-down runs its own loop: it is looked at as soon as it is
-        // up, then closed.
+        // The drop-down runs its own loop: it is looked at, then closed once
+        // the window system has made it active (closed before, the hidden
+        // menu would stay the active window and take the next keys).
+        QElapsedTimer seen;
         QTimer look;
         look.setInterval(20);
         QObject::connect(&look, &QTimer::timeout, [&] {
-            if (QWidget* popup = QApplication::activePopupWidget()) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                return;
+            if (!opened) {
                 opened = popup;
+                seen.start();
+            }
+            if (QApplication::activeWindow() == popup || seen.elapsed() >= 300) {
                 look.stop();
                 popup->close();
             }
         });
         look.start();
         c.press();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opened != nullptr; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened != nullptr && !look.isActive(); }, kWaitMs));
         look.stop();
         EXPECT_EQ(opened, c.opens);
     }
