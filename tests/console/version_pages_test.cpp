@@ -284,21 +284,29 @@ TEST_F(VersionPages, AntennaOfAReaderAbove127CannotBeAddressed)
     EXPECT_EQ(w->form().eNumLect->value(), 200);
 }
 
-TEST_F(VersionPages, ShortPagesAreReportedAndNotDecoded)
+TEST_F(VersionPages, ShortPagesDecodeNothingAndSayNothing)
 {
     extraPages[1] = hex("0080");
     extraPages[2] = hex("0005");
+    extraPages[3] = "VB";
+    extraPages[5] = hex("00204A");
+    extraPages[6] = hex("00002040");
     start();
     w->form().cbCfg1->setChecked(true);
     w->form().eGache1->setText("9");
     w->form().bVersion->click();
-    EXPECT_TRUE(debugMemo().contains("page P1 incomplète"));
-    EXPECT_TRUE(debugMemo().contains("page P2 incomplète"));
+    EXPECT_FALSE(debugMemo().contains("incompl"));
+    EXPECT_FALSE(mainMemo().contains("incompl"));
     EXPECT_FALSE(w->form().cbCfg1->isChecked()); // as the reset left it
     EXPECT_EQ(w->form().eGache1->text(), "0");
     EXPECT_EQ(w->form().eGache2->text(), "3");
     EXPECT_FALSE(mainMemo().contains("gache1 ="));
-    EXPECT_EQ(w->form().eLeds->text(), "RVB"); // the pages after them are still read
+    EXPECT_TRUE(debugMemo().contains("- analyse version P6 (réseau)"));
+    EXPECT_FALSE(mainMemo().contains("Info lecteur, reseau"));
+    // a short LED page is shown as it came; a short MAC page fails its check
+    EXPECT_EQ(w->form().eLeds->text(), "VB");
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, led : VB"));
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, adresse MAC erreur CHK"));
 }
 
 TEST_F(VersionPages, ConfigurationBoxClicks)
