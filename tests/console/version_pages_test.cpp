@@ -497,26 +497,52 @@ TEST_F(VersionPages, BadCentreListIsRefusedBeforeSending)
 {
     start();
     auto& f = w->form();
-    struct Case {
-        const char* memo;
-        const char* message;
-    } cases[] = {
-        {"0102\n030", "7 car."},
-        {"0102\n03G4", "ligne 2 : \"03G4\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.memo);
-        reader->engine().clearLog();
-        f.MainMemo->clear();
-        f.mCentres->setPlainText(c.memo);
-        f.bWriteCfg3->click();
-        EXPECT_TRUE(mainMemo().contains("Erreur : liste de centres"));
-        EXPECT_TRUE(mainMemo().contains(c.message));
-        for (const QByteArray& h : heads())
-            EXPECT_NE(quint8(h[1]), 0xA9);
-        EXPECT_EQ(reader->engine().page(4), hex("0102030405"));
-        EXPECT_TRUE(f.bWriteCfg3->isEnabled());
-    }
+    f.mCentres->setPlainText("0102\n030");
+    f.bWriteCfg3->click();
+    EXPECT_TRUE(mainMemo().contains("Erreur : liste de centres"));
+    EXPECT_TRUE(mainMemo().contains("7 car."));
+    for (const QByteArray& h : heads())
+        EXPECT_NE(quint8(h[1]), 0xA9);
+    EXPECT_EQ(reader->engine().page(4), hex("0102030405"));
+    EXPECT_TRUE(f.bWriteCfg3->isEnabled());
+}
+
+TEST_F(VersionPages, CentreLinesOtherThanFourHexDigitsAreSkipped)
+{
+    start();
+    auto& f = w->form();
+    f.mCentres->setPlainText("0a0b\n03G4\n01020\n304");
+    f.bWriteCfg3->click();
+    ASSERT_FALSE(received().isEmpty());
+    EXPECT_EQ(received().first().mid(1, 7), hex("01A90400020A0B"));
+    EXPECT_EQ(reader->engine().page(4), hex("0A0B"));
+    EXPECT_FALSE(mainMemo().contains("Erreur"));
+    EXPECT_TRUE(debugMemo().contains("-write centers:\":0A:0B\""));
+}
+
+// With no centre to write nothing is sent, and the routine answers with the
+// outcome of the command before it: "Erreur" after a failed one only.
+TEST_F(VersionPages, EmptyCentreListAnswersWithThePreviousOutcome)
+{
+    start();
+    auto& f = w->form();
+    const auto errorLines = [this] { return mainMemo().split('\n').count("Erreur"); };
+    reader->engine().injectStatus(0x37, 0x62);
+    f.bBips->click();
+    ASSERT_TRUE(mainMemo().contains("erreur: $62"));
+    f.mCentres->clear();
+    reader->engine().clearLog();
+    f.bWriteCfg3->click();
+    EXPECT_EQ(errorLines(), 1);
+    ASSERT_FALSE(received().isEmpty());
+    EXPECT_EQ(received().first().mid(1, 5), hex("0115000000")); // only the version read
+
+    // the version read ended with a good beep
+    f.mCentres->clear();
+    reader->engine().clearLog();
+    f.bWriteCfg3->click();
+    EXPECT_EQ(errorLines(), 1);
+    EXPECT_EQ(received().first().mid(1, 5), hex("0115000000"));
 }
 
 TEST_F(VersionPages, CentreMemoOfFFFFErasesTheList)
