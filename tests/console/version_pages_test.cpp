@@ -242,6 +242,7 @@ TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
     EXPECT_EQ(w->session().ReaderType, 2);
     EXPECT_EQ(app->composition->versionConfig().controller().AntennaVersion, 563);
     EXPECT_EQ(bluetoothReads, 1); // 590 > 580 and antenna 563 > 562
+    EXPECT_TRUE(debugMemo().contains("-**** Données non gérées. ****   INS = $A6"));
 }
 
 TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
