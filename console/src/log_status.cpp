@@ -53,22 +53,14 @@ QString TfPrincipale::DefaultLogFolder()
     return QDir(base).filePath(QStringLiteral("log")) + QLatin1Char('/');
 }
 
-QString TfPrincipale::CapLine(const QString& line)
-{
-    if (line.size() <= kMaxLineChars)
-        return line;
-    return line.left(kMaxLineChars) + QStringLiteral("... (%1 car.)").arg(line.size());
-}
-
 void TfPrincipale::LogDebug(const QString& text, bool raw)
 {
-    const QString capped = CapLine(text);
     if (raw) {
-        QString line = capped;
+        QString line = text;
         line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
         appendMemo(ui->MemoDebug, line);
     } else {
-        const QString stamped = LogTimeStamp(platform::LocalTimeNow()) + QLatin1Char(' ') + capped;
+        const QString stamped = LogTimeStamp(platform::LocalTimeNow()) + QLatin1Char(' ') + text;
         appendMemo(ui->MemoDebug, stamped);
         if (dm01_ && dm01_->servers().TcpServerActive() && dm01_->servers().TcpServerConnectionCount() > 0)
             appendMemo(ui->mLogTCP, stamped);
@@ -80,10 +72,9 @@ void TfPrincipale::LogDebug(const QString& text, bool raw)
 
 void TfPrincipale::ShowStatus(const QString& text)
 {
-    const QString capped = CapLine(text);
-    appendMemo(ui->MainMemo, capped);
+    appendMemo(ui->MainMemo, text);
     if (EchoMemo)
-        appendMemo(EchoMemo, capped);
+        appendMemo(EchoMemo, text);
     scheduleIdle();
 }
 
@@ -108,7 +99,7 @@ void TfPrincipale::scheduleIdle()
 bool TfPrincipale::trimMemo(QPlainTextEdit* memo, int maxLines, int keep)
 {
     QTextDocument* doc = memo->document();
-    if (doc->blockCount() <= maxLines && doc->characterCount() <= kMaxMemoChars)
+    if (doc->blockCount() <= maxLines)
         return false;
     keepLastLines(memo, keep);
     return true;
@@ -152,7 +143,7 @@ void TfPrincipale::IdleWork()
 
 void TfPrincipale::appendMainMemoLine(const QString& line)
 {
-    appendMemo(ui->MainMemo, CapLine(line));
+    appendMemo(ui->MainMemo, line);
     scheduleIdle();
 }
 

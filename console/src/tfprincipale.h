@@ -88,10 +88,6 @@ public:
     static constexpr int kDebugKeptLines = 250;
     static constexpr int kMainMaxLines = 500;
     static constexpr int kMainKeptLines = 100;
-    // Longer lines are cut (with their length) before they reach a memo; a
-    // memo holding more characters than this is trimmed like a long one.
-    static constexpr int kMaxLineChars = 2000;
-    static constexpr int kMaxMemoChars = 1'000'000;
     // session: the state the window shows and works on (a new one when null).
     explicit TfPrincipale(QWidget* parent = nullptr, std::shared_ptr<ConsoleSession> session = nullptr);
     ~TfPrincipale() override;
@@ -141,8 +137,6 @@ public:
     [[nodiscard]] static QString NewLogFileName(const QTime& time);
     // The per-user folder of the saved log (created with mode 0700).
     [[nodiscard]] static QString DefaultLogFolder();
-    // A line as the memos take it: at most kMaxLineChars, then "... (n car.)".
-    [[nodiscard]] static QString CapLine(const QString& line);
 
     // ---- State of the window used by the links ----
     QPointer<QPlainTextEdit> EchoMemo;
@@ -292,8 +286,8 @@ private:
     void idleTasks();
     void saveLog();
     static void keepLastLines(QPlainTextEdit* memo, int keep);
-    // Keeps the last keep lines of a memo above maxLines lines or
-    // kMaxMemoChars characters; true when it trimmed.
+    // Keeps the last keep lines of a memo above maxLines lines; true when it
+    // trimmed.
     static bool trimMemo(QPlainTextEdit* memo, int maxLines, int keep);
 
     std::unique_ptr<Ui::TfPrincipale> ui;

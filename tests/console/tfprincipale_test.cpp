@@ -173,7 +173,7 @@ TEST_F(Console, EchoMemoGetsLogAndStatus)
 
 TEST_F(Console, IdleTrimsTheMemos)
 {
-    const int longLine = TfPrincipale::kMaxLineChars;
+    const int longLine = 2000;
     const struct {
         QPlainTextEdit* memo;
         int lines;
@@ -190,11 +190,10 @@ TEST_F(Console, IdleTrimsTheMemos)
         {f.mLogTCP, 2501, 1, 250, false},
         {f.mmoBle, 2501, 1, 250, false},
         {f.mmoDegrade, 2501, 1, 250, false},
-        // few lines, but long ones: trimmed by their characters
-        {f.MemoDebug, 499, longLine, 499, false},
-        {f.MemoDebug, 501, longLine, 250, true},
-        {f.MainMemo, 499, longLine + 200, 100, false},
-        {f.mLogTCP, 501, longLine, 250, false},
+        // few lines, however long: trimmed by their count only
+        {f.MemoDebug, 501, longLine, 501, false},
+        {f.MainMemo, 499, longLine + 200, 499, false},
+        {f.mLogTCP, 501, longLine, 501, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.memo->objectName().toStdString() + " " + std::to_string(c.lines) + "x" +
@@ -217,29 +216,24 @@ TEST_F(Console, IdleTrimsTheMemos)
     }
 }
 
-// A line of any length reaches every memo cut to its first characters and
-// its length.
-TEST_F(Console, LongLinesAreCut)
+// A line of any length reaches every memo whole.
+TEST_F(Console, LongLinesReachTheMemosWhole)
 {
     QPlainTextEdit echo;
     w.EchoMemo = &echo;
-    const QString huge(1 << 20, 'x');
-    const QString cut = QString(TfPrincipale::kMaxLineChars, 'x') + "... (1048576 car.)";
-    const QString fits(TfPrincipale::kMaxLineChars, 'y');
+    const QString huge(100'000, 'x');
     w.LogDebug(huge);
     w.LogDebug(huge, true);
     w.ShowStatus(huge);
-    w.ShowStatus(fits);
     const QStringList debug = lines(f.MemoDebug);
     ASSERT_EQ(debug.size(), 2);
-    EXPECT_EQ(debug[0].mid(debug[0].indexOf(' ') + 1), cut);
-    EXPECT_EQ(debug[1], cut);
-    EXPECT_EQ(lines(f.MainMemo), (QStringList{cut, fits}));
+    EXPECT_EQ(debug[0].mid(debug[0].indexOf(' ') + 1), huge);
+    EXPECT_EQ(debug[1], huge);
+    EXPECT_EQ(lines(f.MainMemo), QStringList{huge});
     const QStringList echoed = lines(&echo);
-    ASSERT_EQ(echoed.size(), 3);
-    EXPECT_TRUE(echoed[0].endsWith(" " + cut));
-    EXPECT_EQ(echoed[1], cut);
-    EXPECT_EQ(echoed[2], fits);
+    ASSERT_EQ(echoed.size(), 2);
+    EXPECT_TRUE(echoed[0].endsWith(" " + huge));
+    EXPECT_EQ(echoed[1], huge);
 }
 
 TEST_F(Console, IdleSavesTheLogInAPrivateFolder)

@@ -242,6 +242,7 @@ TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
     EXPECT_EQ(w->session().ReaderType, 2);
     EXPECT_EQ(app->composition->versionConfig().controller().AntennaVersion, 563);
     EXPECT_EQ(bluetoothReads, 1); // 590 > 580 and antenna 563 > 562
+    EXPECT_TRUE(debugMemo().contains("-**** Données non gérées. ****   INS = $A6"));
 }
 
 TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
@@ -284,21 +285,29 @@ TEST_F(VersionPages, AntennaOfAReaderAbove127CannotBeAddressed)
     EXPECT_EQ(w->form().eNumLect->value(), 200);
 }
 
-TEST_F(VersionPages, ShortPagesAreReportedAndNotDecoded)
+TEST_F(VersionPages, ShortPagesDecodeNothingAndSayNothing)
 {
     extraPages[1] = hex("0080");
     extraPages[2] = hex("0005");
+    extraPages[3] = "VB";
+    extraPages[5] = hex("00204A");
+    extraPages[6] = hex("00002040");
     start();
     w->form().cbCfg1->setChecked(true);
     w->form().eGache1->setText("9");
     w->form().bVersion->click();
-    EXPECT_TRUE(debugMemo().contains("page P1 incomplète"));
-    EXPECT_TRUE(debugMemo().contains("page P2 incomplète"));
+    EXPECT_FALSE(debugMemo().contains("incompl"));
+    EXPECT_FALSE(mainMemo().contains("incompl"));
     EXPECT_FALSE(w->form().cbCfg1->isChecked()); // as the reset left it
     EXPECT_EQ(w->form().eGache1->text(), "0");
     EXPECT_EQ(w->form().eGache2->text(), "3");
     EXPECT_FALSE(mainMemo().contains("gache1 ="));
-    EXPECT_EQ(w->form().eLeds->text(), "RVB"); // the pages after them are still read
+    EXPECT_TRUE(debugMemo().contains("- analyse version P6 (réseau)"));
+    EXPECT_FALSE(mainMemo().contains("Info lecteur, reseau"));
+    // a short LED page is shown as it came; a short MAC page fails its check
+    EXPECT_EQ(w->form().eLeds->text(), "VB");
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, led : VB"));
+    EXPECT_TRUE(mainMemo().contains("Info lecteur, adresse MAC erreur CHK"));
 }
 
 TEST_F(VersionPages, ConfigurationBoxClicks)
@@ -489,26 +498,52 @@ TEST_F(VersionPages, BadCentreListIsRefusedBeforeSending)
 {
     start();
     auto& f = w->form();
-    struct Case {
-        const char* memo;
-        const char* message;
-    } cases[] = {
-        {"0102\n030", "7 car."},
-        {"0102\n03G4", "ligne 2 : \"03G4\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.memo);
-        reader->engine().clearLog();
-        f.MainMemo->clear();
-        f.mCentres->setPlainText(c.memo);
-        f.bWriteCfg3->click();
-        EXPECT_TRUE(mainMemo().contains("Erreur : liste de centres"));
-        EXPECT_TRUE(mainMemo().contains(c.message));
-        for (const QByteArray& h : heads())
-            EXPECT_NE(quint8(h[1]), 0xA9);
-        EXPECT_EQ(reader->engine().page(4), hex("0102030405"));
-        EXPECT_TRUE(f.bWriteCfg3->isEnabled());
-    }
+    f.mCentres->setPlainText("0102\n030");
+    f.bWriteCfg3->click();
+    EXPECT_TRUE(mainMemo().contains("Erreur : liste de centres"));
+    EXPECT_TRUE(mainMemo().contains("7 car."));
+    for (const QByteArray& h : heads())
+        EXPECT_NE(quint8(h[1]), 0xA9);
+    EXPECT_EQ(reader->engine().page(4), hex("0102030405"));
+    EXPECT_TRUE(f.bWriteCfg3->isEnabled());
+}
+
+TEST_F(VersionPages, CentreLinesOtherThanFourHexDigitsAreSkipped)
+{
+    start();
+    auto& f = w->form();
+    f.mCentres->setPlainText("0a0b\n03G4\n01020\n304");
+    f.bWriteCfg3->click();
+    ASSERT_FALSE(received().isEmpty());
+    EXPECT_EQ(received().first().mid(1, 7), hex("01A90400020A0B"));
+    EXPECT_EQ(reader->engine().page(4), hex("0A0B"));
+    EXPECT_FALSE(mainMemo().contains("Erreur"));
+    EXPECT_TRUE(debugMemo().contains("-write centers:\":0A:0B\""));
+}
+
+// With no centre to write nothing is sent, and the routine answers with the
+// outcome of the command before it: "Erreur" after a failed one only.
+TEST_F(VersionPages, EmptyCentreListAnswersWithThePreviousOutcome)
+{
+    start();
+    auto& f = w->form();
+    const auto errorLines = [this] { return mainMemo().split('\n').count("Erreur"); };
+    reader->engine().injectStatus(0x37, 0x62);
+    f.bBips->click();
+    ASSERT_TRUE(mainMemo().contains("erreur: $62"));
+    f.mCentres->clear();
+    reader->engine().clearLog();
+    f.bWriteCfg3->click();
+    EXPECT_EQ(errorLines(), 1);
+    ASSERT_FALSE(received().isEmpty());
+    EXPECT_EQ(received().first().mid(1, 5), hex("0115000000")); // only the version read
+
+    // the version read ended with a good beep
+    f.mCentres->clear();
+    reader->engine().clearLog();
+    f.bWriteCfg3->click();
+    EXPECT_EQ(errorLines(), 1);
+    EXPECT_EQ(received().first().mid(1, 5), hex("0115000000"));
 }
 
 TEST_F(VersionPages, CentreMemoOfFFFFErasesTheList)

@@ -130,8 +130,8 @@ TEST_F(Dispatcher, ForwardedReplyKeepsItsDataOnlyWhenGood)
     dispatcher.DispatchReplies();
     EXPECT_EQ(state.LastData, QByteArray("mini A 5.63"));
     EXPECT_TRUE(host.replyOk);
-    for (const QString& line : host.log)
-        EXPECT_FALSE(line.contains("non gérées"));
+    // logged as not managed, good or not
+    EXPECT_EQ(host.log.count("-**** Données non gérées. ****   INS = $A6"), 2);
 }
 
 TEST_F(Dispatcher, StatusJudgement)

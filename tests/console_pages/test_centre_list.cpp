@@ -33,13 +33,14 @@ TEST(CentreList, Parsing)
         // RAZ: the memo is emptied whatever it holds
         {"0102", true, nullptr, "", {hex("a9040000")}},
         {"junk", true, nullptr, "", {hex("a9040000")}},
+        // lines other than four hex digits are skipped
+        {"01020\n304", false, nullptr, "01020\n304", {}},
+        {"0102\n0G04", false, nullptr, "0102\n0G04", {hex("a9040002 0102")}},
+        {"01 2\n0304", false, nullptr, "01 2\n0304", {hex("a9040002 0304")}},
+        {"01020304", false, nullptr, "01020304", {}},
         // refused: nothing sent
         {"0102\n030", false, "Erreur : liste de centres\n\r7 car.", nullptr, {}},
-        {"01020\n304", false, "Erreur : liste de centres\n\rligne 1 : \"01020\"", nullptr, {}},
-        {"0102\n0G04", false, "Erreur : liste de centres\n\rligne 2 : \"0G04\"", nullptr, {}},
-        {"01 2\n0304", false, "Erreur : liste de centres\n\rligne 1 : \"01 2\"", nullptr, {}},
         {"0102 0304", false, "Erreur : liste de centres\n\r9 car.", nullptr, {}},
-        {"01020304", false, "Erreur : liste de centres\n\rligne 1 : \"01020304\"", nullptr, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.memo << '"' << (c.clear ? " clear" : ""));
@@ -52,7 +53,7 @@ TEST(CentreList, Parsing)
         if (c.error) {
             EXPECT_EQ(plan.error, q(c.error));
             EXPECT_EQ(plan.lines, (LogLines{StatusLine(q(c.error)), DebugLine(q(c.error))}));
-            EXPECT_FALSE(plan.result({}));
+            EXPECT_FALSE(plan.result({}, true));
         } else {
             EXPECT_EQ(plan.memoText, q(c.memoAfter));
             EXPECT_TRUE(plan.error.isEmpty());
@@ -69,6 +70,7 @@ TEST(CentreList, DebugLineAndLimit)
     const CentreListPlan plan = WriteCentreList(q("0102\n0304"), false);
     EXPECT_EQ(plan.data, hex("01020304"));
     EXPECT_EQ(plan.lines, LogLines{DebugLine(q("-write centers:\":01:02:03:04\""))});
+    EXPECT_EQ(WriteCentreList(q("01020\n304"), false).lines, LogLines{DebugLine(q("-write centers:\"\""))});
 
     QStringList lines;
     for (int i = 0; i < kMaxCentres; ++i)
@@ -84,14 +86,17 @@ TEST(CentreList, DebugLineAndLimit)
     EXPECT_TRUE(over.steps.isEmpty());
 }
 
-// The routine reports its own result, not that of an earlier command.
-TEST(CentreList, OwnResult)
+// With frames sent, the routine's result is theirs; with none, that of the
+// command before it; a refused list fails.
+TEST(CentreList, Result)
 {
-    EXPECT_TRUE(WriteCentreList(q(""), false).result({}));
-    EXPECT_TRUE(WriteCentreList(q("0102"), false).result({true}));
-    EXPECT_FALSE(WriteCentreList(q("0102"), false).result({false}));
-    EXPECT_FALSE(WriteCentreList(q("FFFF"), false).result({false}));
-    EXPECT_FALSE(WriteCentreList(q("010"), false).result({}));
+    EXPECT_TRUE(WriteCentreList(q(""), false).result({}, true));
+    EXPECT_FALSE(WriteCentreList(q(""), false).result({}, false));
+    EXPECT_FALSE(WriteCentreList(q("01020\n304"), false).result({}, false));
+    EXPECT_TRUE(WriteCentreList(q("0102"), false).result({true}, false));
+    EXPECT_FALSE(WriteCentreList(q("0102"), false).result({false}, true));
+    EXPECT_FALSE(WriteCentreList(q("FFFF"), false).result({false}, true));
+    EXPECT_FALSE(WriteCentreList(q("010"), false).result({}, true));
 }
 
 } // namespace

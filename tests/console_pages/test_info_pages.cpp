@@ -47,8 +47,8 @@ TEST(InfoPages, FailedReplyDecodesNothingButClosesTheStep)
     EXPECT_EQ(AnalyseInfoPage(9, true, hex("00"), bigReader()).outcome, PageOutcome::NotRead);
 }
 
-// Short pages are reported and never read past their end; empty pages end
-// early where the page says so.
+// Short pages are never read past their end and say nothing beyond their
+// heading; empty pages end early where the page says so.
 TEST(InfoPages, ShortAndEmptyPages)
 {
     struct Case {
@@ -56,27 +56,27 @@ TEST(InfoPages, ShortAndEmptyPages)
         const char* data;
         PageOutcome outcome;
         bool closingSteps;
+        const char* heading; // the page's debug line, when it has one here
     } cases[] = {
-        {1, "", PageOutcome::Empty, false},
-        {1, "10", PageOutcome::Malformed, true},
-        {1, "108008", PageOutcome::Malformed, true},
-        {2, "", PageOutcome::Empty, true},
-        {2, "0005", PageOutcome::Malformed, true},
-        {2, "000500", PageOutcome::Malformed, true},
-        {3, "", PageOutcome::Empty, true},
-        {3, "5642", PageOutcome::Malformed, true},
-        {4, "", PageOutcome::Empty, false},
-        {5, "", PageOutcome::Empty, false},
-        {5, "00204a1234", PageOutcome::Malformed, true},
-        {5, "00", PageOutcome::Malformed, true},
-        {6, "", PageOutcome::Empty, false},
-        {6, "00", PageOutcome::Malformed, true},
-        {6, "010020 4a12344f c0a80102 ffffff00 c0a801", PageOutcome::Malformed, true},
-        {7, "", PageOutcome::Empty, false},
-        {7, "000100 000080 000002", PageOutcome::Malformed, true},
-        {7, "000100 000080 000002 0000", PageOutcome::Malformed, true},
-        {8, "", PageOutcome::Empty, false},
-        {8, "78", PageOutcome::Malformed, true},
+        {1, "", PageOutcome::Empty, false, "- analyse version P1 (config)"},
+        {1, "10", PageOutcome::Malformed, true, "- analyse version P1 (config)"},
+        {1, "108008", PageOutcome::Malformed, true, "- analyse version P1 (config)"},
+        {2, "", PageOutcome::Empty, true, "- analyse version P2 (gaches)"},
+        {2, "0005", PageOutcome::Malformed, true, "- analyse version P2 (gaches)"},
+        {2, "000500", PageOutcome::Malformed, true, "- analyse version P2 (gaches)"},
+        {3, "", PageOutcome::Empty, true, "- analyse version P3 (config)"},
+        {4, "", PageOutcome::Empty, false, nullptr},
+        {5, "", PageOutcome::Empty, false, nullptr},
+        {6, "", PageOutcome::Empty, false, nullptr},
+        {6, "00", PageOutcome::Malformed, true, "- analyse version P6 (réseau)"},
+        {6, "010020 4a12344f c0a80102 ffffff00 c0a801", PageOutcome::Malformed, true,
+         "- analyse version P6 (réseau)"},
+        {7, "", PageOutcome::Empty, false, nullptr},
+        {7, "000100 000080 000002", PageOutcome::Malformed, true, "- analyse version P7 (mémoire passages)"},
+        {7, "000100 000080 000002 0000", PageOutcome::Malformed, true,
+         "- analyse version P7 (mémoire passages)"},
+        {8, "", PageOutcome::Empty, false, nullptr},
+        {8, "78", PageOutcome::Malformed, true, "- analyse version P8 (bluetooth)"},
     };
     for (const auto& c : cases) {
         const QByteArray data = hex(c.data);
@@ -85,12 +85,28 @@ TEST(InfoPages, ShortAndEmptyPages)
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.closingSteps, c.closingSteps);
         EXPECT_EQ(decodedPages(r), 0);
-        if (c.outcome == PageOutcome::Malformed) {
-            EXPECT_EQ(statuses(r),
-                      QStringList{QStringLiteral("Info lecteur, page P%1 incomplète").arg(c.page)});
-            EXPECT_EQ(r.lines.last(),
-                      StatusLine(QStringLiteral("Info lecteur, page P%1 incomplète").arg(c.page)));
-        }
+        EXPECT_EQ(r.lines, c.heading ? LogLines{DebugLine(q(c.heading))} : LogLines{});
+    }
+}
+
+// A short LED page is shown as it came; a MAC page of any length but six
+// fails its check.
+TEST(InfoPages, ShortLedAndMacPages)
+{
+    const InfoPageResult leds = AnalyseInfoPage(3, true, hex("5662"), bigReader());
+    EXPECT_EQ(leds.outcome, PageOutcome::Decoded);
+    ASSERT_TRUE(leds.leds);
+    EXPECT_EQ(leds.leds->leds, q("VB"));
+    EXPECT_EQ(statuses(leds), QStringList{q("Info lecteur, led : VB")});
+
+    for (const char* data : {"00", "00204a1234", "00204a12344f00"}) {
+        SCOPED_TRACE(data);
+        const InfoPageResult mac = AnalyseInfoPage(5, true, hex(data), bigReader());
+        EXPECT_EQ(mac.outcome, PageOutcome::Decoded);
+        ASSERT_TRUE(mac.mac);
+        EXPECT_FALSE(mac.mac->checkOk);
+        EXPECT_EQ(statuses(mac), QStringList{q("Info lecteur, adresse MAC erreur CHK")});
+        EXPECT_EQ(mac.lines.last(), DebugLine(q(" MAC erreur CHK")));
     }
 }
 
@@ -343,15 +359,8 @@ namespace
 // from its full layout (QByteArray's index checks abort on a read past the end).
 TEST(InfoPages, EveryLengthOfEveryPage)
 {
-    const int layout[] = {1,
-                          kConfigPageSize,
-                          kStrikePageSize,
-                          kLedPageSize,
-                          1,
-                          kMacPageSize,
-                          kNetworkPageSize,
-                          kPassagePageSize,
-                          kBluetoothPageSize};
+    const int layout[] = {
+        1, kConfigPageSize, kStrikePageSize, 1, 1, 1, kNetworkPageSize, kPassagePageSize, kBluetoothPageSize};
     for (int page = 0; page <= 8; ++page) {
         for (int size = 0; size <= 24; ++size) {
             QByteArray data;

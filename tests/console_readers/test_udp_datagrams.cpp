@@ -163,23 +163,34 @@ TEST(TunnelDatagrams, MacMustGiveSixBytes)
     EXPECT_FALSE(MacFromColonText(":00:20:4A:01:02:03:04").has_value());
 }
 
-TEST(TunnelDatagrams, RepliesOnlyFromTheAddressedModule)
+// Any F9 datagram of 5 bytes or more is a tunnel reply, whichever MAC it
+// carries; its frame starts at byte 10.
+TEST(TunnelDatagrams, EveryTunnelReplyOfFiveBytesOrMore)
 {
     const QByteArray mac = hex("00204A010203");
     const QByteArray reply = hex("000000F9") + mac + hex("FD01150100907C");
 
-    const auto ok = ParseTunnelReply(reply, mac);
+    const auto ok = ParseTunnelReply(reply);
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->mac, mac);
     EXPECT_EQ(ok->frame, hex("FD01150100907C"));
 
-    EXPECT_FALSE(ParseTunnelReply(hex("000000F9") + hex("00204A010204") + hex("FD0115"), mac).has_value());
-    EXPECT_FALSE(ParseTunnelReply(hex("000000F800204A010203FD"), mac).has_value());
-    EXPECT_FALSE(ParseTunnelReply(hex("000000F900"), mac).has_value()); // no whole MAC
-    EXPECT_FALSE(ParseTunnelReply(hex("000000F9"), mac).has_value());
-    const auto empty = ParseTunnelReply(hex("000000F9") + mac, mac);
+    const auto other = ParseTunnelReply(hex("000000F9") + hex("00204A010204") + hex("FD0115"));
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->mac, hex("00204A010204"));
+    EXPECT_EQ(other->frame, hex("FD0115"));
+
+    const auto short5 = ParseTunnelReply(hex("000000F900"));
+    ASSERT_TRUE(short5.has_value());
+    EXPECT_EQ(short5->mac, hex("00"));
+    EXPECT_TRUE(short5->frame.isEmpty());
+    const auto empty = ParseTunnelReply(hex("000000F9") + mac);
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->frame.isEmpty());
+
+    EXPECT_FALSE(ParseTunnelReply(hex("000000F800204A010203FD")).has_value());
+    EXPECT_FALSE(ParseTunnelReply(hex("000000F9")).has_value());
+    EXPECT_FALSE(ParseTunnelReply(hex("F9")).has_value());
 
     EXPECT_EQ(TunnelReplyLogLine("10.77.0.21", reply),
               "<udp de 10.77.0.21 = :00:20:4A:01:02:03:FD:01:15:01:00:90:7C");

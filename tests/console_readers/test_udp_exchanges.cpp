@@ -189,16 +189,20 @@ QByteArray tunnelReply(const QByteArray& mac, const QByteArray& frame)
     return hex("000000F9") + mac + frame;
 }
 
-TEST(UdpTunnelExchange, TakesTheReplyOfTheAddressedModuleOnly)
+// Every F9 datagram of 5 bytes or more is handed on as a reply, in arrival
+// order, until one ends the wait; the rest are only seen.
+TEST(UdpTunnelExchange, TakesEveryTunnelReply)
 {
     ModuleResponder modules([](const QByteArray& request) -> QList<ModuleResponder::Reply> {
         if (!request.startsWith(hex("000000F8")))
             return {};
         return {
-            {kOther, hex("000000")},                                           // under 5 bytes: not seen
-            {kOther, discoveryReply(hex("00204A0D0E0F"))},                     // not a tunnel reply
-            {kOther, tunnelReply(hex("00204A0D0E0F"), hex("FD02150100907B"))}, // another module
+            {kOther, hex("000000")},                       // under 5 bytes: not seen
+            {kOther, discoveryReply(hex("00204A0D0E0F"))}, // not a tunnel reply
+            {kOther, hex("000000F900")},                   // a tunnel reply without a frame
+            {kOther, tunnelReply(hex("00204A0D0E0F"), hex("FD0215"))},
             {kOwn, tunnelReply(kMac, kReplyFrame)},
+            {kOwn, tunnelReply(kMac, hex("FD"))}, // after the end: not read
         };
     });
     ASSERT_TRUE(modules.ok());
@@ -223,10 +227,10 @@ TEST(UdpTunnelExchange, TakesTheReplyOfTheAddressedModuleOnly)
     EXPECT_TRUE(r.sent);
     EXPECT_EQ(r.sendResult, 4 + kMac.size() + kFrame.size());
     EXPECT_TRUE(r.done);
-    EXPECT_EQ(r.replies, 1);
-    EXPECT_EQ(frames, QList<QByteArray>{kReplyFrame});
-    EXPECT_EQ(senders, QStringList{kOwn});
-    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(r.replies, 3);
+    EXPECT_EQ(frames, (QList<QByteArray>{QByteArray(), hex("FD0215"), kReplyFrame}));
+    EXPECT_EQ(senders, (QStringList{kOther, kOther, kOwn}));
+    ASSERT_EQ(all.size(), 4);
     EXPECT_EQ(all.last().bytes, tunnelReply(kMac, kReplyFrame));
     EXPECT_EQ(all.first().sender, kOther);
     EXPECT_EQ(modules.requests(), QList<QByteArray>{hex("000000F800204A010203FD0115000000EC")});

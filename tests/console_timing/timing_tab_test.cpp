@@ -190,29 +190,30 @@ TEST(TimingTab, ClearAsksFirst)
     EXPECT_EQ(f.table.rows().front().mID, 2);
 }
 
-TEST(TimingTab, ALongTableShowsItsLastRowsAndADecimatedGraph)
+// However long the table, the list holds every row and the graph every point.
+TEST(TimingTab, ALongTableIsListedAndDrawnWhole)
 {
     TabFixture f;
-    constexpr int kRows = 100'000;
+    constexpr int kRows = 5000;
     for (int i = 0; i < kRows; ++i)
-        f.table.AddTimingRow(0x15, i == 12'345 ? 1999 : 10 + i % 7, -1);
+        f.table.AddTimingRow(0x15, i == 1234 ? 1999 : 10 + i % 7, -1);
     f.tab.FillTimingFilter();
 
     f.click("bMemGraph");
     const QStringList lines = f.memo().split('\n');
-    // The earlier rows counted, the last ones listed, then the mean of all.
-    ASSERT_EQ(lines.size(), TimingTab::kListRows + 2);
-    EXPECT_EQ(lines.front(),
-              QStringLiteral("... %1 lignes plus anciennes (Export)").arg(kRows - TimingTab::kListRows));
-    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("[-1] 14:03:27 $15 : %1ms").arg(10 + (kRows - 1) % 7));
+    // every row, then the mean
+    ASSERT_EQ(lines.size(), kRows + 1);
+    EXPECT_EQ(lines.front(), QStringLiteral("[-1] 14:03:27 $15 : 10ms"));
+    EXPECT_EQ(lines[kRows - 1], QStringLiteral("[-1] 14:03:27 $15 : %1ms").arg(10 + (kRows - 1) % 7));
 
     const QLineSeries* s = f.tab.chartSeries();
-    EXPECT_LE(s->count(), TimingTab::kGraphPoints);
-    EXPECT_GT(s->count(), TimingTab::kGraphPoints / 2);
-    // The single peak survives.
-    bool peak = false;
-    for (const QPointF& p : s->points())
-        peak = peak || p == QPointF(12'345, 1999);
-    EXPECT_TRUE(peak);
+    ASSERT_EQ(s->count(), kRows);
+    EXPECT_EQ(s->at(1234), QPointF(1234, 1999));
+    EXPECT_EQ(s->at(kRows - 1), QPointF(kRows - 1, 10 + (kRows - 1) % 7));
     EXPECT_EQ(f.tab.chartAxisY()->max(), 1999);
+
+    QTemporaryDir dir;
+    f.prompter.answerText(dir.filePath(QStringLiteral("long.csv")));
+    f.click("bMemExport");
+    EXPECT_EQ(f.memo().split('\n').size(), kRows + 1); // the header, then every row
 }

@@ -185,20 +185,8 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsIt)
     EXPECT_EQ(CsvWriter(QLatin1Char(',')).line(q({"a,b", "c;d"})), QStringLiteral("\"a,b\",c;d"));
 }
 
-TEST(TimingTable, DecimatedGraphKeepsEachRunsLowAndHigh)
+TEST(TimingTable, GraphPointsAreEveryRowInOrder)
 {
-    struct Case {
-        const char* name;
-        QList<qint32> points;
-        qsizetype max;
-        QList<QPointF> drawn;
-    };
-    const Case cases[] = {
-        {"few points are drawn as they are", {5, 7, 6}, 4, {{0, 5}, {1, 7}, {2, 6}}},
-        {"runs give low and high in their order", {5, 9, 1, 4, 8, 8}, 4, {{1, 9}, {2, 1}, {3, 4}, {4, 8}}},
-        {"a flat run gives one point", {3, 3, 3, 7, 2, 2}, 4, {{0, 3}, {3, 7}, {4, 2}}},
-        {"nothing", {}, 4, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TimingTable::decimated(c.points, c.max), c.drawn) << c.name;
+    EXPECT_EQ(TimingTable::graphPoints({5, 9, 1}), (QList<QPointF>{{0, 5}, {1, 9}, {2, 1}}));
+    EXPECT_TRUE(TimingTable::graphPoints({}).isEmpty());
 }

@@ -151,10 +151,11 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
         }
         return Next::Continue;
     case Instruction::ToAntenna:
-        // A command forwarded to the linked antenna: its reply data is read
-        // like that of a page.
+        // Not decoded here, but a good reply's data is what the forwarded
+        // command read.
         if (ok)
             s_.LastData = data;
+        host_.logDebug(QStringLiteral("-**** Données non gérées. ****   INS = $") + hex2(ins));
         return Next::Continue;
     case Instruction::WriteClock:
     case Instruction::Echo:

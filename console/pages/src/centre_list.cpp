@@ -43,10 +43,12 @@ CentreListPlan refuse(CentreListPlan plan, const QString& detail)
 
 } // namespace
 
-bool CentreListPlan::result(const QList<bool>& replies) const
+bool CentreListPlan::result(const QList<bool>& replies, bool previousReplyOk) const
 {
     if (refused)
         return false;
+    if (replies.isEmpty())
+        return previousReplyOk;
     for (bool ok : replies) {
         if (!ok)
             return false;
@@ -75,12 +77,11 @@ CentreListPlan WriteCentreList(const QString& memoText, bool clear)
         }
         if (characters % 4 != 0)
             return refuse(plan, QStringLiteral("%1 car.").arg(characters));
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString& line = lines[i];
-            if (line.isEmpty())
-                continue;
+        for (const QString& line : lines) {
+            // Other lines are skipped; a four-character line that is not hex
+            // would give a centre nobody typed.
             if (!isCentreLine(line))
-                return refuse(plan, QStringLiteral("ligne %1 : \"%2\"").arg(i + 1).arg(line));
+                continue;
             plan.data.append(static_cast<char>(HexToByte(line.left(2))));
             plan.data.append(static_cast<char>(HexToByte(line.mid(2, 2))));
         }

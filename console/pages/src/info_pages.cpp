@@ -42,15 +42,11 @@ QString textUpToNul(const QByteArray& data)
     return platform::fromWin1252(nul < 0 ? data : data.left(nul));
 }
 
-// Reported instead of reading past the end of a short page.
-void malformed(InfoPageResult& r, int size, int expected)
+// A page shorter than its layout is not read past its end: nothing is
+// decoded and nothing said.
+void tooShort(InfoPageResult& r)
 {
     r.outcome = PageOutcome::Malformed;
-    r.lines << DebugLine(QStringLiteral(" page P%1 incomplète : %2 octet(s) au lieu de %3")
-                             .arg(r.page)
-                             .arg(size)
-                             .arg(expected))
-            << StatusLine(QStringLiteral("Info lecteur, page P%1 incomplète").arg(r.page));
 }
 
 // An empty page ends the analysis early, without the closing steps.
@@ -99,7 +95,7 @@ void configPage(InfoPageResult& r, const QByteArray& data, qint32 versionNumber)
     if (endsEarlyWhenEmpty(r, data))
         return;
     if (data.size() < kConfigPageSize)
-        return malformed(r, data.size(), kConfigPageSize);
+        return tooShort(r);
     ConfigPage p;
     p.cardTypeWord = word16(data, 0);
     p.configWord = word16(data, 2);
@@ -124,7 +120,7 @@ void strikePage(InfoPageResult& r, const QByteArray& data)
         return;
     }
     if (data.size() < kStrikePageSize)
-        return malformed(r, data.size(), kStrikePageSize);
+        return tooShort(r);
     StrikePage p{word16(data, 0), word16(data, 2)};
     r.lines << StatusLine(
                    QStringLiteral("Info lecteur, gache1 = %1s, gache2 = %2s").arg(p.strike1).arg(p.strike2))
@@ -140,8 +136,6 @@ void ledPage(InfoPageResult& r, const QByteArray& data)
         r.outcome = PageOutcome::Empty;
         return;
     }
-    if (data.size() < kLedPageSize)
-        return malformed(r, data.size(), kLedPageSize);
     LedPage p{textUpToNul(data).toUpper()};
     r.lines << StatusLine(QStringLiteral("Info lecteur, led : ") + p.leds)
             << DebugLine(QStringLiteral(" cfg : ") + p.leds);
@@ -173,13 +167,14 @@ void macPage(InfoPageResult& r, const QByteArray& data)
     if (endsEarlyWhenEmpty(r, data))
         return;
     r.lines << DebugLine(QStringLiteral("- analyse version P5 (MAC)"));
-    if (data.size() < kMacPageSize)
-        return malformed(r, data.size(), kMacPageSize);
     MacPage p;
-    quint8 sum = 0;
-    for (int i = 0; i < kMacPageSize - 1; ++i)
-        sum = static_cast<quint8>(sum + byteAt(data, i));
-    p.checkOk = data.size() == kMacPageSize && byteAt(data, kMacPageSize - 1) == static_cast<quint8>(~sum);
+    // Any other length fails the check.
+    if (data.size() == kMacPageSize) {
+        quint8 sum = 0;
+        for (int i = 0; i < kMacPageSize - 1; ++i)
+            sum = static_cast<quint8>(sum + byteAt(data, i));
+        p.checkOk = byteAt(data, kMacPageSize - 1) == static_cast<quint8>(~sum);
+    }
     if (!p.checkOk) {
         r.lines << StatusLine(QStringLiteral("Info lecteur, adresse MAC erreur CHK"))
                 << DebugLine(QStringLiteral(" MAC erreur CHK"));
@@ -200,7 +195,7 @@ void networkPage(InfoPageResult& r, const QByteArray& data)
         return;
     r.lines << DebugLine(QStringLiteral("- analyse version P6 (réseau)"));
     if (data.size() < kNetworkPageSize)
-        return malformed(r, data.size(), kNetworkPageSize);
+        return tooShort(r);
     NetworkPage p;
     p.dhcp = byteAt(data, 0) != 0;
     p.mac = data.mid(1, 6);
@@ -222,7 +217,7 @@ void passagePage(InfoPageResult& r, const QByteArray& data)
         return;
     r.lines << DebugLine(QStringLiteral("- analyse version P7 (mémoire passages)"));
     if (data.size() < kPassagePageSize)
-        return malformed(r, data.size(), kPassagePageSize);
+        return tooShort(r);
     PassagePage p{word24(data, 0), word24(data, 3), word24(data, 6), word24(data, 9)};
     r.lines << StatusLine(QStringLiteral("mémoire passage libre: %1").arg(p.free))
             << DebugLine(QStringLiteral("mémoire totale : %1").arg(p.total))
@@ -239,7 +234,7 @@ void bluetoothPage(InfoPageResult& r, const QByteArray& data)
         return;
     r.lines << DebugLine(QStringLiteral("- analyse version P8 (bluetooth)"));
     if (data.size() < kBluetoothPageSize)
-        return malformed(r, data.size(), kBluetoothPageSize);
+        return tooShort(r);
     BluetoothPage p{byteAt(data, 0), byteAt(data, 1)};
     const QString levels = QStringLiteral("%1-%2").arg(p.high).arg(p.low);
     r.lines << StatusLine(QStringLiteral("Info lecteur, ble power : ") + levels)

@@ -59,14 +59,12 @@ QByteArray TunnelRequest(const QByteArray& macAndFrame)
     return header(kTunnelRequestCode) + macAndFrame;
 }
 
-std::optional<TunnelReply> ParseTunnelReply(const QByteArray& datagram, const QByteArray& expectedMac)
+std::optional<TunnelReply> ParseTunnelReply(const QByteArray& datagram)
 {
-    if (datagram.size() < 4 + kMacSize || byteAt(datagram, 3) != kTunnelReplyCode)
+    if (datagram.size() < kTunnelReplyMin || byteAt(datagram, 3) != kTunnelReplyCode)
         return std::nullopt;
     TunnelReply r;
     r.mac = datagram.mid(4, kMacSize);
-    if (r.mac != expectedMac)
-        return std::nullopt;
     r.frame = datagram.mid(4 + kMacSize);
     return r;
 }

@@ -40,7 +40,6 @@ UdpTunnel::Result UdpTunnel::exchange(const QString& broadcast, const QByteArray
     if (callbacks.onSent)
         callbacks.onSent();
 
-    const QByteArray mac = macAndFrame.left(kMacSize);
     while (!result.done && !total.hasExpired()) {
         const int wait = static_cast<int>(std::min<qint64>(options_.selectTimeoutMs, total.remainingTime()));
         if (!socket->waitForReadyRead(wait)) {
@@ -51,10 +50,10 @@ UdpTunnel::Result UdpTunnel::exchange(const QString& broadcast, const QByteArray
         while (!result.done && socket->hasPendingDatagrams()) {
             const QNetworkDatagram d = socket->receiveDatagram(kUdpReadMax);
             const QByteArray bytes = d.data();
-            if (bytes.size() < 5)
+            if (bytes.size() < kTunnelReplyMin)
                 continue;
             const QString sender = QHostAddress(d.senderAddress().toIPv4Address()).toString();
-            if (const auto reply = ParseTunnelReply(bytes, mac)) {
+            if (const auto reply = ParseTunnelReply(bytes)) {
                 ++result.replies;
                 if (callbacks.onReply && callbacks.onReply(*reply, sender, clock_.nowMs() - sentAt))
                     result.done = true;

@@ -103,40 +103,15 @@ void TimingTab::FillTimingFilter()
     form_.ComboBox1->setCurrentIndex(0);
 }
 
-namespace
-{
-
-QString earlierLine(qsizetype earlier)
-{
-    return QStringLiteral("... %1 lignes plus anciennes (Export)").arg(earlier);
-}
-
-} // namespace
-
-QStringList TimingTab::boundedLines(QStringList lines) const
-{
-    const qsizetype earlier = lines.size() - kListRows;
-    if (earlier <= 0)
-        return lines;
-    lines.remove(0, earlier);
-    lines.prepend(earlierLine(earlier));
-    return lines;
-}
-
 void TimingTab::bMemListClick()
 {
-    const QString item = filterItem();
-    const qsizetype rows = table_.filtered(item).size();
-    QStringList lines = table_.listLines(item, locale_, kListRows);
-    if (rows > kListRows)
-        lines.prepend(earlierLine(rows - kListRows));
-    setLines(lines);
+    setLines(table_.listLines(filterItem(), locale_));
 }
 
 void TimingTab::bMemExportClick()
 {
     const QStringList lines = table_.csvLines(filterItem(), locale_);
-    setLines(boundedLines(lines));
+    setLines(lines);
     const QString proposed = TimingTable::exportPath(desktop_, table_.now().time());
     const QString path =
         prompter_->input(QStringLiteral("Enregistrer chronos"), QStringLiteral("path:"), proposed)
@@ -157,7 +132,7 @@ void TimingTab::bMemGraphClick()
     series_->clear();
     axisY_->setRange(0, TimingTable::kInitialYMax);
     const TimingTable::Graph g = table_.graph(filterItem());
-    series_->replace(TimingTable::decimated(g.points, kGraphPoints));
+    series_->replace(TimingTable::graphPoints(g.points));
     axisX_->setRange(0, std::max<qsizetype>(g.points.size() - 1, 1));
     axisY_->setRange(0, g.yMax);
     if (g.mean)

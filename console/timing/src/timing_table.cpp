@@ -88,15 +88,13 @@ QString TimingTable::longTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
-QStringList TimingTable::listLines(const QString& item, const QLocale& locale,
-                                   std::optional<qsizetype> last) const
+QStringList TimingTable::listLines(const QString& item, const QLocale& locale) const
 {
     const QString timeFormat = longTimeFormat(locale);
     const QList<TimingRow> rows = filtered(item);
-    const qsizetype from = last ? std::max<qsizetype>(0, rows.size() - *last) : 0;
     QStringList lines;
-    lines.reserve(rows.size() - from);
-    for (const TimingRow& r : rows.sliced(from))
+    lines.reserve(rows.size());
+    for (const TimingRow& r : rows)
         lines.append(QStringLiteral("[%1] %2 $%3 : %4ms")
                          .arg(r.mCOMTYPE)
                          .arg(locale.toString(r.mTIMESTAMP.time(), timeFormat), hex2(r.mINS))
@@ -136,33 +134,12 @@ TimingTable::Graph TimingTable::graph(const QString& item) const
     return g;
 }
 
-QList<QPointF> TimingTable::decimated(const QList<qint32>& points, qsizetype maxPoints)
+QList<QPointF> TimingTable::graphPoints(const QList<qint32>& points)
 {
     QList<QPointF> out;
-    const qsizetype n = points.size();
-    if (n <= maxPoints || maxPoints < 2) {
-        out.reserve(n);
-        for (qsizetype i = 0; i < n; ++i)
-            out.append(QPointF(static_cast<qreal>(i), points[i]));
-        return out;
-    }
-    const qsizetype runs = maxPoints / 2;
-    out.reserve(runs * 2);
-    for (qsizetype k = 0; k < runs; ++k) {
-        const qsizetype begin = n * k / runs;
-        const qsizetype end = n * (k + 1) / runs;
-        qsizetype lo = begin, hi = begin;
-        for (qsizetype i = begin + 1; i < end; ++i) {
-            if (points[i] < points[lo])
-                lo = i;
-            if (points[i] > points[hi])
-                hi = i;
-        }
-        const qsizetype first = std::min(lo, hi), second = std::max(lo, hi);
-        out.append(QPointF(static_cast<qreal>(first), points[first]));
-        if (second != first)
-            out.append(QPointF(static_cast<qreal>(second), points[second]));
-    }
+    out.reserve(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i)
+        out.append(QPointF(static_cast<qreal>(i), points[i]));
     return out;
 }
 

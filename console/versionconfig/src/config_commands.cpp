@@ -146,8 +146,9 @@ bool VersionConfigController::WriteCentreList(bool clear)
         }
         VersionConfigController& c_;
     } writes(*this, plan.steps);
+    const bool previousOk = runner_.replyOk();
     runner_.run(writes);
-    const bool ok = plan.result(writes.replies());
+    const bool ok = plan.result(writes.replies(), previousOk);
     if (!ok)
         window_.showStatus(pages::WriteFailedStatus());
     return ok;

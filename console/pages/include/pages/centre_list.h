@@ -21,14 +21,16 @@ struct CentreListPlan {
     LogLines lines;         // "-write centers:\"...\""
     QList<WriteStep> steps; // the centres frame, then the erase frame when clearing
 
-    // The routine's own result once its frames have run: true when every frame
-    // it sent succeeded, also when it had nothing to send; false when refused.
-    [[nodiscard]] bool result(const QList<bool>& replies) const;
+    // The routine's result once its frames have run: true when every frame it
+    // sent succeeded; with nothing sent, the previous command's ReplyOk; false
+    // when refused.
+    [[nodiscard]] bool result(const QList<bool>& replies, bool previousReplyOk) const;
 };
 
 // The memo is trimmed; a memo beginning with "FFFF" (or `clear`) empties it and
-// erases the reader's list. Every non-empty line must be exactly four hex
-// digits, "0102" giving the bytes 01 02; anything else refuses the whole list.
+// erases the reader's list. The centre characters must be a multiple of four,
+// else the whole list is refused; each line of exactly four hex digits gives
+// two bytes ("0102": 01 02), other lines are skipped.
 [[nodiscard]] CentreListPlan WriteCentreList(const QString& memoText, bool clear);
 
 } // namespace pages

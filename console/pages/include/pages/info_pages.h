@@ -15,10 +15,10 @@
 namespace pages
 {
 
-// Length of each page's layout (page 0: any, page 4: two bytes per centre).
+// Length of each page's layout (page 0 and page 3: any, page 4: two bytes per
+// centre; page 5: exactly six, else its check fails).
 inline constexpr int kConfigPageSize = 4;
 inline constexpr int kStrikePageSize = 4;
-inline constexpr int kLedPageSize = 3;
 inline constexpr int kMacPageSize = 6;
 inline constexpr int kNetworkPageSize = 19;
 inline constexpr int kPassagePageSize = 12;
@@ -115,7 +115,7 @@ struct BluetoothPage {
 enum class PageOutcome {
     NotRead,   // the reply failed (or no such page): nothing decoded
     Empty,     // no data
-    Malformed, // shorter than the page's layout: nothing decoded, reported
+    Malformed, // shorter than the page's layout: nothing decoded, nothing said
     Decoded,
 };
 

@@ -26,6 +26,7 @@ inline constexpr quint8 kDiscoveryRequestCode = 0xF6;
 inline constexpr quint8 kDiscoveryReplyCode = 0xF7;
 inline constexpr quint8 kTunnelRequestCode = 0xF8;
 inline constexpr quint8 kTunnelReplyCode = 0xF9;
+inline constexpr int kTunnelReplyMin = 5;
 // A module address that discovery never lists.
 inline constexpr auto kIgnoredModuleMac = "00-20-4A-CA-25-B0";
 
@@ -53,13 +54,12 @@ struct DiscoveryReply {
 [[nodiscard]] QByteArray TunnelRequest(const QByteArray& macAndFrame);
 
 struct TunnelReply {
-    QByteArray mac;   // 6 bytes
+    QByteArray mac;   // bytes 4 to 9: the answering module (shorter when the datagram is)
     QByteArray frame; // from byte 10 on, possibly empty
 };
-// A tunnel reply from the module addressed by expectedMac (6 bytes); replies
-// shorter than 10 bytes, with another code or from another module give none.
-[[nodiscard]] std::optional<TunnelReply> ParseTunnelReply(const QByteArray& datagram,
-                                                          const QByteArray& expectedMac);
+// A tunnel reply: byte 3 is F9 and the datagram holds 5 bytes or more; none
+// otherwise.
+[[nodiscard]] std::optional<TunnelReply> ParseTunnelReply(const QByteArray& datagram);
 
 // The MAC typed in eMac in colon form (":00:20:4A:01:02:03"); no value unless
 // it gives exactly six bytes.

@@ -24,7 +24,7 @@ public:
     struct Callbacks {
         // The request went out (before any reply is read).
         std::function<void()> onSent;
-        // A tunnel reply of the addressed module: the window passes
+        // A tunnel reply (any F9 datagram of 5 bytes or more): the window passes
         // reply.frame to the receive routine and returns whether the reply is
         // now complete (ReplyDone). elapsedMs counts from the send.
         std::function<bool(const TunnelReply& reply, const QString& sender, qint64 elapsedMs)> onReply;
@@ -35,7 +35,7 @@ public:
         bool sent = false;
         qint64 sendResult = -1; // what the send returned; see TunnelSendFailedLogLine
         bool done = false;      // an onReply returned true
-        int replies = 0;        // tunnel replies of the addressed module
+        int replies = 0;        // tunnel replies taken
     };
 
     UdpTunnel(const platform::Clock& clock, UdpOptions options = {});
@@ -47,8 +47,7 @@ public:
     [[nodiscard]] bool bind();
     // Sends 00 00 00 F8 + macAndFrame to broadcast and reads datagrams until a
     // reply is complete or the total time since the send has passed; a wait
-    // without a datagram only goes round again. Replies from a module other
-    // than the one addressed are not taken. Needs bind(); the socket is closed
+    // without a datagram only goes round again. Needs bind(); the socket is closed
     // at the end. Blocks the calling thread for at most the total time.
     [[nodiscard]] Result exchange(const QString& broadcast, const QByteArray& macAndFrame,
                                   const Callbacks& callbacks);

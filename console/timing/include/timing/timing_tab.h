@@ -33,11 +33,6 @@ class TimingTab : public QObject
     Q_OBJECT
 
 public:
-    // The list shows the last rows only, the graph about this many points:
-    // either draws in a few milliseconds whatever the table holds.
-    static constexpr qsizetype kListRows = 2000;
-    static constexpr qsizetype kGraphPoints = 2000;
-
     // Works on a page that already exists (the main window's tab). JvChart1
     // is the chart's place (a widget with a box layout); the chart view goes
     // into it.
@@ -73,9 +68,6 @@ private:
     void bind();
     [[nodiscard]] QString filterItem() const;
     void setLines(const QStringList& lines);
-    // The list's lines: the last kListRows rows, after a line saying how many
-    // earlier ones it leaves to the export.
-    [[nodiscard]] QStringList boundedLines(QStringList lines) const;
 
     TimingTable& table_;
     platform::Prompter* prompter_;

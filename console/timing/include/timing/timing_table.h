@@ -51,10 +51,8 @@ public:
     [[nodiscard]] static std::optional<quint16> filterValue(const QString& item);
     [[nodiscard]] QList<TimingRow> filtered(const QString& item) const;
 
-    // "[-1] 14:03:27 $15 : 42ms" per row; only the last `last` rows when
-    // given.
-    [[nodiscard]] QStringList listLines(const QString& item, const QLocale& locale = QLocale(),
-                                        std::optional<qsizetype> last = std::nullopt) const;
+    // "[-1] 14:03:27 $15 : 42ms" per row.
+    [[nodiscard]] QStringList listLines(const QString& item, const QLocale& locale = QLocale()) const;
     // Header "mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY", then one line per row.
     [[nodiscard]] QStringList csvLines(const QString& item, const QLocale& locale = QLocale()) const;
 
@@ -64,10 +62,8 @@ public:
         std::optional<qint32> mean; // sum div count; none without rows
     };
     [[nodiscard]] Graph graph(const QString& item) const;
-    // The points of a graph as drawn, at most about maxPoints: beyond that
-    // each run of delays gives its lowest and its highest, in their order, so
-    // that no peak is lost. x is the row's place in the list.
-    [[nodiscard]] static QList<QPointF> decimated(const QList<qint32>& points, qsizetype maxPoints);
+    // The points of a graph as drawn: x is the row's place in the list.
+    [[nodiscard]] static QList<QPointF> graphPoints(const QList<qint32>& points);
     // "moyenne:40ms"
     [[nodiscard]] static QString meanLine(qint32 mean);
 
