@@ -25,11 +25,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionSizeGrip>
 #include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
@@ -347,6 +349,24 @@ void TSkinStatusBar::DrawSkin(Canvas& dc, const Rect& rect)
         const Rect r{rect.right - gw, rect.bottom - grip.height(), rect.right, rect.bottom};
         DrawSkinFrame(dc, r, grip, ClampStateFrame(5, frames), frames, true);
     }
+}
+
+void TSkinSizer::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    auto* grip = qobject_cast<QSizeGrip*>(Handle.data());
+    if (!grip)
+        return;
+    fillFace(this, dc, rect);
+    QStyleOptionSizeGrip opt;
+    opt.initFrom(grip);
+    opt.rect = rect.toQRect();
+    // The grip points to the corner it stands in.
+    const QPoint middle = grip->mapTo(grip->window(), grip->rect().center());
+    const bool right = middle.x() >= grip->window()->width() / 2;
+    const bool bottom = middle.y() >= grip->window()->height() / 2;
+    opt.corner = bottom ? (right ? Qt::BottomRightCorner : Qt::BottomLeftCorner)
+                        : (right ? Qt::TopRightCorner : Qt::TopLeftCorner);
+    grip->style()->drawControl(QStyle::CE_SizeGrip, &opt, &dc.painter(), grip);
 }
 
 void TSkinHeader::AttachHeader(QHeaderView* header, TSkinnedForm* form, TSkinSet* data)

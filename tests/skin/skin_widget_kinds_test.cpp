@@ -26,9 +26,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -236,6 +238,30 @@ TEST_F(SkinWidgetKindsTest, ToolButtonsWithoutAnIconShowTheirText)
     red.fill(Qt::red);
     flat->setIcon(QIcon(red));
     EXPECT_EQ(textPixels(flat), 0);
+}
+
+// A size grip shows the face colour under its grip; a status bar's own grip
+// is left to the bar's skinner.
+TEST_F(SkinWidgetKindsTest, SizeGripsOnTheFaceColour)
+{
+    QWidget form;
+    form.setAutoFillBackground(true);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(200, 30, 40));
+    form.setPalette(pal);
+    auto* grip = new QSizeGrip(&form);
+    grip->setGeometry(104, 64, 16, 16);
+    ASSERT_EQ(DescribeWidget(grip).className, QStringLiteral("TSizeGrip"));
+    ASSERT_NE(qobject_cast<TSkinSizer*>(skin(grip)), nullptr);
+    const QImage grab = shown(&form, {120, 80});
+    EXPECT_EQ(grab.pixelColor(105, 65), set_->FaceColor()) << "the grip's corner away from its dots";
+    EXPECT_EQ(grab.pixelColor(90, 65), QColor(200, 30, 40)) << "beside it, the form";
+
+    QStatusBar bar;
+    bar.setSizeGripEnabled(true);
+    auto* own = bar.findChild<QSizeGrip*>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(skin(own), nullptr);
 }
 
 TEST_F(SkinWidgetKindsTest, CheckableGroupBoxKeepsItsCheck)
@@ -663,6 +689,7 @@ TEST_F(SkinWidgetKindsTest, AliveThroughTheirLives)
             p->setValue(70);
             return p;
         },
+        [] { return new QSizeGrip(nullptr); },
         [] {
             auto* s = new QSlider(Qt::Horizontal);
             s->setRange(-5, 5);
