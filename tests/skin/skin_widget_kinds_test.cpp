@@ -85,6 +85,15 @@ void pump(int ms)
     loop.exec();
 }
 
+// A form filled red, to tell it from the skin's colours.
+void paintRed(QWidget& form)
+{
+    form.setAutoFillBackground(true);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(200, 30, 40));
+    form.setPalette(pal);
+}
+
 class SkinWidgetKindsTest : public ::testing::Test
 {
 protected:
@@ -132,10 +141,7 @@ TEST_F(SkinWidgetKindsTest, SkinnersByTheirNamesAndKindsWithoutOne)
 TEST_F(SkinWidgetKindsTest, ToolButtonsAreSpeedButtons)
 {
     QWidget form;
-    form.setAutoFillBackground(true);
-    QPalette pal = form.palette();
-    pal.setColor(QPalette::Window, QColor(200, 30, 40));
-    form.setPalette(pal);
+    paintRed(form);
     auto* flat = new QToolButton(&form);
     flat->setText(QStringLiteral("Lire"));
     flat->setAutoRaise(true);
@@ -245,10 +251,7 @@ TEST_F(SkinWidgetKindsTest, ToolButtonsWithoutAnIconShowTheirText)
 TEST_F(SkinWidgetKindsTest, SizeGripsOnTheFaceColour)
 {
     QWidget form;
-    form.setAutoFillBackground(true);
-    QPalette pal = form.palette();
-    pal.setColor(QPalette::Window, QColor(200, 30, 40));
-    form.setPalette(pal);
+    paintRed(form);
     auto* grip = new QSizeGrip(&form);
     grip->setGeometry(104, 64, 16, 16);
     ASSERT_EQ(DescribeWidget(grip).className, QStringLiteral("TSizeGrip"));
