@@ -42,6 +42,7 @@ void TQuickIni::LoadFromBytes(const QByteArray& bytes)
     lines_.clear();
     headers_.clear();
     sections_.clear();
+    sectionsOver_ = false;
     const qsizetype nul = bytes.indexOf('\0');
     const QString text = platform::fromWin1252(nul < 0 ? bytes : bytes.left(nul));
     // Keys go to the section being read; none before the first header or
@@ -54,8 +55,13 @@ void TQuickIni::LoadFromBytes(const QByteArray& bytes)
         if (IsSectionLine(line)) {
             headers_.append({line, lines_.size()});
             const QString folded = line.toCaseFolded();
-            current =
-                sections_.contains(folded) ? nullptr : &sections_.insert(folded, {lines_.size(), {}}).value();
+            current = nullptr;
+            if (!sections_.contains(folded)) {
+                if (sections_.size() < kQuickIniMaxSections)
+                    current = &sections_.insert(folded, {lines_.size(), {}}).value();
+                else
+                    sectionsOver_ = true;
+            }
         } else if (current) {
             const QString key = KeyOfLine(line);
             if (!key.isEmpty() && !current->keys.contains(key))

@@ -228,6 +228,8 @@ public:
             const bool hidden = num(s, "Action", 0) == -1 && num(s, "Visibility", -1) != 0;
             if (!reserved && up.startsWith(QLatin1String("BUTTON")) && !hidden)
                 sections.append(s);
+            if (sections.size() == kSkinMaxCaptionButtons)
+                break;
         }
         QPoint remembered;
         for (const QString& s : sections) {

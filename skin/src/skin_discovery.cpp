@@ -7,6 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QSet>
+#include <QSizeGrip>
+#include <QStatusBar>
 #include <QWidget>
 
 namespace skin
@@ -215,14 +217,18 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
     case K::DateTime:
         s = new TSkinDateTime(widget);
         break;
+    case K::Sizer:
+        // A status bar's own grip is drawn by the bar's skinner.
+        if (!qobject_cast<QSizeGrip*>(widget) || qobject_cast<QStatusBar*>(widget->parentWidget()))
+            return nullptr;
+        s = new TSkinSizer(widget);
+        break;
     case K::None:
     case K::MediaPlayer:
     case K::ObjImage:
     case K::Tab31:
-    case K::Sizer:
         // None of our widgets is one of these kinds (media players, the glyph
-        // families of foreign check groups, old-style tab sets, size grips
-        // drawn by their window, MDI clients and children): no skinner.
+        // families of foreign check groups, old-style tab sets): no skinner.
         return nullptr;
     }
     s->Variant = choice.variant;

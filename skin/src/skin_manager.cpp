@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -301,7 +302,8 @@ bool TSkinManager::IsPlainChild(const QWidget* window)
 {
     if (!window || window->isWindow() || !window->parentWidget())
         return false;
-    return SkinClassName(window->parentWidget()).toLower() != QLatin1String("qmdiarea");
+    // An MDI child lives in the area's viewport.
+    return !qobject_cast<const QMdiSubWindow*>(window);
 }
 
 TSkinSet* TSkinManager::FindSkinSet(const QWidget* window) const

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -289,6 +290,9 @@ TSkinnerChoice SelectSkinner(const TControlInfo& control, const TSelectionGates&
         return pick(K::Header, g.has(xcScrollbar));
     if (name == QLatin1String("TSCROLLBAR"))
         return pick(K::ScControl, g.has(xcScrollbar));
+    // A size grip stands for the system's grip scroll bar, a foreign window.
+    if (name == QLatin1String("TSIZEGRIP"))
+        return SelectForeignSkinner(QStringLiteral("scrollbar"), kSbsSizeGrip, g);
     return none;
 }
 
@@ -401,6 +405,8 @@ TControlInfo DescribeWidget(const QWidget* w)
     } else if (qobject_cast<const QLineEdit*>(w)) {
         name = QStringLiteral("TEdit");
         cls |= ccEdit;
+    } else if (qobject_cast<const QSizeGrip*>(w)) {
+        name = QStringLiteral("TSizeGrip");
     } else if (qobject_cast<const QStatusBar*>(w)) {
         name = QStringLiteral("TStatusBar");
     } else if (qobject_cast<const QHeaderView*>(w)) {

@@ -279,11 +279,19 @@ bool TSkinSet::LoadSkin()
         return false;
     TQuickIni ini;
     QString name;
-    ini.LoadFromBytes(reader.ExtractEntryContaining(QStringLiteral(".ini"), name));
+    const QByteArray description = reader.ExtractEntryContaining(QStringLiteral(".ini"), name);
+    QString refusal;
+    if (description.size() > kSkinMaxDescriptionBytes)
+        refusal = QStringLiteral("its description is %1 bytes, more than %2 allowed")
+                      .arg(description.size())
+                      .arg(kSkinMaxDescriptionBytes);
+    else
+        ini.LoadFromBytes(description);
+    if (refusal.isEmpty() && ini.SectionsOverBound())
+        refusal = QStringLiteral("its description has more than %1 sections").arg(kQuickIniMaxSections);
     // Built aside: a refused skin leaves the one in use as it was.
     TSkinModel next;
-    QString refusal;
-    if (!BuildSkin(next, ini, reader, &refusal)) {
+    if (!refusal.isEmpty() || !BuildSkin(next, ini, reader, &refusal)) {
         qCWarning(lcSkinSet).noquote() << "skin refused:" << refusal;
         if (built_) {
             skinStream_ = builtStream_;

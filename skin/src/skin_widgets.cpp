@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -24,11 +25,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionSizeGrip>
 #include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
@@ -97,6 +100,43 @@ bool dropsMenu(const QAbstractButton* b)
     return false;
 }
 
+// A tool button shows its text unless its style asks for the picture alone
+// and it has one (an icon or an arrow).
+bool showsText(const QAbstractButton* b)
+{
+    const auto* tool = qobject_cast<const QToolButton*>(b);
+    if (!tool)
+        return true;
+    Qt::ToolButtonStyle style = tool->toolButtonStyle();
+    if (style == Qt::ToolButtonFollowStyle)
+        style = static_cast<Qt::ToolButtonStyle>(
+            tool->style()->styleHint(QStyle::SH_ToolButtonStyle, nullptr, tool));
+    const bool hasPicture = !tool->icon().isNull() || tool->arrowType() != Qt::NoArrow;
+    return style != Qt::ToolButtonIconOnly || !hasPicture;
+}
+
+// A command link: its icon at the left, the title in bold at the top and
+// the description under it.
+void drawCommandLink(Canvas& dc, const QRect& r, const QCommandLinkButton* link, const QColor& colour)
+{
+    QRect area = r.adjusted(6, 6, -6, -6);
+    if (!link->icon().isNull()) {
+        const QSize is = link->iconSize();
+        dc.painter().drawPixmap(QRect(area.topLeft(), is),
+                                link->icon().pixmap(is, link->isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        area.setLeft(area.left() + is.width() + 6);
+    }
+    QFont title = link->font();
+    title.setBold(true);
+    const QString caption = CaptionLines(link->text());
+    const QRect used =
+        QFontMetrics(title).boundingRect(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+    drawText(dc, area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption, colour, title);
+    if (!link->description().isEmpty())
+        drawText(dc, area.adjusted(0, used.height() + 2, 0, 0),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, link->description(), colour, link->font());
+}
+
 } // namespace
 
 int TSkinButton::StateCode() const
@@ -131,8 +171,11 @@ void TSkinButton::DrawSkin(Canvas& dc, const Rect& rect)
         drawFrame(dc, rect, &e, state);
     const QColor markColour =
         gdi::toQColor(gdi::ColorToRGB(b->isEnabled() ? gdi::clWindowText : gdi::clBtnShadow));
-    const QString text =
-        tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly ? QString() : CaptionLines(b->text());
+    const QString text = showsText(b) ? CaptionLines(b->text()) : QString();
+    if (const auto* link = qobject_cast<const QCommandLinkButton*>(b)) {
+        drawCommandLink(dc, rect.toQRect(), link, textColor(this, e, state));
+        return;
+    }
     QRect area = rect.toQRect().adjusted(2, 2, -2, -3); // one pixel above the centre
     if (dropsMenu(b)) {
         // The drop-down triangle after the caption.
@@ -306,6 +349,24 @@ void TSkinStatusBar::DrawSkin(Canvas& dc, const Rect& rect)
         const Rect r{rect.right - gw, rect.bottom - grip.height(), rect.right, rect.bottom};
         DrawSkinFrame(dc, r, grip, ClampStateFrame(5, frames), frames, true);
     }
+}
+
+void TSkinSizer::DrawSkin(Canvas& dc, const Rect& rect)
+{
+    auto* grip = qobject_cast<QSizeGrip*>(Handle.data());
+    if (!grip)
+        return;
+    fillFace(this, dc, rect);
+    QStyleOptionSizeGrip opt;
+    opt.initFrom(grip);
+    opt.rect = rect.toQRect();
+    // The grip points to the corner it stands in.
+    const QPoint middle = grip->mapTo(grip->window(), grip->rect().center());
+    const bool right = middle.x() >= grip->window()->width() / 2;
+    const bool bottom = middle.y() >= grip->window()->height() / 2;
+    opt.corner = bottom ? (right ? Qt::BottomRightCorner : Qt::BottomLeftCorner)
+                        : (right ? Qt::TopRightCorner : Qt::TopLeftCorner);
+    grip->style()->drawControl(QStyle::CE_SizeGrip, &opt, &dc.painter(), grip);
 }
 
 void TSkinHeader::AttachHeader(QHeaderView* header, TSkinnedForm* form, TSkinSet* data)

@@ -537,7 +537,26 @@ void TSkinTabBar::DrawSkin(Canvas& dc, const Rect& rect)
             p.rotate(west ? -90 : 90);
         const QSize ts = turned ? r.size().transposed() : r.size();
         const QRect local(-ts.width() / 2, -ts.height() / 2, ts.width(), ts.height());
-        QRect textRect = local.adjusted(4, south ? 0 : 1, CloseCrosses ? -10 : -4, 0);
+        // The label keeps clear of the widgets the bar puts on the tab (a
+        // close button), measured along the tab from its start.
+        int before = 4;
+        int after = CloseCrosses ? 10 : 4;
+        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+            const QWidget* button = bar->tabButton(i, side);
+            if (!button || button->isHidden())
+                continue;
+            const QRect g = button->geometry();
+            const int length = turned ? r.height() : r.width();
+            const int from = !turned ? g.left() - r.left()
+                             : east  ? g.top() - r.top()
+                                     : r.bottom() - g.bottom();
+            const int to = from + (turned ? g.height() : g.width());
+            if (from + to < length)
+                before = std::max(before, to + 2);
+            else
+                after = std::max(after, length - from + 2);
+        }
+        QRect textRect = local.adjusted(before, south ? 0 : 1, -after, 0);
         if (!bar->tabIcon(i).isNull()) {
             const QSize is = bar->iconSize();
             p.drawPixmap(textRect.left(), -is.height() / 2, bar->tabIcon(i).pixmap(is));

@@ -47,7 +47,8 @@ void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
             if (fill > 0 && chunk.Tile == 1) {
                 // Whole chunks side by side, cut at the filled length.
                 const QImage& image = chunk.Bitmap;
-                const int x = chunk.LeftWidth + 2;
+                // The margin as read may be any integer: kept within the bar.
+                const int x = std::clamp(chunk.LeftWidth, -2, w) + 2;
                 const int length = std::min(fill, w - 2 - x);
                 QPainter& p = c.painter();
                 p.save();
@@ -66,12 +67,31 @@ void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
                 DrawElementFrame(c, {0, 0, fill, h}, 2, 2, *m.Progress);
         }
     }
+    // Filled from the other end when inverted (a horizontal bar reads the
+    // layout direction as well), from the bottom up when vertical.
+    const bool reversed = vertical ? bar->invertedAppearance()
+                                   : bar->invertedAppearance() != (bar->layoutDirection() == Qt::RightToLeft);
+    if (reversed)
+        work = work.mirrored(true, false);
     if (vertical)
         work = work.transformed(QTransform().rotate(-90));
     dc.painter().drawImage(rect.left, rect.top, work);
-    if (bar->isTextVisible())
-        drawText(dc, rect.toQRect(), Qt::AlignCenter, bar->text(), gdi::toQColor(colorOf(this, scButtonText)),
-                 bar->font());
+    if (!bar->isTextVisible())
+        return;
+    const QColor colour = gdi::toQColor(colorOf(this, scButtonText));
+    if (!vertical) {
+        drawText(dc, rect.toQRect(), Qt::AlignCenter, bar->text(), colour, bar->font());
+        return;
+    }
+    // Along a vertical bar, read from the top down or from the bottom up.
+    const bool upwards = bar->textDirection() == QProgressBar::BottomToTop;
+    QPainter& p = dc.painter();
+    p.save();
+    p.translate(rect.toQRect().center() + QPointF(0.5, 0.5));
+    p.rotate(upwards ? -90 : 90);
+    const QRect along(-rect.height() / 2, -rect.width() / 2, rect.height(), rect.width());
+    drawText(dc, along, Qt::AlignCenter, bar->text(), colour, bar->font());
+    p.restore();
 }
 
 void TSkinTrackBar::drawTicks(Canvas& dc, const QSlider* slider, const QRect& groove,
@@ -87,11 +107,19 @@ void TSkinTrackBar::drawTicks(Canvas& dc, const QSlider* slider, const QRect& gr
     const int available = (vertical ? groove.height() : groove.width()) - handleLength;
     if (available <= 0 || max <= min)
         return;
-    qint64 interval = slider->tickInterval() > 0 ? slider->tickInterval() : slider->pageStep();
+    const bool upsideDown = vertical ? !slider->invertedAppearance() : slider->invertedAppearance();
+    // Without an interval of its own, a tick every single step, or every
+    // page step when single steps would be under 3 pixels apart (as the
+    // slider draws them itself).
     const qint64 span = qint64(max) - min;
+    qint64 interval = slider->tickInterval();
+    if (interval <= 0) {
+        interval = slider->singleStep();
+        if (interval * available / span < 3)
+            interval = slider->pageStep();
+    }
     // Never more than one tick every 2 pixels.
     interval = std::max({interval, qint64(1), (span * 2 + available - 1) / available});
-    const bool upsideDown = vertical ? !slider->invertedAppearance() : slider->invertedAppearance();
     const int start = (vertical ? groove.top() : groove.left()) + handleLength / 2;
     const QRect r = slider->rect();
     QPainter& p = dc.painter();

@@ -7,6 +7,7 @@
 #include "skin/skin_manager.h"
 #include "skin/skin_reader.h"
 #include "skin/skin_set.h"
+#include "skin/skinned_form.h"
 #include "skin/stored_skin.h"
 #include "skinpack/container_writer.h"
 
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,25 @@ long peakResidentKiB()
     return usage.ru_maxrss;
 }
 
+// The peak resident size from now on: the kernel's high-water mark reset.
+void resetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+long peakResidentSinceResetKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 struct Messages {
     static inline QStringList seen;
     static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { seen.append(text); }
@@ -163,6 +184,86 @@ TEST_F(HostileSkinTest, AHugeBitmapNamedManyTimesIsRefusedBeforeItIsDecoded)
     EXPECT_FALSE(set.NoSkin());
     EXPECT_EQ(Messages::seen.filter(QStringLiteral("skin refused")).size(), 1)
         << Messages::seen.join('\n').toStdString();
+}
+
+// Caption buttons by the thousand: a 30 KB skin file declaring 6,008 is
+// refused (more sections than a description may hold); of 1,000 the first
+// are kept up to the bound, and a window skinned with them lays out and
+// paints that many.
+TEST_F(HostileSkinTest, CaptionButtonsByTheThousandAreBounded)
+{
+    const auto buttons = [](int count) {
+        QByteArray ini = "[TitlebarSkin]\nSkinName=boutons\n";
+        for (int i = 0; i < count; ++i)
+            ini += "[Button" + QByteArray::number(i) + "]\nAction=" + QByteArray::number(i % 5) +
+                   "\nButtonImage=b.bmp\nXcoord=" + QByteArray::number(i % 300) + "\nVisibility=0\n";
+        return skinFile(ini, {{QStringLiteral("b.bmp"), rleBitmap(48, 16)}});
+    };
+    const QByteArray thousands = buttons(6008);
+    ASSERT_LT(thousands.size(), 64 * 1024);
+    {
+        skin::TSkinSet set;
+        loadOverStoredSkin(set, thousands);
+        EXPECT_EQ(set.model().SkinName, "steel-grey") << "refused, our stored skin stays in use";
+        EXPECT_EQ(Messages::seen.filter(QStringLiteral("skin refused")).size(), 1);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    resetPeakResident();
+    const long before = peakResidentSinceResetKiB();
+    skin::TSkinSet set;
+    loadOverStoredSkin(set, buttons(1000));
+    ASSERT_EQ(set.model().SkinName, "boutons");
+    EXPECT_EQ(set.model().CaptionButtons.size(), std::size_t(skin::kSkinMaxCaptionButtons) + 3);
+    EXPECT_EQ(set.model().CaptionButtons.front()->Name, "BUTTON0");
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Fenêtre"));
+    window.resize(400, 300);
+    window.show();
+    {
+        skin::TSkinnedForm form(&window, &set);
+        form.Start();
+        EXPECT_LE(form.captionButtons().size(), std::size_t(skin::kSkinMaxCaptionButtons) + 3);
+        for (int i = 0; i < 5; ++i)
+            (void)window.grab();
+    }
+    // Generous ceilings against a hang or a runaway, not measurements.
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_LT(peakResidentSinceResetKiB() - before, 256 * 1024);
+}
+
+// Descriptions over the bounds, generated at full size: 100,000 sections
+// (a 240 KB skin file), and more text than a description may hold. Both are
+// refused with the memory bounded, the skin in use kept.
+TEST_F(HostileSkinTest, DescriptionsOverTheBoundsAreRefused)
+{
+    QByteArray sections;
+    for (int i = 0; i < 100000; ++i)
+        sections += "[S" + QByteArray::number(i) + "]\nk=1\n";
+    QByteArray long_ = "[Personality]\n";
+    while (long_.size() <= skin::kSkinMaxDescriptionBytes)
+        long_ += "; " + QByteArray(60, 'x') + "\n";
+    for (const QByteArray& ini : {sections, long_}) {
+        Messages::seen.clear();
+        const QByteArray hostile = skinFile(ini, {});
+        resetPeakResident();
+        const long before = peakResidentSinceResetKiB();
+        skin::TSkinSet set;
+        loadOverStoredSkin(set, hostile);
+        EXPECT_EQ(set.model().SkinName, "steel-grey") << "our stored skin stays in use";
+        EXPECT_FALSE(set.NoSkin());
+        EXPECT_EQ(Messages::seen.filter(QStringLiteral("skin refused")).size(), 1)
+            << Messages::seen.join('\n').toStdString();
+        EXPECT_LT(peakResidentSinceResetKiB() - before, 192 * 1024) << hostile.size() << " bytes";
+    }
+    // The description reader indexes the sections up to its bound.
+    skin::TQuickIni bounded;
+    bounded.LoadFromBytes(sections);
+    EXPECT_EQ(bounded.SectionCount(), skin::kQuickIniMaxSections);
+    EXPECT_TRUE(bounded.SectionsOverBound());
+    EXPECT_EQ(bounded.ReadString(QStringLiteral("S0"), QStringLiteral("k"), {}), "1");
+    EXPECT_EQ(bounded.ReadString(QStringLiteral("S99999"), QStringLiteral("k"), {}), "");
 }
 
 TEST_F(HostileSkinTest, SkinsOverTheBoundsAreRefusedAndTheSkinInUseKept)

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QWidget>
 
@@ -236,6 +238,28 @@ TEST_F(SkinManagerTest, ChildWindowsOnlyDuringSkinAll)
     manager->PostCommand(skin::scSkinChanged, 250);
     manager->RunCommand();
     EXPECT_EQ(log.changed, manager->formCount());
+}
+
+// An MDI child, whose parent is the area's viewport, is no plain child: it
+// is skinned outside a skin-all pass, where a plain child is not.
+TEST_F(SkinManagerTest, MdiChildrenAreNotPlainChildren)
+{
+    manager->setActive(true);
+    manager->setState(skin::smRunning);
+    QWidget top;
+    auto* area = new QMdiArea(&top);
+    area->resize(200, 150);
+    QMdiSubWindow* sub = area->addSubWindow(new QWidget);
+    sub->resize(100, 80);
+    auto* plain = new QWidget(&top);
+    plain->resize(10, 10);
+    activate(top);
+    ASSERT_NE(sub->parentWidget(), area);
+    EXPECT_FALSE(TSkinManager::IsPlainChild(sub));
+    EXPECT_TRUE(TSkinManager::IsPlainChild(plain));
+    EXPECT_TRUE(manager->SkinWindow(sub));
+    EXPECT_FALSE(manager->SkinWindow(plain));
+    EXPECT_TRUE(log.attached.contains(sub));
 }
 
 TEST_F(SkinManagerTest, TwoMainComponents)

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -24,19 +26,25 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace skin;
@@ -75,6 +83,15 @@ void pump(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A form filled red, to tell it from the skin's colours.
+void paintRed(QWidget& form)
+{
+    form.setAutoFillBackground(true);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(200, 30, 40));
+    form.setPalette(pal);
 }
 
 class SkinWidgetKindsTest : public ::testing::Test
@@ -124,10 +141,7 @@ TEST_F(SkinWidgetKindsTest, SkinnersByTheirNamesAndKindsWithoutOne)
 TEST_F(SkinWidgetKindsTest, ToolButtonsAreSpeedButtons)
 {
     QWidget form;
-    form.setAutoFillBackground(true);
-    QPalette pal = form.palette();
-    pal.setColor(QPalette::Window, QColor(200, 30, 40));
-    form.setPalette(pal);
+    paintRed(form);
     auto* flat = new QToolButton(&form);
     flat->setText(QStringLiteral("Lire"));
     flat->setAutoRaise(true);
@@ -154,6 +168,103 @@ TEST_F(SkinWidgetKindsTest, ToolButtonsAreSpeedButtons)
     EXPECT_GT(darkPixels(grab, QRect(8, 36, 8, 12)), 3);
     EXPECT_GT(darkPixels(grab, QRect(84, 66, 12, 12)), 3);
     EXPECT_EQ(darkPixels(grab, QRect(4, 66, 12, 12)), 0);
+}
+
+namespace
+{
+
+int differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// The pixels a button's text puts on it: drawn with and without it.
+int textPixels(QAbstractButton* b)
+{
+    const QImage with = b->grab().toImage();
+    const QString text = b->text();
+    b->setText(QString());
+    const QImage without = b->grab().toImage();
+    b->setText(text);
+    return differing(with, without);
+}
+
+} // namespace
+
+// Tool buttons with a text and no icon in Qt's own style (the picture
+// alone, which they have not): flat, held down, with a menu, a tool bar's
+// actions, the calendar's month and year; a command link's description.
+TEST_F(SkinWidgetKindsTest, ToolButtonsWithoutAnIconShowTheirText)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* flat = new QToolButton;
+    flat->setText(QStringLiteral("Plat"));
+    flat->setAutoRaise(true);
+    auto* toggle = new QToolButton;
+    toggle->setText(QStringLiteral("Actif"));
+    toggle->setCheckable(true);
+    toggle->setChecked(true);
+    auto* menuButton = new QToolButton;
+    menuButton->setText(QStringLiteral("Menu"));
+    menuButton->setPopupMode(QToolButton::MenuButtonPopup);
+    menuButton->setMenu(new QMenu(menuButton));
+    auto* toolBar = new QToolBar;
+    QAction* read = toolBar->addAction(QStringLiteral("Lire"));
+    auto* calendar = new QCalendarWidget;
+    auto* link =
+        new QCommandLinkButton(QStringLiteral("Mise à jour"), QStringLiteral("Envoie le micrologiciel"));
+    for (QWidget* w :
+         {static_cast<QWidget*>(flat), static_cast<QWidget*>(toggle), static_cast<QWidget*>(menuButton),
+          static_cast<QWidget*>(toolBar), static_cast<QWidget*>(calendar), static_cast<QWidget*>(link)})
+        layout->addWidget(w);
+    std::vector<QToolButton*> buttons{flat, toggle, menuButton,
+                                      qobject_cast<QToolButton*>(toolBar->widgetForAction(read))};
+    for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
+        buttons.push_back(calendar->findChild<QToolButton*>(QLatin1String(name)));
+    for (QToolButton* b : buttons) {
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        ASSERT_TRUE(b->icon().isNull());
+        ASSERT_NE(qobject_cast<TSkinButton*>(skin(b)), nullptr);
+    }
+    ASSERT_NE(qobject_cast<TSkinButton*>(skin(link)), nullptr);
+    (void)shown(&form, {320, 560});
+    for (QToolButton* b : buttons)
+        EXPECT_GT(textPixels(b), 15) << b->text().toStdString();
+    const QImage withDescription = link->grab().toImage();
+    link->setDescription(QString());
+    EXPECT_GT(differing(withDescription, link->grab().toImage()), 30) << "the description line";
+    // A tool button with an icon keeps showing the icon alone.
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    flat->setIcon(QIcon(red));
+    EXPECT_EQ(textPixels(flat), 0);
+}
+
+// A size grip shows the face colour under its grip; a status bar's own grip
+// is left to the bar's skinner.
+TEST_F(SkinWidgetKindsTest, SizeGripsOnTheFaceColour)
+{
+    QWidget form;
+    paintRed(form);
+    auto* grip = new QSizeGrip(&form);
+    grip->setGeometry(104, 64, 16, 16);
+    ASSERT_EQ(DescribeWidget(grip).className, QStringLiteral("TSizeGrip"));
+    ASSERT_NE(qobject_cast<TSkinSizer*>(skin(grip)), nullptr);
+    const QImage grab = shown(&form, {120, 80});
+    EXPECT_EQ(grab.pixelColor(105, 65), set_->FaceColor()) << "the grip's corner away from its dots";
+    EXPECT_EQ(grab.pixelColor(90, 65), QColor(200, 30, 40)) << "beside it, the form";
+
+    QStatusBar bar;
+    bar.setSizeGripEnabled(true);
+    auto* own = bar.findChild<QSizeGrip*>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(skin(own), nullptr);
 }
 
 TEST_F(SkinWidgetKindsTest, CheckableGroupBoxKeepsItsCheck)
@@ -234,6 +345,126 @@ TEST_F(SkinWidgetKindsTest, TrackBarTicks)
     wide.setTickPosition(QSlider::TicksBelow);
     skin(&wide);
     (void)shown(&wide, {200, 30});
+}
+
+namespace
+{
+
+// Runs of columns with a dark pixel in the rows: the ticks drawn there.
+int tickRuns(const QImage& image, int top, int rows)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int x = 0; x < image.width(); ++x) {
+        const bool dark = darkPixels(image, QRect(x, top, 1, rows)) > 0;
+        runs += dark && !inRun;
+        inRun = dark;
+    }
+    return runs;
+}
+
+} // namespace
+
+// Without an interval of their own, ticks every single step, or every page
+// step when single steps would be closer than 3 pixels, as Qt draws them.
+TEST_F(SkinWidgetKindsTest, TicksWithoutAnIntervalFollowTheSingleStep)
+{
+    struct Case {
+        int min, max, single, page, ticks;
+    };
+    for (const Case& c : {Case{-5, 5, 1, 10, 11}, Case{0, 100, 1, 10, 11}, Case{0, 20, 2, 5, 11}}) {
+        QSlider slider(Qt::Horizontal);
+        slider.setRange(c.min, c.max);
+        slider.setSingleStep(c.single);
+        slider.setPageStep(c.page);
+        slider.setTickPosition(QSlider::TicksBelow);
+        ASSERT_EQ(slider.tickInterval(), 0);
+        skin(&slider);
+        const QImage grab = shown(&slider, {200, 30});
+        EXPECT_EQ(tickRuns(grab, 26, 4), c.ticks) << c.min << ".." << c.max;
+    }
+}
+
+// On closable tabs the label stays clear of the close button Qt puts there.
+TEST_F(SkinWidgetKindsTest, ClosableTabsKeepTheirLabelClearOfTheCloseButton)
+{
+    QTabWidget tabs;
+    tabs.setTabsClosable(true);
+    tabs.addTab(new QWidget, QStringLiteral("Carte"));
+    tabs.addTab(new QWidget, QStringLiteral("Boutons"));
+    ASSERT_NE(qobject_cast<TSkinTab*>(skin(&tabs)), nullptr);
+    (void)shown(&tabs, {300, 120});
+    QTabBar* bar = tabs.tabBar();
+    const QWidget* close = bar->tabButton(1, QTabBar::RightSide);
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->isVisible());
+    // The bar alone, without the button over it; the label told by its
+    // colour, which a disabled tab changes.
+    const auto barAlone = [bar] {
+        QImage image(bar->size(), QImage::Format_RGB32);
+        bar->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage enabled = barAlone();
+    bar->setTabEnabled(1, false);
+    const QImage disabled = barAlone();
+    bar->setTabEnabled(1, true);
+    ASSERT_GT(differing(enabled, disabled), 20) << "the label is drawn";
+    EXPECT_EQ(differing(enabled.copy(close->geometry()), disabled.copy(close->geometry())), 0)
+        << "nothing of the label under the close button";
+}
+
+// A vertical bar fills from the bottom, from the top when inverted, and its
+// text runs along it.
+TEST_F(SkinWidgetKindsTest, VerticalProgressBarsFollowTheirAppearance)
+{
+    QProgressBar bar;
+    bar.setOrientation(Qt::Vertical);
+    bar.setRange(0, 100);
+    bar.setValue(70);
+    bar.setTextVisible(false);
+    skin(&bar);
+    const QImage upwards = shown(&bar, {24, 200});
+    bar.setInvertedAppearance(true);
+    const QImage downwards = bar.grab().toImage();
+    EXPECT_NE(upwards.pixelColor(12, 20), upwards.pixelColor(12, 180)) << "filled in part";
+    EXPECT_EQ(downwards.pixelColor(12, 20), upwards.pixelColor(12, 180));
+    EXPECT_EQ(downwards.pixelColor(12, 180), upwards.pixelColor(12, 20));
+
+    bar.setTextVisible(true);
+    const QImage withText = bar.grab().toImage();
+    QRect text;
+    for (int y = 0; y < withText.height(); ++y)
+        for (int x = 0; x < withText.width(); ++x)
+            if (withText.pixel(x, y) != downwards.pixel(x, y))
+                text |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_GT(text.height(), text.width()) << "\"70%\" written along the bar, not cut across it";
+    EXPECT_GT(text.height(), 20);
+}
+
+// Chunk margins at the ends of the integers, on a bar with a value.
+TEST_F(SkinWidgetKindsTest, ChunkMarginsAtTheIntegersEnds)
+{
+    for (const char* tile : {"1", "0"})
+        for (const char* width : {"2147483647", "-2147483648"}) {
+            QObject owner;
+            QByteArray stored = TSkinSet::StoredSkinStream(storedSkinWith(
+                QByteArray(
+                    "[Progress]\nBitmap=Progress.bmp\nStyle=1\n[Progress.Chunk]\nImage=ProgressChunk.bmp\n"
+                    "Tile=") +
+                tile + "\nLeftWidth=" + width + "\nRightWidth=" + width + "\n"));
+            TSkinSet* data = CreateSkinSet1(&owner, StoredSkinFile());
+            QBuffer buffer(&stored);
+            buffer.open(QIODevice::ReadOnly);
+            ASSERT_TRUE(data->ReadSkinStream(buffer));
+            ASSERT_EQ(data->model().ProgressChunk->LeftWidth, QByteArray(width).toInt());
+            QProgressBar bar;
+            bar.setRange(0, 100);
+            bar.setValue(60);
+            skinFor(&bar, data);
+            (void)shown(&bar, {200, 20});
+        }
 }
 
 TEST_F(SkinWidgetKindsTest, TiledProgressChunksAndTheComboStripInRightToLeft)
@@ -441,6 +672,33 @@ TEST_F(SkinWidgetKindsTest, AliveThroughTheirLives)
         },
         [] { return new QRadioButton(QStringLiteral("R")); },
         [] { return newCheckList(); },
+        [] {
+            auto* b = new QToolButton;
+            b->setText(QStringLiteral("Plat"));
+            b->setAutoRaise(true);
+            return b;
+        },
+        [] { return new QCommandLinkButton(QStringLiteral("Lien"), QStringLiteral("Description")); },
+        [] {
+            auto* t = new QTabWidget;
+            t->setTabsClosable(true);
+            t->addTab(new QWidget, QStringLiteral("Boutons"));
+            return t;
+        },
+        [] {
+            auto* p = new QProgressBar;
+            p->setOrientation(Qt::Vertical);
+            p->setInvertedAppearance(true);
+            p->setValue(70);
+            return p;
+        },
+        [] { return new QSizeGrip(nullptr); },
+        [] {
+            auto* s = new QSlider(Qt::Horizontal);
+            s->setRange(-5, 5);
+            s->setTickPosition(QSlider::TicksBelow);
+            return s;
+        },
     };
     for (const bool dataFirst : {false, true})
         for (const Make& make : makers) {

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -19,6 +22,11 @@ constexpr int kLabelWidth = 200;
 constexpr int kGap = 10;
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 1500;
+// Whatever a skin declares, the sheet stays bounded: each drawing's sides,
+// the frames shown of one element and the sheet's height.
+constexpr int kMaxSide = 512;
+constexpr int kMaxFramesShown = 32;
+constexpr int kMaxHeight = 8192;
 
 struct Row {
     QString label;
@@ -34,7 +42,22 @@ struct Row {
 // The three sizes of one frame: sliced elements get wider and taller, plain
 // images (no margins) are scaled by whole numbers, glyphs keep their size in
 // growing cells.
+std::array<QSize, 3> unboundedSizesOf(const Row& r);
+
 std::array<QSize, 3> sizesOf(const Row& r)
+{
+    std::array<QSize, 3> sizes = unboundedSizesOf(r);
+    for (QSize& s : sizes)
+        s = s.boundedTo(QSize(kMaxSide, kMaxSide));
+    return sizes;
+}
+
+int framesShown(const Row& r)
+{
+    return std::min(r.frames, kMaxFramesShown);
+}
+
+std::array<QSize, 3> unboundedSizesOf(const Row& r)
 {
     const gdi::Rect f = skin::SkinFrameRect(*r.bitmap, 1, r.frames, r.vertical);
     const QSize frame(f.width(), f.height());
@@ -68,7 +91,7 @@ int frameWidth(const Row& r)
 // Long strips (the scroll bar's 23 frames) wrap onto more lines.
 int framesPerLine(const Row& r)
 {
-    return std::clamp((kMaxWidth - kLabelWidth) / frameWidth(r), 1, r.frames);
+    return std::clamp((kMaxWidth - kLabelWidth) / frameWidth(r), 1, framesShown(r));
 }
 
 int lineHeight(const Row& r)
@@ -78,7 +101,7 @@ int lineHeight(const Row& r)
 
 int rowHeight(const Row& r)
 {
-    const int lines = (r.frames + framesPerLine(r) - 1) / framesPerLine(r);
+    const int lines = (framesShown(r) + framesPerLine(r) - 1) / framesPerLine(r);
     return lines * lineHeight(r) + (lines - 1) * kGap;
 }
 
@@ -135,10 +158,15 @@ int main(int argc, char** argv)
     }
     int width = 0;
     int height = kMargin + 24;
-    for (const Row& r : rows) {
-        width = std::max(width, rowWidth(r));
-        height += rowHeight(r) + kGap;
+    std::size_t fit = 0;
+    for (; fit < rows.size() && height + rowHeight(rows[fit]) + kGap <= kMaxHeight; ++fit) {
+        width = std::max(width, rowWidth(rows[fit]));
+        height += rowHeight(rows[fit]) + kGap;
     }
+    if (fit < rows.size())
+        std::fprintf(stderr, "skin_demo: %d elements left out of the sheet\n",
+                     static_cast<int>(rows.size() - fit));
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(fit), rows.end());
     width += 2 * kMargin;
     height += kMargin;
 
@@ -163,7 +191,7 @@ int main(int argc, char** argv)
         const auto sizes = sizesOf(r);
         const int perLine = framesPerLine(r);
         const int lh = lineHeight(r);
-        for (int k = 1; k <= r.frames; ++k) {
+        for (int k = 1; k <= framesShown(r); ++k) {
             const int line = (k - 1) / perLine;
             int x = kMargin + kLabelWidth + ((k - 1) % perLine) * frameWidth(r);
             const int lineTop = y + line * (lh + kGap);

@@ -15,6 +15,9 @@ class QIODevice;
 namespace skin
 {
 
+// Distinct sections a description indexes; later ones are not found.
+inline constexpr int kQuickIniMaxSections = 1024;
+
 class TQuickIni
 {
 public:
@@ -36,6 +39,9 @@ public:
     [[nodiscard]] static QString ValueOfLine(const QString& line, const QString& key);
 
     [[nodiscard]] const QStringList& lines() const { return lines_; }
+    // Distinct sections indexed, and whether the text held more of them.
+    [[nodiscard]] qsizetype SectionCount() const { return sections_.size(); }
+    [[nodiscard]] bool SectionsOverBound() const { return sectionsOver_; }
 
 private:
     struct Header {
@@ -53,6 +59,7 @@ private:
     QList<Header> headers_;
     // Keyed by the header text case-folded.
     QHash<QString, Section> sections_;
+    bool sectionsOver_ = false;
 };
 
 // Text to a signed 32-bit integer: optional sign, then decimal digits or "$"

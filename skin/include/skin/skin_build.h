@@ -29,6 +29,11 @@ class TSkinReader;
 inline constexpr int kSkinMaxBitmapSide = 8192;
 inline constexpr qint64 kSkinMaxBitmapPixels = 4LL * 1024 * 1024;
 inline constexpr qint64 kSkinMaxPixels = 16LL * 1024 * 1024;
+// Bounds on the description a skin file holds (more sections than the
+// description reader indexes are refused too), and on the caption buttons
+// taken from it (the first ones in the text; the three MDI buttons besides).
+inline constexpr qint64 kSkinMaxDescriptionBytes = 1024 * 1024;
+inline constexpr int kSkinMaxCaptionButtons = 64;
 
 // Builds the whole model; frame counts come out at least 1. False, with the
 // reason in `refusal` and the model half built, when a bitmap is over the

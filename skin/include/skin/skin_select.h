@@ -123,6 +123,9 @@ struct TSelectionGates {
 // The whole selection for one control.
 [[nodiscard]] TSkinnerChoice SelectSkinner(const TControlInfo& control, const TSelectionGates& gates);
 
+// The style bit of the system's size-grip scroll bar.
+inline constexpr quint32 kSbsSizeGrip = 0x10;
+
 // Foreign windows by class name (lower-cased) and style.
 [[nodiscard]] TSkinnerChoice SelectForeignSkinner(const QString& className, quint32 style,
                                                   const TSelectionGates& gates);

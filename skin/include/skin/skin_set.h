@@ -149,9 +149,9 @@ public:
     [[nodiscard]] const QByteArray& SkinStream() const { return skinStream_; }
 
     // Parses the skin stream; false (NoSkin stays true) when it is not a
-    // readable container. A skin whose bitmaps are over the bounds is refused
-    // with a log line: the skin built before, if any, stays in use with its
-    // stream.
+    // readable container. A skin whose bitmaps or description are over the
+    // bounds is refused with a log line: the skin built before, if any, stays
+    // in use with its stream.
     bool LoadSkin();
     [[nodiscard]] bool NoSkin() const { return noSkin_; }
     [[nodiscard]] const TSkinModel& model() const { return model_; }

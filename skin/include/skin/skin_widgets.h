@@ -115,6 +115,15 @@ public:
     void DrawSkin(Canvas& dc, const Rect& rect) override;
 };
 
+// Size grips: the face colour, the grip drawn on it as the style draws it.
+class TSkinSizer : public TSkinPainted
+{
+    Q_OBJECT
+public:
+    using TSkinPainted::TSkinPainted;
+    void DrawSkin(Canvas& dc, const Rect& rect) override;
+};
+
 // Headers: Headerbar per section, frame 2 for the hot one. Watches the
 // header's viewport, where it paints.
 class TSkinHeader : public TSkinPainted
