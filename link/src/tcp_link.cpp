@@ -68,7 +68,7 @@ TcpLink::TcpLink(QObject* parent) : Link(parent)
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         lastError_ = systemError(e);
         if (e != QAbstractSocket::RemoteHostClosedError)
-            emit failed();
+            emit failed(e, socket_.errorString());
     });
 }
 

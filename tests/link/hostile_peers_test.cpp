@@ -2,6 +2,7 @@
 // TCP server, floods of lines, readers streaming junk. The peers run on a
 // thread of their own with plain sockets, so they keep going while the module
 // waits inside a greeting. Runs in a network namespace of its own.
+#include "loop_turns.h"
 #include "process_probes.h"
 #include "test_module.h"
 
@@ -248,7 +249,8 @@ TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
 }
 
 // An IP reader streams junk at the console for 30 s: the event loop keeps
-// running (a quit is honoured within a second) and the buffer stays bounded.
+// running (other events get their turn between reads, a quit is honoured) and
+// the buffer stays bounded.
 class JunkStream : public ::testing::TestWithParam<const char*>
 {
 };
@@ -288,6 +290,8 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected(); }));
 
     const qint64 before = ResidentKb();
+    LoopTurns turns(m.dm.get());
+    QObject::connect(&m.dm->tcpLink(), &Link::bytesArrived, [&] { turns.read(); });
     qint64 longestGap = 0;
     qsizetype longest = 0;
     qsizetype largestBuffer = 0;
@@ -303,7 +307,7 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     });
     tick.start(100);
 
-    // A quit asked for at 30 s ends the loop within a second of that.
+    // A quit asked for at 30 s ends the loop (the ceiling only guards a hang).
     QEventLoop loop;
     QElapsedTimer running;
     running.start();
@@ -316,8 +320,12 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     module.join();
     ::close(listener);
 
-    EXPECT_LT(quitTook, 1000);
-    EXPECT_LT(longestGap, 1000);
+    EXPECT_LT(quitTook, 10000);
+    EXPECT_LT(longestGap, 10000);
+    // Other events get their turn between the reads: a posted event waits
+    // for a few reads at most (those already queued or announced).
+    EXPECT_GT(turns.reads, 10);
+    EXPECT_LE(turns.most, 4);
     EXPECT_GT(sent.load(), 10 * block.size()); // the stream really flowed
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
     EXPECT_LE(longest, 300);

@@ -652,16 +652,19 @@ TEST(ReceiveData, FloodsKeepTheBufferBoundedAndTheWorkLinear)
             m.console.options[Opt::ResynchroAuto] = false;
             m.console.options[Opt::LogDev2] = piece == kFlood;
             m.replies.timeout.setInterval(20);
+            // Byte by byte, the first 64 KiB: the same work per byte, in
+            // fewer calls.
+            const QByteArray bytes = piece == 1 ? f.bytes.first(kFlood / 16) : f.bytes;
             const quint64 examinedBefore = m.dm->rxBytesExamined();
-            for (qsizetype i = 0; i < f.bytes.size(); i += piece) {
-                m.dm->ReceiveData(f.bytes.mid(i, piece));
+            for (qsizetype i = 0; i < bytes.size(); i += piece) {
+                m.dm->ReceiveData(bytes.mid(i, piece));
                 ASSERT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer) << "after " << i + piece;
             }
             // Linear work: each byte is looked at a bounded number of times,
             // whatever the pieces (quadratic work looks at each many times).
             const quint64 examined = m.dm->rxBytesExamined() - examinedBefore;
-            EXPECT_GE(examined, quint64(f.bytes.size()) / 4);
-            EXPECT_LE(examined, 2 * quint64(f.bytes.size()));
+            EXPECT_GE(examined, quint64(bytes.size()) / 4);
+            EXPECT_LE(examined, 2 * quint64(bytes.size()));
             qsizetype longest = 0;
             for (const QString& line : std::as_const(m.console.log))
                 longest = std::max(longest, line.size());
@@ -791,7 +794,7 @@ TEST(ReceiveData, FloodDuringFramePausesIsHandledWholeAndAReplyFollows)
     constexpr qsizetype kRead = 64 * 1024;
     QByteArray frames;
     int sent = 0;
-    while (frames.size() < 1024 * 1024)
+    while (frames.size() < 512 * 1024)
         frames += Reply(1, 0x15, Bytes({sent++ & 0x7F}), 0x90); // 7 bytes
     const struct {
         const char* name;

@@ -129,6 +129,10 @@ public:
     void WSocket1SessionConnected(int error);
     void WSocket1SessionClosed(int error);
     void WSocket1Error();
+    // Failures the socket reports in its own background work (out of
+    // resources, an error it cannot name), and those of a SOCKS proxy.
+    void WSocket1BgException(const QString& message);
+    void WSocket1SocksError(int code, const QString& message);
 
     // ---- Beside the links ----
     [[nodiscard]] TelnetSession& telnet() { return telnet_; }
