@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -333,5 +334,123 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, JunkStream, ::testing::Values("FD", "random"));
+
+// A reader floods the console (zeros, then whole frames) and is killed; the
+// user then opens another reader's link ("Lect. IP", an event like a click)
+// and sends a command: the good reader's reply ends the wait, never a frame
+// of the flood. Eight runs.
+TEST(FloodThenNewLink, AGoodReaderIsAnsweredAfterAFloodFromAnother)
+{
+    constexpr quint16 kGoodPort = Tdm01::kReaderTcpPort + 1;
+    const QByteArray command = BuildFrame(Bytes({0x02, 0x15, 0x00, 0x00, 0x00}));
+    const QByteArray good = Reply(2, 0x15, Bytes({0x55}), 0x91);
+    QByteArray frames;
+    while (frames.size() < 64 * 1024)
+        frames += Reply(1, 0x15, {}, 0x90);
+    const QByteArray zeros(64 * 1024, '\0');
+
+    auto listenOn = [](quint16 port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        const sockaddr_in a = LoopbackAddress(port);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    // Sends `block` for `ms`, never blocked by a reader that does not read.
+    auto floodFor = [](int fd, const QByteArray& block, int ms) {
+        QElapsedTimer running;
+        running.start();
+        while (running.elapsed() < ms) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 50) > 0 &&
+                ::send(fd, block.constData(), size_t(block.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                errno != EAGAIN && errno != EINTR)
+                return;
+        }
+    };
+
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        m.console.options[Opt::LogInOut] = false;
+        m.pause->pumpDelays = true; // the real pause: it lets events in
+        const int hostile = listenOn(Tdm01::kReaderTcpPort);
+        const int reader = listenOn(kGoodPort);
+        ASSERT_GE(hostile, 0);
+        ASSERT_GE(reader, 0);
+        std::atomic<bool> killed = false;
+        std::thread flood([&] {
+            const int fd = ::accept(hostile, nullptr, nullptr);
+            if (fd >= 0) {
+                floodFor(fd, zeros, 700);
+                floodFor(fd, frames, 1300);
+                ::close(fd);
+            }
+            killed = true;
+        });
+        std::thread answer([&] {
+            pollfd l{reader, POLLIN, 0};
+            if (::poll(&l, 1, 60000) <= 0)
+                return;
+            const int fd = ::accept(reader, nullptr, nullptr);
+            QByteArray in;
+            char buf[256];
+            while (fd >= 0 && in.size() < command.size()) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 60000) <= 0)
+                    break;
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, n);
+            }
+            if (in == command)
+                (void)::send(fd, good.constData(), size_t(good.size()), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (fd >= 0)
+                ::close(fd);
+        });
+
+        m.dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected(); }));
+        // The user's action: once the flooding reader is gone, the link to the
+        // good one and a command with its reply wait, as the runner does.
+        bool acted = false;
+        QList<ReplyFrame> answered;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!killed || acted)
+                return;
+            acted = true;
+            user.stop();
+            m.dm->ConnectTcp(QStringLiteral("127.0.0.1"), kGoodPort);
+            if (PumpWait::wait(10000, [&] { return m.dm->TcpConnected(); }) != PumpWait::Result::Done)
+                return;
+            m.replies.frames.clear();
+            m.replies.done = false;
+            m.replies.timeout.setInterval(10000); // a ceiling against a hang
+            m.replies.timeout.start();
+            (void)m.dm->tcpLink().write(command);
+            (void)PumpWait::wait(-1, [&] { return m.replies.done; });
+            answered = m.replies.frames;
+        });
+        user.start(20);
+        EXPECT_TRUE(waitFor([&] { return acted && (!answered.isEmpty() || m.replies.done); }, 60000));
+        ASSERT_EQ(answered.size(), 1);
+        EXPECT_EQ(answered[0].data, UnescapeFrame(good));
+        ASSERT_FALSE(m.console.queue.isEmpty());
+        EXPECT_EQ(m.console.queue.back(), UnescapeFrame(good));
+        m.dm->CloseTcp();
+        flood.join();
+        answer.join();
+        ::close(hostile);
+        ::close(reader);
+    }
+}
 
 } // namespace
