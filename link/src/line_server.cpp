@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace
 {
@@ -17,6 +18,7 @@ constexpr const char* kQueued = "orvanQueued";
 constexpr int kLinesPerPass = 64;
 constexpr qint64 kPassMs = 30;
 constexpr qint64 kReadBuffer = 16 * LineServer::kMaxLine;
+constexpr int kAcceptRetryMs = 100;
 
 constexpr quint8 kStart = 0xFD;
 constexpr quint8 kEscape = 0xFA;
@@ -56,6 +58,12 @@ qsizetype frameLength(const QByteArray& bytes)
 LineServer::LineServer(QObject* parent) : QObject(parent)
 {
     connect(&server_, &QTcpServer::newConnection, this, &LineServer::onNewConnection);
+    connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        emit status(server_.errorString());
+        // A failed accept pauses the server; it tries again a little later
+        // (at once, a connection it cannot take would keep it busy).
+        QTimer::singleShot(kAcceptRetryMs, &server_, [this] { server_.resumeAccepting(); });
+    });
 }
 
 LineServer::~LineServer()
@@ -65,11 +73,19 @@ LineServer::~LineServer()
 
 bool LineServer::listen(const QHostAddress& address, quint16 port)
 {
-    return server_.listen(address, port);
+    if (!server_.listen(address, port)) {
+        emit status(server_.errorString());
+        return false;
+    }
+    emit status(QStringLiteral("Listening on ") + server_.serverAddress().toString() + QLatin1Char(':') +
+                QString::number(server_.serverPort()) + QLatin1Char('.'));
+    return true;
 }
 
 void LineServer::stop()
 {
+    if (server_.isListening())
+        emit status(QStringLiteral("Stopped."));
     server_.close();
     const auto list = connections_;
     for (const QPointer<QTcpSocket>& s : list)

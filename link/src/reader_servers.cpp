@@ -38,6 +38,8 @@ ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* paren
                           QStringLiteral(" (") + QString::number(IdTCPServer1.maxConnections()) +
                           QStringLiteral(" connexions au plus)"));
     });
+    connect(&IdTCPServer1, &LineServer::status, this,
+            [this](const QString& text) { console_.logDebug(QStringLiteral(">tcp status: ") + text); });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
         QPointer<QTcpSocket> outer = lineFrom_;

@@ -4,7 +4,7 @@
 #include "link/frame_codec.h"
 #include "link/scrambling.h"
 
-#include <QElapsedTimer>
+#include <utility>
 
 namespace
 {
@@ -18,9 +18,6 @@ constexpr qsizetype kMinExamined = 6;
 constexpr qsizetype kMaxPlainFrame = 255 + 6;
 // A logged buffer shows this many bytes at most, then its size.
 constexpr qsizetype kLoggedBytes = 64;
-// Frames are handled one after the other for this long at most; what is left
-// of the buffer then goes but its last frame (a reader flooding us).
-constexpr qint64 kFrameWorkMs = 30;
 
 quint8 byteAt(const QByteArray& b, qsizetype i)
 {
@@ -56,9 +53,13 @@ QString loggedUnescaped(QByteArrayView raw)
 void Tdm01::ClearRxBuffer()
 {
     rxBuffer_.clear();
-    held_.clear();
+    rxPos_ = 0;
     resetFrameScan();
-    ++rxGeneration_;
+    // A frame of the link before waits out its pause: it must not end the
+    // wait of the link that starts now.
+    pausedPending_ = false;
+    pausedRaw_.clear();
+    pausedData_.clear();
     partialTimer_.stop();
 }
 
@@ -66,70 +67,41 @@ void Tdm01::ReceiveData(const QByteArray& chunk)
 {
     if (console_.option(ConsolePort::Option::LogDev2))
         console_.logDebug(QStringLiteral(" |") + loggedBytes(chunk) + QStringLiteral("|"));
-    if (inFrame_) {
-        // A frame is being handled and its pause let this chunk in: keep it
-        // for when that frame is done.
-        holdChunk(chunk);
-        return;
-    }
     // Byte by byte (a serial line at low speed) the single-byte append is
     // the cheap one; room for a whole frame is kept between frames.
     if (chunk.size() != 1) {
         rxBuffer_.append(chunk);
-        processBuffer();
-        return;
+    } else {
+        const auto b = static_cast<quint8>(chunk.front());
+        rxBuffer_.append(chunk.front());
+        // Inside a frame scanned so far whose length is known, a byte that is
+        // neither a start nor an escape and does not reach that length only
+        // extends it.
+        if (!pausedPending_ && examining_ == 0 && scanned_ > 0 && rxPos_ + scanned_ + 1 == rxBuffer_.size() &&
+            b != kFrameStart && b != kFrameEscape && plainCount_ >= 4 &&
+            plainCount_ + 1 < qsizetype(byteAt(plain_, 3)) + 6) {
+            plain_.append(chunk.front());
+            ++plainCount_;
+            ++scanned_;
+            ++rxExamined_;
+            return;
+        }
     }
-    const auto b = static_cast<quint8>(chunk.front());
-    rxBuffer_.append(chunk.front());
-    // Inside a frame scanned so far whose length is known, a byte that is
-    // neither a start nor an escape and does not reach that length only
-    // extends it.
-    if (scanned_ > 0 && scanned_ + 1 == rxBuffer_.size() && b != kFrameStart && b != kFrameEscape &&
-        plainCount_ >= 4 && plainCount_ + 1 < qsizetype(byteAt(plain_, 3)) + 6) {
-        plain_.append(chunk.front());
-        ++plainCount_;
-        ++scanned_;
+    // Bytes after a frame that waits out its pause: that frame comes first.
+    finishPausedFrame();
+    // An examination at work takes these bytes in its turn.
+    if (examining_ > 0)
         return;
-    }
     processBuffer();
 }
 
-void Tdm01::holdChunk(const QByteArray& chunk)
+void Tdm01::finishPausedFrame()
 {
-    held_.append(chunk);
-    // One longest frame and this read at most: a reader that sends faster
-    // than its frames are handled loses its oldest bytes, up to a start byte.
-    const qsizetype room = kMaxRxBuffer + chunk.size();
-    if (held_.size() <= room)
+    if (!pausedPending_)
         return;
-    const qsizetype start = held_.indexOf(static_cast<char>(kFrameStart), held_.size() - room);
-    const qsizetype cut = start < 0 ? held_.size() : start;
-    dropExcess(QByteArrayView(held_).first(cut));
-    held_.remove(0, cut);
-}
-
-void Tdm01::dropExcess(QByteArrayView bytes)
-{
-    // One line for a whole burst.
-    if (!flushing_ && console_.option(ConsolePort::Option::LogInOut))
-        console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(bytes));
-    flushing_ = true;
-    excessDropped_ = true;
-}
-
-void Tdm01::resumeLater()
-{
-    if (resumeQueued_)
-        return;
-    resumeQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            resumeQueued_ = false;
-            if (!inFrame_ && !rxBuffer_.isEmpty())
-                processBuffer();
-        },
-        Qt::QueuedConnection);
+    pausedPending_ = false;
+    const QByteArray raw = std::exchange(pausedRaw_, {});
+    finishFrame(raw, std::exchange(pausedData_, {}));
 }
 
 void Tdm01::resetFrameScan()
@@ -154,7 +126,8 @@ qsizetype Tdm01::scanFrame(qsizetype at, bool& broken)
         keep(kFrameStart);
         scanned_ = 1;
     }
-    qsizetype i = at + scanned_;
+    const qsizetype from = at + scanned_;
+    qsizetype i = from;
     while (i < size) {
         const auto b = static_cast<quint8>(raw[i]);
         if (b == kFrameStart)
@@ -176,25 +149,23 @@ qsizetype Tdm01::scanFrame(qsizetype at, bool& broken)
             ++i;
         }
     }
+    rxExamined_ += quint64(i - from);
     scanned_ = i - at;
     return i < size && static_cast<quint8>(raw[i]) == kFrameStart ? i : -1;
 }
 
 void Tdm01::processBuffer()
 {
-    // Examined from `pos` on; the bytes before it are done with and go at the
-    // end, in one move, so the work stays linear in the bytes received.
-    qsizetype pos = 0;
+    // Examined from rxPos_ on; the bytes before it are done with and go at
+    // the end, in one move, so the work stays linear in the bytes received.
+    ++examining_;
     bool restarted = false;
-    QElapsedTimer working;
-    working.start();
-    excessDropped_ = false;
     // Frames dropped one after the other give one log line.
     qsizetype dropFrom = -1;
     auto dropUpTo = [&](qsizetype end) {
         if (dropFrom < 0)
-            dropFrom = pos;
-        pos = end;
+            dropFrom = rxPos_;
+        rxPos_ = end;
         resetFrameScan();
     };
     auto logDrops = [&] {
@@ -206,19 +177,22 @@ void Tdm01::processBuffer()
         dropFrom = -1;
     };
 
-    while (rxBuffer_.size() - pos >= kMinExamined) {
+    while (rxBuffer_.size() - rxPos_ >= kMinExamined) {
+        const qsizetype pos = rxPos_;
         if (byteAt(rxBuffer_, pos) != kFrameStart) {
             // Only the very first byte can be anything else. What comes before
             // the next start byte goes: a reply glued behind junk is kept.
             const qsizetype next = rxBuffer_.indexOf(static_cast<char>(kFrameStart), pos + 1);
             const qsizetype end = next < 0 ? rxBuffer_.size() : next;
+            rxExamined_ += quint64(end - pos);
             console_.logDebug(QStringLiteral("-erreur reception : ") +
                               loggedBytes(rxBuffer_.mid(pos, end - pos)));
-            pos = end;
+            rxPos_ = end;
             resetFrameScan();
             continue;
         }
         if (scanned_ == 0 && byteAt(rxBuffer_, pos + 1) == kFrameStart) {
+            ++rxExamined_;
             dropUpTo(pos + 1); // a lone start byte
             continue;
         }
@@ -247,48 +221,25 @@ void Tdm01::processBuffer()
         logDrops();
         const QByteArray raw = rxBuffer_.mid(pos, end - pos);
         const QByteArray data = plain_;
-        const quint64 generation = rxGeneration_;
-        inFrame_ = true;
-        handleFrame(raw, data);
-        inFrame_ = false;
+        // Consumed before it is handled: what comes during its pause is
+        // examined from its end on.
+        rxPos_ = end;
         resetFrameScan();
         restarted = true;
-        if (generation != rxGeneration_) {
-            // The buffer was emptied meanwhile (a new connection).
-            rxBuffer_.clear();
-            pos = 0;
-        } else {
-            pos = end;
-        }
-        // Then what came during the frame.
-        rxBuffer_.remove(0, pos);
-        pos = 0;
-        rxBuffer_.append(held_);
-        held_.clear();
-        if (working.elapsed() >= kFrameWorkMs && !rxBuffer_.isEmpty()) {
-            // Frames come faster than they can be handled: the rest goes but
-            // the last frame, which is looked at after the other events.
-            const qsizetype last = rxBuffer_.lastIndexOf(static_cast<char>(kFrameStart));
-            const qsizetype keep =
-                last < 0 || rxBuffer_.size() - last > kMaxRxBuffer ? rxBuffer_.size() : last;
-            if (keep > 0)
-                dropExcess(QByteArrayView(rxBuffer_).first(keep));
-            pos = keep;
-            if (pos < rxBuffer_.size())
-                resumeLater();
-            break;
-        }
+        --examining_;
+        handleFrame(raw, data);
+        ++examining_;
     }
     logDrops();
-    if (!excessDropped_)
-        flushing_ = false;
+    --examining_;
 
-    if (pos > 0) {
-        rxBuffer_.remove(0, pos);
+    if (examining_ == 0 && rxPos_ > 0) {
+        rxBuffer_.remove(0, rxPos_);
+        rxPos_ = 0;
         restarted = true;
     }
     // A partial frame goes if the reply time-out passes before its end.
-    if (rxBuffer_.isEmpty())
+    if (rxBuffer_.size() == rxPos_)
         partialTimer_.stop();
     else if (restarted || !partialTimer_.isActive())
         partialTimer_.start(std::max(1, sink_->replyTimeoutMs()));
@@ -296,22 +247,40 @@ void Tdm01::processBuffer()
 
 void Tdm01::dropStalePartialFrame()
 {
-    if (inFrame_ || rxBuffer_.isEmpty())
+    if (examining_ > 0 || rxBuffer_.size() == rxPos_)
         return;
-    if (byteAt(rxBuffer_, 0) != kFrameStart)
-        console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rxBuffer_));
+    const QByteArray rest = rxBuffer_.sliced(rxPos_);
+    if (byteAt(rest, 0) != kFrameStart)
+        console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rest));
     else if (console_.option(ConsolePort::Option::LogInOut))
-        console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(rxBuffer_));
+        console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(rest));
     rxBuffer_.clear();
+    rxPos_ = 0;
     resetFrameScan();
 }
 
-void Tdm01::handleFrame(const QByteArray& raw, QByteArray data)
+void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data)
+{
+    sink_->frameArrived();
+    if (pausing_ > 0) {
+        // Bytes that came during another frame's pause: the event loop has
+        // its turn there already.
+        finishFrame(raw, data);
+        return;
+    }
+    pausedPending_ = true;
+    pausedRaw_ = raw;
+    pausedData_ = data;
+    ++pausing_;
+    pause_->wait(kFramePauseMs);
+    --pausing_;
+    // Unless bytes after it finished it already, or a new link dropped it.
+    finishPausedFrame();
+}
+
+void Tdm01::finishFrame(const QByteArray& raw, QByteArray data)
 {
     const int n = byteAt(data, 3);
-    sink_->frameArrived();
-    pause_->wait(kFramePauseMs);
-
     ReplyFrame frame;
     frame.session = sink_->countFrame();
     frame.reader = byteAt(data, 1);

@@ -54,7 +54,12 @@ TcpLink::TcpLink(QObject* parent) : Link(parent)
         lastError_ = 0;
         emit stateChanged(State::Open);
     });
-    connect(&socket_, &QTcpSocket::disconnected, this, [this] { emit stateChanged(State::Closed); });
+    connect(&socket_, &QTcpSocket::disconnected, this, [this] {
+        // What the peer sent and was not handed on yet goes with the link: it
+        // must not reach the wait of the next one.
+        (void)socket_.skip(socket_.bytesAvailable());
+        emit stateChanged(State::Closed);
+    });
     connect(&socket_, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = readPiece();
         if (!bytes.isEmpty())
@@ -63,7 +68,7 @@ TcpLink::TcpLink(QObject* parent) : Link(parent)
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         lastError_ = systemError(e);
         if (e != QAbstractSocket::RemoteHostClosedError)
-            emit failed();
+            emit failed(e, socket_.errorString());
     });
 }
 
@@ -145,7 +150,7 @@ QByteArray TcpLink::readPiece()
             this,
             [this] {
                 readQueued_ = false;
-                if (socket_.bytesAvailable() > 0) {
+                if (isOpen() && socket_.bytesAvailable() > 0) {
                     const QByteArray more = readPiece();
                     if (!more.isEmpty())
                         emit bytesArrived(more);

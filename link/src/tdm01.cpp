@@ -66,7 +66,25 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
             WSocket1SessionClosed(0);
     });
     connect(&WSocket1, &Link::bytesArrived, this, &Tdm01::ReceiveData);
-    connect(&WSocket1, &TcpLink::failed, this, &Tdm01::WSocket1Error);
+    connect(&WSocket1, &TcpLink::failed, this,
+            [this](QAbstractSocket::SocketError error, const QString& message) {
+                switch (error) {
+                case QAbstractSocket::ProxyAuthenticationRequiredError:
+                case QAbstractSocket::ProxyConnectionRefusedError:
+                case QAbstractSocket::ProxyConnectionClosedError:
+                case QAbstractSocket::ProxyConnectionTimeoutError:
+                case QAbstractSocket::ProxyNotFoundError:
+                case QAbstractSocket::ProxyProtocolError:
+                    WSocket1SocksError(int(error), message);
+                    break;
+                case QAbstractSocket::SocketResourceError:
+                case QAbstractSocket::UnknownSocketError:
+                    WSocket1BgException(message);
+                    break;
+                default:
+                    WSocket1Error();
+                }
+            });
 
     connect(&usbLink_, &Link::bytesArrived, this, &Tdm01::ReceiveData);
 }
@@ -193,4 +211,15 @@ void Tdm01::WSocket1SessionClosed(int)
 void Tdm01::WSocket1Error()
 {
     console_.logDebug(QStringLiteral(" * WSocket1Error"));
+}
+
+void Tdm01::WSocket1BgException(const QString& message)
+{
+    console_.logDebug(QStringLiteral(" * WSocket1BgException ") + message);
+}
+
+void Tdm01::WSocket1SocksError(int code, const QString& message)
+{
+    console_.logDebug(QStringLiteral(" * WSocket1SocksError ") + QString::number(code) +
+                      QStringLiteral(" : ") + message);
 }

@@ -2,6 +2,7 @@
 // TCP server, floods of lines, readers streaming junk. The peers run on a
 // thread of their own with plain sockets, so they keep going while the module
 // waits inside a greeting. Runs in a network namespace of its own.
+#include "loop_turns.h"
 #include "process_probes.h"
 #include "test_module.h"
 
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -248,7 +250,8 @@ TEST_F(TcpServerStorm, FourMebibytesOfStartByteLines)
 }
 
 // An IP reader streams junk at the console for 30 s: the event loop keeps
-// running (a quit is honoured within a second) and the buffer stays bounded.
+// running (other events get their turn between reads, a quit is honoured) and
+// the buffer stays bounded.
 class JunkStream : public ::testing::TestWithParam<const char*>
 {
 };
@@ -288,6 +291,8 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected(); }));
 
     const qint64 before = ResidentKb();
+    LoopTurns turns(m.dm.get());
+    QObject::connect(&m.dm->tcpLink(), &Link::bytesArrived, [&] { turns.read(); });
     qint64 longestGap = 0;
     qsizetype longest = 0;
     qsizetype largestBuffer = 0;
@@ -303,7 +308,7 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     });
     tick.start(100);
 
-    // A quit asked for at 30 s ends the loop within a second of that.
+    // A quit asked for at 30 s ends the loop (the ceiling only guards a hang).
     QEventLoop loop;
     QElapsedTimer running;
     running.start();
@@ -316,8 +321,12 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
     module.join();
     ::close(listener);
 
-    EXPECT_LT(quitTook, 1000);
-    EXPECT_LT(longestGap, 1000);
+    EXPECT_LT(quitTook, 10000);
+    EXPECT_LT(longestGap, 10000);
+    // Other events get their turn between the reads: a posted event waits
+    // for a few reads at most (those already queued or announced).
+    EXPECT_GT(turns.reads, 10);
+    EXPECT_LE(turns.most, 4);
     EXPECT_GT(sent.load(), 10 * block.size()); // the stream really flowed
     EXPECT_LE(largestBuffer, Tdm01::kMaxRxBuffer);
     EXPECT_LE(longest, 300);
@@ -325,5 +334,123 @@ TEST_P(JunkStream, EventLoopStaysResponsive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, JunkStream, ::testing::Values("FD", "random"));
+
+// A reader floods the console (zeros, then whole frames) and is killed; the
+// user then opens another reader's link ("Lect. IP", an event like a click)
+// and sends a command: the good reader's reply ends the wait, never a frame
+// of the flood. Eight runs.
+TEST(FloodThenNewLink, AGoodReaderIsAnsweredAfterAFloodFromAnother)
+{
+    constexpr quint16 kGoodPort = Tdm01::kReaderTcpPort + 1;
+    const QByteArray command = BuildFrame(Bytes({0x02, 0x15, 0x00, 0x00, 0x00}));
+    const QByteArray good = Reply(2, 0x15, Bytes({0x55}), 0x91);
+    QByteArray frames;
+    while (frames.size() < 64 * 1024)
+        frames += Reply(1, 0x15, {}, 0x90);
+    const QByteArray zeros(64 * 1024, '\0');
+
+    auto listenOn = [](quint16 port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        const sockaddr_in a = LoopbackAddress(port);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    // Sends `block` for `ms`, never blocked by a reader that does not read.
+    auto floodFor = [](int fd, const QByteArray& block, int ms) {
+        QElapsedTimer running;
+        running.start();
+        while (running.elapsed() < ms) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 50) > 0 &&
+                ::send(fd, block.constData(), size_t(block.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                errno != EAGAIN && errno != EINTR)
+                return;
+        }
+    };
+
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        m.console.options[Opt::LogInOut] = false;
+        m.pause->pumpDelays = true; // the real pause: it lets events in
+        const int hostile = listenOn(Tdm01::kReaderTcpPort);
+        const int reader = listenOn(kGoodPort);
+        ASSERT_GE(hostile, 0);
+        ASSERT_GE(reader, 0);
+        std::atomic<bool> killed = false;
+        std::thread flood([&] {
+            const int fd = ::accept(hostile, nullptr, nullptr);
+            if (fd >= 0) {
+                floodFor(fd, zeros, 700);
+                floodFor(fd, frames, 1300);
+                ::close(fd);
+            }
+            killed = true;
+        });
+        std::thread answer([&] {
+            pollfd l{reader, POLLIN, 0};
+            if (::poll(&l, 1, 60000) <= 0)
+                return;
+            const int fd = ::accept(reader, nullptr, nullptr);
+            QByteArray in;
+            char buf[256];
+            while (fd >= 0 && in.size() < command.size()) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 60000) <= 0)
+                    break;
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, n);
+            }
+            if (in == command)
+                (void)::send(fd, good.constData(), size_t(good.size()), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (fd >= 0)
+                ::close(fd);
+        });
+
+        m.dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected(); }));
+        // The user's action: once the flooding reader is gone, the link to the
+        // good one and a command with its reply wait, as the runner does.
+        bool acted = false;
+        QList<ReplyFrame> answered;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!killed || acted)
+                return;
+            acted = true;
+            user.stop();
+            m.dm->ConnectTcp(QStringLiteral("127.0.0.1"), kGoodPort);
+            if (PumpWait::wait(10000, [&] { return m.dm->TcpConnected(); }) != PumpWait::Result::Done)
+                return;
+            m.replies.frames.clear();
+            m.replies.done = false;
+            m.replies.timeout.setInterval(10000); // a ceiling against a hang
+            m.replies.timeout.start();
+            (void)m.dm->tcpLink().write(command);
+            (void)PumpWait::wait(-1, [&] { return m.replies.done; });
+            answered = m.replies.frames;
+        });
+        user.start(20);
+        EXPECT_TRUE(waitFor([&] { return acted && (!answered.isEmpty() || m.replies.done); }, 60000));
+        ASSERT_EQ(answered.size(), 1);
+        EXPECT_EQ(answered[0].data, UnescapeFrame(good));
+        ASSERT_FALSE(m.console.queue.isEmpty());
+        EXPECT_EQ(m.console.queue.back(), UnescapeFrame(good));
+        m.dm->CloseTcp();
+        flood.join();
+        answer.join();
+        ::close(hostile);
+        ::close(reader);
+    }
+}
 
 } // namespace

@@ -7,17 +7,12 @@
 
 #include "platform/pump_wait.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <chrono>
 #include <thread>
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kLinearBudgetMs = 60000;
-#else
-constexpr qint64 kLinearBudgetMs = 15000;
-#endif
 
 namespace
 {
@@ -402,8 +397,10 @@ TEST(ReceiveData, BadChecksumGluedToAGoodFrame)
     EXPECT_EQ(m.console.log.filter("ERREUR CHECKSUM").size(), 1);
 }
 
-// Bytes that arrive while a frame is paused on are held and examined after it.
-TEST(ReceiveData, ChunksArrivingDuringThePauseAreHeld)
+// Bytes that arrive while a frame waits out its pause end that pause: the
+// frame is finished first, then what came after it, in order, with no pause
+// of its own.
+TEST(ReceiveData, ChunksArrivingDuringThePauseComeAfterTheFrame)
 {
     TestModule m;
     m.console.options[Opt::ResynchroAuto] = false;
@@ -416,19 +413,92 @@ TEST(ReceiveData, ChunksArrivingDuringThePauseAreHeld)
         if (pauses == 1) {
             // Nested link events during the first frame's pause.
             m.dm->ReceiveData(b.left(5));
+            EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(a)}) << "the paused frame first";
+            EXPECT_EQ(m.replies.counter, 1);
             m.dm->ReceiveData(b.mid(5) + c.left(2));
-            EXPECT_EQ(m.dm->RxBuffer(), a); // still the current frame only
-            EXPECT_TRUE(m.console.queue.isEmpty());
+            EXPECT_EQ(m.console.queue, (QList<QByteArray>{UnescapeFrame(a), UnescapeFrame(b)}));
+            EXPECT_EQ(m.dm->RxBuffer(), c.left(2));
         }
     };
     m.dm->ReceiveData(a);
+    EXPECT_EQ(pauses, 1);
     EXPECT_EQ(m.console.queue, (QList<QByteArray>{UnescapeFrame(a), UnescapeFrame(b)}));
     EXPECT_EQ(m.dm->RxBuffer(), c.left(2));
     m.dm->ReceiveData(c.mid(2));
     EXPECT_EQ(m.console.queue.size(), 3);
+    EXPECT_EQ(m.replies.counter, 3);
     EXPECT_EQ(m.replies.status, 0x92);
     EXPECT_FALSE(m.console.log.join('\n').contains("ERREUR"));
     EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
+}
+
+// Many whole frames in one read, as a play list's "0" rows or a test loop
+// bring them: every one is handled, in order, each with its pause, and
+// counted; a scrambled reply after them is checked with the right value.
+TEST(ReceiveData, ManyFramesInOneReadAreAllQueuedAndCounted)
+{
+    for (const int count : {5, 8, 12}) {
+        SCOPED_TRACE(count);
+        TestModule m;
+        m.replies.counter = kSession;
+        QByteArray read;
+        QList<QByteArray> expected;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray plain = Bytes({i, 0xFA, 0xFD});
+            const QByteArray wire = ScrambledReply(1, 0x95, plain, 0x90, quint16(kSession + 1 + i));
+            read += wire;
+            expected.append(QueuedScrambled(wire, plain));
+        }
+        // Each pause lasts as long as on a slow machine.
+        m.pause->onDelay = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(3 * ms)); };
+        m.dm->ReceiveData(read);
+        EXPECT_EQ(m.console.queue, expected);
+        EXPECT_EQ(m.replies.counter, quint16(kSession + count));
+        EXPECT_EQ(m.pause->delays, QList<int>(count, 10));
+        EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+        EXPECT_TRUE(m.console.log.filter("FLUSH").isEmpty());
+
+        const QByteArray plain = Bytes({0x42, 0x43});
+        const QByteArray later = ScrambledReply(1, 0x95, plain, 0x90, quint16(kSession + count + 1));
+        m.dm->ReceiveData(later);
+        EXPECT_EQ(m.console.queue.back(), QueuedScrambled(later, plain));
+        EXPECT_TRUE(m.console.log.filter("Erreur de synchro").isEmpty());
+        EXPECT_FALSE(m.dm->resynchronisation().timer().isActive());
+    }
+}
+
+// A new link empties the buffer: a frame of the link before it that waits
+// out its pause, and the bytes behind it, never end the new link's wait.
+TEST(ReceiveData, AClosedLinksBytesNeverReachTheNextLinksWait)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray old = Reply(1, 0x15, Bytes({0x66}), 0x90);
+    const QByteArray fresh = Reply(2, 0x15, Bytes({0x01}), 0x91);
+    bool switched = false;
+    m.pause->onDelay = [&](int) {
+        if (switched)
+            return;
+        switched = true;
+        // The user opens another link while the old one's frame is paused on:
+        // its command is sent and waits.
+        m.dm->ClearRxBuffer();
+        m.replies.done = false;
+        m.replies.frames.clear();
+        m.replies.timeout.start();
+        EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    };
+    m.dm->ReceiveData(old + old + old.left(4));
+    EXPECT_TRUE(m.console.queue.isEmpty());
+    EXPECT_TRUE(m.replies.frames.isEmpty());
+    EXPECT_FALSE(m.replies.done);
+    EXPECT_TRUE(m.replies.timeout.isActive());
+    EXPECT_EQ(m.replies.counter, 0);
+    m.dm->ReceiveData(fresh);
+    EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(fresh)});
+    ASSERT_EQ(m.replies.frames.size(), 1);
+    EXPECT_EQ(m.replies.frames[0].reader, 2);
+    EXPECT_EQ(m.replies.status, 0x91);
 }
 
 // Short garbage whose unescaped form starts with a start byte, and partial
@@ -526,16 +596,17 @@ TEST(ReceiveData, PartialFrameGoesAfterTheReplyTimeOut)
         TestModule m;
         m.console.options[Opt::ResynchroAuto] = false;
         m.console.options[Opt::LogInOut] = logInOut;
-        m.replies.timeout.setInterval(60);
+        m.replies.timeout.setInterval(300);
         const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x05, 0xFA, 0x00, 0x01});
         QElapsedTimer clock;
         clock.start();
         m.dm->ReceiveData(partial);
-        (void)platform::PumpWait::wait(40);
-        EXPECT_EQ(m.dm->RxBuffer(), partial) << "still within the time-out";
-        ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return m.dm->RxBuffer().isEmpty(); }),
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m.dm->RxBuffer(), partial) << "kept while the time-out runs";
+        ASSERT_EQ(platform::PumpWait::wait(30000, [&] { return m.dm->RxBuffer().isEmpty(); }),
                   platform::PumpWait::Result::Done);
-        EXPECT_GE(clock.elapsed(), 60);
+        // A timer never ends early.
+        EXPECT_GE(clock.elapsed(), 300);
         EXPECT_EQ(m.console.log, logInOut
                                      ? QStringList{"- FLUSH - " + BytesToColonHex(UnescapeFrame(partial))}
                                      : QStringList{});
@@ -581,16 +652,19 @@ TEST(ReceiveData, FloodsKeepTheBufferBoundedAndTheWorkLinear)
             m.console.options[Opt::ResynchroAuto] = false;
             m.console.options[Opt::LogDev2] = piece == kFlood;
             m.replies.timeout.setInterval(20);
-            QElapsedTimer clock;
-            clock.start();
-            for (qsizetype i = 0; i < f.bytes.size(); i += piece) {
-                m.dm->ReceiveData(f.bytes.mid(i, piece));
+            // Byte by byte, the first 64 KiB: the same work per byte, in
+            // fewer calls.
+            const QByteArray bytes = piece == 1 ? f.bytes.first(kFlood / 16) : f.bytes;
+            const quint64 examinedBefore = m.dm->rxBytesExamined();
+            for (qsizetype i = 0; i < bytes.size(); i += piece) {
+                m.dm->ReceiveData(bytes.mid(i, piece));
                 ASSERT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer) << "after " << i + piece;
             }
-            // Quadratic work took over a minute here (several under the
-            // sanitizers); linear work takes well under a second, a few
-            // seconds under the sanitizers on a busy machine.
-            EXPECT_LT(clock.elapsed(), kLinearBudgetMs);
+            // Linear work: each byte is looked at a bounded number of times,
+            // whatever the pieces (quadratic work looks at each many times).
+            const quint64 examined = m.dm->rxBytesExamined() - examinedBefore;
+            EXPECT_GE(examined, quint64(bytes.size()) / 4);
+            EXPECT_LE(examined, 2 * quint64(bytes.size()));
             qsizetype longest = 0;
             for (const QString& line : std::as_const(m.console.log))
                 longest = std::max(longest, line.size());
@@ -710,73 +784,62 @@ TEST(ReceiveData, Soak)
 namespace
 {
 
-// A reader that floods faster than its frames can be handled: every frame's
-// pause lets the next read in, as the socket does in the real pause. The held
-// bytes stay bounded, the excess goes with one "- FLUSH - " line, each read is
-// handled within 50 ms, and a good reply afterwards is queued at once.
-TEST(ReceiveData, FloodDuringFramePausesIsDroppedAndAReplyFollows)
+// A reader that floods faster than its frames' pauses: every frame's pause
+// lets the next read in, as the socket does in the real pause. Each read ends
+// the pause it comes in: every whole frame is handled, in order, and counted,
+// the buffer stays within one longest frame, and a good reply afterwards is
+// queued at once.
+TEST(ReceiveData, FloodDuringFramePausesIsHandledWholeAndAReplyFollows)
 {
     constexpr qsizetype kRead = 64 * 1024;
-    const QByteArray small = Reply(1, 0x15, {}, 0x90); // 6 bytes
     QByteArray frames;
-    while (frames.size() < 4 * 1024 * 1024)
-        frames += small;
+    int sent = 0;
+    while (frames.size() < 512 * 1024)
+        frames += Reply(1, 0x15, Bytes({sent++ & 0x7F}), 0x90); // 7 bytes
     const struct {
         const char* name;
         QByteArray stream;
     } floods[] = {
-        {"256 KiB of zeros, then 6-byte frames", QByteArray(256 * 1024, '\0') + frames},
-        {"6-byte frames", frames},
+        {"256 KiB of zeros, then frames", QByteArray(256 * 1024, '\0') + frames},
+        {"frames", frames},
     };
     for (const auto& f : floods) {
         SCOPED_TRACE(f.name);
         TestModule m;
         m.console.options[Opt::ResynchroAuto] = false;
+        m.console.options[Opt::LogInOut] = false;
         qsizetype at = 0;
         auto nextRead = [&] {
             QByteArray piece = f.stream.mid(at, kRead);
             at += piece.size();
             return piece;
         };
-        int pauses = 0;
-        m.pause->onDelay = [&](int ms) {
-            // Past this many the routine has lost the race for good: stop
-            // sleeping so that the test ends.
-            if (++pauses < 1000)
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            if (at < f.stream.size())
+        int reads = 0;
+        m.pause->onDelay = [&](int) {
+            if (at < f.stream.size()) {
+                ++reads;
                 m.dm->ReceiveData(nextRead());
+                EXPECT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer);
+            }
         };
-        QElapsedTimer clock;
-        clock.start();
-        qint64 longestRead = 0;
-        int mostFrames = 0;
         while (at < f.stream.size()) {
-            QElapsedTimer read;
-            read.start();
-            const int before = pauses;
+            ++reads;
             m.dm->ReceiveData(nextRead());
-            longestRead = std::max(longestRead, read.elapsed());
-            mostFrames = std::max(mostFrames, pauses - before);
             ASSERT_LE(m.dm->RxBuffer().size(), Tdm01::kMaxRxBuffer);
         }
-        (void)platform::PumpWait::wait(100); // the last frame left, after the other events
-        EXPECT_LT(pauses, 1000) << "frames handled one by one";
-        EXPECT_LT(clock.elapsed(), 10000);
-        // Frames of 10 ms: three make the 30 ms a read may take (more time on
-        // a loaded machine, never more frames).
-        EXPECT_LE(mostFrames, 3);
-        EXPECT_LT(longestRead, 1000);
-        EXPECT_EQ(m.console.log.filter("- FLUSH - ").size(), 1) << m.console.log.join('\n').toStdString();
+        ASSERT_EQ(m.console.queue.size(), sent);
+        for (int i = 0; i < sent; ++i)
+            ASSERT_EQ(m.console.queue[i], PlainReply(1, 0x15, Bytes({i & 0x7F}), 0x90)) << i;
+        EXPECT_EQ(m.replies.counter, quint16(sent));
+        // A frame pauses only when no other frame's pause runs.
+        EXPECT_LE(m.pause->delays.size(), reads);
+        EXPECT_TRUE(m.console.log.filter("FLUSH").isEmpty());
 
         m.pause->onDelay = nullptr;
         m.console.queue.clear();
         const QByteArray good = Reply(1, 0x16, Bytes({0x42}), 0x90);
-        QElapsedTimer reply;
-        reply.start();
         m.dm->ReceiveData(good);
         EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(good)});
-        EXPECT_LT(reply.elapsed(), 1000);
     }
 }
 

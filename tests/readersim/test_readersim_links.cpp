@@ -24,6 +24,14 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 using namespace readersim;
 using platform::PumpWait;
 using readersim::testing::ConsoleSide;
@@ -172,6 +180,61 @@ TEST_F(LinksTest, PtyCarriesFramesBothWays)
     ASSERT_TRUE(reply);
     EXPECT_TRUE(reply->unscrambled);
     EXPECT_EQ(reply->data, QByteArray("Reader V 5.70"));
+}
+
+// A client that writes as soon as it is connected, before the simulator has
+// accepted the connection, is answered like one that waits: a plain socket on
+// a thread of its own (it writes while the simulator's loop has not run yet),
+// and a socket of the same loop that writes from its connected signal (the
+// console's way).
+TEST_F(LinksTest, BytesWrittenRightAfterConnectAreAnswered)
+{
+    SimulatedReader* r = reader(3, false);
+    TcpEndpoint* tcp = sim.addTcp(r, QHostAddress::LocalHost, 0);
+    ASSERT_TRUE(tcp);
+    const QByteArray listing = ConsoleSide().command(0, 0x54, 0, 0);
+    const QByteArray good = BuildFrame(bytes("03540090"));
+    for (const int waitMs : {0, 0, 0, 0, 300}) {
+        SCOPED_TRACE(waitMs);
+        std::atomic<bool> done = false;
+        QByteArray got;
+        std::thread client([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(tcp->port());
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+                (void)::send(fd, listing.constData(), size_t(listing.size()), MSG_NOSIGNAL);
+                QElapsedTimer clock;
+                clock.start();
+                while (got.size() < good.size() && clock.elapsed() < kWaitMs) {
+                    pollfd p{fd, POLLIN, 0};
+                    char buf[64];
+                    const ssize_t n = ::poll(&p, 1, 50) > 0 ? ::recv(fd, buf, sizeof buf, 0) : 0;
+                    if (n < 0 || (n == 0 && (p.revents & POLLIN)))
+                        break;
+                    got.append(buf, n);
+                }
+            }
+            ::close(fd);
+            done = true;
+        });
+        // The simulator's loop runs only once the bytes are on their way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        (void)waitFor([&] { return done.load(); }, 2 * kWaitMs);
+        client.join();
+        EXPECT_EQ(got, good);
+
+        QTcpSocket socket;
+        QByteArray fromLoop;
+        QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(listing); });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { fromLoop += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, tcp->port());
+        (void)waitFor([&] { return fromLoop.size() >= good.size(); });
+        EXPECT_EQ(fromLoop, good);
+    }
 }
 
 class UdpTest : public LinksTest

@@ -43,6 +43,8 @@ signals:
     void lineDropped(QTcpSocket* connection, qsizetype size);
     void disconnected(QTcpSocket* connection);
     void refused(const QHostAddress& peer);
+    // The server started or stopped listening, or could not accept.
+    void status(const QString& text);
 
 private:
     void onNewConnection();

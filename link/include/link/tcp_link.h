@@ -46,8 +46,8 @@ public:
     [[nodiscard]] QTcpSocket& socket() { return socket_; }
 
 signals:
-    // A failure other than the peer closing.
-    void failed();
+    // A failure other than the peer closing, with the socket's text for it.
+    void failed(QAbstractSocket::SocketError error, const QString& message);
 
 private:
     void applyOptions();

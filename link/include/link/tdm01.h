@@ -80,15 +80,21 @@ public:
 
     // ---- Receive routine ----
     // Gathers chunks from every link, validates whole frames, reports each
-    // to the reply sink and queues good replies.
-    // The buffer never holds more than one longest escaped reply frame
-    // between calls; a partial frame goes when the reply time-out passes or
-    // the next frame starts.
+    // to the reply sink and queues good replies, every whole frame in order.
+    // Between calls the buffer holds at most one longest escaped reply frame;
+    // a partial frame goes when the reply time-out passes or the next frame
+    // starts. Bytes that come while a frame waits out its pause end that
+    // pause: the frame is finished, then they are handled at once.
     static constexpr qsizetype kMaxRxBuffer = 1 + 2 * (255 + 5);
     void ReceiveData(const QByteArray& chunk);
-    [[nodiscard]] const QByteArray& RxBuffer() const { return rxBuffer_; }
-    // Also run by every new connection: it starts with an empty buffer.
+    // What is received and not handled yet.
+    [[nodiscard]] QByteArray RxBuffer() const { return rxBuffer_.sliced(rxPos_); }
+    // Also run by every new connection: it starts with an empty buffer, and
+    // a frame of the link before it that waits out its pause goes unhandled.
     void ClearRxBuffer();
+    // Bytes examined by the receive routine since the module was made (each
+    // raw byte once, plus the rescans of a partial frame as it grows).
+    [[nodiscard]] quint64 rxBytesExamined() const { return rxExamined_; }
 
     // ---- Serial link (ACom1) ----
     // Opens COMn (number from the serial catalogue) at 57600 baud.
@@ -123,6 +129,10 @@ public:
     void WSocket1SessionConnected(int error);
     void WSocket1SessionClosed(int error);
     void WSocket1Error();
+    // Failures the socket reports in its own background work (out of
+    // resources, an error it cannot name), and those of a SOCKS proxy.
+    void WSocket1BgException(const QString& message);
+    void WSocket1SocksError(int code, const QString& message);
 
     // ---- Beside the links ----
     [[nodiscard]] TelnetSession& telnet() { return telnet_; }
@@ -149,19 +159,18 @@ private:
     TcpLink WSocket1;
 
     void processBuffer();
-    // Keeps a chunk that came while a frame was handled, within bounds.
-    void holdChunk(const QByteArray& chunk);
-    // Bytes of a flood dropped unexamined.
-    void dropExcess(QByteArrayView bytes);
-    // Examines the buffer again once the other events have had their turn.
-    void resumeLater();
     void resetFrameScan();
     // Unescapes more of the frame that starts at rxBuffer_[at]; returns the
     // index of the next start byte, or -1 when the buffer ends first.
     qsizetype scanFrame(qsizetype at, bool& broken);
     void dropStalePartialFrame();
-    // Handles one whole frame (raw wire bytes); steps 7 to 18.
-    void handleFrame(const QByteArray& raw, QByteArray data);
+    // Handles one whole frame (raw wire bytes): its arrival, its pause, then
+    // finishFrame. Inside another frame's pause there is no pause of its own.
+    void handleFrame(const QByteArray& raw, const QByteArray& data);
+    // Counts, checks and queues a whole frame.
+    void finishFrame(const QByteArray& raw, QByteArray data);
+    // Finishes the frame that waits out its pause, if any.
+    void finishPausedFrame();
 
     ConsolePort& console_;
     ReplySink* sink_;
@@ -170,22 +179,24 @@ private:
     std::unique_ptr<platform::HidBackend> hid_;
     std::unique_ptr<platform::SerialCatalogue> catalogue_;
 
+    // Received bytes; those before rxPos_ are handled and go once no frame
+    // is being looked at any more.
     QByteArray rxBuffer_;
-    // Chunks that came while a frame was being handled (its pause pumps
-    // events); examined once that frame is done.
-    QByteArray held_;
-    bool inFrame_ = false;
-    // A burst of dropped flood bytes is under way (it was logged), and bytes
-    // were dropped during this examination.
-    bool flushing_ = false;
-    bool excessDropped_ = false;
-    bool resumeQueued_ = false;
-    // The frame at the start of rxBuffer_, unescaped as far as scanned_ raw
-    // bytes (plain_ keeps what a reply frame can hold, plainCount_ counts all).
+    qsizetype rxPos_ = 0;
+    // Examinations of the buffer at work (not waiting out a frame's pause),
+    // and frames waiting out their pause.
+    int examining_ = 0;
+    int pausing_ = 0;
+    // The frame waiting out its pause, until it is finished.
+    bool pausedPending_ = false;
+    QByteArray pausedRaw_;
+    QByteArray pausedData_;
+    quint64 rxExamined_ = 0;
+    // The frame at rxBuffer_[rxPos_], unescaped as far as scanned_ raw bytes
+    // (plain_ keeps what a reply frame can hold, plainCount_ counts all).
     QByteArray plain_;
     qsizetype plainCount_ = 0;
     qsizetype scanned_ = 0;
-    quint64 rxGeneration_ = 0;
     QTimer partialTimer_;
 
     int comNumber_ = 0;

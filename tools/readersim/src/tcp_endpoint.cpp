@@ -62,6 +62,10 @@ void TcpEndpoint::accept()
             reader_, [socket](const QByteArray& bytes) { socket->write(bytes); }, socket);
         connect(socket, &QTcpSocket::readyRead, link, [socket, link] { link->receive(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // What the client wrote before it was accepted, if the socket has
+        // taken it already: its readyRead went to no one.
+        if (socket->bytesAvailable() > 0)
+            link->receive(socket->readAll());
     }
 }
 
