@@ -51,6 +51,7 @@ public:
             dm_.resynchronisation().stopResynchronisation();
             return due;
         };
+        c.usbReaderPresent = [this] { return dm_.usbListing().usbReaderPresent(); };
         return c;
     }
 
