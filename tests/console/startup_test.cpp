@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -517,14 +518,23 @@ TEST(Startup, MemoCommands)
     f.MemoDebug->setPlainText(QStringLiteral("debug"));
     const QDir desk(env.desktop.path());
 
-    // Cancelled: no file at all.
+    // Cancelled: saved to the proposed path, the desktop's log1-hhnn.txt.
     p.answerCancel();
     f.actSaveMemoMain->trigger();
     ASSERT_EQ(p.count(QStringLiteral("input")), 1);
     EXPECT_EQ(p.asked().back().title, QStringLiteral("Enregistrer memo1"));
     EXPECT_EQ(p.asked().back().text, QStringLiteral("path:"));
-    EXPECT_TRUE(desk.entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(lines(f.MainMemo), QStringList({QStringLiteral("un"), QStringLiteral("élève")}));
+    const QStringList files = desk.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^log1-\\d{4}\\.txt$")).match(files.first()).hasMatch())
+        << files.first().toStdString();
+    QFile cancelled(desk.filePath(files.first()));
+    ASSERT_TRUE(cancelled.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cancelled.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
+    cancelled.remove();
+    EXPECT_EQ(lines(f.MainMemo),
+              QStringList({QStringLiteral("un"), QStringLiteral("élève"), QStringLiteral("saved.")}));
+    f.MainMemo->setPlainText(QStringLiteral("un\nélève"));
 
     const QString main = desk.filePath(QStringLiteral("main.txt"));
     p.answerText(main);
