@@ -51,6 +51,7 @@ public:
             dm_.resynchronisation().stopResynchronisation();
             return due;
         };
+        c.usbReaderPresent = [this] { return dm_.usbListing().usbReaderPresent(); };
         return c;
     }
 
@@ -83,6 +84,8 @@ FirmwareArea::FirmwareArea(const AreaContext& context, QTimer& timer1, IdleRouti
     firmware::PlayListController* pl = playList_.get();
     QObject::connect(pl, &firmware::PlayListController::debugLine, pl,
                      [&port](const QString& text) { port.logDebug(text); });
+    QObject::connect(pl, &firmware::PlayListController::statusLine, pl,
+                     [&port](const QString& text) { port.showStatus(text); });
     QObject::connect(pl, &firmware::PlayListController::listingCheckChanged, pl,
                      [&module](bool check) { module.usbListing().setListingCheck(check); });
     actions.areas.playList = pl;

@@ -8,6 +8,7 @@
 #include "ui_main_window.h"
 #include "ui_readers_panel.h"
 
+#include "firmware/firmware_script.h"
 #include "link/network_functions.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
@@ -119,6 +120,7 @@ void ReaderListController::bind()
     connect(pages_.readers.cbCom, &QCheckBox::toggled, this, [this] { cbComClick(); });
     connect(pages_.readers.cbIP, &QCheckBox::toggled, this, [this] { cbIPClick(); });
     connect(pages_.readers.cbMini, &QCheckBox::clicked, this, [this] { cbMiniClick(); });
+    readerAddress_ = pages_.configNetwork.eAddrIpLect->text();
     connect(pages_.configNetwork.eAddrIpLect, &QLineEdit::textChanged, this, [this] { eAddrIpLectChange(); });
 }
 
@@ -479,8 +481,31 @@ void ReaderListController::cbUSBClick()
     dm_.usbListing().SetUsbActive(pages_.readers.cbUSB->isChecked());
 }
 
+bool ReaderListController::refusedDuringUpdate(const QString& what)
+{
+    if (host_.scriptState() == SCR_OFF)
+        return false;
+    console_.logDebug(QLatin1Char('-') + what + QStringLiteral(" refusé: ") + firmware::UpdateRunningText(),
+                      false);
+    console_.showStatus(firmware::UpdateRunningText());
+    return true;
+}
+
+void ReaderListController::restoreBox(QAbstractButton* box)
+{
+    restoring_ = true;
+    box->setChecked(!box->isChecked());
+    restoring_ = false;
+}
+
 void ReaderListController::cbComClick()
 {
+    if (restoring_)
+        return;
+    if (refusedDuringUpdate(QStringLiteral("COMs"))) {
+        restoreBox(pages_.readers.cbCom);
+        return;
+    }
     if (pages_.readers.cbCom->isChecked()) {
         console_.showStatus(QString());
         s_.serialPorts = ListSerialPorts();
@@ -493,6 +518,12 @@ void ReaderListController::cbComClick()
 
 void ReaderListController::cbIPClick()
 {
+    if (restoring_)
+        return;
+    if (refusedDuringUpdate(QStringLiteral("IP"))) {
+        restoreBox(pages_.readers.cbIP);
+        return;
+    }
     if (pages_.readers.cbIP->isChecked()) {
         console_.showStatus(QString());
         if (actions_)
@@ -509,6 +540,16 @@ void ReaderListController::cbMiniClick()
 
 void ReaderListController::eAddrIpLectChange()
 {
+    QLineEdit* edit = pages_.configNetwork.eAddrIpLect;
+    if (restoring_)
+        return;
+    if (refusedDuringUpdate(QStringLiteral("adresse IP"))) {
+        restoring_ = true;
+        edit->setText(readerAddress_);
+        restoring_ = false;
+        return;
+    }
+    readerAddress_ = edit->text();
     dm_.CloseTcp();
 }
 

@@ -129,6 +129,10 @@ private:
     void bind();
     [[nodiscard]] bool usbReaderPresent() const;
     [[nodiscard]] QString title() const;
+    // A link box or the reader address changed while an update runs: the
+    // change is refused and undone, so that the update keeps its link.
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what);
+    void restoreBox(QAbstractButton* box);
     void moveGridItems(QGridLayout& grid, int perColumn);
 
     Pages pages_;
@@ -143,4 +147,6 @@ private:
     QButtonGroup* readerButtons_ = nullptr; // child
     QList<QAbstractButton*> itemButtons_;   // item i of rgReader, in the group with id i
     int laidPerColumn_ = 0;                 // rows per column of the grid as laid out
+    QString readerAddress_;                 // eAddrIpLect as last accepted
+    bool restoring_ = false;                // a refused change being undone
 };

@@ -66,12 +66,10 @@ void TfPrincipale::SaveMemo(int which)
     QPlainTextEdit* memo = which == 1 ? ui->MainMemo : ui->MemoDebug;
     const QString proposed = MemoSavePath(DesktopFolder, which, QTime::currentTime());
     const QString title = QStringLiteral("Enregistrer memo%1").arg(which);
-    // A cancelled box saves nothing.
-    if (!Prompter)
-        return;
-    const std::optional<QString> path = Prompter->input(title, QStringLiteral("path:"), proposed);
-    if (!path || path->trimmed().isEmpty())
-        return;
+    // A cancelled box saves to the proposed path.
+    const std::optional<QString> answer =
+        Prompter ? Prompter->input(title, QStringLiteral("path:"), proposed) : std::nullopt;
+    const QString* path = answer ? &*answer : &proposed;
     FlushMemos();
     QByteArray bytes;
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
@@ -569,6 +570,75 @@ TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
     // The reader took the block, not the refused activation, and no reboot.
     EXPECT_FALSE(answered().contains(QStringLiteral("01")));
     EXPECT_EQ(reader->engine().versionText(), QByteArray("boot 1.02"));
+}
+
+// While the records go, unticking "IP" or "COMs" and editing the reader's
+// address are refused and undone: the update keeps its link and completes.
+// Once it is over they act again.
+TEST_F(FirmwareWindowOverTcp, LinkBoxesAndAddressStayDuringTheUpdate)
+{
+    quickScript(milliseconds(3000));
+    QByteArray file;
+    for (int i = 0; i < 40; ++i)
+        file += QByteArray::fromHex("4c021122");
+    file += QByteArray::fromHex("410201025200ff");
+    prompter.answerText(fvrn(QStringLiteral("new.fvrn"), file));
+    Shown shown;
+    whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* f) {
+        press(f, Qt::Key_Right);
+        press(f, Qt::Key_Return);
+    });
+    Ui::TfPrincipale& ui = w->form();
+    for (QCheckBox* box : {ui.cbIP, ui.cbCom}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(true);
+    }
+    struct Seen {
+        bool done = false;
+        bool ip = false;
+        bool com = false;
+        QString address;
+        bool linkOpen = false;
+    } seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen.done || w->session().ScriptStep() != SCRP_ENVOI)
+            return;
+        seen.done = true;
+        ui.cbIP->click();
+        ui.cbCom->click();
+        ui.eAddrIpLect->selectAll();
+        QTest::keyClicks(ui.eAddrIpLect, QStringLiteral("10.0.0.9"));
+        seen.ip = ui.cbIP->isChecked();
+        seen.com = ui.cbCom->isChecked();
+        seen.address = ui.eAddrIpLect->text();
+        seen.linkOpen = dm->tcpLink().isOpen();
+    });
+    poll.start();
+    w->form().bFirmware->click();
+    bool success = false;
+    ASSERT_TRUE(scriptEnded(success, 30000));
+    ASSERT_TRUE(seen.done);
+    EXPECT_TRUE(seen.ip);
+    EXPECT_TRUE(seen.com);
+    EXPECT_EQ(seen.address, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(seen.linkOpen);
+    EXPECT_TRUE(success);
+    EXPECT_EQ(reader->engine().versionText(), QByteArray("Reader V 5.71"));
+    EXPECT_EQ(reader->engine().firmware().size(), 41);
+    EXPECT_TRUE(mainLines().contains(q("-Firmware lecteur mis à jour avec succès.")));
+    EXPECT_TRUE(mainLines().contains(q("Mise à jour en cours...")));
+    const QString debug = MemoText(*w, ui.MemoDebug);
+    for (const char* line : {"-IP refusé: Mise à jour en cours...", "-COMs refusé: Mise à jour en cours...",
+                             "-adresse IP refusé: Mise à jour en cours..."})
+        EXPECT_TRUE(debug.contains(q(line))) << line;
+
+    // Once the update is over the box acts again: the reader's link closes.
+    ASSERT_TRUE(dm->tcpLink().isOpen());
+    ui.cbIP->click();
+    EXPECT_FALSE(ui.cbIP->isChecked());
+    EXPECT_FALSE(dm->tcpLink().isOpen());
 }
 
 // The console torn down in the middle of the transfer, from inside the

@@ -127,6 +127,34 @@ TEST_F(PlayListWindow, LargeFilesLoadAtOnce)
     EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
 }
 
+// A file over 1 MiB is not loaded, and the operator is told why; the grid
+// keeps what it held.
+TEST_F(PlayListWindow, ReadLampSaysWhyATooLargeFileIsNotLoaded)
+{
+    Ui::TfPrincipale& ui = w->form();
+    writeFile(dir.filePath(QStringLiteral("commandes.csv")), "Wait;Ins;P1;P2;P3;Data\r\n250;54;0;0;0;\r\n");
+    prompter.answerOk();
+    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
+    ASSERT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
+
+    const QString path = dir.filePath(QStringLiteral("commandes.csv"));
+    writeFile(path, "Wait;Ins;P1;P2;P3;Data\r\n0;37;0;1;0;\r\n" + QByteArray((1 << 20) + 1, '\n'));
+    prompter.answerOk();
+    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
+    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("charger la playlist ?"));
+    EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
+    EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
+    const QString why = QStringLiteral("playlist non chargée, plus de 1048576 octets : ") + path;
+    EXPECT_TRUE(MemoText(*w, ui.MainMemo).split(QLatin1Char('\n')).contains(why))
+        << MemoText(*w, ui.MainMemo).toStdString();
+    EXPECT_TRUE(MemoText(*w, ui.MemoDebug).contains(QLatin1Char('!') + why));
+
+    // Cancelled: neither loaded nor said.
+    prompter.answerCancel();
+    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
+    EXPECT_EQ(MemoText(*w, ui.MainMemo).count(why), 1);
+}
+
 TEST_F(PlayListWindow, WriteLampSavesTheGrid)
 {
     Ui::TfPrincipale& ui = w->form();

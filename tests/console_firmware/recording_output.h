@@ -3,6 +3,8 @@
 // An output for the update script that records every line it says.
 
 #include "firmware/firmware_script.h"
+#include "platform/clock.h"
+#include "platform/pump_wait.h"
 
 #include <QList>
 #include <QString>
@@ -32,6 +34,16 @@ public:
     void resetConfigView() override { lines << QStringLiteral("reset config view"); }
     void setListingCheck(bool check) override { listingChecks << check; }
     void transferEnded() override { ++transfersEnded; }
+    // With a manual clock the pause moves it on; otherwise it is a real one.
+    void pause(std::chrono::milliseconds ms, const std::function<bool()>& over) override
+    {
+        pauses << ms.count();
+        const qint64 waited = duringPause ? duringPause(ms.count()) : ms.count();
+        if (clock)
+            clock->advance(waited);
+        else
+            (void)platform::PumpWait::wait(static_cast<int>(ms.count()), over);
+    }
 
     [[nodiscard]] bool has(const QString& line) const { return lines.contains(line); }
     [[nodiscard]] qsizetype indexOf(const QString& line) const { return lines.indexOf(line); }
@@ -47,4 +59,8 @@ public:
     int defaultsShown = 0;
     QList<bool> listingChecks;
     int transfersEnded = 0;
+    QList<qint64> pauses;
+    platform::ManualClock* clock = nullptr;
+    // Called as a pause starts: returns how long it lasted (it ends early).
+    std::function<qint64(qint64 ms)> duringPause;
 };

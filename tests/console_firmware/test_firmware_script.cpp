@@ -80,6 +80,7 @@ protected:
     void run(const QByteArray& file = QByteArray::fromHex("4c021122410201025200ff"))
     {
         settings.fileName = QStringLiteral("new.fvrn");
+        out.clock = &clock; // the script's pauses move the test's clock
         script = std::make_unique<FirmwareScript>(CheckFirmware(file), settings, clock, out);
         ScriptedSender sender(clock, [this](const pages::OperationStep& s) { return reader(s); });
         sender.run(*script);
@@ -179,6 +180,8 @@ TEST_F(FirmwareScriptTest, UpdatesAReaderInItsApplication)
     EXPECT_EQ(out.transfersEnded, 1);
     // The listing step's replies are the script's; the final one only confirms.
     EXPECT_EQ(out.listingChecks, (QList<bool>{false, true}));
+    // Ended by the watchdog's own tick: it is not running any more.
+    EXPECT_FALSE(out.has(q("debug -** arret timer **")));
 }
 
 TEST_F(FirmwareScriptTest, WaitsAsTheWatchdogAndTheRescanWould)
@@ -252,10 +255,6 @@ TEST_F(FirmwareScriptTest, EveryTimeOutEndsTheScriptAsFailed)
          [](ModelReader& r) { r.rebootMs = 1000000; },
          {"35", "54@0", "E0", "D0 11 22", "D1 01 02", "01", "54@0"},
          6},
-        {"gone after the boot loader",
-         [](ModelReader& r) { r.rebootMs = 1000000, r.bootLoaderSilent = true; },
-         {"35", "54@0"},
-         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,6 +379,124 @@ TEST_F(FirmwareScriptTest, ClosingStepsFollowTheOptions)
     EXPECT_EQ(sent[8].command.bytes(), QByteArray::fromHex("37000100"));
 }
 
+// A reader that does not answer the boot-loader command: the step waits for
+// its acknowledgement until its time-out; nothing else is sent to a reader
+// on a serial or TCP link.
+TEST_F(FirmwareScriptTest, ASilentBootLoaderCommandWaitsForItsTimeOut)
+{
+    reader.bootLoaderSilent = true;
+    reader.rebootMs = 1000000;
+    run();
+    EXPECT_EQ(trace, QStringList{"35"});
+    EXPECT_TRUE(out.has(q("debug -Pas de réponse en script (30000)")));
+    EXPECT_TRUE(out.has(q("status * plus de réponse du lecteur *")));
+    EXPECT_EQ(script->state(), pages::Operation::State::Failed);
+    EXPECT_GE(clock.nowMs() - sent.first().atMs, 30000);
+}
+
+// A USB reader is listed again once its device is back on the bus: after the
+// reboot record, and after a boot-loader command it did not answer. No
+// listing goes to it before; a device that never comes back ends the script
+// at the step's time-out.
+TEST_F(FirmwareScriptTest, AUsbReaderIsListedOnceItsDeviceIsBack)
+{
+    const QStringList transfer{"E0", "D0 11 22", "D1 01 02", "01"};
+    struct Case {
+        const char* name;
+        bool bootLoaderSilent;
+        qint64 backAfter; // ms into the wait; -1: never
+        QStringList trace;
+        bool success;
+    } cases[] = {
+        {"back after the reboot", false, 2500,
+         QStringList{"35", "54@0"} + transfer + QStringList{"54@0", "54@0", "37", "37"}, true},
+        {"never back after the reboot", false, -1, QStringList{"35", "54@0"} + transfer, false},
+        {"silent boot loader, back", true, 2500,
+         QStringList{"35", "54@0", "54@0"} + transfer + QStringList{"54@0", "54@0", "37", "37"}, true},
+        {"silent boot loader, never back", true, -1, QStringList{"35"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(1000);
+        reader = ModelReader{&clock};
+        reader.bootLoaderSilent = c.bootLoaderSilent;
+        out = RecordingOutput();
+        QList<qint64> waitsStarted;
+        out.duringPause = [&](qint64 ms) {
+            waitsStarted << clock.nowMs();
+            if (c.backAfter < 0 || ms < c.backAfter)
+                return ms;
+            script->usbReaderReturned();
+            return c.backAfter;
+        };
+        settings.usbLink = true;
+        settings.usbReaderPresent = [] { return true; };
+        run();
+        EXPECT_EQ(trace, c.trace);
+        EXPECT_EQ(script->state() == pages::Operation::State::Done, c.success);
+        EXPECT_EQ(out.has(q("status * plus de réponse du lecteur *")), !c.success);
+        EXPECT_FALSE(out.has(q("debug - hid autoscan activated -1")));
+        ASSERT_FALSE(waitsStarted.isEmpty());
+        // Nothing is sent while the device is awaited.
+        for (const qint64 from : waitsStarted) {
+            for (const SentStep& step : sent)
+                EXPECT_FALSE(step.atMs > from && step.atMs < from + (c.backAfter < 0 ? 30000 : c.backAfter));
+        }
+    }
+}
+
+// WaitAndListReader: the final listing goes once the USB reader is there,
+// looked for every 1.5 s for at most 5 s; without it the closing steps
+// follow all the same.
+TEST_F(FirmwareScriptTest, TheFinalListingWaitsForTheUsbReader)
+{
+    struct Case {
+        const char* name;
+        bool usb;
+        int absentLooks;
+        int waits;
+        bool listed;
+    } cases[] = {
+        {"TCP reader", false, 1000, 0, true},
+        {"USB reader there", true, 0, 0, true},
+        {"USB reader back after two looks", true, 2, 2, true},
+        {"USB reader never back", true, 1000, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(1000);
+        reader = ModelReader{&clock};
+        out = RecordingOutput();
+        bool ending = false;
+        out.duringPause = [&](qint64 ms) {
+            if (!ending)
+                script->usbReaderReturned(); // the device is back after the reboot
+            return ms;
+        };
+        int looks = 0;
+        settings.usbLink = c.usb;
+        settings.usbReaderPresent = [&] {
+            ending = true;
+            return ++looks > c.absentLooks;
+        };
+        run();
+        EXPECT_EQ(looks, !c.usb ? 0 : c.listed ? c.absentLooks + 1 : c.waits);
+        EXPECT_EQ(out.lines.count(q("status veuillez patienter..")), c.waits);
+        EXPECT_EQ(out.lines.count(q("debug delay2000")), c.waits);
+        const qsizetype ok = out.indexOf(q("status -Firmware lecteur mis à jour avec succès."));
+        ASSERT_GE(ok, 0);
+        const QList<qint64> endPauses = out.pauses.mid(out.pauses.size() - c.waits);
+        EXPECT_EQ(endPauses, QList<qint64>(c.waits, 1500));
+        // The last commands: the final listing (with ListingCheck) or none, then the beeps.
+        const QStringList last =
+            c.listed ? QStringList{"01", "54@0", "54@0", "37", "37"} : QStringList{"01", "54@0", "37", "37"};
+        EXPECT_EQ(trace.mid(trace.size() - last.size()), last);
+        EXPECT_EQ(out.listingChecks.count(true), c.listed ? 1 : 0);
+        EXPECT_EQ(out.defaultsShown, 1);
+        EXPECT_EQ(script->state(), pages::Operation::State::Done);
+    }
+}
+
 TEST_F(FirmwareScriptTest, CancelEndsWithoutSuccess)
 {
     settings.fileName = QStringLiteral("x.fvrn");
@@ -391,6 +508,10 @@ TEST_F(FirmwareScriptTest, CancelEndsWithoutSuccess)
     EXPECT_EQ(job.state(), pages::Operation::State::Failed);
     EXPECT_EQ(job.scriptState(), SCR_OFF);
     EXPECT_TRUE(out.has(q("status Fin de script.")));
+    // The watchdog was judging the listing step: it is stopped, and says so.
+    const qsizetype stopped = out.indexOf(q("debug -** arret timer **"));
+    ASSERT_GE(stopped, 0);
+    EXPECT_LT(stopped, out.indexOf(q("status Opérations terminées.")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "dialogs/firmware_confirmation.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
+#include "platform/pump_wait.h"
 #include "ui_debug_page.h"
 #include "ui_main_window.h"
 #include "ui_readers_panel.h"
@@ -170,6 +171,7 @@ void FirmwareController::startScript()
     s.usbLink = ctx.usbLink;
     s.scanInterval = ctx.scanInterval;
     s.takeResynchronisation = ctx.takeResynchronisation;
+    s.usbReaderPresent = ctx.usbReaderPresent;
     script_ = std::make_unique<FirmwareScript>(image_, s, clock_, static_cast<FirmwareScriptOutput&>(*this));
     sender_.run(*script_);
     const bool success = script_->state() == pages::Operation::State::Done;
@@ -190,6 +192,11 @@ void FirmwareController::transferEnded()
     // state (the window's control states).
     pages_.readers.bFirmware->setEnabled(true);
     pages_.readers.bDetect->setEnabled(true);
+}
+
+void FirmwareController::pause(std::chrono::milliseconds ms, const std::function<bool()>& over)
+{
+    (void)platform::PumpWait::wait(static_cast<int>(ms.count()), over);
 }
 
 bool FirmwareController::updateRunning() const

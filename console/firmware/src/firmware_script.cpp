@@ -117,11 +117,13 @@ void FirmwareScript::goScript()
     }
     state_ = SCR_WAITING;
     replyOk_ = false;
+    watchdog_ = false;
     switch (step_) {
     case SCRP_BTL:
         out_.logDebug(QStringLiteral("-script:SCRP_BTL"));
         timeout_ = s_.stepTimeout;
         phase_ = Phase::BootLoader;
+        usbBack_ = false;
         pending_ = command(body(kInsBootLoader));
         break;
     case SCRP_LISTAGE:
@@ -150,6 +152,8 @@ void FirmwareScript::goScript()
         phase_ = Phase::Sending;
         record_ = 0;
         sentBytes_ = 0;
+        usbBack_ = false;
+        watchdog_ = true; // restarted as the records go
         pending_ = recordStep();
         return; // the step's start is taken once the records are sent
     case SCRP_REBOOT:
@@ -169,6 +173,7 @@ void FirmwareScript::stepStarted()
 {
     stepStart_ = clock_.nowMs() + tickDelay_.count();
     watchdogInterval_ = kWatchdogFirstMs;
+    watchdog_ = true;
     out_.setScriptProgress(++progress_, progressMax_);
 }
 
@@ -208,6 +213,7 @@ void FirmwareScript::TimerCmdTimer(const QString& verdict)
 {
     out_.logDebug(QStringLiteral(">TimerCmd ") + position());
     watchdogInterval_ = kWatchdogPeriodMs;
+    watchdog_ = false; // the tick disarms it; the next step arms it again
     if (!verdict.isEmpty()) {
         out_.logDebug(verdict);
         step_ = -1;
@@ -243,6 +249,7 @@ void FirmwareScript::stepFailed()
 void FirmwareScript::timedOut()
 {
     closeGoScript();
+    watchdog_ = false;
     out_.logDebug(QStringLiteral(">TimerCmd ") + position());
     out_.logDebug(QStringLiteral("-Pas de réponse en script (") + QString::number(timeout_.count()) +
                   QLatin1Char(')'));
@@ -317,14 +324,33 @@ void FirmwareScript::afterTransfer()
     out_.logDebug(QStringLiteral(" (") + position() + QLatin1Char(')'));
     step_ = SCRP_REBOOT;
     timeout_ = s_.stepTimeout;
-    // A USB reader's return also starts the rescan; the listings below find it
-    // all the same.
-    if (!s_.usbLink || s_.readerNumber == 129)
+    const bool rescan = !s_.usbLink || s_.readerNumber == 129;
+    if (rescan) {
         out_.logDebug(QStringLiteral("- hid autoscan activated -1"));
-    startListing(s_.rebootRescan);
+        startListing(s_.rebootRescan);
+    }
     stepStarted();
     out_.transferEnded();
     closeGoScript();
+    // A USB reader is looked for once its device is back.
+    if (!rescan)
+        awaitUsbReturn();
+}
+
+void FirmwareScript::awaitUsbReturn()
+{
+    phase_ = Phase::UsbReturn;
+    const auto over = [this] { return usbBack_ || phase_ != Phase::UsbReturn; };
+    while (!over() && !expired())
+        out_.pause(milliseconds(stepStart_ + timeout_.count() - clock_.nowMs()), over);
+    if (phase_ != Phase::UsbReturn)
+        return; // ended meanwhile
+    if (!usbBack_) {
+        timedOut();
+        return;
+    }
+    usbBack_ = false;
+    startListing(s_.rescanInterval);
 }
 
 void FirmwareScript::onResult(const pages::CommandResult& result)
@@ -339,11 +365,12 @@ void FirmwareScript::onResult(const pages::CommandResult& result)
         } else if (result.replied()) {
             stepFailed(); // refused: the reader stays in its application
         } else {
-            // The reader may have left for its boot loader without a word:
-            // the rescan looks for it until the step's time-out.
+            // No answer: the step waits until its time-out, the reader may
+            // have left for its boot loader without a word. A USB reader's
+            // device coming back starts the rescan.
             inBootLoader_ = true;
             closeGoScript();
-            startListing(s_.rescanInterval);
+            awaitUsbReturn();
         }
         break;
     case Phase::Listing:
@@ -379,19 +406,25 @@ void FirmwareScript::onResult(const pages::CommandResult& result)
         recordSent(result);
         break;
     case Phase::FinalListing:
-        out_.showFreshFirmwareDefaults();
-        if (!s_.mini && s_.versionNumber <= 499)
-            out_.showStatus(QStringLiteral("Q6 : Reprogrammer les reglages lecteur"));
-        beepsLeft_ = s_.beeps ? 2 : 0;
-        beep();
+        afterFinalListing();
         break;
     case Phase::Beeps:
         beep();
         break;
     case Phase::Start:
+    case Phase::UsbReturn:
     case Phase::Over:
         break;
     }
+}
+
+void FirmwareScript::afterFinalListing()
+{
+    out_.showFreshFirmwareDefaults();
+    if (!s_.mini && s_.versionNumber <= 499)
+        out_.showStatus(QStringLiteral("Q6 : Reprogrammer les reglages lecteur"));
+    beepsLeft_ = s_.beeps ? 2 : 0;
+    beep();
 }
 
 void FirmwareScript::beep()
@@ -418,12 +451,32 @@ void FirmwareScript::endScript()
     }
     out_.logDebug(QStringLiteral("-Firmware ok"));
     out_.showStatus(FirmwareSuccessStatus());
-    // WaitAndListReader: the reader is listed once more, as the one in use.
-    phase_ = Phase::FinalListing;
-    out_.setListingCheck(true);
-    pages::CommandBody c = body(kInsListing);
-    c.reader = 0;
-    pending_ = command(c);
+    if (WaitAndListReader() || phase_ == Phase::Over)
+        return;
+    afterFinalListing();
+}
+
+bool FirmwareScript::WaitAndListReader()
+{
+    const qint64 start = clock_.nowMs();
+    const auto over = [this] { return phase_ == Phase::Over; };
+    while (clock_.nowMs() - start < s_.listWait.count()) {
+        if (!s_.usbLink || (s_.usbReaderPresent && s_.usbReaderPresent())) {
+            // The reader is listed once more, as the one in use.
+            phase_ = Phase::FinalListing;
+            out_.setListingCheck(true);
+            pages::CommandBody c = body(kInsListing);
+            c.reader = 0;
+            pending_ = command(c);
+            return true;
+        }
+        out_.showStatus(QStringLiteral("veuillez patienter.."));
+        out_.logDebug(QStringLiteral("delay2000"));
+        out_.pause(s_.listWaitPause, over);
+        if (over())
+            return false;
+    }
+    return false;
 }
 
 void FirmwareScript::closeScript(bool success)
@@ -431,6 +484,10 @@ void FirmwareScript::closeScript(bool success)
     state_ = SCR_OFF;
     phase_ = Phase::Over;
     pending_.reset();
+    if (watchdog_) {
+        watchdog_ = false;
+        out_.logDebug(QStringLiteral("-** arret timer **"));
+    }
     out_.setScriptProgress(0, progressMax_);
     out_.showStatus(QStringLiteral("Opérations terminées."));
     out_.showStatus(QStringLiteral("Fin de script."));
@@ -444,6 +501,7 @@ void FirmwareScript::closeScript(bool success)
 
 void FirmwareScript::usbReaderReturned()
 {
+    usbBack_ = true;
     if (phase_ == Phase::Synchro)
         readerReturned_ = true;
 }

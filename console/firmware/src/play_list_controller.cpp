@@ -154,18 +154,30 @@ void PlayListController::LoadPlayList(bool ask)
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         const bool go =
             ask || (prompter_ && prompter_->confirm(QString(), QStringLiteral("charger la playlist ?")));
-        if (go && f.size() <= kMaxPlayListBytes && f.open(QIODevice::ReadOnly)) {
+        if (!go)
+            return;
+        if (f.size() > kMaxPlayListBytes) {
+            // Far more than the grid's 50 rows: the grid stays as it is.
+            refused(QStringLiteral("playlist non chargée, plus de %1 octets : ").arg(kMaxPlayListBytes) +
+                    file);
+        } else if (!f.open(QIODevice::ReadOnly)) {
+            refused(QStringLiteral("playlist non chargée, fichier illisible : ") + file);
+        } else {
             // Rows and cells past the grid's are dropped before the grid sees them.
             PlayListRows rows = ReadPlayListCsv(platform::fromWin1252(f.read(kMaxPlayListBytes)),
                                                 kPlayListRows, kPlayListMaxColumns);
             if (rows.isEmpty())
                 rows << QStringList();
             setGridRows(rows);
-        } else if (!go) {
-            return;
         }
     }
     formatGrid();
+}
+
+void PlayListController::refused(const QString& why)
+{
+    emit debugLine(QLatin1Char('!') + why);
+    emit statusLine(why);
 }
 
 void PlayListController::btnSavePLClick()

@@ -52,6 +52,8 @@ struct FirmwareContext {
     // After a refused synchronisation: takes the resynchronisation the refusal
     // started (true when one was due); the script makes the attempt itself.
     std::function<bool()> takeResynchronisation;
+    // The reader's USB device is bound.
+    std::function<bool()> usbReaderPresent;
 };
 
 class FirmwareContextSource
@@ -155,6 +157,7 @@ private:
     void resetConfigView() override { emit configViewReset(); }
     void setListingCheck(bool check) override { emit listingCheckChanged(check); }
     void transferEnded() override;
+    void pause(std::chrono::milliseconds ms, const std::function<bool()>& over) override;
 
     Pages pages_;
     dialogs::TLayeredMessageDialog* confirmation_;

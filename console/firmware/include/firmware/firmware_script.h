@@ -46,6 +46,8 @@ public:
     virtual void setListingCheck(bool check) = 0;
     // The records are sent: "Listage" and "Firmware" can be used again.
     virtual void transferEnded() = 0;
+    // A pause that keeps the window alive; it ends early once `over` holds.
+    virtual void pause(std::chrono::milliseconds ms, const std::function<bool()>& over) = 0;
 };
 
 struct FirmwareScriptSettings {
@@ -70,6 +72,13 @@ struct FirmwareScriptSettings {
     // watchdog's first tick judges the step.
     std::function<bool()> takeResynchronisation;
     std::chrono::milliseconds resynchDelay{200};
+
+    // The reader's USB device is bound (UsbReaderPresent).
+    std::function<bool()> usbReaderPresent;
+    // WaitAndListReader: how long the final listing waits for the USB reader,
+    // and the pause between two looks.
+    std::chrono::milliseconds listWait{5000};
+    std::chrono::milliseconds listWaitPause{1500};
 };
 
 class FirmwareScript final : public pages::Operation
@@ -103,6 +112,7 @@ private:
         Listing,      // listings repeated until one answers
         Synchro,      // E0 sent
         Sending,      // the records
+        UsbReturn,    // a USB reader's device is awaited before the rescan
         FinalListing, // WaitAndListReader
         Beeps,
         Over
@@ -119,7 +129,14 @@ private:
     void timedOut();
     void recordSent(const pages::CommandResult& result);
     void afterTransfer();
+    // Waits for the USB reader's device to come back, then lists it; the
+    // step's time-out ends the wait.
+    void awaitUsbReturn();
     void endScript();
+    // The final listing once the reader's USB device is there (at most
+    // listWait); false when none was sent.
+    bool WaitAndListReader();
+    void afterFinalListing();
     void beep();
     void closeScript(bool success);
     [[nodiscard]] bool expired() const;
@@ -146,6 +163,8 @@ private:
     qint64 watchdogInterval_ = 5000;
     bool goScriptOpen_ = false;
     bool readerReturned_ = false; // during the synchronisation
+    bool usbBack_ = false;        // the USB device came back since the wait began
+    bool watchdog_ = false;       // TimerCmd is armed
     bool timerScan_ = false;
     QString lastError_;
     int progress_ = 0;

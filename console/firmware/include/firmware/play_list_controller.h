@@ -60,6 +60,7 @@ public:
 
 signals:
     void debugLine(const QString& text);
+    void statusLine(const QString& text);
     // ListingCheck: false during a run (listing replies then add readers).
     void listingCheckChanged(bool check);
 
@@ -71,6 +72,8 @@ private:
     // Column widths and header height for the header's font.
     void fitColumns();
     [[nodiscard]] QString filePath() const;
+    // A chosen file that is not loaded: why, in the log and the status line.
+    void refused(const QString& why);
     void setDataText(const QString& text) override;
 
     Pages pages_;
