@@ -86,6 +86,9 @@ ReaderToolsArea::ReaderToolsArea(const AreaContext& context, ModuleTunnel& modul
     loopTests = std::make_unique<readertools::LoopTestsTab>(
         readertools::LoopTestsTab::Pages{f.tests(), f.options(), f.udpClient()}, runner, &tunnel, asks);
     loopTests->setConsoleActions(&mediator);
+    loopTests->setLastOutcome([&runner] { return runner.replyOk(); });
+    connect(loopTests.get(), &readertools::LoopTestsTab::testsRemainingCleared, this,
+            [&s = context.session] { s.TestsRemaining = -1; });
     logLines(*loopTests);
     connect(loopTests.get(), &readertools::LoopTestsTab::listingCheckChanged, this,
             [&m = context.module](bool check) { m.usbListing().setListingCheck(check); });

@@ -533,6 +533,53 @@ TEST_P(CardsWindowEndToEnd, CreatedConfigCardIsWrittenAndSaidOk)
         const QString memo = MemoText(*w, f.MemoDebug);
         EXPECT_TRUE(memo.contains(q("-ecriture carte de config ok")));
         EXPECT_FALSE(memo.contains(q("erreur bloc")));
+        // Nothing tells the operator of a refusal while the card is said written.
+        EXPECT_FALSE(MemoText(*w, f.MainMemo).contains(q("erreur")))
+            << MemoText(*w, f.MainMemo).toStdString();
+        f.MainMemo->clear();
+    }
+}
+
+// The grid's "Lire carte": the card is looked for once; a block the reader
+// refused, or one it never answered, is told in the main memo, and the
+// other blocks are read all the same.
+TEST_P(CardsWindowEndToEnd, GridReadAsksForTheCardOnceAndTellsTheBlocksItCouldNotRead)
+{
+    Ui::TfPrincipale& f = w->form();
+    w->runner().setReplyTimeout(3000); // a loaded machine answers late, not never
+    f.bAffGrille->click();
+    cards::TfrmCCGrid* grid = app->composition->cards().grid().gridDialog();
+    ASSERT_NE(grid, nullptr);
+    reader->engine().card().setBytes(0x40, hex("0102030405060708090a0b0c0d0e0f10"));
+    const auto received = [this](quint8 ins) {
+        int n = 0;
+        for (const auto& e : reader->engine().log())
+            n += e.kind == readersim::FrameLogEntry::Kind::In && quint8(UnescapeFrame(e.frame).at(2)) == ins;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* said; // in the main memo; empty: nothing said
+    } cases[] = {
+        {"every block read", [] {}, ""},
+        {"first block refused", [this] { reader->engine().injectStatus(0x11, 0x6A); },
+         "*lecture carte : blocs non lus $00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.MainMemo->clear();
+        reader->engine().clearLog();
+        c.fault();
+        grid->bReadFullCard->click();
+        EXPECT_EQ(received(0x64), 1);
+        EXPECT_EQ(received(0x11), 16);
+        EXPECT_EQ(app->composition->cards().grid().cardImage()[0x4F], 0x10);
+        const QString memo = MemoText(*w, f.MainMemo);
+        if (*c.said)
+            EXPECT_TRUE(memo.contains(q(c.said))) << memo.toStdString();
+        else
+            EXPECT_FALSE(memo.contains(q("lecture carte"))) << memo.toStdString();
     }
 }
 

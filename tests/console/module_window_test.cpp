@@ -148,7 +148,9 @@ TEST_F(ModuleWindow, TelnetSessionShowsTheTypedLineWhileItLasts)
     EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [terminé.]"));
 }
 
-TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
+// The Telnet session's end moves the chosen reader to the module's new
+// address; the reboot wait then looks for the module there.
+TEST_F(ModuleWindow, SessionEndMovesTheChosenReaderToItsNewAddress)
 {
     QTcpServer moduleAfterReboot;
     ASSERT_TRUE(moduleAfterReboot.listen(QHostAddress(kNew), Tdm01::kReaderTcpPort));
@@ -160,12 +162,6 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
 
     emit dm->telnet().newReaderAddressDue();
     EXPECT_EQ(ui().eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
-    EXPECT_EQ(ui().eAddrIpLect->text(), kPresent); // not before the module answers there
-
-    pinger->asked.clear();
-    pinger->answers = {1};
-    emit dm->telnet().xportRebootWaited();
-    EXPECT_EQ(pinger->asked, std::deque<QString>{kNew});
     EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
     EXPECT_EQ(ui().eIPfixe->text(), kNew);
     ASSERT_EQ(w->session().Readers.count(), 1);
@@ -173,9 +169,28 @@ TEST_F(ModuleWindow, ModuleBackOnItsNewAddressMovesTheChosenReader)
     const auto items = ui().rgReader->findChildren<QRadioButton*>(QStringLiteral("rgReader_0"));
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first()->text(), QStringLiteral("IP - lecteur 1 (10.77.6.2)"));
+
+    pinger->asked.clear();
+    pinger->answers = {1};
+    emit dm->telnet().xportRebootWaited();
+    EXPECT_EQ(pinger->asked, std::deque<QString>{kNew});
+    EXPECT_EQ(ui().eAddrIpLect->text(), kNew);
     EXPECT_EQ(ui().gbLectIP->title(), QStringLiteral("Lecteur IP [terminé.]"));
     EXPECT_TRUE(alerts().contains(QStringLiteral("Configuration xport: Terminé .")));
     EXPECT_TRUE(ui().bWTelnet->isEnabled());
+}
+
+// An octet typed as something other than a number is 255, as its label shows
+// it, for the module's new address and for the configuration's hex fields.
+TEST_F(ModuleWindow, OctetThatIsNotANumberIsTaken255)
+{
+    ui().eAddrIPNew->setText(QStringLiteral("192.168.x.50"));
+    EXPECT_EQ(ui().lIP3->text(), QStringLiteral("255"));
+    EXPECT_EQ(ui().lIP4->text(), QStringLiteral("50"));
+    EXPECT_TRUE(ui().rgIP_1->isChecked());
+    EXPECT_TRUE(ui().cbNetWrk->isChecked());
+    ui().eIPfixe->setText(QStringLiteral("192.168.0.x"));
+    EXPECT_EQ(ui().Edit6->text(), QStringLiteral(":C0:A8:00:FF"));
 }
 
 // The console is linked to another reader while it waits for the module: only
@@ -368,6 +383,25 @@ TEST_F(ModuleWindowTunnel, EchoOverUdpLogsTheRoundTripTime)
     ASSERT_TRUE(m.hasMatch()) << log.toStdString();
     EXPECT_GE(m.captured(1).toInt(), 40);
     EXPECT_EQ(ui().lEchoOk->text(), QStringLiteral("1"));
+}
+
+// A configuration whose mask is not an address holds the addressing byte
+// alone; it goes to the module as it stands, which answers for itself.
+TEST_F(ModuleWindowTunnel, IncompleteConfigurationGoesOutAsItStands)
+{
+    ui().cbIpFix->setChecked(false);
+    ui().eIPfixe->setText(QStringLiteral("10.77.6.9"));
+    ui().eMask->setText(QStringLiteral("255.255"));
+    ASSERT_EQ(ui().Edit5->text(), QStringLiteral(":A9:03:00:20:01"));
+    ui().bSendUDP->click();
+    QList<QByteArray> taken;
+    sim->call([&](readersim::Simulator*&) {
+        for (const readersim::FrameLogEntry& e : reader->engine().log())
+            if (e.kind == readersim::FrameLogEntry::Kind::In)
+                taken << e.frame.mid(2, 5);
+    });
+    EXPECT_EQ(taken, QList<QByteArray>{QByteArray::fromHex("a903002001")});
+    EXPECT_FALSE(alerts().contains(QStringLiteral("UDP: configuration IP ok, reboot en cours...")));
 }
 
 TEST_F(ModuleWindowTunnel, SilentModuleIsAnErrorNotASuccess)

@@ -83,12 +83,14 @@ protected:
     Tdm01* dm = nullptr;
 };
 
-TEST_F(ReaderToolsEndToEnd, FivePairsLeaveTheCountersAtFiveZeroFiveZero)
+// Five pairs: six writes and five reads reach the reader; the last write's
+// reply ends the run and is not counted.
+TEST_F(ReaderToolsEndToEnd, FivePairsSendSixWritesAndLeaveTheCountersAtFiveZeroFiveZero)
 {
     Ui::TfPrincipale& f = w->form();
     f.eNBRW->setValue(5);
     f.bTestRW->click();
-    EXPECT_EQ(received(0xA1), 5);
+    EXPECT_EQ(received(0xA1), 6);
     EXPECT_EQ(received(0x11), 5);
     EXPECT_EQ(f.cWOk->Value(), 5);
     EXPECT_EQ(f.cWErr->Value(), 0);
@@ -136,7 +138,7 @@ TEST_F(ReaderToolsEndToEnd, MenuItemsReachTheTestAndTheSynchronisation)
     Ui::TfPrincipale& f = w->form();
     f.N10readwrite1->trigger();
     EXPECT_EQ(f.eNBRW->value(), 10);
-    EXPECT_EQ(received(0xA1), 10);
+    EXPECT_EQ(received(0xA1), 11); // the last one ends the run
     EXPECT_EQ(received(0x11), 10);
     EXPECT_EQ(f.cWOk->Value(), 10);
     EXPECT_EQ(f.cROk->Value(), 10);

@@ -104,6 +104,8 @@ protected:
             for (int i = 0; i < length && address + i < 256 && 5 + i < cmd.size(); ++i)
                 card[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] =
                     static_cast<quint8>(cmd[5 + i]);
+        } else if (ins == 0x15 && cmd[2] == 7) {
+            data = QByteArray(12, '\0'); // the passage memory counters
         } else if (ins == 0x11) {
             for (int i = 0; i < length && address + i < 256; ++i)
                 data.append(static_cast<char>(
@@ -225,7 +227,7 @@ TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
         link.written.clear();
         f.eNBRW->setValue(3);
         f.bTestRW->click();
-        EXPECT_EQ(sent(0xA1), 3);
+        EXPECT_EQ(sent(0xA1), 4); // the last one's reply ends the run
         EXPECT_EQ(sent(0x11), 3);
         EXPECT_EQ(f.cWOk->Value(), c.wOk);
         EXPECT_EQ(f.cWErr->Value(), c.wErr);
@@ -248,7 +250,7 @@ TEST_F(ReaderToolsWindow, ConfirmedLongRunLogsInANewFile)
         int writes;
     };
     const Case cases[] = {
-        {"confirmed", true, 21},
+        {"confirmed", true, 22},
         {"refused", false, 0},
     };
     Ui::TfPrincipale& f = w->form();
@@ -342,7 +344,7 @@ TEST_F(ReaderToolsWindow, InsertedCardSetsTheBlocksOfTheReadWriteRun)
             if (cmd.size() > 3 && static_cast<quint8>(cmd[1]) == 0xA1)
                 blocks << static_cast<quint8>(cmd[3]);
         }
-        ASSERT_EQ(blocks.size(), 8);
+        ASSERT_EQ(blocks.size(), 9); // 8 pairs, then the write that ends the run
         for (int block : blocks) {
             EXPECT_GE(block, c.lowest);
             EXPECT_LE(block, c.highest);
@@ -496,6 +498,21 @@ TEST_F(ReaderToolsWindow, ListageLoopAddsTheReaderOthersOnlyConfirm)
         EXPECT_EQ(w->session().Readers.count(), before + (c.added ? 1 : 0));
         EXPECT_EQ(MemoText(*w, f.MemoDebug).contains(confirmed), !c.added);
     }
+}
+
+// A command loop starts with no read/write test step left: its card reads
+// are the loop's, whatever count an earlier run left behind.
+TEST_F(ReaderToolsWindow, CommandLoopLeavesNoReadWriteStep)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.cbTestsBclCde->setCurrentIndex(4); // "Read"
+    f.spnTestsBcl->setValue(2);
+    f.spnTestsBclDelay->setValue(0);
+    w->session().TestsRemaining = 4;
+    f.btnTestsBcl->click();
+    EXPECT_EQ(sent(0x11), 2);
+    EXPECT_EQ(f.Label40->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->session().TestsRemaining, -1);
 }
 
 // The BLE and passage memos show the tab's own lines and the copies of the

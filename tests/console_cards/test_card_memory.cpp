@@ -93,17 +93,6 @@ TEST(CardDump, SavedAndLoadedIsIdentical)
     EXPECT_EQ(LoadDump(quoted)->image(), counting());
 }
 
-TEST(CardDump, RawImage)
-{
-    QByteArray raw;
-    for (int i = 0; i < kCardSize; ++i)
-        raw.append(char(255 - i));
-    const auto g = LoadDump(raw);
-    ASSERT_TRUE(g);
-    EXPECT_EQ((*g->image())[0], 255);
-    EXPECT_EQ((*g->image())[255], 0);
-}
-
 TEST(CardDump, NotOneCardRefused)
 {
     CardGrid g;
@@ -116,6 +105,7 @@ TEST(CardDump, NotOneCardRefused)
     const QList<QByteArray> files = {
         QByteArray(),
         QByteArray(255, 'a'),
+        QByteArray(kCardSize, 'a'), // 256 bytes are not the grid's text
         QByteArray(257, 'a'),
         text.left(text.size() - 60),
         text + "1;2;3\r\n",

@@ -281,15 +281,21 @@ TEST_F(ControllerTest, DumpSavedAndLoaded)
     grid->aLoad->trigger();
     EXPECT_EQ(grid->grid(), before);
 
-    // A file that is not one card is refused and the grid keeps what it had.
-    QFile bad(dir.filePath(q("bad.txt")));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("00;01;02\r\n");
-    bad.close();
-    prompter.answerText(bad.fileName());
-    grid->aLoad->trigger();
-    EXPECT_EQ(grid->grid(), before);
-    EXPECT_TRUE(prompter.asked().back().text.startsWith(q("Fichier refusé")));
+    // A file that is not one card in the grid's text is refused and the grid
+    // keeps what it had; 256 bytes of anything are not a dump either.
+    QByteArray raw;
+    for (int i = 0; i < kCardSize; ++i)
+        raw.append(char(0x30 + i % 10));
+    for (const QByteArray& content : {QByteArray("00;01;02\r\n"), raw}) {
+        QFile bad(dir.filePath(q("bad.txt")));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(content);
+        bad.close();
+        prompter.answerText(bad.fileName());
+        grid->aLoad->trigger();
+        EXPECT_EQ(grid->grid(), before);
+        EXPECT_TRUE(prompter.asked().back().text.startsWith(q("Fichier refusé")));
+    }
 }
 
 QByteArray readBytes(const QString& path)
@@ -332,11 +338,28 @@ TEST_F(ControllerTest, AdministratorCardPin)
     EXPECT_EQ(alerts.last().text, q("Ecriture réussie"));
     EXPECT_TRUE(forms.ui.bPlacardAdm->isEnabled());
 
+    // A code with a sign, a '$' or a blank is asked again: its bytes would not
+    // be the digits typed ("-123" would go out as 00 23).
     card.sent.clear();
     prompter.clear();
+    for (const char* notDigits : {"-123", "$1A2", " 123", "+123"})
+        prompter.answerText(q(notDigits));
+    prompter.answerText(q("0123"));
+    forms.ui.bPlacardAdm->click();
+    EXPECT_EQ(prompter.count(q("input")), 5);
+    EXPECT_EQ(card.bytes(0x30, 3), hex("0123db"));
+
+    // Cancelled, the box gives the proposed code: the centre code is written.
+    card.sent.clear();
+    prompter.clear();
+    prompter.answerText(q("0042"));
+    controller.eCentreDblClick();
     prompter.answerCancel();
     forms.ui.bDoucheAdm->click();
-    EXPECT_EQ(card.frames(), QList<QByteArray>{hex("64000000")});
+    ASSERT_GE(card.frames().size(), 2);
+    EXPECT_EQ(card.frames()[1].left(4), hex("a1003010"));
+    EXPECT_EQ(card.bytes(0x30, 16), hex("0042bd0042bd444f554348455331ffff"));
+    EXPECT_EQ(alerts.last().text, q("Ecriture réussie"));
 }
 
 TEST_F(ControllerTest, CentreCodeAndEncodingPanel)

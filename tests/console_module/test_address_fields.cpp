@@ -40,9 +40,11 @@ TEST(IPToHexText, ColonHexOfAnAddressWhoseFirstOctetIsNotZero)
     const std::pair<const char*, const char*> cases[] = {
         {"192.168.0.9", ":C0:A8:00:09"},
         {"255.255.255.0", ":FF:FF:FF:00"},
-        {"0.1.2.3", ""},    // first octet 0
-        {"1.2.3", ""},      // two dots
-        {"10.0.0.300", ""}, // refused octet, not FF
+        {"0.1.2.3", ""},              // first octet 0
+        {"1.2.3", ""},                // two dots
+        {"10.0.0.300", ""},           // a number past 255 is refused, not wrapped
+        {"10.0.x.4", ":0A:00:FF:04"}, // not a number: 255
+        {"10.0..4", ":0A:00:FF:04"},
         {"1.2.3.4", ":01:02:03:04"},
         {"10.20.30.40", ":0A:14:1E:28"},
     };
@@ -89,6 +91,12 @@ TEST(AnalyseNewAddress, AutomaticStaysAutomaticAndBadTextsAreRefused)
     EXPECT_FALSE(bad.fixed);
     EXPECT_FALSE(bad.configureNetwork);
     EXPECT_FALSE(bad.error.isEmpty());
+
+    // An octet that is not a number is 255, as the labels show it.
+    const auto letter = AnalyseNewAddress(QStringLiteral("192.168.x.50"));
+    EXPECT_TRUE(letter.valid);
+    EXPECT_EQ(letter.octets, (Octets{192, 168, 255, 50}));
+    EXPECT_TRUE(letter.configureNetwork);
 
     const auto partial = AnalyseNewAddress(QStringLiteral("192.168"));
     EXPECT_FALSE(partial.dotted);

@@ -68,7 +68,6 @@ TEST(IPConfigData, TwentyBytesOnlyWhenEverythingIsThere)
     const QString fixed = configData(true, mac);
     EXPECT_EQ(fixed, QStringLiteral(":00:00:20:4A:11:22:33:C0:A8:00:09:FF:FF:FF:00:00:00:00:00:00"));
     EXPECT_EQ(DataByteCount(fixed), kConfigDataSize);
-    EXPECT_TRUE(IsCompleteConfigData(fixed));
     EXPECT_EQ(FieldsToFrameText({"A9", "03", "00", "20", fixed}), QLatin1String(kConfigFrameText) + fixed);
 
     const QString dhcp = configData(false, mac);
@@ -79,7 +78,6 @@ TEST(IPConfigData, TwentyBytesOnlyWhenEverythingIsThere)
     EXPECT_EQ(
         IPConfigData(true, mac, QString(), QStringLiteral(":FF:FF:FF:00"), QStringLiteral(":00:00:00:00")),
         QStringLiteral(":00"));
-    EXPECT_FALSE(IsCompleteConfigData(QStringLiteral(":00")));
 }
 
 TEST(MacCheck, ConfigurationWithAnotherMacAsksFirst)

@@ -95,29 +95,30 @@ TEST_F(ModuleControllerTest, ConfigXportNeedsAPartAndAFreeAddress)
               QStringLiteral("les adresses ip en semblent pas correspondre, continuer ?"));
 }
 
-TEST_F(ModuleControllerTest, AModuleThatDoesNotComeBackIsAFailure)
+// The new address is the reader's once the session has ended; a module that
+// does not answer there within the wait still gets the listing and "Terminé .".
+TEST_F(ModuleControllerTest, AModuleThatDoesNotComeBackIsStillListed)
 {
     qint64 now = 0;
     int listings = 0;
-    bool replaced = false;
+    QStringList replaced;
     win.s.nowMs = [&] { return now += 1000; };
     win.console.onDetect = [&] { ++listings; };
     win.console.selected = true;
-    win.console.onReplaceAddress = [&](const QString&, const QString&) { replaced = true; };
+    win.console.onReplaceAddress = [&](const QString& from, const QString& to) { replaced << from << to; };
     ModuleSetupController& c = *start().setup;
     win.w.eAddrIpLect->setText(QStringLiteral("10.0.0.5"));
     win.w.eAddrIPNew->setText(QStringLiteral("10.0.0.6"));
     c.applyNewReaderAddress();
-    EXPECT_EQ(c.pendingAddress(), QStringLiteral("10.0.0.6"));
+    EXPECT_EQ(replaced, (QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6")}));
+    EXPECT_EQ(win.w.eAddrIpLect->text(), QStringLiteral("10.0.0.6"));
     EXPECT_EQ(win.w.eAddrIPNew->text(), QStringLiteral("0.0.0.0"));
     c.rebootXportWaiting();
 
-    EXPECT_FALSE(win.alerted(QStringLiteral("Terminé .")));
-    EXPECT_TRUE(win.alerted(QStringLiteral("Pas de réponse de 10.0.0.6")));
-    EXPECT_FALSE(replaced);
-    EXPECT_EQ(win.w.eAddrIpLect->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(win.alerted(QStringLiteral("Terminé .")));
     EXPECT_EQ(listings, 1);
     EXPECT_GE(win.logs.count(QStringLiteral("-ARX pas de réponse, attente...")), 2);
+    EXPECT_TRUE(win.logs.contains(QStringLiteral("-Configuration xport terminée.")));
     EXPECT_TRUE(win.pinger.asked.size() >= 2 && win.pinger.asked.front() == QStringLiteral("10.0.0.6"));
     EXPECT_TRUE(win.w.bWTelnet->isEnabled());
 }

@@ -113,7 +113,7 @@ TEST(PassageMemory, FetchRunsUntilAnEmptyShortOrFailedReply)
         bool failed;
     };
     const Case cases[] = {
-        {"two full, one partial, then empty", {Ok(full), Ok(full), Ok(partial), Ok(empty)}, 12, false},
+        {"two full, one partial, then empty", {Ok(full), Ok(full), Ok(partial), Ok(empty)}, 15, false},
         {"empty at once", {Ok(empty)}, 0, false},
         {"shorter than a record", {Ok(full), Ok(QByteArray(15, '\x05'))}, 5, false},
         {"refused", {Ok(full), Refused(0x6A)}, 5, true},

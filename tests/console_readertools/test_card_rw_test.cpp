@@ -9,7 +9,9 @@
 using namespace readertools;
 using namespace std::chrono_literals;
 
-TEST(CardRwTest, FivePairsWriteAndReadFiveBlocksExactly)
+// Five pairs: five counted writes and reads, then one more write whose reply
+// ends the run uncounted.
+TEST(CardRwTest, FivePairsSendSixWritesAndFiveReads)
 {
     MemoryCard card;
     ScriptedSender sender(std::ref(card));
@@ -18,9 +20,10 @@ TEST(CardRwTest, FivePairsWriteAndReadFiveBlocksExactly)
     sender.run(job);
 
     EXPECT_EQ(job.counters(), (CardTestCounters{5, 0, 5, 0}));
-    EXPECT_EQ(sender.count(0xA1), 5);
+    EXPECT_EQ(sender.count(0xA1), 6);
     EXPECT_EQ(sender.count(0x11), 5);
-    ASSERT_EQ(sender.sent.size(), 10);
+    ASSERT_EQ(sender.sent.size(), 11);
+    EXPECT_EQ(sender.sent.last().command.ins, 0xA1);
     for (int i = 0; i < 10; i += 2) {
         const auto& w = sender.sent[i].command;
         const auto& r = sender.sent[i + 1].command;
@@ -35,11 +38,14 @@ TEST(CardRwTest, FivePairsWriteAndReadFiveBlocksExactly)
     EXPECT_EQ(job.state(), pages::Operation::State::Done);
     EXPECT_EQ(job.remaining(), -1);
     EXPECT_TRUE(job.lastData().isEmpty());
-    // The last event leaves the block green and the counters as they end.
-    ASSERT_FALSE(events.isEmpty());
-    EXPECT_EQ(events.last().cellColour, kCellVerified);
-    EXPECT_EQ(events.last().counters, job.counters());
-    EXPECT_EQ(events.last().lines.first().text, QStringLiteral("Test carte, comparaison ok"));
+    // The last counted step leaves its block green; the last write is only logged.
+    ASSERT_GE(events.size(), 2);
+    const CardTestEvent& lastRead = events[events.size() - 2];
+    EXPECT_EQ(lastRead.cellColour, kCellVerified);
+    EXPECT_EQ(lastRead.counters, job.counters());
+    EXPECT_EQ(lastRead.lines.first().text, QStringLiteral("Test carte, comparaison ok"));
+    EXPECT_FALSE(events.last().cellColour);
+    EXPECT_TRUE(events.last().lines.first().text.startsWith(QStringLiteral("Test carte 0, écriture ")));
 }
 
 TEST(CardRwTest, LogLinesOfAPair)
@@ -51,7 +57,7 @@ TEST(CardRwTest, LogLinesOfAPair)
             lines << l.text;
     });
     sender.run(job);
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 5); // the pair, then the write that ends the run
     const QString address = QString::number(sender.sent[0].command.p2, 16).toUpper();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Test carte 2, écriture \":"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\" à l'adresse $") + address + QStringLiteral("...")));
@@ -59,6 +65,7 @@ TEST(CardRwTest, LogLinesOfAPair)
     EXPECT_EQ(lines[2],
               QStringLiteral("Test carte, lecture à l'adresse $") + address + QStringLiteral("..."));
     EXPECT_EQ(lines[3], QStringLiteral("Test carte, comparaison ok"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Test carte 0, écriture \":"))) << lines[4].toStdString();
 }
 
 TEST(CardRwTest, BlocksStayInsideTheCardFamilyRange)
@@ -116,9 +123,9 @@ TEST(CardRwTest, AFailedWriteIsFollowedAfterASecondByAnotherWrite)
     });
     CardRwTest job(3, 255, false, QRandomGenerator(5));
     sender.run(job);
-    // 6 steps: W R W(failed) W R, then only one step is left: no unread write.
-    EXPECT_EQ(job.counters(), (CardTestCounters{2, 1, 2, 0}));
-    ASSERT_EQ(sender.sent.size(), 5);
+    // 6 steps counted: W R W(failed) W R W, then the read that ends the run.
+    EXPECT_EQ(job.counters(), (CardTestCounters{3, 1, 2, 0}));
+    ASSERT_EQ(sender.sent.size(), 7);
     EXPECT_EQ(sender.sent[3].command.ins, 0xA1);
     EXPECT_EQ(sender.sent[3].pauseBefore, 1000ms);
     EXPECT_EQ(sender.sent[0].pauseBefore, 0ms);

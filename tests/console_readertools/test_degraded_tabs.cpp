@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace readertools;
 
 namespace
@@ -152,6 +154,49 @@ TEST_F(PassageTabTest, TypedClockReachesTheReaderAndReadsBack)
     EXPECT_EQ(w.ui.edtPassDate->date(), QDate(2030, 6, 1));
 }
 
+// A record whose identifier begins with a 0 byte is a passage like the others:
+// the records after it in the same reply are shown too.
+TEST_F(PassageTabTest, RecordWithALeadingZeroByteKeepsTheRestOfItsReply)
+{
+    for (int i = 1; i <= 5; ++i) {
+        QByteArray record = QByteArray::fromHex(i == 3 ? "00000000000000" : "01000000000000");
+        record[6] = static_cast<char>(i);
+        record += QByteArray::fromHex("02000000000064") + QByteArray::fromHex("0300");
+        engine.addPassage(record);
+    }
+    w.ui.btnPassGet->click();
+    const QStringList lines = memo();
+    ASSERT_EQ(lines.size(), 25) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.mid(10, 2), (QStringList{QStringLiteral(" #3"), QStringLiteral("IdCarte: 3")}));
+    EXPECT_EQ(lines.mid(20, 2),
+              (QStringList{QStringLiteral(" #5"), QStringLiteral("IdCarte: 281474976710661")}));
+}
+
+// The degraded-mode warnings are said only with the counters the reader gave;
+// a reader that refused the page or said nothing gets "< err" instead.
+TEST_F(PassageTabTest, PassageMemoryWarnsOnlyFromAReplyItDecoded)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        QStringList memo;
+    };
+    const Case cases[] = {
+        {"answered",
+         [] {},
+         {QStringLiteral("!! mode dégradé non activé"), QStringLiteral("!! log mode dégradé non activé")}},
+        {"refused", [this] { engine.injectStatus(0x15, 0x6A); }, {QStringLiteral("< err")}},
+        {"silent", [this] { engine.silenceNext(1); }, {QStringLiteral("< err")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ui.mmoDegrade->clear();
+        c.fault();
+        w.ui.btnPassMem->click();
+        EXPECT_EQ(memo(), c.memo);
+    }
+}
+
 TEST_F(PassageTabTest, PassagesAreFetchedAndCleared)
 {
     for (int i = 1; i <= 7; ++i) {
@@ -170,11 +215,14 @@ TEST_F(PassageTabTest, PassagesAreFetchedAndCleared)
             taken << e.frame.mid(2, 4);
     EXPECT_EQ(taken, (QList<QByteArray>{QByteArray::fromHex("15070200"), QByteArray::fromHex("15070350"),
                                         QByteArray::fromHex("15070350"), QByteArray::fromHex("15070350")}));
+    // Each reply shows its five records, the blank ones after the last passage too.
     const QStringList lines = memo();
-    ASSERT_EQ(lines.size(), 35);
-    EXPECT_EQ(lines.mid(30), (QStringList{QStringLiteral(" #2"), QStringLiteral("IdCarte: 281474976710663"),
-                                          QStringLiteral("type: 2"), QStringLiteral("date: 100"),
-                                          QStringLiteral("state: 3")}));
+    ASSERT_EQ(lines.size(), 50);
+    EXPECT_EQ(lines.mid(30, 10),
+              (QStringList{QStringLiteral(" #2"), QStringLiteral("IdCarte: 281474976710663"),
+                           QStringLiteral("type: 2"), QStringLiteral("date: 100"), QStringLiteral("state: 3"),
+                           QStringLiteral(" #3"), QStringLiteral("IdCarte: 0"), QStringLiteral("type: 0"),
+                           QStringLiteral("date: 0"), QStringLiteral("state: 0")}));
     EXPECT_TRUE(w.ui.btnPassGet->isEnabled());
 
     w.ui.mmoDegrade->clear();

@@ -30,7 +30,7 @@ struct CardWidgets : PageForms {
 
 } // namespace
 
-TEST(CardTestGroupTab, FivePairsLeaveTheCountersAtFiveZeroFiveZero)
+TEST(CardTestGroupTab, FivePairsSendSixWritesAndLeaveTheCountersAtFiveZeroFiveZero)
 {
     CardWidgets w;
     w.ui.eNBRW->setValue(5);
@@ -50,7 +50,7 @@ TEST(CardTestGroupTab, FivePairsLeaveTheCountersAtFiveZeroFiveZero)
     w.ui.bTestRW->click();
 
     EXPECT_EQ(sender.count(0x64), 1);
-    EXPECT_EQ(sender.count(0xA1), 5);
+    EXPECT_EQ(sender.count(0xA1), 6);
     EXPECT_EQ(sender.count(0x11), 5);
     EXPECT_EQ(w.ui.cWOk->Value(), 5);
     EXPECT_EQ(w.ui.cWErr->Value(), 0);
@@ -64,7 +64,8 @@ TEST(CardTestGroupTab, FivePairsLeaveTheCountersAtFiveZeroFiveZero)
     EXPECT_TRUE(w.ui.rgGache_1->isChecked());
     EXPECT_EQ(w.ui.bTestRW->property("tag").toInt(), 0);
     // The last block read back is green.
-    const quint8 last = sender.sent.last().command.p2;
+    ASSERT_EQ(sender.sent[sender.sent.size() - 2].command.ins, 0x11);
+    const quint8 last = sender.sent[sender.sent.size() - 2].command.p2;
     EXPECT_EQ(w.ui.rwGrid->item(last >> 4, last & 0x0F)->background().color(), QColor(0, 0x80, 0));
 }
 
@@ -152,7 +153,7 @@ TEST(CardTestGroupTab, ReadDataHandedOverByTheDispatcherIsCompared)
         EXPECT_EQ(w.ui.cWOk->Value(), 3);
         EXPECT_EQ(w.ui.cROk->Value(), k.readsOk);
         EXPECT_EQ(w.ui.cRErr->Value(), k.readsErr);
-        EXPECT_EQ(steps, (QList<int>{6, 5, 4, 3, 2, 1, -1}));
+        EXPECT_EQ(steps, (QList<int>{6, 5, 4, 3, 2, 1, 0, -1}));
     }
 }
 
@@ -304,7 +305,10 @@ TEST(LoopTestsTabRuns, EchoLengthOddIsPaintedRed)
     EXPECT_FALSE(w.ui.spnEchoLen->styleSheet().contains(QStringLiteral("red")));
 }
 
-TEST(LoopTestsTabRuns, UdpScanCountsScansAndStopsOnItsOwnResult)
+// The scans are counted by the readers they found; with "Arret si erreur" the
+// test stops when the last command's outcome flag tells a failure, not on a
+// scan that found too few readers.
+TEST(LoopTestsTabRuns, UdpScanCountsScansAndStopsOnTheLastCommandsFailure)
 {
     LoopWidgets w;
     ScriptedSender sender;
@@ -313,23 +317,34 @@ TEST(LoopTestsTabRuns, UdpScanCountsScansAndStopsOnItsOwnResult)
     FakeConsoleActions console;
     tab.setConsoleActions(&console);
     tab.setPause([](int) {});
+    bool replyOk = true;
+    tab.setLastOutcome([&] { return replyOk; });
     // Each scan finds one reader more than the last; two are expected.
     int scans = 0;
     console.onScan = [&] {
         ++scans;
         console.scan = {scans, QStringLiteral("00-20-4A-00-00-0%1").arg(scans - 1)};
     };
-    w.ui.cbStopFailEcho->setChecked(false);
-    w.ui.btstUDP->click();
-    EXPECT_EQ(scans, 5);
-    EXPECT_EQ(w.ui.Label32->text(), QStringLiteral("4"));
-    EXPECT_EQ(w.ui.Label33->text(), QStringLiteral("1"));
-    EXPECT_EQ(w.ui.spnUDP->value(), 0);
-
-    scans = 0;
-    w.ui.spnUDP->setValue(5);
-    w.ui.cbStopFailEcho->setChecked(true);
-    w.ui.btstUDP->click();
-    EXPECT_EQ(scans, 1);
-    EXPECT_EQ(w.ui.Label33->text(), QStringLiteral("1"));
+    struct Case {
+        const char* name;
+        bool stopOnFailure;
+        bool lastCommandOk;
+        int scans;
+    } cases[] = {
+        {"too few, not a failure", true, true, 5},
+        {"failed, no stop asked", false, false, 5},
+        {"failed, stop asked", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scans = 0;
+        replyOk = c.lastCommandOk;
+        w.ui.spnUDP->setValue(5);
+        w.ui.cbStopFailEcho->setChecked(c.stopOnFailure);
+        w.ui.btstUDP->click();
+        EXPECT_EQ(scans, c.scans);
+        EXPECT_EQ(w.ui.Label33->text(), QStringLiteral("1"));
+        EXPECT_EQ(w.ui.Label32->text(), QString::number(c.scans - 1));
+        EXPECT_EQ(w.ui.spnUDP->value(), 5 - c.scans);
+    }
 }

@@ -119,13 +119,17 @@ void CardGridController::bReadFullCardClick()
     const auto enable = qScopeGuard([this] { setGridButtonsEnabled(true); });
     QElapsedTimer clock;
     clock.start();
-    WholeCardReadJob job(image_, context_.beep());
+    WholeCardReadJob job(image_, context_.beep(), true);
     context_.run(job, pages_.readers.JvSpecialProgress1, kBlocks);
     if (grid_)
         grid_->lTimer->setText(QString::number(clock.elapsed()) + QStringLiteral("ms"));
-    if (job.noCard()) {
-        context_.warnNoCard();
-        return;
+    if (const QList<int> unread = job.unreadBlocks(); !unread.isEmpty()) {
+        QStringList where;
+        for (int a : unread)
+            where << QStringLiteral("$") + CellText(static_cast<quint8>(a));
+        const QString line = QStringLiteral("*lecture carte : blocs non lus ") + where.join(QLatin1Char(' '));
+        context_.say(pages::DebugLine(line));
+        context_.say(pages::StatusLine(line));
     }
     CardImageToGrid();
     emit wholeCardRead();

@@ -228,30 +228,46 @@ MifareResetJob::MifareResetJob() : CardJob(false)
     });
 }
 
-WholeCardReadJob::WholeCardReadJob(CardMemory& image, bool beep) : CardJob(beep), image_(image)
+WholeCardReadJob::WholeCardReadJob(CardMemory& image, bool beep, bool presenceChecked)
+    : CardJob(beep), image_(image)
 {
-    pushPresence([this] {
-        for (int b = 0; b < kBlocks; ++b) {
-            const int address = b * kBlockSize;
-            Step& s =
-                push(CardReadCommand(static_cast<quint8>(address), kBlockSize),
-                     [this, address](const pages::CommandResult& r) {
-                         if (r.ok && r.data.size() == kBlockSize) {
-                             for (int i = 0; i < kBlockSize; ++i)
-                                 image_[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] =
-                                     static_cast<quint8>(r.data[i]);
-                             return;
-                         }
-                         if (r.ok)
-                             say(DebugLine(MalformedReadLine(address, static_cast<int>(r.data.size()))));
-                         failedBlocks << address;
-                     });
-            if (b == 0)
-                s.before << DebugLine(QStringLiteral("-lecture carte"));
-            s.progress = true;
-        }
-        pushBeep();
-    });
+    if (presenceChecked)
+        pushReads();
+    else
+        pushPresence([this] { pushReads(); });
+}
+
+void WholeCardReadJob::pushReads()
+{
+    for (int b = 0; b < kBlocks; ++b) {
+        const int address = b * kBlockSize;
+        Step& s = push(CardReadCommand(static_cast<quint8>(address), kBlockSize),
+                       [this, address](const pages::CommandResult& r) {
+                           if (r.ok && r.data.size() == kBlockSize) {
+                               for (int i = 0; i < kBlockSize; ++i)
+                                   image_[static_cast<std::size_t>(address) + static_cast<std::size_t>(i)] =
+                                       static_cast<quint8>(r.data[i]);
+                               read_ << address;
+                               return;
+                           }
+                           if (r.ok)
+                               say(DebugLine(MalformedReadLine(address, static_cast<int>(r.data.size()))));
+                           failedBlocks << address;
+                       });
+        if (b == 0)
+            s.before << DebugLine(QStringLiteral("-lecture carte"));
+        s.progress = true;
+    }
+    pushBeep();
+}
+
+QList<int> WholeCardReadJob::unreadBlocks() const
+{
+    QList<int> out;
+    for (int b = 0; b < kBlocks; ++b)
+        if (!read_.contains(b * kBlockSize))
+            out << b * kBlockSize;
+    return out;
 }
 
 namespace
@@ -334,14 +350,15 @@ void ConfigCardJob::build()
     form = FormToConfigCard(input_, image_, key_, &teaLog);
     if (write_ == Write::None)
         return;
-    const QList<int> blocks = write_ == Write::WholeCard ? allBlocks() : QList<int>{0x30, 0x40};
+    // Block 0x00 holds the card's serial, which a card refuses to have written:
+    // it is left out, so that no refusal is shown for a card written well.
+    const QList<int> blocks = write_ == Write::WholeCard ? allBlocks().mid(1) : QList<int>{0x30, 0x40};
     for (int i = 0; i < blocks.size(); ++i) {
         const int address = blocks[i];
         const bool last = i == blocks.size() - 1;
         Step& s = push(CardWriteCommand(static_cast<quint8>(address), block(image_, address)),
                        [this, address, last](const pages::CommandResult& r) {
-                           // A card refuses block 0x00, its serial: only the others count.
-                           if (!r.ok && address != 0) {
+                           if (!r.ok) {
                                failedBlocks << address;
                                lastFailedStatus_ = static_cast<quint8>(r.status);
                            }

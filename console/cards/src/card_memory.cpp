@@ -151,7 +151,7 @@ std::optional<CardGrid> LoadDump(const QByteArray& file, QString* error)
     };
     if (file.size() > kMaxDumpFile)
         return refuse(QStringLiteral("trop grand"));
-    // The grid's text form first; a file of exactly 256 other bytes is a raw image.
+    // The grid as the save writes it: 17 lines of 17 cells.
     QString text = QString::fromUtf8(file);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -180,14 +180,6 @@ std::optional<CardGrid> LoadDump(const QByteArray& file, QString* error)
         }
     } else {
         why = QStringLiteral("%1 lignes").arg(lines.size());
-    }
-    if (file.size() == kCardSize) {
-        CardMemory m{};
-        for (int i = 0; i < kCardSize; ++i)
-            m[static_cast<std::size_t>(i)] = static_cast<quint8>(file[i]);
-        CardGrid grid;
-        grid.setImage(m);
-        return grid;
     }
     return refuse(why);
 }

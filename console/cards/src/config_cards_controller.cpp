@@ -145,12 +145,12 @@ void ConfigCardsController::bDoucheAdmClick(QPushButton* button)
     auto askPin = [prompter, proposal]() -> std::optional<QString> {
         if (!prompter)
             return std::nullopt;
+        // A cancelled box gives the proposed code; the question comes back
+        // until the code is four digits.
         for (;;) {
             const auto answer =
                 prompter->input(QStringLiteral("carte admin"), QStringLiteral("code pin:"), proposal);
-            if (!answer)
-                return std::nullopt;
-            if (auto pin = ParseAdminPin(*answer))
+            if (auto pin = ParseAdminPin(answer.value_or(proposal)))
                 return pin;
         }
     };

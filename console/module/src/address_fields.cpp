@@ -34,6 +34,26 @@ ParsedAddress ParseDottedAddress(const QString& text)
     return out;
 }
 
+std::optional<Octets> IPOctets(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    Octets octets{};
+    for (int i = 0; i < 4; ++i) {
+        const QString p = parts.at(i).trimmed();
+        bool digits = !p.isEmpty();
+        for (const QChar c : p)
+            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        // Not a number: 255. A number past 255 is never wrapped.
+        const int v = digits ? (p.size() <= 3 ? p.toInt() : 256) : 255;
+        if (v > 255)
+            return std::nullopt;
+        octets[static_cast<std::size_t>(i)] = static_cast<quint8>(v);
+    }
+    return octets;
+}
+
 QString OctetsText(const Octets& o)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
@@ -43,11 +63,11 @@ QString IPToHexText(const QString& text)
 {
     if (text.size() <= 6 || text.count(QLatin1Char('.')) != 3)
         return {};
-    const ParsedAddress parsed = ParseDottedAddress(text);
-    if (!parsed.octets || (*parsed.octets)[0] == 0)
+    const std::optional<Octets> octets = IPOctets(text);
+    if (!octets || (*octets)[0] == 0)
         return {};
     QString out;
-    for (const quint8 b : *parsed.octets)
+    for (const quint8 b : *octets)
         out += QStringLiteral(":%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
     return out;
 }
@@ -78,13 +98,13 @@ NewAddressView AnalyseNewAddress(const QString& text)
     if (text.size() <= 6 || text.count(QLatin1Char('.')) != 3)
         return v;
     v.dotted = true;
-    const ParsedAddress parsed = ParseDottedAddress(text);
-    if (!parsed.octets) {
-        v.error = parsed.error;
+    const std::optional<Octets> octets = IPOctets(text);
+    if (!octets) {
+        v.error = ParseDottedAddress(text).error;
         return v;
     }
     v.valid = true;
-    v.octets = *parsed.octets;
+    v.octets = *octets;
     v.fixed = v.octets != Octets{0, 0, 0, 0};
     v.configureNetwork = v.octets[0] != 0;
     v.showLabels = true;

@@ -122,12 +122,6 @@ QString IPConfigData(bool fixed, const QString& macText, const QString& addressH
     return text;
 }
 
-bool IsCompleteConfigData(const QString& data)
-{
-    static const QRegularExpression shape(QStringLiteral("^(:[0-9A-Fa-f]{2}){20}$"));
-    return shape.match(withoutBlanks(data)).hasMatch();
-}
-
 MacCheck CheckMacForSend(const QString& frameText, const QString& macText)
 {
     if (!IsValidMacText(macText))

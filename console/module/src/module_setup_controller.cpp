@@ -210,7 +210,6 @@ void ModuleSetupController::bWTelnetClick()
         return;
     net_.bWTelnet->setEnabled(false);
     session_.begin(c);
-    pendingAddress_.clear();
     s_.telnet->setHost(present);
     s_.telnet->setPort(TelnetClient::kDefaultPort);
     context_->status(QStringLiteral("Configuration telnet..."));
@@ -264,12 +263,17 @@ void ModuleSetupController::showTelnetSession(bool connected)
 
 void ModuleSetupController::applyNewReaderAddress()
 {
-    // Kept until the module answers there (rebootXportWaiting).
-    const QString next = net_.eAddrIPNew->text().trimmed();
+    // The module was given its new address: the reader is looked for there.
+    const QString present = net_.eAddrIpLect->text();
+    const NewAddressView v = AnalyseNewAddress(net_.eAddrIPNew->text().trimmed());
     const bool selected = !s_.console || s_.console->readerSelected();
-    pendingAddress_.clear();
-    if (selected && next != QLatin1String(kAutoAddress) && ParseDottedAddress(next).octets)
-        pendingAddress_ = next;
+    if (selected && v.valid && v.fixed) {
+        const QString next = OctetsText(v.octets);
+        if (s_.console)
+            s_.console->replaceReaderAddress(present, next);
+        net_.eAddrIpLect->setText(next);
+        udp_.eIPfixe->setText(next);
+    }
     net_.eAddrIPNew->setText(QString::fromLatin1(kAutoAddress));
 }
 
@@ -283,8 +287,7 @@ void ModuleSetupController::rebootXportWaiting()
     context_->alert(QStringLiteral("Configuration xport"), QStringLiteral("Listage . . ."), kOrange, 5);
     context_->log(QStringLiteral("-ARX recherche et listage..."));
 
-    const QString present = net_.eAddrIpLect->text();
-    const QString address = pendingAddress_.isEmpty() ? present : pendingAddress_;
+    const QString address = net_.eAddrIpLect->text();
     QElapsedTimer clock;
     clock.start();
     RebootWaitSteps steps;
@@ -299,28 +302,15 @@ void ModuleSetupController::rebootXportWaiting()
     steps.pause = [this](int ms) { context_->pause(ms); };
     steps.nowMs = [this, &clock] { return s_.nowMs ? s_.nowMs() : clock.elapsed(); };
     steps.log = [this](const QString& t) { context_->log(t); };
-    const bool back = WaitForModule(address, steps);
+    // A module still silent gets the listing all the same; the log holds its attempts.
+    (void)WaitForModule(address, steps);
 
-    if (back && !pendingAddress_.isEmpty()) {
-        if (s_.console)
-            s_.console->replaceReaderAddress(present, pendingAddress_);
-        net_.eAddrIpLect->setText(pendingAddress_);
-        udp_.eIPfixe->setText(pendingAddress_);
-    }
-    pendingAddress_.clear();
     if (s_.console)
         s_.console->detectReaders();
     setCaption(QStringLiteral("Lecteur IP [terminé.]"));
-    if (back) {
-        context_->log(QStringLiteral("-Configuration xport terminée."));
-        context_->status(QStringLiteral("Configuration xport terminée."));
-        context_->alert(QStringLiteral("Configuration xport"), QStringLiteral("Terminé ."), kGreen, 2);
-    } else {
-        context_->log(QStringLiteral("*Configuration xport : pas de réponse de ") + address);
-        context_->status(QStringLiteral("Configuration xport : pas de réponse de ") + address);
-        context_->alert(QStringLiteral("Configuration xport"), QStringLiteral("Pas de réponse de ") + address,
-                        kOrange, 5);
-    }
+    context_->log(QStringLiteral("-Configuration xport terminée."));
+    context_->status(QStringLiteral("Configuration xport terminée."));
+    context_->alert(QStringLiteral("Configuration xport"), QStringLiteral("Terminé ."), kGreen, 2);
     net_.bWTelnet->setEnabled(true);
 }
 

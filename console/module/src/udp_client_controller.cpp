@@ -264,13 +264,6 @@ bool UdpClientController::sendFrameThroughTunnel(const QString& frame)
     if (frame.isEmpty())
         return false;
     const bool config = IsConfigFrame(frame);
-    // Only a whole configuration goes out: 20 bytes with the MAC.
-    if (config && !IsCompleteConfigData(frame.mid(int(qstrlen(kConfigFrameText))))) {
-        context_->alert(QStringLiteral("UDP"), QStringLiteral("configuration incomplète"), kOrange, 2);
-        context_->status(
-            QStringLiteral("configuration IP incomplète : MAC, adresse, masque et passerelle requis"));
-        return false;
-    }
     const pages::CommandResult r = tunnel(frame);
     if (!r.ok) {
         context_->alert(QStringLiteral("UDP"), QStringLiteral("erreur ($%1)").arg(hex2(r.status)), kOrange,
@@ -324,11 +317,6 @@ void UdpClientController::bSendCClick()
         return;
     }
     const bool config = IsConfigFrame(frame);
-    if (config && !IsCompleteConfigData(frame.mid(int(qstrlen(kConfigFrameText))))) {
-        context_->status(
-            QStringLiteral("configuration IP incomplète : MAC, adresse, masque et passerelle requis"));
-        return;
-    }
     if (body->ins == 0x54 || body->ins == 0x55)
         body->reader = 0;
     if (config)

@@ -137,12 +137,10 @@ void PassageFetch::onResult(const pages::CommandResult& result)
             fail(QStringLiteral("< err"));
         return;
     }
-    // The blank records that fill the last reply are not passages.
+    // Every record of the reply: an identifier may well begin with a 0 byte.
     QStringList lines;
     const QList<PassageRecord> records = DecodePassageRecords(result.data);
     for (int i = 0; i < records.size(); ++i) {
-        if (static_cast<quint8>(result.data[i * kPassageRecordSize]) == 0)
-            break;
         lines << PassageRecordLines(i + 1, records[i]);
         ++shown_;
     }

@@ -58,8 +58,7 @@ std::optional<pages::OperationStep> CardRwTest::next()
 {
     if (state() == State::Failed || state() == State::Done)
         return std::nullopt;
-    // A write needs room for its read; otherwise the run is over.
-    if (next_ == Next::Stop || remaining_ <= 0 || (next_ == Next::Write && remaining_ < 2)) {
+    if (next_ == Next::Stop) {
         end();
         finish();
         return std::nullopt;
@@ -103,6 +102,11 @@ void CardRwTest::onResult(const pages::CommandResult& result)
 {
     if (next_ == Next::Stop)
         return;
+    // The reply to the step sent once the count ran out ends the run, uncounted.
+    if (remaining_ <= 0) {
+        end();
+        return;
+    }
     --remaining_;
     CardTestEvent event;
     if (next_ == Next::Write) {

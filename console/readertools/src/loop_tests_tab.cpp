@@ -95,6 +95,7 @@ void LoopTestsTab::runLoop(bool fast)
         });
     pages_.tests.cbEndSound->setProperty("tag", job.initialCount());
     pages_.options.cbVersionAuto->setChecked(false);
+    emit testsRemainingCleared();
     const QString start = fast ? QStringLiteral("-") : QStringLiteral("0");
     pages_.tests.Label40->setText(start);
     pages_.tests.Label41->setText(start);
@@ -168,8 +169,8 @@ void LoopTestsTab::btstUDPClick()
         Count(enough ? pages_.tests.Label32 : pages_.tests.Label33);
         pages_.tests.Label34->setText(scan.mac);
         pages_.tests.spnUDP->setValue(left - 1);
-        // A scan that found too few readers is this test's failure.
-        if ((!enough && pages_.tests.cbStopFailEcho->isChecked()) || stopFlag_)
+        const bool failed = replyOk_ && !replyOk_();
+        if ((failed && pages_.tests.cbStopFailEcho->isChecked()) || stopFlag_)
             break;
         pause(kScanPollMs);
     }

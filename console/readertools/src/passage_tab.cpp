@@ -62,7 +62,11 @@ std::optional<pages::PassagePage> PassageTab::readCounters()
 
 void PassageTab::btnPassMemClick()
 {
-    (void)readCounters();
+    // Without the counters the reader said nothing of its degraded mode.
+    if (!readCounters()) {
+        memo(QStringLiteral("< err"));
+        return;
+    }
     for (const QString& line : DegradedModeWarnings(pages_.configNetwork.cbCfg15->isChecked(),
                                                     pages_.configNetwork.cbCfg16->isChecked()))
         memo(line);

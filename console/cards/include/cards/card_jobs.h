@@ -127,15 +127,21 @@ public:
 };
 
 // "Lire carte": the 16 blocks into the image; a failed or malformed block
-// leaves its bytes.
+// leaves its bytes. presenceChecked: the card was found just before, the job
+// does not ask again.
 class WholeCardReadJob final : public CardJob
 {
 public:
-    WholeCardReadJob(CardMemory& image, bool beep);
+    WholeCardReadJob(CardMemory& image, bool beep, bool presenceChecked = false);
     QList<int> failedBlocks; // addresses
+    // The blocks whose bytes did not reach the image (failed, or never read).
+    [[nodiscard]] QList<int> unreadBlocks() const;
 
 private:
+    void pushReads();
+
     CardMemory& image_;
+    QList<int> read_;
 };
 
 // "Ecrire carte": the 16 blocks of an image; a failed block does not stop the write.

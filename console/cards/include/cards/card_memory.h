@@ -56,8 +56,8 @@ private:
     std::array<std::array<QString, kGridSide>, kGridSide> cells_;
 };
 
-// A dump file: the grid's text (17 rows of 17 cells, data cells bytes) or
-// exactly 256 raw bytes. Anything else is refused with a message and gives no grid.
+// A dump file: the grid's text (17 rows of 17 cells, data cells bytes).
+// Anything else is refused with a message and gives no grid.
 [[nodiscard]] std::optional<CardGrid> LoadDump(const QByteArray& file, QString* error = nullptr);
 // Largest dump file read.
 inline constexpr qint64 kMaxDumpFile = 64 * 1024;

@@ -24,10 +24,15 @@ struct ParsedAddress {
 // message naming the bad part: an octet is never wrapped or taken as 255.
 [[nodiscard]] ParsedAddress ParseDottedAddress(const QString& text);
 
+// The octets of an address as the set-up and the configuration fields read
+// them: four parts between three dots, a part that is not a number taken as
+// 255; none for a number past 255 (never wrapped) or another count of parts.
+[[nodiscard]] std::optional<Octets> IPOctets(const QString& text);
+
 [[nodiscard]] QString OctetsText(const Octets& octets);
 
-// ":C0:A8:00:09" for 192.168.0.9; empty when the text is not an address or its
-// first octet is 0.
+// ":C0:A8:00:09" for 192.168.0.9 (octets as IPOctets reads them); empty when
+// the text is not an address or its first octet is 0.
 [[nodiscard]] QString IPToHexText(const QString& text);
 
 // The gateway's hex field: as IPToHexText, but 0.0.0.0 (no gateway) gives
@@ -53,8 +58,8 @@ struct NewAddressView {
 };
 
 // Longer than 6 characters with exactly three dots: an address; its octets
-// are accepted strictly and 0.0.0.0 stays automatic (a refused text leaves "Cfg Réseau" off and
-// says why). The first label is blue unless the octet is 0 (red); the last is
+// as IPOctets reads them, and 0.0.0.0 stays automatic (a number past 255
+// leaves "Cfg Réseau" off and says why). The first label is blue unless the octet is 0 (red); the last is
 // blue unless it is 0 or 255 (orange).
 [[nodiscard]] NewAddressView AnalyseNewAddress(const QString& text);
 

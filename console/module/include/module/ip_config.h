@@ -54,8 +54,6 @@ struct FrameFields {
 // there; the addressing byte alone otherwise. Hex fields as IPToHexText gives.
 [[nodiscard]] QString IPConfigData(bool fixed, const QString& macText, const QString& addressHex,
                                    const QString& maskHex, const QString& gatewayHex);
-// The configuration frame's data is whole: 20 bytes with a valid MAC.
-[[nodiscard]] bool IsCompleteConfigData(const QString& data);
 
 // What every send checks first.
 enum class MacCheck {

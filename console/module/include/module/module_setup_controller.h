@@ -42,8 +42,6 @@ public:
     ~ModuleSetupController() override;
 
     [[nodiscard]] SetupSession& session() { return session_; }
-    // The address that takes the place of the reader's once the module answers there.
-    [[nodiscard]] const QString& pendingAddress() const { return pendingAddress_; }
 
 public slots:
     // Group "Lecteur IP - configuration"
@@ -80,7 +78,6 @@ private:
     SetupSession session_;
     int netmaskHostBits_ = 8;
     Octets newOctets_{0, 0, 0, 0};
-    QString pendingAddress_;
 };
 
 } // namespace module

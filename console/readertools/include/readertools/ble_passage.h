@@ -66,7 +66,7 @@ struct PassageRecord {
 
 // "récupérer passages": 15 07 02 00, then 15 07 03 80 while records come.
 // Ends on a failed reply, a reply shorter than one record, or one whose first
-// byte is 0; each reply's records are shown up to the first blank one.
+// byte is 0; each other reply shows all its records.
 class PassageFetch final : public pages::Operation
 {
 public:

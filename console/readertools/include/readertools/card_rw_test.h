@@ -48,8 +48,9 @@ struct CardTestEvent {
 // One run of `pairs` write/read pairs. Steps: a write (A1 00 address 08 +
 // data), then on success its read (11 00 address 08), then the next write. A
 // failed write is followed, after 1 s, by the next write, or ends the run
-// when stopOnFailedWrite. Every reply counts one of the 2 x pairs steps; no
-// write is sent without room left for its read.
+// when stopOnFailedWrite. Every reply counts one of the 2 x pairs steps; once
+// they are all counted, one more step goes out and its reply ends the run
+// (N pairs: N + 1 writes, N reads).
 class CardRwTest final : public pages::Operation
 {
 public:

@@ -40,6 +40,9 @@ public:
     void setSeed(quint32 seed) { seed_ = seed; }
     // Where the UDP scan test asks for its scans.
     void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
+    // The outcome flag of the last command (ReplyOk), which the UDP scan test
+    // stops on (default: no failure).
+    void setLastOutcome(std::function<bool()> replyOk) { replyOk_ = std::move(replyOk); }
 
 public slots:
     void btnTestsBclClick();
@@ -55,6 +58,8 @@ signals:
     // ListingCheck before each loop command: set (a listing reply only
     // confirms the reader), cleared for "Listage" (its reply adds a reader).
     void listingCheckChanged(bool check);
+    // A command loop starts: no read/write test step is left (TestsRemaining -1).
+    void testsRemainingCleared();
 
 private:
     void runLoop(bool fast);
@@ -65,6 +70,7 @@ private:
     pages::CommandSender* udpSender_;
     std::function<void()> beep_;
     actions::ConsoleActions* actions_ = nullptr;
+    std::function<bool()> replyOk_;
     pages::Operation* job_ = nullptr;
     bool stopFlag_ = false;
     bool linkOpen_ = true;
