@@ -6,13 +6,17 @@
 #include "controls/ctl_block_codec.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "full_disk.h"
 #include "le_bytes.h"
 #include "process_probes.h"
 
@@ -317,6 +321,40 @@ TEST(Lists, HostileStringListsAreRefusedWithinBoundedMemory)
     back.LoadFromStream(in, true);
     ASSERT_EQ(back.ItemCount(), 1);
     EXPECT_EQ(back.Item(0)->Items(), lines);
+}
+
+TEST(Lists, SavingOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    // Each file is larger than the small disk: the disk runs full on the way.
+    TCTLStringList strings;
+    strings.Item(strings.AddItem())->SetItems({QString(300000, QLatin1Char('n'))});
+    TCTLWave sound;
+    sound.SetWaveData(wave(300000, 'w'));
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> save;
+    } writers[] = {
+        {"container", [&](const QString& file) { strings.SaveToFile(file); }},
+        {"wave", [&](const QString& file) { sound.SaveToFile(file); }},
+    };
+    for (const auto& w : writers) {
+        FullDisk disk;
+        const QString file = disk.path(QStringLiteral("old.dat"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old data");
+        }
+        if (!disk.onTmpfs())
+            disk.fill();
+        EXPECT_THROW(w.save(file), ECTLFileError) << w.name;
+        disk.free();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old data")) << w.name;
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("old.dat")})
+            << w.name;
+    }
 }
 
 TEST(Lists, AssignCopiesItemsOfTheSameKindWithOneNotification)
