@@ -217,6 +217,9 @@ TLayeredMessageDialog::TLayeredMessageDialog(QObject* owner)
 TLayeredMessageDialog::~TLayeredMessageDialog()
 {
     m_timer.stop();
+    // A modal Execute still running returns once its loop has ended.
+    if (m_loop)
+        m_loop->quit();
     delete m_form.data();
 }
 
