@@ -438,6 +438,25 @@ TEST(Markup, PrintingDrawsListPictures)
     }
 }
 
+TEST(Markup, AnyClosingTagInBOtherThanBoldEndsBlinking)
+{
+    // Blinking text takes the white of the background brush; a closing tag
+    // beginning "</B" other than "</B>" gives the text its colour back.
+    const auto ink = [](const QString& text) {
+        const Painted p = paint(text, {120, 30});
+        int n = 0;
+        for (int y = 0; y < p.image.height(); ++y)
+            for (int x = 0; x < p.image.width(); ++x)
+                n += qAlpha(p.image.pixel(x, y)) > 100 && qRed(p.image.pixel(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(ink(QStringLiteral("<BLINK>wwww")), 0);
+    EXPECT_EQ(ink(QStringLiteral("<BLINK>ww</B>ww")), 0);
+    for (const char* closing : {"</BLINK>", "</BR>", "</BODY>", "</BX>"})
+        EXPECT_GT(ink(QStringLiteral("<BLINK>ww") + QLatin1String(closing) + QStringLiteral("ww")), 10)
+            << closing;
+}
+
 // Layout time grows with the text's length, not its square: the cost per
 // character of a long text stays near that of a short one. Prose with few
 // tags and tags with few blanks each make one run search (next "<", next
