@@ -94,9 +94,10 @@ Engine::Picture Engine::findPicture(const QString& source, int width, int height
             const QSize size = m_p.Images->ImageSize;
             found.size = size;
             const QImage& image = m_p.Images->Images[static_cast<size_t>(n)];
+            // On paper the picture is stretched by the resolution factor.
             found.draw = [this, image, size](QPoint at) {
-                if (!m_p.Printing)
-                    m_g.DrawImageRect(image, QRectF(at, QSizeF(size)));
+                const QSizeF drawn = m_p.Printing ? QSizeF(size) * m_p.ResolutionFactor : QSizeF(size);
+                m_g.DrawImageRect(image, QRectF(at, drawn));
             };
         }
     } else if (upper.startsWith(QLatin1String("SSYS:")) || upper.startsWith(QLatin1String("LSYS:"))) {

@@ -438,6 +438,31 @@ TEST(Markup, PrintingDrawsListPictures)
     }
 }
 
+TEST(Markup, PrintingDrawsImageListPicturesScaled)
+{
+    TMarkupImageList list;
+    list.ImageSize = QSize(6, 6);
+    QImage blue(6, 6, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    list.Images.push_back(blue);
+    const auto isBlue = [](QRgb c) { return qAlpha(c) > 200 && qBlue(c) > 200 && qRed(c) < 50; };
+    const struct {
+        bool printing;
+        double factor;
+        int edge; // of the blue square drawn from (1, 0)
+    } cases[] = {{false, 3.0, 6}, {true, 1.0, 6}, {true, 3.0, 18}};
+    for (const auto& c : cases) {
+        const Painted p = paint(QStringLiteral("<IMG SRC=\"IDX:0\">"), {40, 40}, [&](MarkupParams& mp) {
+            mp.Images = &list;
+            mp.Printing = c.printing;
+            mp.ResolutionFactor = c.factor;
+        });
+        EXPECT_TRUE(isBlue(p.image.pixel(1, 0))) << c.printing << c.factor;
+        EXPECT_TRUE(isBlue(p.image.pixel(c.edge, c.edge - 1))) << c.printing << c.factor;
+        EXPECT_FALSE(isBlue(p.image.pixel(c.edge + 1, c.edge))) << c.printing << c.factor;
+    }
+}
+
 TEST(Markup, AnyClosingTagInBOtherThanBoldEndsBlinking)
 {
     // Blinking text takes the white of the background brush; a closing tag
