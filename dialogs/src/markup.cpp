@@ -242,7 +242,7 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
         const int xBefore = line.x;
         const QChar lastBefore = line.last;
         int width = 0;
-        const QString run = DecodeEntities(m_text.mid(pos, runEnd - pos));
+        const QString run = DecodeRunEntities(m_text.mid(pos, runEnd - pos));
         // Link text going on after the run's blank: the underline goes under the blank.
         const bool underlineOn =
             m_style.inLink && m_style.underline && run.endsWith(QLatin1Char(' ')) && runEnd < end &&
@@ -270,7 +270,7 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
 
 MarkupResult Engine::run()
 {
-    m_text = m_p.Text;
+    m_text = DecodeEntities(m_p.Text);
     const int hash = static_cast<int>(m_text.indexOf(QLatin1String("<#")));
     if (hash >= 0) {
         m_text.remove(hash, 1);

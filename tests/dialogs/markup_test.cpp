@@ -101,13 +101,17 @@ TEST(Markup, DesignTextIsTwoLinesWithABoldFirstLineAndRedVersions)
     EXPECT_GT(black, red);
 }
 
-TEST(Markup, PlainTextDecodesEntitiesOnceAndSurvivesTruncatedTags)
+TEST(Markup, PlainTextDecodesEntitiesAndSurvivesTruncatedTags)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"&amp;", "&"},
         {"&AMP;", "&"},
-        {"&amp;lt;", "&lt;"},
-        {"&amp;amp;", "&amp;"},
+        // The named entities are replaced over the whole text until none is
+        // left; "&lt;", "&gt;" and "&nbsp;" then in each run.
+        {"&amp;lt;", "<"},
+        {"&amp;amp;", "&"},
+        {"&amp;amp;quot;", "\""},
+        {"&amp;lt;B&amp;gt;x", "<B>x"},
         {"&lt;B&gt;x", "<B>x"},
         {"a&nbsp;b", "a b"},
         {"&quot;&euro;&copy;&reg;&trade;&sect;&para;&permil;",
@@ -461,6 +465,20 @@ TEST(Markup, PrintingDrawsImageListPicturesScaled)
         EXPECT_TRUE(isBlue(p.image.pixel(c.edge, c.edge - 1))) << c.printing << c.factor;
         EXPECT_FALSE(isBlue(p.image.pixel(c.edge + 1, c.edge))) << c.printing << c.factor;
     }
+}
+
+TEST(Markup, EntitiesAreDecodedBeforeTheTagsAreRead)
+{
+    // A quote written as an entity still closes an attribute value.
+    const Painted red = paint(QStringLiteral("<FONT COLOR=&quot;#FF0000&quot;>wwww</FONT>"), {80, 30});
+    int reds = 0;
+    for (int y = 0; y < red.image.height(); ++y)
+        for (int x = 0; x < red.image.width(); ++x)
+            reds += isRed(red.image.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(reds, 10);
+    EXPECT_EQ(red.result.PlainText, QStringLiteral("wwww"));
+    // A doubled ampersand takes the room of one.
+    EXPECT_EQ(measure(QStringLiteral("&amp;amp;")).Width, measure(QStringLiteral("&amp;")).Width);
 }
 
 TEST(Markup, AnyClosingTagInBOtherThanBoldEndsBlinking)
