@@ -1,7 +1,9 @@
 #include "controls/ctl_container.h"
 
+#include "platform/safe_file.h"
+
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace ctl;
 
@@ -200,13 +202,12 @@ void TCTLCustomContainer::SaveToStream(QIODevice& dev, bool withOffsets) const
 
 void TCTLCustomContainer::SaveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ECTLFileError(CannotOpenText(fileName));
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     WriteByte(file, 8);
     WriteBytes(file, ContainerMagic(ContainerType()));
     SaveToStream(file, true);
-    if (!file.commit())
+    if (!platform::SaveFileSafely(fileName, file.data()))
         throw ECTLFileError(CannotOpenText(fileName));
 }
 

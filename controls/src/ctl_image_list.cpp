@@ -3,6 +3,8 @@
 #include "controls/ctl_draw.h"
 #include "platform/gdi_draw.h"
 
+#include <algorithm>
+
 using namespace ctl;
 using namespace platform::gdi;
 
@@ -107,10 +109,15 @@ void TCTLImageListItem::AddImages(const TCTLImageListItem& source)
     const QList<Entry> added = source.entries_.mid(0, k);
 
     SuspendChanges();
-    strip_ = widened(strip_, u, height_);
+    // The strip grows by at least its own width, so that images appended one
+    // by one are copied a bounded number of times each.
+    if (strip_.isNull() || strip_.width() < u) {
+        const int widest = kMaxStripWidth / width_ * width_;
+        strip_ = widened(strip_, std::min(widest, std::max(u, 2 * strip_.width())), height_);
+    }
     copyInto(strip_, usedWidth_, images);
     if (masked_) {
-        mask_ = widened(mask_, u, height_);
+        mask_ = widened(mask_, strip_.width(), height_);
         if (!masks.isNull())
             copyInto(mask_, usedWidth_, masks);
     }

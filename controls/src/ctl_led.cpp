@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -286,10 +288,14 @@ void TCTLLED::BuildCell()
                 c.polygon(p);
     }
     const QImage& checker = CheckerBrushBitmap(background_, inActive_);
-    for (int y = 0; y < h; ++y)
+    const QRgb white = QColor(Qt::white).rgb();
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(area.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(cell_.scanLine(y));
         for (int x = 0; x < w; ++x)
-            if (area.pixel(x, y) == QColor(Qt::white).rgb())
-                cell_.setPixel(x, y, checker.pixel(x & 7, y & 7));
+            if (in[x] == white)
+                out[x] = checker.pixel(x & 7, y & 7);
+    }
 }
 
 void TCTLLED::DrawLedText(Canvas& c, const Rect& r, bool draw, bool enabled, const QString& text)
@@ -303,6 +309,10 @@ void TCTLLED::DrawLedText(Canvas& c, const Rect& r, bool draw, bool enabled, con
     const bool mayLight = !disabledDigits_ || enabled;
     const int cw = CellWidth();
     const int ch = CellHeight();
+    // Cells outside the canvas are not drawn: a text can be far wider than
+    // what is shown of it.
+    const QRect shown =
+        draw ? c.painter().transform().inverted().mapRect(QRect(0, 0, c.width(), c.height())) : QRect();
     if (draw) {
         c.setPen(active_);
         c.setBrush(active_);
@@ -320,6 +330,11 @@ void TCTLLED::DrawLedText(Canvas& c, const Rect& r, bool draw, bool enabled, con
             if (cell_.isNull())
                 BuildCell();
             const int x = r.left + column * cw;
+            if (!shown.intersects(QRect(x, y, cw, ch))) {
+                ++column;
+                columns_ = std::max(columns_, column);
+                continue;
+            }
             c.bitBlt(x, y, cw, ch, cell_, 0, 0);
             if (mayLight) {
                 const quint16 mask = (blinking_ && !blinkPhase_) ? 0 : LEDSegmentMask(character);
@@ -494,7 +509,12 @@ void TCTLLEDCustomLabel::Paint(Canvas& c)
     const Rect inner = Bevel()->Paint(c, {0, 0, width(), height()}, Transparent());
     if (inner.isEmpty())
         return;
-    QImage bitmap(inner.width(), inner.height(), QImage::Format_RGB32);
+    // Only the part of the label the canvas holds goes through the bitmap.
+    const QRect shown =
+        inner.toQRect() & c.painter().transform().inverted().mapRect(QRect(0, 0, c.width(), c.height()));
+    if (shown.isEmpty())
+        return;
+    QImage bitmap(shown.size(), QImage::Format_RGB32);
     bitmap.fill(toQColor(color_));
     // Kept in step by SetColor already; no second repaint from inside this one.
     led_->SuspendChanges();
@@ -502,7 +522,10 @@ void TCTLLEDCustomLabel::Paint(Canvas& c)
     led_->ResumeChanges(false);
     {
         Canvas bc(bitmap);
-        led_->DrawLedText(bc, {0, 0, inner.width(), inner.height()}, true, isEnabled(), text);
+        const int left = inner.left - shown.left();
+        const int top = inner.top - shown.top();
+        led_->DrawLedText(bc, {left, top, left + inner.width(), top + inner.height()}, true, isEnabled(),
+                          text);
     }
     if (Transparent()) {
         // Pixels of the label's colour let what is behind show through.
@@ -514,10 +537,28 @@ void TCTLLEDCustomLabel::Paint(Canvas& c)
                 if (line[x] == key)
                     line[x] = 0;
         }
-        c.painter().drawImage(inner.left, inner.top, keyed);
+        c.painter().drawImage(shown.topLeft(), keyed);
     } else {
-        c.bitBlt(inner.left, inner.top, inner.width(), inner.height(), bitmap, 0, 0);
+        c.bitBlt(shown.left(), shown.top(), shown.width(), shown.height(), bitmap, 0, 0);
     }
+}
+
+void TCTLLEDCustomLabel::paintEvent(QPaintEvent* e)
+{
+    // Only the part asked for is rendered: a label sized to a long text may
+    // be far larger than any screen.
+    const QRect part = e->rect() & rect();
+    if (part.isEmpty())
+        return;
+    QImage img(part.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        Canvas c(img);
+        c.painter().translate(-part.topLeft());
+        Paint(c);
+    }
+    QPainter p(this);
+    p.drawImage(part.topLeft(), img);
 }
 
 void TCTLLEDCustomLabel::mouseReleaseEvent(QMouseEvent* e)

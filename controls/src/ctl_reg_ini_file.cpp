@@ -1,9 +1,10 @@
 #include "controls/ctl_reg_ini_file.h"
 
+#include "platform/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcCtlRegistry, "orvan.controls.registry")
@@ -56,13 +57,8 @@ QString appendKey(const QString& file, const QString& key)
     bytes.append('[').append(key.toUtf8()).append("]\n");
     if (!bytes.startsWith("\xEF\xBB\xBF"))
         bytes.prepend("\xEF\xBB\xBF");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    out.write(bytes);
-    if (!out.commit())
-        return out.errorString();
-    return QString();
+    const platform::FileWrite written = platform::SaveFileSafely(file, bytes);
+    return written ? QString() : written.error;
 }
 
 } // namespace

@@ -205,8 +205,9 @@ qint64 CompressToStream(const QByteArray& bytes, QIODevice& dst)
     return CompressToStream(src, dst, bytes.size());
 }
 
-QByteArray DecompressFromStream(QIODevice& src)
+QByteArray DecompressFromStream(QIODevice& src, qint64 limit)
 {
+    limit = qMin(limit, kMaxDecodedSize);
     const qint32 total = ReadInt32(src);
     if (total < 0 || total > BytesLeft(src))
         damaged("Taille de flux compressé incorrecte");
@@ -226,7 +227,7 @@ QByteArray DecompressFromStream(QIODevice& src)
                                       reinterpret_cast<uchar*>(piece.data()));
         if (n < 0)
             damaged("Bloc compressé endommagé");
-        if (out.size() + n > kMaxDecodedSize)
+        if (out.size() + n > limit)
             damaged("Données décompressées trop longues");
         DecodeBudget::ChargeBytes(n);
         out.append(piece.constData(), n);
@@ -277,9 +278,50 @@ void WriteStringListEntry(QIODevice& dev, const QStringList& lines, bool compres
     WriteEntry(dev, text, compressed);
 }
 
+namespace
+{
+
+// The lines SplitLines makes of the text.
+qint64 countLines(const QByteArray& text)
+{
+    qint64 lines = 0;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        ++lines;
+        if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    return start < n ? lines + 1 : lines;
+}
+
+[[noreturn]] void textTooLong()
+{
+    damaged("Texte trop long");
+}
+
+} // namespace
+
 QStringList ReadStringListEntry(QIODevice& dev, bool compressed)
 {
-    return SplitLines(platform::fromWin1252(ReadEntry(dev, compressed)));
+    const qint64 room = DecodeBudget::TextLeft();
+    QByteArray text;
+    if (compressed) {
+        text = DecompressFromStream(dev, room);
+    } else {
+        const qint32 n = ReadInt32(dev);
+        if (n < 0 || n > BytesLeft(dev))
+            damaged("Taille d'entrée incorrecte");
+        if (n > room)
+            textTooLong();
+        text = ReadBytes(dev, n);
+    }
+    DecodeBudget::ChargeText(text.size(), countLines(text));
+    return SplitLines(platform::fromWin1252(text));
 }
 
 int PixelFormatColorCount(TCTLSavePixelFormat format)
@@ -494,6 +536,24 @@ void DecodeBudget::ChargePixels(qint64 pixels)
 void DecodeBudget::ChargeBytes(qint64 bytes)
 {
     charge(&DecodeBudget::bytes_, bytes, kMaxDecodedBytes, "Données décompressées trop longues");
+}
+
+void DecodeBudget::ChargeText(qint64 bytes, qint64 lines)
+{
+    DecodeBudget* b = tOutermostBudget;
+    const qint64 lineRoom = kMaxStringListLines - (b ? b->lines_ : 0);
+    if (bytes < 0 || lines < 0 || bytes > TextLeft() || lines > lineRoom)
+        damaged("Texte trop long");
+    if (b) {
+        b->text_ += bytes;
+        b->lines_ += lines;
+    }
+}
+
+qint64 DecodeBudget::TextLeft()
+{
+    const DecodeBudget* b = tOutermostBudget;
+    return kMaxStringListText - (b ? b->text_ : 0);
 }
 
 bool CheckWaveData(const QByteArray& data, TCTLWaveHeader* header)

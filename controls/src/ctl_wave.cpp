@@ -1,8 +1,9 @@
 #include "controls/ctl_wave.h"
 
+#include "platform/safe_file.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace ctl;
 
@@ -61,11 +62,10 @@ void TCTLWave::SaveToStream(QIODevice& dev)
 
 void TCTLWave::SaveToFile(const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ECTLFileError(CannotOpenText(fileName));
-    SaveToStream(file);
-    if (!file.commit())
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    SaveToStream(bytes);
+    if (!platform::SaveFileSafely(fileName, bytes.data()))
         throw ECTLFileError(CannotOpenText(fileName));
 }
 

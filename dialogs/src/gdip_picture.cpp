@@ -122,6 +122,8 @@ void TGDIPPicture::setData(const QByteArray& bytes)
     m_data = bytes;
     m_image = QImage();
     m_decoded = false;
+    m_keyed = QImage();
+    m_format.reset();
 }
 
 void TGDIPPicture::readImageDetails(const QImage& image)
@@ -143,10 +145,13 @@ void TGDIPPicture::LoadSize()
     readImageDetails(Image());
 }
 
-TImageFormat TGDIPPicture::ImageFormat() const
+namespace
+{
+
+TImageFormat readFormat(const QByteArray& data)
 {
     QBuffer buffer;
-    buffer.setData(m_data);
+    buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray f = QImageReader::imageFormat(&buffer);
     if (f == "bmp")
@@ -164,9 +169,6 @@ TImageFormat TGDIPPicture::ImageFormat() const
     return TImageFormat::Undefined;
 }
 
-namespace
-{
-
 // The image with every pixel of one colour made transparent.
 QImage keyed(const QImage& image, QRgb key)
 {
@@ -182,6 +184,25 @@ QImage keyed(const QImage& image, QRgb key)
 
 } // namespace
 
+TImageFormat TGDIPPicture::ImageFormat() const
+{
+    if (!m_format)
+        m_format = readFormat(m_data);
+    return *m_format;
+}
+
+QImage TGDIPPicture::KeyedImage(QRgb key) const
+{
+    const QImage image = Image();
+    if (image.isNull())
+        return image;
+    if (m_keyed.isNull() || (m_key & 0xFFFFFF) != (key & 0xFFFFFF)) {
+        m_keyed = keyed(image, key);
+        m_key = key;
+    }
+    return m_keyed;
+}
+
 void TGDIPPicture::Draw(QPainter& canvas, const QRect& rect)
 {
     if (m_empty)
@@ -190,7 +211,7 @@ void TGDIPPicture::Draw(QPainter& canvas, const QRect& rect)
     if (image.isNull())
         return;
     if (ImageFormat() == TImageFormat::Bmp) {
-        canvas.drawImage(rect.topLeft(), keyed(image, image.pixel(0, image.height() - 1)));
+        canvas.drawImage(rect.topLeft(), KeyedImage(image.pixel(0, image.height() - 1)));
         return;
     }
     m_width = image.width();
@@ -210,7 +231,7 @@ void TGDIPPicture::DrawOnGraphics(TGPGraphics& g, const QRectF& rect)
         const QRgb key = TransparentMode == TTransparentMode::Fixed
                              ? platform::gdi::toQColor(TransparentColor).rgb()
                              : image.pixel(0, image.height() - 1);
-        g.DrawImageRect(keyed(image, key), QRectF(rect.topLeft(), QSizeF(image.size())));
+        g.DrawImageRect(KeyedImage(key), QRectF(rect.topLeft(), QSizeF(image.size())));
         return;
     }
     g.DrawImageRect(image, rect);

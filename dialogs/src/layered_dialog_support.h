@@ -27,4 +27,10 @@ inline int roundToInt(double v)
     return static_cast<int>(std::lround(v));
 }
 
+// A side of the pop-up: at least 1 and at most `limit` pixels.
+inline int boundedSide(double v, int limit)
+{
+    return v >= 1 ? (v < limit ? roundToInt(v) : limit) : 1;
+}
+
 } // namespace dialogs::layered_support

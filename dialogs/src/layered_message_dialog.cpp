@@ -217,6 +217,9 @@ TLayeredMessageDialog::TLayeredMessageDialog(QObject* owner)
 TLayeredMessageDialog::~TLayeredMessageDialog()
 {
     m_timer.stop();
+    // A modal Execute still running returns once its loop has ended.
+    if (m_loop)
+        m_loop->quit();
     delete m_form.data();
 }
 
@@ -372,6 +375,14 @@ void TLayeredMessageDialog::ComputeSize()
         l.TotalWidth = std::max<double>(l.TotalWidth, m_minimumWidth);
     if (m_minimumHeight != 0)
         l.TotalHeight = std::max<double>(l.TotalHeight, m_minimumHeight);
+    // Beyond the largest pop-up the body gives up its bottom first.
+    const double over = l.TotalHeight + 2.0 * m_margin - kMaxPopupSide;
+    if (over > 0) {
+        const double cut = std::min(over, l.BodyHeight);
+        l.BodyHeight -= cut;
+        l.TotalHeight -= cut;
+    }
+    l.TotalWidth = std::min<double>(l.TotalWidth, kMaxPopupSide);
 }
 
 TDialogAreas TLayeredMessageDialog::AreasFor(QSize clientSize) const
@@ -402,10 +413,11 @@ void TLayeredMessageDialog::layoutButtons()
     TDialogAreas a = AreasFor(m_form->size());
     QSize size = m_form->size();
     if (neededW > a.Buttons.width())
-        size.setWidth(roundToInt(neededW + 2 * m_margin));
+        size.setWidth(boundedSide(neededW + 2.0 * m_margin, kMaxPopupSide));
     if (neededH > a.Buttons.height())
-        size.setHeight(roundToInt(m_layout.ProgressHeight + m_layout.BodyHeight + m_layout.CaptionHeight +
-                                  neededH + 2 * m_margin + S));
+        size.setHeight(boundedSide(m_layout.ProgressHeight + m_layout.BodyHeight + m_layout.CaptionHeight +
+                                       neededH + 2.0 * m_margin + S,
+                                   kMaxPopupSide));
     if (size != m_form->size())
         m_form->resize(size);
     a = AreasFor(size);
@@ -429,7 +441,8 @@ void TLayeredMessageDialog::Relayout()
     if (!m_form || m_closed)
         return;
     ComputeSize();
-    m_form->resize(roundToInt(m_layout.TotalWidth), roundToInt(m_layout.TotalHeight + 2 * m_margin));
+    m_form->resize(boundedSide(m_layout.TotalWidth, kMaxPopupSide),
+                   boundedSide(m_layout.TotalHeight + 2.0 * m_margin, kMaxPopupSide));
     layoutButtons();
     m_form->rebuildBuffer();
     m_form->redraw();

@@ -78,10 +78,15 @@ int TLayeredMessageDialog::Execute()
         m_timer.start(m_timeOut);
     QEventLoop loop;
     m_loop = &loop;
+    // A pop-up deleted with its owner window ends the loop too.
+    connect(m_form, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const QPointer<TLayeredMessageDialog> self(this);
     m_form->show();
     m_form->activateWindow();
     m_form->setFocus();
     loop.exec();
+    if (!self)
+        return mrCancel; // the dialog was deleted while it waited
     m_loop = nullptr;
     m_timer.stop();
     if (OnClose)

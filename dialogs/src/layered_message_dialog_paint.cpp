@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace dialogs
@@ -80,10 +81,14 @@ QRect TLayeredMessageDialog::bodyRect(TGPGraphics& g, QSize size)
     p.MeasureOnly = true;
     const MarkupResult m = MarkupDraw(g, p);
     const QSize measured(m.Width, m.Height);
-    const QPoint corner = m_htmlText.Location() == hlCustom
-                              ? QPoint(m_htmlText.Left(), m_htmlText.Top())
-                              : PlaceInArea(area, measured, m_htmlText.Location());
-    return QRect(corner, measured);
+    QPoint corner = m_htmlText.Location() == hlCustom ? QPoint(m_htmlText.Left(), m_htmlText.Top())
+                                                      : PlaceInArea(area, measured, m_htmlText.Location());
+    if (m_htmlText.Location() != hlCustom && measured.height() > area.height())
+        corner.setY(roundToInt(area.y())); // a body cut to the pop-up keeps its top
+    // Lines far below the pop-up are neither painted nor hit (a line partly
+    // shown at its bottom still is).
+    const int below = std::clamp(size.height() - corner.y() + kMaxPopupSide, 0, measured.height());
+    return QRect(corner, QSize(measured.width(), below));
 }
 
 QString TLayeredMessageDialog::AnchorAt(QPoint at, QSize size)

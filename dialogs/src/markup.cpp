@@ -94,9 +94,10 @@ Engine::Picture Engine::findPicture(const QString& source, int width, int height
             const QSize size = m_p.Images->ImageSize;
             found.size = size;
             const QImage& image = m_p.Images->Images[static_cast<size_t>(n)];
+            // On paper the picture is stretched by the resolution factor.
             found.draw = [this, image, size](QPoint at) {
-                if (!m_p.Printing)
-                    m_g.DrawImageRect(image, QRectF(at, QSizeF(size)));
+                const QSizeF drawn = m_p.Printing ? QSizeF(size) * m_p.ResolutionFactor : QSizeF(size);
+                m_g.DrawImageRect(image, QRectF(at, drawn));
             };
         }
     } else if (upper.startsWith(QLatin1String("SSYS:")) || upper.startsWith(QLatin1String("LSYS:"))) {
@@ -241,7 +242,7 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
         const int xBefore = line.x;
         const QChar lastBefore = line.last;
         int width = 0;
-        const QString run = DecodeEntities(m_text.mid(pos, runEnd - pos));
+        const QString run = DecodeRunEntities(m_text.mid(pos, runEnd - pos));
         // Link text going on after the run's blank: the underline goes under the blank.
         const bool underlineOn =
             m_style.inLink && m_style.underline && run.endsWith(QLatin1Char(' ')) && runEnd < end &&
@@ -269,7 +270,7 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
 
 MarkupResult Engine::run()
 {
-    m_text = m_p.Text;
+    m_text = DecodeEntities(m_p.Text);
     const int hash = static_cast<int>(m_text.indexOf(QLatin1String("<#")));
     if (hash >= 0) {
         m_text.remove(hash, 1);

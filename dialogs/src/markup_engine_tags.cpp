@@ -17,7 +17,13 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
     const auto is = [&](const char* name) { return n == QLatin1String(name); };
 
     if (t.closing) {
-        if (is("A")) {
+        if (n.startsWith(QLatin1Char('B'))) {
+            // "</B>" ends bold; any other closing tag in B ends blinking.
+            if (text.compare(QLatin1String("</B>"), Qt::CaseInsensitive) == 0)
+                m_style.font.setBold(false);
+            else
+                m_style.color = m_start.color;
+        } else if (is("A")) {
             if (paint && linkShown()) {
                 m_style.underline = false;
                 m_style.background = m_style.savedLinkBackground;
@@ -32,10 +38,6 @@ bool Engine::tag(const QString& text, Pass pass, Line& line, bool& endsLine)
                         QRect(m_style.linkStartX, line.top, line.x - m_style.linkStartX, ghHeight());
             }
             m_style.inLink = false;
-        } else if (is("B")) {
-            m_style.font.setBold(false);
-        } else if (is("BLINK")) {
-            m_style.color = m_start.color;
         } else if (is("E")) {
             if (paint)
                 m_style.errorMark = false;

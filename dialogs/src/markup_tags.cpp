@@ -21,12 +21,49 @@ struct Entity {
     char16_t ch;
 };
 
-// Names without the leading "&" and trailing ";".
-constexpr Entity kEntities[] = {
-    {"amp", u'&'},       {"quot", u'"'},      {"sect", u'\u00A7'}, {"permil", u'\u2030'},
-    {"reg", u'\u00AE'},  {"copy", u'\u00A9'}, {"para", u'\u00B6'}, {"trade", u'\u2122'},
-    {"euro", u'\u20AC'}, {"nbsp", u' '},      {"lt", u'<'},        {"gt", u'>'},
+// Replaced over the whole text before the tags are read; names without the
+// leading "&" and trailing ";".
+constexpr Entity kTextEntities[] = {
+    {"amp", u'&'},       {"quot", u'"'},      {"sect", u'\u00A7'},  {"permil", u'\u2030'}, {"reg", u'\u00AE'},
+    {"copy", u'\u00A9'}, {"para", u'\u00B6'}, {"trade", u'\u2122'}, {"euro", u'\u20AC'},
 };
+
+// Replaced in each run of text.
+constexpr Entity kRunEntities[] = {{"nbsp", u' '}, {"lt", u'<'}, {"gt", u'>'}};
+
+// The entity of the table that `text` ends with, as "&name;"; null for none.
+template <size_t N> const Entity* entityAtEnd(const QString& text, const Entity (&table)[N])
+{
+    for (const Entity& e : table) {
+        const QLatin1String name(e.name);
+        const qsizetype len = name.size() + 2;
+        if (text.size() >= len && text[text.size() - len] == QLatin1Char('&') &&
+            QStringView(text).mid(text.size() - len + 1, name.size()).compare(name, Qt::CaseInsensitive) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+// The text with every entity of the table replaced, left to right; a
+// replacement that ends a new entity with what comes after it is replaced
+// in turn once that entity's ";" is reached.
+template <size_t N> QString replaceEntities(const QString& text, const Entity (&table)[N])
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        out += c;
+        if (c != QLatin1Char(';'))
+            continue;
+        if (const Entity* e = entityAtEnd(out, table)) {
+            out.chop(qsizetype(qstrlen(e->name)) + 2);
+            out += QChar(e->ch);
+        }
+    }
+    return out;
+}
 
 struct NamedColor {
     const char* name;
@@ -134,7 +171,7 @@ Tag parseTag(const QString& text)
             }
         }
         if (!name.isEmpty() && !tag.attributes.contains(name))
-            tag.attributes.insert(name, DecodeEntities(value));
+            tag.attributes.insert(name, value);
     }
     return tag;
 }
@@ -175,31 +212,15 @@ ColorRef ColorFromHex(const QString& hex)
 
 QString DecodeEntities(const QString& text)
 {
-    if (!text.contains(QLatin1Char('&')))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    const int n = static_cast<int>(text.size());
-    for (int i = 0; i < n; ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            bool decoded = false;
-            for (const Entity& e : kEntities) {
-                const QLatin1String name(e.name);
-                const int len = static_cast<int>(name.size());
-                if (i + 1 + len < n && text[i + 1 + len] == QLatin1Char(';') &&
-                    QStringView(text).mid(i + 1, len).compare(name, Qt::CaseInsensitive) == 0) {
-                    out += QChar(e.ch);
-                    i += len + 1;
-                    decoded = true;
-                    break;
-                }
-            }
-            if (decoded)
-                continue;
-        }
-        out += text[i];
-    }
-    return out;
+    // Only "&amp;" makes a new "&": taking the text left to right and
+    // looking back at every ";" gives what rounds of one replacement of each
+    // entity, until a round replaces nothing, give.
+    return replaceEntities(text, kTextEntities);
+}
+
+QString DecodeRunEntities(const QString& run)
+{
+    return replaceEntities(run, kRunEntities);
 }
 
 QString MarkupEscape(const QString& text)
@@ -209,7 +230,9 @@ QString MarkupEscape(const QString& text)
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '&':
-            out += QLatin1String("&amp;");
+            // An empty tag keeps the "&" from making an entity with what
+            // follows it.
+            out += QLatin1String("&<>");
             break;
         case '<':
             out += QLatin1String("&lt;");

@@ -7,10 +7,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "full_disk.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -437,6 +440,30 @@ TEST_F(CtlRegistryStore, BlankPathUsesTheDefaultRegistryPath)
     EXPECT_EQ(ini.RegistryBasePath(), QStringLiteral("Software\\SpineTitle\\"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("t"), {}), QStringLiteral("by title"));
     QCoreApplication::setApplicationName(oldName);
+}
+
+TEST(CtlRegistryFullDisk, AKeyNotCreatedOnAFullDiskLeavesTheStoreWhole)
+{
+    FullDisk disk;
+    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.folder()));
+    const QString file = TCTLRegIniFile::storeFile(rpCurrentUser);
+    ASSERT_TRUE(file.startsWith(disk.folder()));
+    // On the small disk the store and its new copy do not both fit: the disk
+    // runs full on the way.
+    const QByteArray old = "[Software\\Orvan\\Old]\n" + QByteArray(150000, ';') + "\nv=1\n";
+    writeFile(file, old);
+    if (!disk.onTmpfs())
+        disk.fill();
+    const TCTLRegIniFile opened(rpCurrentUser, false, QStringLiteral("Software\\Orvan\\New"));
+    disk.free();
+    EXPECT_FALSE(opened.isOpen());
+    EXPECT_FALSE(opened.errorString().isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    qputenv("XDG_CONFIG_HOME", oldHome);
 }
 
 TEST(CtlApplicationPaths, DefaultRegistryPath)

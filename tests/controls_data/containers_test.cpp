@@ -3,14 +3,22 @@
 #include "controls/ctl_global_container.h"
 #include "controls/ctl_lists.h"
 
+#include "controls/ctl_block_codec.h"
+
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "full_disk.h"
 #include "le_bytes.h"
+#include "process_probes.h"
 
 using namespace ctl;
 
@@ -53,6 +61,27 @@ template <typename List> void roundTrip(const List& from, List& to, const QStrin
         EXPECT_EQ(to.ItemAt(i)->Ident(), from.ItemAt(i)->Ident());
         EXPECT_EQ(to.ItemAt(i)->Compressed(), from.ItemAt(i)->Compressed());
     }
+}
+
+// A compressed entry of `blocks` blocks, each decoding to 32760 bytes `c`.
+QByteArray repeatedBlocks(char c, int blocks)
+{
+    const QByteArray block = CompressBlock(QByteArray(32760, c));
+    QByteArray entry = int32(static_cast<qint32>(blocks * (4 + block.size())));
+    entry.reserve(entry.size() + qsizetype(blocks) * (4 + block.size()));
+    for (int i = 0; i < blocks; ++i)
+        entry += int32(static_cast<qint32>(block.size())) + block;
+    return entry;
+}
+
+// A string-list stream (no offsets) of items with data: each entry is
+// written as it comes, compressed when the flag says so.
+QByteArray stringListStream(const QList<std::pair<bool, QByteArray>>& entries)
+{
+    QByteArray s = int32(static_cast<qint32>(entries.size()));
+    for (const auto& [compressed, entry] : entries)
+        s += char(TCTLListItem::kDataBit | (compressed ? 1 : 0)) + entry;
+    return s;
 }
 
 } // namespace
@@ -241,6 +270,91 @@ TEST(Lists, DamagedContainerContentFailsAndLeavesTheListEmpty)
     TCTLStringList list;
     list.LoadFromStream(in, true);
     EXPECT_EQ(list.ItemCount(), 3);
+}
+
+TEST(Lists, HostileStringListsAreRefusedWithinBoundedMemory)
+{
+    // Every line is a string of its own: a few bytes that decode to millions
+    // of line ends, or to one line of 260 MB, are refused before the lines
+    // are made; one stream's entries share one bound.
+    QList<std::pair<bool, QByteArray>> shared;
+    for (int i = 0; i < 20; ++i)
+        shared.append({false, int32(60000) + QByteArray(60000, '\r')});
+    const struct {
+        const char* name;
+        QByteArray stream;
+    } cases[] = {
+        {"33 million line ends in 40 KB", stringListStream({{true, repeatedBlocks('\r', 1000)}})},
+        {"one line of 268 MB in 340 KB", stringListStream({{true, repeatedBlocks('x', 8200)}})},
+        {"1.1 million line ends uncompressed",
+         stringListStream({{false, int32(1100000) + QByteArray(1100000, '\n')}})},
+        {"twenty entries of 60000 lines", stringListStream(shared)},
+    };
+    for (const auto& c : cases) {
+        QBuffer in;
+        in.setData(c.stream);
+        in.open(QIODevice::ReadOnly);
+        TCTLStringList list;
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 grownKb =
+            PeakGrowthKb([&] { EXPECT_THROW(list.LoadFromStream(in, false), ECTLStreamError); });
+        EXPECT_EQ(list.ItemCount(), 0) << c.name;
+        EXPECT_LT(grownKb, 256 * 1024) << c.name;
+        EXPECT_LT(clock.elapsed(), 120000) << c.name; // a ceiling against a hang only
+    }
+
+    // A big list of real text still loads whole.
+    QStringList lines;
+    for (int i = 0; i < 300000; ++i)
+        lines.append(QStringLiteral("ligne numéro %1 du texte").arg(i));
+    TCTLStringList source;
+    source.Item(source.AddItem())->SetItems(lines);
+    source.Item(0)->SetCompressed(true);
+    QBuffer saved;
+    saved.open(QIODevice::WriteOnly);
+    source.SaveToStream(saved, true);
+    QBuffer in;
+    in.setData(saved.data());
+    in.open(QIODevice::ReadOnly);
+    TCTLStringList back;
+    back.LoadFromStream(in, true);
+    ASSERT_EQ(back.ItemCount(), 1);
+    EXPECT_EQ(back.Item(0)->Items(), lines);
+}
+
+TEST(Lists, SavingOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    // Each file is larger than the small disk: the disk runs full on the way.
+    TCTLStringList strings;
+    strings.Item(strings.AddItem())->SetItems({QString(300000, QLatin1Char('n'))});
+    TCTLWave sound;
+    sound.SetWaveData(wave(300000, 'w'));
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> save;
+    } writers[] = {
+        {"container", [&](const QString& file) { strings.SaveToFile(file); }},
+        {"wave", [&](const QString& file) { sound.SaveToFile(file); }},
+    };
+    for (const auto& w : writers) {
+        FullDisk disk;
+        const QString file = disk.path(QStringLiteral("old.dat"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old data");
+        }
+        if (!disk.onTmpfs())
+            disk.fill();
+        EXPECT_THROW(w.save(file), ECTLFileError) << w.name;
+        disk.free();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old data")) << w.name;
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("old.dat")})
+            << w.name;
+    }
 }
 
 TEST(Lists, AssignCopiesItemsOfTheSameKindWithOneNotification)

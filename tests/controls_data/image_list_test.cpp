@@ -99,6 +99,46 @@ TEST(ImageList, AddingAStripOfThreeImages)
     EXPECT_EQ(more.ImageBitmap(4), item.ImageBitmap(1));
 }
 
+TEST(ImageList, AppendingImagesOneAtATimeGrowsTheStripRarely)
+{
+    // 2048 appends of one image each (the whole strip of 32768 pixels, masked
+    // too): the strips are reallocated, and their pixels copied, a number of
+    // times that grows with the log of the images, not with each append.
+    TCTLImageListItem item;
+    item.SetMasked(true);
+    QImage one(16, 16, QImage::Format_RGB32);
+    QImage mask(16, 16, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    int reallocations = 0;
+    qint64 pixelsAllocated = 0;
+    const uchar* bits = nullptr;
+    for (int i = 0; i < 2048; ++i) {
+        one.fill(qRgb(i % 256, i / 256, 7));
+        item.AddStrip(one, mask);
+        if (item.Strip().constBits() != bits) {
+            bits = item.Strip().constBits();
+            ++reallocations;
+            pixelsAllocated += qint64(item.Strip().width()) * item.Strip().height();
+        }
+    }
+    EXPECT_EQ(item.ImageCount(), 2048);
+    EXPECT_EQ(item.UsedWidth(), 32768);
+    EXPECT_LE(reallocations, 16);
+    EXPECT_LE(pixelsAllocated, 4 * 32768 * 16);
+    EXPECT_EQ(item.ImageBitmap(1000).pixel(3, 3), qRgb(1000 % 256, 1000 / 256, 7));
+    EXPECT_EQ(item.MaskStrip().pixel(2047 * 16, 0), qRgb(255, 255, 255));
+
+    // A strip with room to spare is written trimmed to its images.
+    TCTLImageListItem three;
+    for (int i = 0; i < 3; ++i)
+        three.AddStrip(one);
+    TCTLImageListItem back;
+    readItem(back, itemBytes(three));
+    EXPECT_EQ(back.ImageCount(), 3);
+    EXPECT_EQ(back.Strip().width(), 48);
+    EXPECT_EQ(back.ImageBitmap(2), three.ImageBitmap(2));
+}
+
 TEST(ImageList, SizeSettersClearOnlyOnARealChange)
 {
     const struct {

@@ -4,11 +4,18 @@
 
 #include "../controls_gfx/pixel_probe.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include "alloc_probe.h"
 
 using namespace platform::gdi;
 using pixel_probe::at;
@@ -116,6 +123,71 @@ TEST(LEDLabel, AutoSizeFollowsDigitsCaptionAndBevel)
     EXPECT_EQ(counter.label->size(), QSize(61, 32));
     // The digits start inside the frame.
     EXPECT_EQ(at(counter.grab(), 3 + 9, 3 + 3), kLit);
+}
+
+TEST(LEDLabel, AHugeAutoSizedLabelPaintsOnlyWhatIsShown)
+{
+    // Sized to its text, a label can be far larger than the window it is
+    // shown in: painting it takes memory for what is shown, not for it all.
+    const struct {
+        const char* name;
+        QString caption;
+        quint8 bars;
+        quint8 thickness;
+        QSize size;
+    } cases[] = {
+        {"100000 characters", QString(100000, QLatin1Char('8')), 8, 2, QSize(1800001, 26)},
+        {"10000 lines of huge segments", QStringLiteral("8\r").repeated(10000), 255, 255,
+         QSize(1531, QWIDGETSIZE_MAX)},
+    };
+    for (const bool labelFirst : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto window = std::make_unique<QWidget>();
+            window->resize(320, 200);
+            QPointer<TCTLLEDLabel> label = new TCTLLEDLabel(window.get());
+            label->LED()->SetHorzsize(c.bars);
+            label->LED()->SetVertsize(c.bars == 8 ? 6 : c.bars);
+            label->LED()->SetThickness(c.thickness);
+            label->SetAutoSize(true);
+            label->SetCaption(c.caption);
+            EXPECT_EQ(label->size(), c.size);
+            window->show();
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                QElapsedTimer clock;
+                clock.start();
+                const qint64 allocated = BytesAllocatedDuring([&] {
+                    label->repaint();
+                    window->resize(400, 250);
+                    QFont f = label->font();
+                    f.setPointSize(f.pointSize() + 4);
+                    label->setFont(f);
+                    label->repaint();
+                    QApplication::processEvents();
+                });
+                if (CanCountAllocations()) {
+                    EXPECT_LT(allocated, 64LL * 1024 * 1024);
+                }
+                EXPECT_LT(clock.elapsed(), 120000); // a ceiling against a hang only
+                // The first cell is drawn as ever.
+                const QImage shown = window->grab(QRect(0, 0, 40, 40)).toImage();
+                EXPECT_EQ(at(shown, 1, 1), kBack);
+                if (c.bars == 8) {
+                    EXPECT_EQ(at(shown, 9, 3), kLit);
+                }
+                if (labelFirst) {
+                    delete label.data();
+                    window->repaint();
+                } else {
+                    window.reset();
+                    EXPECT_FALSE(label);
+                }
+                loop.quit();
+            });
+            loop.exec();
+        }
+    }
 }
 
 TEST(LEDLabel, AutoSizeHoldsInALayout)

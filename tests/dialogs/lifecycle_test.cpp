@@ -125,6 +125,37 @@ TEST(DialogLifeCycle, LayeredDialogLivesInAShownWindowAndDiesInEitherOrder)
     }
 }
 
+TEST(DialogLifeCycle, ModalExecuteEndsWhenTheDialogOrItsOwnerIsDeleted)
+{
+    for (const bool deleteOwner : {false, true}) {
+        auto main = std::make_unique<QMainWindow>();
+        main->show();
+        QPointer<TLayeredMessageDialog> dialog = new TLayeredMessageDialog(main.get());
+        dialog->Buttons().Add().SetCaption(QStringLiteral("Ok"));
+        QPointer<TLayeredMessageDialogForm> form;
+        // Were Execute to wait on, this ends it after a generous while.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(30000);
+        int result = -1;
+        inNestedLoop([&] {
+            QTimer::singleShot(0, [&] {
+                form = dialog->Form();
+                if (deleteOwner)
+                    main.reset(); // takes the dialog and its pop-up with it
+                else
+                    delete dialog.data();
+            });
+            result = dialog->Execute();
+        });
+        EXPECT_TRUE(guard.isActive()) << deleteOwner;
+        EXPECT_EQ(result, mrCancel) << deleteOwner;
+        EXPECT_FALSE(dialog);
+        EXPECT_FALSE(form);
+    }
+}
+
 TEST(DialogLifeCycle, DeletedPictureContainerAndImageListAreForgotten)
 {
     Shown s;

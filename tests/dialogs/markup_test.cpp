@@ -101,13 +101,17 @@ TEST(Markup, DesignTextIsTwoLinesWithABoldFirstLineAndRedVersions)
     EXPECT_GT(black, red);
 }
 
-TEST(Markup, PlainTextDecodesEntitiesOnceAndSurvivesTruncatedTags)
+TEST(Markup, PlainTextDecodesEntitiesAndSurvivesTruncatedTags)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"&amp;", "&"},
         {"&AMP;", "&"},
-        {"&amp;lt;", "&lt;"},
-        {"&amp;amp;", "&amp;"},
+        // The named entities are replaced over the whole text until none is
+        // left; "&lt;", "&gt;" and "&nbsp;" then in each run.
+        {"&amp;lt;", "<"},
+        {"&amp;amp;", "&"},
+        {"&amp;amp;quot;", "\""},
+        {"&amp;lt;B&amp;gt;x", "<B>x"},
         {"&lt;B&gt;x", "<B>x"},
         {"a&nbsp;b", "a b"},
         {"&quot;&euro;&copy;&reg;&trade;&sect;&para;&permil;",
@@ -436,6 +440,64 @@ TEST(Markup, PrintingDrawsListPictures)
                 red += isRed(p.image.pixel(x, y)) ? 1 : 0;
         EXPECT_GE(red, 40) << printing;
     }
+}
+
+TEST(Markup, PrintingDrawsImageListPicturesScaled)
+{
+    TMarkupImageList list;
+    list.ImageSize = QSize(6, 6);
+    QImage blue(6, 6, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    list.Images.push_back(blue);
+    const auto isBlue = [](QRgb c) { return qAlpha(c) > 200 && qBlue(c) > 200 && qRed(c) < 50; };
+    const struct {
+        bool printing;
+        double factor;
+        int edge; // of the blue square drawn from (1, 0)
+    } cases[] = {{false, 3.0, 6}, {true, 1.0, 6}, {true, 3.0, 18}};
+    for (const auto& c : cases) {
+        const Painted p = paint(QStringLiteral("<IMG SRC=\"IDX:0\">"), {40, 40}, [&](MarkupParams& mp) {
+            mp.Images = &list;
+            mp.Printing = c.printing;
+            mp.ResolutionFactor = c.factor;
+        });
+        EXPECT_TRUE(isBlue(p.image.pixel(1, 0))) << c.printing << c.factor;
+        EXPECT_TRUE(isBlue(p.image.pixel(c.edge, c.edge - 1))) << c.printing << c.factor;
+        EXPECT_FALSE(isBlue(p.image.pixel(c.edge + 1, c.edge))) << c.printing << c.factor;
+    }
+}
+
+TEST(Markup, EntitiesAreDecodedBeforeTheTagsAreRead)
+{
+    // A quote written as an entity still closes an attribute value.
+    const Painted red = paint(QStringLiteral("<FONT COLOR=&quot;#FF0000&quot;>wwww</FONT>"), {80, 30});
+    int reds = 0;
+    for (int y = 0; y < red.image.height(); ++y)
+        for (int x = 0; x < red.image.width(); ++x)
+            reds += isRed(red.image.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(reds, 10);
+    EXPECT_EQ(red.result.PlainText, QStringLiteral("wwww"));
+    // A doubled ampersand takes the room of one.
+    EXPECT_EQ(measure(QStringLiteral("&amp;amp;")).Width, measure(QStringLiteral("&amp;")).Width);
+}
+
+TEST(Markup, AnyClosingTagInBOtherThanBoldEndsBlinking)
+{
+    // Blinking text takes the white of the background brush; a closing tag
+    // beginning "</B" other than "</B>" gives the text its colour back.
+    const auto ink = [](const QString& text) {
+        const Painted p = paint(text, {120, 30});
+        int n = 0;
+        for (int y = 0; y < p.image.height(); ++y)
+            for (int x = 0; x < p.image.width(); ++x)
+                n += qAlpha(p.image.pixel(x, y)) > 100 && qRed(p.image.pixel(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(ink(QStringLiteral("<BLINK>wwww")), 0);
+    EXPECT_EQ(ink(QStringLiteral("<BLINK>ww</B>ww")), 0);
+    for (const char* closing : {"</BLINK>", "</BR>", "</BODY>", "</BX>"})
+        EXPECT_GT(ink(QStringLiteral("<BLINK>ww") + QLatin1String(closing) + QStringLiteral("ww")), 10)
+            << closing;
 }
 
 // Layout time grows with the text's length, not its square: the cost per

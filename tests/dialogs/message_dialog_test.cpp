@@ -1,14 +1,18 @@
 #include "dialogs/firmware_confirmation.h"
 #include "dialogs/layered_message_dialog.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+
+#include "process_probes.h"
 
 using namespace dialogs;
 using namespace platform::gdi;
@@ -281,6 +285,54 @@ TEST(LayeredMessageDialog, ProgressReachingTheMaximumClosesWithOk)
     d.SetProgressValue(0);
     d.SetTimeOut(200);
     EXPECT_EQ(executeWith(d, [&d](QWidget*) { d.SetProgressValue(100); }), mrTimeOut);
+}
+
+TEST(LayeredMessageDialog, HostileBodiesKeepThePopUpAndItsBufferBounded)
+{
+    QImage dot(2, 2, QImage::Format_ARGB32);
+    dot.fill(Qt::red);
+    const int limit = TLayeredMessageDialog::kMaxPopupSide;
+    const struct {
+        const char* name;
+        QString text;
+        int minimum;
+    } cases[] = {
+        {"a picture drawn 32767 x 32767", QStringLiteral("<IMG SRC=\"a\" WIDTH=\"32767\" HEIGHT=\"32767\">"),
+         0},
+        {"20000 lines", QStringLiteral("ligne<BR>").repeated(20000), 0},
+        {"minimum sizes of 2e9", QStringLiteral("court"), 2000000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGDIPPictureContainer container;
+        TPictureItem& item = container.Items().Add();
+        item.Name = QStringLiteral("a");
+        item.Picture().AssignImage(dot);
+        TLayeredMessageDialog d;
+        d.SetModal(false);
+        d.SetCaption(QStringLiteral("Titre"));
+        d.SetPictureContainer(&container);
+        d.HTMLText().SetText(c.text);
+        d.SetMinimumWidth(c.minimum);
+        d.SetMinimumHeight(c.minimum);
+        d.Buttons().Add().SetCaption(QStringLiteral("Ok"));
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 grownKb = PeakGrowthKb([&] {
+            ASSERT_EQ(d.Execute(), mrOk);
+            QApplication::processEvents();
+        });
+        EXPECT_LT(grownKb, 256 * 1024);
+        EXPECT_LT(clock.elapsed(), 120000); // a ceiling against a hang only
+        ASSERT_NE(d.Form(), nullptr);
+        const QSize size = d.Form()->size();
+        EXPECT_LE(size.width(), limit);
+        EXPECT_LE(size.height(), limit);
+        EXPECT_EQ(d.Form()->BackBuffer().size(), size);
+        // The button stays inside the pop-up, where it can be pressed.
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(d.Buttons().Items(0).Rect));
+        d.CloseDialog(mrOk);
+    }
 }
 
 TEST(LayeredMessageDialog, StylesOutsideTheTableAreIgnored)

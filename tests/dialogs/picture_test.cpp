@@ -1,6 +1,7 @@
 #include "dialogs/gdip_layer.h"
 #include "dialogs/gdip_picture.h"
 #include "dialogs/gdip_picture_container.h"
+#include "dialogs/markup.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include "alloc_probe.h"
 
 using namespace dialogs;
 
@@ -292,4 +295,59 @@ TEST(GdipPicture, DeclaredSizesBeyondTheBoundAreNotDecoded)
     // Within the bound a short file still decodes to its declared size.
     p.LoadFromBytes(declaredBitmap(4, 4, 48));
     EXPECT_EQ(p.Image().size(), QSize(4, 4));
+}
+
+TEST(GdipPicture, TransparentBitmapIsKeyedOncePerContentAndKey)
+{
+    // 200 references to a 70-byte BMP declaring 2048 x 2048, painted keyed
+    // on its colour: the keyed image (16 MB) is made once, not per drawing.
+    TGDIPPictureContainer container;
+    TPictureItem& item = container.Items().Add();
+    item.Name = QStringLiteral("p");
+    TGDIPPicture& pic = item.Picture();
+    pic.LoadFromBytes(declaredBitmap(2048, 2048, 16));
+    ASSERT_EQ(pic.Image().size(), QSize(2048, 2048));
+    pic.Transparent = true;
+    MarkupParams params;
+    params.Text = QString(QStringLiteral("<IMG SRC=\"p\">")).repeated(200);
+    params.Rect = QRect(0, 0, 0, 300);
+    params.PictureContainer = &container;
+    QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::green);
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 allocated = BytesAllocatedDuring([&] {
+        for (int pass = 0; pass < 2; ++pass) {
+            QPainter painter(&target);
+            TGPGraphics g(painter);
+            (void)MarkupDraw(g, params);
+            pic.Draw(painter, QRect(0, 0, 10, 10));
+        }
+    });
+    if (CanCountAllocations()) {
+        EXPECT_LT(allocated, 64LL * 1024 * 1024);
+    }
+    EXPECT_LT(timer.elapsed(), 120000); // a ceiling against a hang only
+
+    // Another key makes the keyed image again, with the new key.
+    QImage img = solid(4, 4, Qt::white);
+    img.setPixel(1, 1, qRgb(0, 0, 255));
+    TGDIPPicture small;
+    small.LoadFromBytes(encoded(img, "BMP"));
+    small.Transparent = true;
+    QImage canvas = solid(4, 4, Qt::green);
+    const auto draw = [&] {
+        QPainter painter(&canvas);
+        TGPGraphics g(painter);
+        small.DrawOnGraphics(g, QRectF(0, 0, 4, 4));
+    };
+    draw(); // keyed on white, the lower-left pixel
+    EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(canvas.pixel(1, 1), qRgb(0, 0, 255));
+    small.TransparentMode = TTransparentMode::Fixed;
+    small.TransparentColor = 0xFF0000; // blue
+    canvas.fill(Qt::green);
+    draw();
+    EXPECT_EQ(canvas.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(1, 1), qRgb(0, 255, 0));
 }

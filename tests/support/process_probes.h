@@ -19,6 +19,36 @@ inline qint64 ResidentKb()
     return 0;
 }
 
+// This process's peak resident memory since it started or since the last
+// ResetPeakResident(), in KiB (0 when unknown).
+inline qint64 PeakResidentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Makes the peak resident memory the present one; false where the system
+// does not allow it.
+inline bool ResetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// How much the peak resident memory grows, in KiB, while work runs.
+template <typename Work> qint64 PeakGrowthKb(Work&& work)
+{
+    ResetPeakResident();
+    const qint64 before = ResidentKb();
+    work();
+    return PeakResidentKb() - before;
+}
+
 // 127.0.0.1:port.
 inline sockaddr_in LoopbackAddress(quint16 port)
 {

@@ -149,6 +149,7 @@ signals:
 protected:
     void Loaded() override;
     void Paint(Canvas& c) override;
+    void paintEvent(QPaintEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 

@@ -101,12 +101,19 @@ constexpr qint64 kMaxDecodedSize = qint64(256) * 1024 * 1024;
 // together, and most bytes its compressed entries may decode to.
 constexpr qint64 kMaxDecodedPixels = qint64(16) * 1024 * 1024;
 constexpr qint64 kMaxDecodedBytes = kMaxDecodedSize;
+// Most text and lines the string-list entries of one stream read may hold,
+// all entries together: a line costs a string of its own, so the lines are
+// bounded besides the bytes.
+constexpr qint64 kMaxStringListText = qint64(16) * 1024 * 1024;
+constexpr qint64 kMaxStringListLines = qint64(1) << 20;
 
-// While one is alive, the bitmaps and compressed entries read on this thread
-// count against one budget of kMaxDecodedPixels and kMaxDecodedBytes; an inner
-// one shares the outermost. Without one, each read has a budget of its own.
-// Going over throws ECTLStreamError "Image trop grande" (pixels) or
-// "Données décompressées trop longues" (bytes) before anything is decoded.
+// While one is alive, the bitmaps, compressed entries and string lists read on
+// this thread count against one budget of kMaxDecodedPixels, kMaxDecodedBytes,
+// kMaxStringListText and kMaxStringListLines; an inner one shares the
+// outermost. Without one, each read has a budget of its own. Going over throws
+// ECTLStreamError "Image trop grande" (pixels), "Données décompressées trop
+// longues" (bytes) or "Texte trop long" (string lists) before anything is
+// decoded.
 class DecodeBudget
 {
 public:
@@ -117,6 +124,9 @@ public:
 
     static void ChargePixels(qint64 pixels);
     static void ChargeBytes(qint64 bytes);
+    static void ChargeText(qint64 bytes, qint64 lines);
+    // String-list text bytes still allowed.
+    [[nodiscard]] static qint64 TextLeft();
 
 private:
     static void charge(qint64 DecodeBudget::*spent, qint64 amount, qint64 limit, const char* refusal);
@@ -124,6 +134,8 @@ private:
     bool owner_;
     qint64 pixels_ = 0;
     qint64 bytes_ = 0;
+    qint64 text_ = 0;
+    qint64 lines_ = 0;
 };
 
 // Compressed block stream: an int32 total, then blocks (int32 size and the
@@ -132,14 +144,18 @@ private:
 qint64 CompressToStream(QIODevice& src, QIODevice& dst, qint64 count);
 qint64 CompressToStream(const QByteArray& bytes, QIODevice& dst);
 // Refuses a total below 0 or beyond the bytes left, a block below 1 byte, above
-// 32782 or past the total, a damaged block, and output above kMaxDecodedSize.
-[[nodiscard]] QByteArray DecompressFromStream(QIODevice& src);
+// 32782 or past the total, a damaged block, and output above limit (at most
+// kMaxDecodedSize), before the block that would pass it is kept.
+[[nodiscard]] QByteArray DecompressFromStream(QIODevice& src, qint64 limit = kMaxDecodedSize);
 
 // An entry compressed or sized, by the flag.
 void WriteEntry(QIODevice& dev, const QByteArray& bytes, bool compressed);
 [[nodiscard]] QByteArray ReadEntry(QIODevice& dev, bool compressed);
 
 // String-list entry: the lines, each ending with CR LF, in Windows-1252.
+// Reading charges its text and lines to the decode budget; an entry beyond
+// it throws ECTLStreamError before its lines are made (a compressed one stops
+// decoding as soon as it passes the text left).
 void WriteStringListEntry(QIODevice& dev, const QStringList& lines, bool compressed);
 [[nodiscard]] QStringList ReadStringListEntry(QIODevice& dev, bool compressed);
 // Lines of a text as a string list reads them (CR, LF or CR LF end a line).

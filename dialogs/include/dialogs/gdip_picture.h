@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QIODevice;
 class QPainter;
@@ -63,6 +64,9 @@ public:
     // bytes are no image or declare more than kMaxPicturePixels.
     [[nodiscard]] QImage Image() const;
     [[nodiscard]] TImageFormat ImageFormat() const;
+    // The decoded image with every pixel of the key's colour made
+    // transparent; made once per content and key.
+    [[nodiscard]] QImage KeyedImage(QRgb key) const;
     [[nodiscard]] int BitsPerPixel() const { return m_bitsPerPixel; }
     [[nodiscard]] bool HasAlpha() const { return m_hasAlpha; }
     [[nodiscard]] bool Indexed() const { return m_indexed; }
@@ -84,6 +88,9 @@ private:
     QByteArray m_data;
     mutable QImage m_image; // decoded from m_data on first use
     mutable bool m_decoded = false;
+    mutable QImage m_keyed; // m_image keyed on m_key
+    mutable QRgb m_key = 0;
+    mutable std::optional<TImageFormat> m_format;
     bool m_empty = true;
     int m_width = 0;
     int m_height = 0;

@@ -217,6 +217,10 @@ class TLayeredMessageDialog : public QObject, public IDialogStyle, public IDialo
 {
     Q_OBJECT
 public:
+    // Widest and highest the pop-up (and its back buffer) may be; a body
+    // taller than that is cut at the bottom, above the buttons.
+    static constexpr int kMaxPopupSide = 4096;
+
     explicit TLayeredMessageDialog(QObject* owner = nullptr);
     ~TLayeredMessageDialog() override;
 

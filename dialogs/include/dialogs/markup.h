@@ -71,7 +71,11 @@ struct MarkupResult {
 // cannot open tags.
 [[nodiscard]] QString MarkupEscape(const QString& text);
 
-// The whole text with every entity decoded once, left to right.
+// The text with "&amp;", "&quot;", "&sect;", "&permil;", "&reg;", "&copy;",
+// "&para;", "&trade;" and "&euro;" (in any case) replaced until none is left,
+// as the mark-up does before it reads its tags.
 [[nodiscard]] QString DecodeEntities(const QString& text);
+// A run of text with "&nbsp;", "&lt;" and "&gt;" replaced.
+[[nodiscard]] QString DecodeRunEntities(const QString& run);
 
 } // namespace dialogs
