@@ -38,10 +38,15 @@ TEST(TestMainQuit, BTheNextTestStillWaits)
     EXPECT_FALSE(PumpWait::quitRequested());
 }
 
-// Run by the next test in a process of its own.
+// Run by the next test in a process of their own.
 TEST(TestMainQuit, DISABLED_QuitsTheApplication)
 {
     QCoreApplication::exit(0);
+}
+
+TEST(TestMainQuit, DISABLED_RunsAfterIt)
+{
+    (void)PumpWait::wait(10);
 }
 
 // A test that makes the application quit fails by name.
@@ -50,7 +55,8 @@ TEST(TestMainQuit, CTheTestThatQuitsFails)
     QProcess self;
     self.start(QCoreApplication::applicationFilePath(),
                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=TestMainQuit.DISABLED_QuitsTheApplication")});
+                QStringLiteral("--gtest_filter=TestMainQuit.DISABLED_QuitsTheApplication:"
+                               "TestMainQuit.DISABLED_RunsAfterIt")});
     ASSERT_TRUE(self.waitForFinished(TestMs(30000)));
     const QByteArray out = self.readAllStandardOutput();
     EXPECT_NE(self.exitCode(), 0) << out.toStdString();

@@ -28,18 +28,20 @@ bool quitPending()
 // A quit one test posts (a window closing as the last one, a lock on the
 // event loop let go) is dropped once it ends, so that no later test handles
 // it. A quit one test made stays for the rest of the process and ends every
-// later pumped wait at once: that test fails, by name.
+// later pumped wait at once: when tests follow, that test fails, by name.
 class OneTestsQuitStaysInIt final : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo& /*test*/) override
     {
         QCoreApplication::removePostedEvents(nullptr, QEvent::Quit);
-        if (!quitSeen_ && quitPending()) {
+        const bool last = ++ended_ == ::testing::UnitTest::GetInstance()->test_to_run_count();
+        if (!quitSeen_ && !last && quitPending()) {
             quitSeen_ = true;
             ADD_FAILURE() << "this test asked the application to quit: every later pumped wait of this "
                              "process ends at once";
         }
     }
+    int ended_ = 0;
     bool quitSeen_ = false;
 };
 

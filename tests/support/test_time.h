@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 
 inline double TestTimeFactor()
 {
@@ -25,4 +26,13 @@ inline double TestTimeFactor()
 inline int TestMs(int ms)
 {
     return static_cast<int>(std::min<double>(ms * TestTimeFactor(), INT_MAX / 2));
+}
+
+// CPU time of the calling thread in nanoseconds: the work done, which a busy
+// machine does not stretch as it does the wall clock.
+inline qint64 ThreadCpuNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
