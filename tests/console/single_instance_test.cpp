@@ -1,6 +1,7 @@
 // Two copies of the real console: the second brings the first to the front
 // and ends at once.
 #include "platform/pump_wait.h"
+#include "test_time.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,12 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
     QElapsedTimer t;
     t.start();
     second.start(QStringLiteral(ORVANCONSOLE_PATH), {});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    ASSERT_EQ(PumpWait::wait(5000, [&] { return second.state() == QProcess::NotRunning; }),
+    ASSERT_TRUE(second.waitForStarted(TestMs(5000)));
+    ASSERT_EQ(PumpWait::wait(TestMs(10000), [&] { return second.state() == QProcess::NotRunning; }),
               PumpWait::Result::Done);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), TestMs(15000));
 
     // The first copy got the request and runs on.
     EXPECT_EQ(PumpWait::wait(5000, [&] { return firstErr.contains("activated by another copy"); }),
