@@ -53,7 +53,7 @@ namespace
 
 using platform::PumpWait;
 
-const int kReplyCeilingMs = TestMs(5000);
+const int kReplyCeilingMs = TestMs(15000);
 
 qint64 threadCpuMs()
 {

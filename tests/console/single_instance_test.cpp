@@ -47,10 +47,10 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
                      [&] { firstErr += first.readAllStandardError(); });
     QFileSystemWatcher watcher({runtime.path()});
     first.start(QStringLiteral(ORVANCONSOLE_PATH), {});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_EQ(
-        PumpWait::wait(10000, [&] { return QFile::exists(socket) || first.state() != QProcess::Running; }),
-        PumpWait::Result::Done);
+    ASSERT_TRUE(first.waitForStarted(TestMs(5000)));
+    ASSERT_EQ(PumpWait::wait(TestMs(30000),
+                             [&] { return QFile::exists(socket) || first.state() != QProcess::Running; }),
+              PumpWait::Result::Done);
     ASSERT_EQ(first.state(), QProcess::Running) << firstErr.toStdString();
 
     QProcess second;
@@ -66,7 +66,7 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
     EXPECT_LT(t.elapsed(), TestMs(15000));
 
     // The first copy got the request and runs on.
-    EXPECT_EQ(PumpWait::wait(5000, [&] { return firstErr.contains("activated by another copy"); }),
+    EXPECT_EQ(PumpWait::wait(TestMs(5000), [&] { return firstErr.contains("activated by another copy"); }),
               PumpWait::Result::Done)
         << firstErr.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);

@@ -429,6 +429,9 @@ TEST(Startup, TheMakersProgramsAreWatched)
     TfPrincipale& w = *app->window;
     Ui::TfPrincipale& f = w.form();
     const QString warning = QStringLiteral("!!!!! Quittez tous les logiciels Orvan");
+    // Its first tick comes when the test says, not when a slow start-up lets it.
+    EXPECT_EQ(w.TimerSRV.interval(), 1000);
+    w.TimerSRV.stop();
     {
         // The maker's message server runs.
         platform::NamedSemaphoreHolder semaphore(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
@@ -436,9 +439,10 @@ TEST(Startup, TheMakersProgramsAreWatched)
         ASSERT_TRUE(startedSoon(w));
         EXPECT_EQ(lines(f.MainMemo).count(warning), 1);
 
-        EXPECT_EQ(w.TimerSRV.interval(), 1000);
         w.TimerSRV.start(1);
-        ASSERT_EQ(PumpWait::wait(2000, [&] { return f.JvLED6->property("active").toBool(); }),
+        ASSERT_EQ(PumpWait::wait(
+                      TestMs(5000),
+                      [&] { return f.JvLED6->property("active").toBool() && w.TimerSRV.interval() != 1; }),
                   PumpWait::Result::Done);
         EXPECT_FALSE(f.JvLED6->isHidden());
         EXPECT_TRUE(w.TimerSRV.isActive());

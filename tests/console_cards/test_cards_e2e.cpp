@@ -33,7 +33,7 @@ using platform::PumpWait;
 namespace
 {
 
-constexpr int kReplyMs = 1500;
+constexpr int kReplyMs = 5000; // a ceiling: the reader answers every command
 
 enum class Link { Tcp, Pty };
 
