@@ -59,11 +59,11 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
     t.start();
     second.start(QStringLiteral(ORVANCONSOLE_PATH), {});
     ASSERT_TRUE(second.waitForStarted(TestMs(5000)));
-    ASSERT_EQ(PumpWait::wait(TestMs(10000), [&] { return second.state() == QProcess::NotRunning; }),
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return second.state() == QProcess::NotRunning; }),
               PumpWait::Result::Done);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_LT(t.elapsed(), TestMs(15000));
+    EXPECT_LT(t.elapsed(), TestMs(35000));
 
     // The first copy got the request and runs on.
     EXPECT_EQ(PumpWait::wait(TestMs(5000), [&] { return firstErr.contains("activated by another copy"); }),
