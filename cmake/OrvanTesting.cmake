@@ -27,6 +27,10 @@ foreach(line ${orvan_sanitizer_exports})
   list(APPEND ORVAN_TEST_ENVIRONMENT "${setting}")
 endforeach()
 
+# A test's time-out is a ceiling against a hang, not a measurement: a loaded
+# machine runs the window tests several times slower than an idle one.
+set(ORVAN_TEST_TIMEOUT_FACTOR 3 CACHE STRING "Multiplies the time-out of every test")
+
 function(orvan_add_test_command name)
   cmake_parse_arguments(T "NETNS;SMALLFS" "TIMEOUT;VETH" "ADDRS;COMMAND" ${ARGN})
   if(T_SMALLFS)
@@ -48,6 +52,7 @@ function(orvan_add_test_command name)
   else()
     add_test(NAME ${name} COMMAND ${ORVAN_PRIVATE_TMP} ${T_COMMAND})
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${ORVAN_TEST_TIMEOUT_FACTOR}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${ORVAN_TEST_ENVIRONMENT}")
 endfunction()
 

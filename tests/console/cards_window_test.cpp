@@ -97,7 +97,7 @@ protected:
     // Pumps until the condition holds (false after two seconds).
     bool waitFor(const std::function<bool()>& condition)
     {
-        return PumpWait::wait(2000, condition) == PumpWait::Result::Done;
+        return PumpWait::wait(TestMs(5000), condition) == PumpWait::Result::Done;
     }
     QString mainMemo() { return MemoText(*w, w->form().MainMemo); }
 
@@ -296,7 +296,7 @@ protected:
         w = app->window.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        app->window->runner().setReplyTimeout(600);
+        app->window->runner().setReplyTimeout(TestMs(2000)); // every command is answered
         w->setReaderNumber(1);
         if (GetParam() == LinkKind::Tcp) {
             w->session().CurrentReader.Link = kLinkIp;
@@ -356,12 +356,12 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
                 return true;
         return false;
     };
-    ASSERT_EQ(PumpWait::wait(3000, struck), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(3000), struck), PumpWait::Result::Done);
     EXPECT_EQ(f.ePoints->value(), 300);
     EXPECT_EQ(f.eIndice->value(), 5);
 
     ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
-    ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(3000), [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
     EXPECT_EQ(f.eIndice->value(), 1);
 }
 
@@ -422,7 +422,7 @@ TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
     Ui::TfPrincipale& f = w->form();
     SlowPrompter slow;
     w->Prompter = &slow;
-    w->runner().setReplyTimeout(2000); // a loaded machine answers late, not never
+    w->runner().setReplyTimeout(TestMs(2000)); // a loaded machine answers late, not never
     f.cbCasier->setChecked(true);
     f.cbCorrPts->setChecked(true);
     f.bAffGrille->click();
@@ -448,13 +448,13 @@ TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
     QElapsedTimer clock;
     clock.start();
     f.bReadCard->click();
-    ASSERT_EQ(PumpWait::wait(10000, [&] { return events == 6 && commands(hex("1100c003")) == 6; }),
+    ASSERT_EQ(PumpWait::wait(TestMs(10000), [&] { return events == 6 && commands(hex("1100c003")) == 6; }),
               PumpWait::Result::Done)
         << commands(hex("1100c003")) << " locker reads";
     // The points corrections run too.
-    (void)PumpWait::wait(4000, [&] { return commands(hex("a10038")) >= 1; });
+    (void)PumpWait::wait(TestMs(4000), [&] { return commands(hex("a10038")) >= 1; });
     EXPECT_GE(commands(hex("a10038")), 1);
-    EXPECT_LT(clock.elapsed(), 9000);
+    EXPECT_LT(clock.elapsed(), TestMs(14000));
     EXPECT_FALSE(slow.shown.contains(q("Aucune carte présente"))) << slow.shown.join('|').toStdString();
     const QString log = MemoText(*w, f.MemoDebug);
     EXPECT_FALSE(log.contains(q("TIMEOUT"))) << log.toStdString();
@@ -488,7 +488,8 @@ TEST_P(CardsWindowEndToEnd, EndDateFieldStaysWithinTheCardsDates)
         SCOPED_TRACE("after a removal");
         f.eDateAcces->setDate(QDate(2012, 5, 1));
         ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
-        ASSERT_EQ(PumpWait::wait(3000, [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
+        ASSERT_EQ(PumpWait::wait(TestMs(3000), [&] { return f.ePoints->value() == 0; }),
+                  PumpWait::Result::Done);
         EXPECT_NE(f.eDateAcces->date(), QDate(2012, 5, 1));
         reader->engine().setCardPresent(true);
         writeAndCheck();

@@ -231,7 +231,7 @@ protected:
 
     bool waitFor(const std::function<bool()>& done, int ms = 5000)
     {
-        return platform::PumpWait::wait(ms, done) == platform::PumpWait::Result::Done;
+        return platform::PumpWait::wait(TestMs(ms), done) == platform::PumpWait::Result::Done;
     }
 
     QStringList listingsTo(readersim::SimulatedReader* reader, bool remote)
@@ -339,8 +339,9 @@ TEST_F(Discovery, SilentSerialPortCostsAboutOneSecond)
 
     EXPECT_TRUE(debug().contains(QStringLiteral("-scan com%1...").arg(com)));
     EXPECT_TRUE(items().isEmpty());
+    EXPECT_EQ(debug().count(QStringLiteral("-scan com%1...").arg(com)), 1);
     EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 2500);
+    EXPECT_LT(took, 1000 + TestMs(3000));
     EXPECT_FALSE(dm->ComPortOpen());
     EXPECT_EQ(alerts(), QStringList{"Détection: aucun lecteur trouvé ."});
 }

@@ -420,6 +420,7 @@ TEST_F(FirmwareWindowOverTcp, PlayListRunThroughTheWindow)
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
     w->form().cbStopFail->setChecked(true);
+    w->runner().setReplyTimeout(TestMs(2000)); // every row is answered
     QTableWidget* grid = w->form().sgCommandes;
     const QStringList rows[] = {
         {"", "54", "0", "0", "0", ""},
@@ -433,8 +434,9 @@ TEST_F(FirmwareWindowOverTcp, PlayListRunThroughTheWindow)
     QElapsedTimer t;
     t.start();
     w->form().btnCmdPlayList->click();
+    ASSERT_EQ(answered(), (QStringList{"54", "37", "64"}));
+    // The run reached the 64, so it paused the 250 ms first.
     EXPECT_GE(t.elapsed(), 250);
-    EXPECT_EQ(answered(), (QStringList{"54", "37", "64"}));
     EXPECT_TRUE(w->form().btnCmdPlayList->isEnabled());
 }
 

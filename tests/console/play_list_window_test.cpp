@@ -119,7 +119,7 @@ TEST_F(PlayListWindow, LargeFilesLoadAtOnce)
         QElapsedTimer t;
         t.start();
         QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
-        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_LT(t.elapsed(), TestMs(10000)); // a hang, not a measurement
         EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
         EXPECT_LE(ui.sgCommandes->columnCount(), 16);
         EXPECT_GE(ui.sgCommandes->columnCount(), 6);

@@ -1,6 +1,7 @@
 // Two copies of the real console: the second brings the first to the front
 // and ends at once.
 #include "platform/pump_wait.h"
+#include "test_time.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,10 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
                      [&] { firstErr += first.readAllStandardError(); });
     QFileSystemWatcher watcher({runtime.path()});
     first.start(QStringLiteral(ORVANCONSOLE_PATH), {});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_EQ(
-        PumpWait::wait(10000, [&] { return QFile::exists(socket) || first.state() != QProcess::Running; }),
-        PumpWait::Result::Done);
+    ASSERT_TRUE(first.waitForStarted(TestMs(5000)));
+    ASSERT_EQ(PumpWait::wait(TestMs(30000),
+                             [&] { return QFile::exists(socket) || first.state() != QProcess::Running; }),
+              PumpWait::Result::Done);
     ASSERT_EQ(first.state(), QProcess::Running) << firstErr.toStdString();
 
     QProcess second;
@@ -57,15 +58,15 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
     QElapsedTimer t;
     t.start();
     second.start(QStringLiteral(ORVANCONSOLE_PATH), {});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    ASSERT_EQ(PumpWait::wait(5000, [&] { return second.state() == QProcess::NotRunning; }),
+    ASSERT_TRUE(second.waitForStarted(TestMs(5000)));
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return second.state() == QProcess::NotRunning; }),
               PumpWait::Result::Done);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), TestMs(35000));
 
     // The first copy got the request and runs on.
-    EXPECT_EQ(PumpWait::wait(5000, [&] { return firstErr.contains("activated by another copy"); }),
+    EXPECT_EQ(PumpWait::wait(TestMs(5000), [&] { return firstErr.contains("activated by another copy"); }),
               PumpWait::Result::Done)
         << firstErr.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);

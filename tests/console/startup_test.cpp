@@ -4,6 +4,7 @@
 #include "full_disk.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
+#include "test_time.h"
 #include "ui_tfprincipale.h"
 
 #include "dialogs/unit_startup.h"
@@ -315,27 +316,36 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
 // larger than any preset file is refused with a line in the log.
 TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
 {
-    constexpr int kKeys = 10000;
-    QByteArray big("[ZizoV6E]\n");
-    for (int i = 0; i < kKeys; ++i)
-        big += QByteArray::number(i) + "=v" + QByteArray::number(i) + '\n';
-    {
-        QFile ini(path);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(big);
-    }
-    {
+    // The start-up's work (the thread's CPU time, which a busy machine does
+    // not stretch) with a file of `keys` keys.
+    const auto startupWork = [this](int keys) -> qint64 {
+        QByteArray ini("[ZizoV6E]\n");
+        for (int i = 0; i < keys; ++i)
+            ini += QByteArray::number(i) + "=v" + QByteArray::number(i) + '\n';
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini);
+        file.close();
         Env env;
         auto app = env.start({base});
         TfPrincipale& w = *app->window;
         QElapsedTimer clock;
         clock.start();
+        const qint64 from = ThreadCpuNs();
         w.Timer1.stop();
         w.StartApplication();
-        EXPECT_LT(clock.elapsed(), 15000);
-        ASSERT_EQ(w.session().IniPresets[0].size(), kKeys);
-        EXPECT_EQ(w.session().IniPresets[0].back(), QStringLiteral("v%1").arg(kKeys - 1));
-    }
+        const qint64 work = ThreadCpuNs() - from;
+        EXPECT_LT(clock.elapsed(), TestMs(90000)); // a hang; the work is compared below
+        EXPECT_EQ(w.session().IniPresets[0].size(), keys);
+        EXPECT_EQ(w.session().IniPresets[0].back(), QStringLiteral("v%1").arg(keys - 1));
+        return std::max<qint64>(work, 1);
+    };
+    const qint64 small = std::min(startupWork(1000), startupWork(1000));
+    const qint64 large = startupWork(10000);
+    // Ten times the keys: at most ten times the work, with room; a square
+    // would be a hundred.
+    EXPECT_LT(large, 20 * small) << small / 1000 << " us, then " << large / 1000 << " us";
+
     {
         QFile ini(path);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -530,6 +540,9 @@ TEST(Startup, TheMakersProgramsAreWatched)
     TfPrincipale& w = *app->window;
     Ui::TfPrincipale& f = w.form();
     const QString warning = QStringLiteral("!!!!! Quittez tous les logiciels Orvan");
+    // Its first tick comes when the test says, not when a slow start-up lets it.
+    EXPECT_EQ(w.TimerSRV.interval(), 1000);
+    w.TimerSRV.stop();
     {
         // The maker's message server runs.
         platform::NamedSemaphoreHolder semaphore(QStringLiteral("VRN_SEM_SRV_MESSAGE"));
@@ -537,9 +550,10 @@ TEST(Startup, TheMakersProgramsAreWatched)
         ASSERT_TRUE(startedSoon(w));
         EXPECT_EQ(lines(f.MainMemo).count(warning), 1);
 
-        EXPECT_EQ(w.TimerSRV.interval(), 1000);
         w.TimerSRV.start(1);
-        ASSERT_EQ(PumpWait::wait(2000, [&] { return f.JvLED6->property("active").toBool(); }),
+        ASSERT_EQ(PumpWait::wait(
+                      TestMs(5000),
+                      [&] { return f.JvLED6->property("active").toBool() && w.TimerSRV.interval() != 1; }),
                   PumpWait::Result::Done);
         EXPECT_FALSE(f.JvLED6->isHidden());
         EXPECT_TRUE(w.TimerSRV.isActive());
@@ -833,13 +847,16 @@ TEST(Startup, ClosingSequence)
     Ui::TfPrincipale& f = w.form();
     Tdm01& dm = *app->dm01;
 
-    // The server greets the reader that connects and waits for its answer:
-    // kept short, so that the window closes before the start-up's first tick.
+    // The start-up's first tick is armed again just before the close: a slow
+    // set-up must not let it run first.
+    w.Timer1.stop();
+    ASSERT_FALSE(w.session().StartupDone);
+    // The server greets the reader that connects and waits for its answer.
     f.jvComTimeOut->setValue(100);
     ASSERT_TRUE(dm.servers().SetTcpServerActive(true));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return dm.servers().TcpServerConnectionCount() == 1; }),
+    ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return dm.servers().TcpServerConnectionCount() == 1; }),
               PumpWait::Result::Done);
     // A reply that stays queued through the pause (the dispatcher held off).
     w.session().DispatchSuspended = true;
@@ -847,6 +864,8 @@ TEST(Startup, ClosingSequence)
     w.session().IniPresets[0] = {QStringLiteral("a")};
 
     // What the 100 ms pause sees: everything closed, the queue still there.
+    // It is the close's last step, after the USB status line and before the
+    // queue goes: the first event-loop pass that shows the line is in it.
     struct Seen {
         bool probed = false;
         bool timer1 = true;
@@ -857,8 +876,10 @@ TEST(Startup, ClosingSequence)
         qsizetype presets = -1;
     } seen;
     QTimer probe;
-    probe.setSingleShot(true);
+    probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (seen.probed || !lines(f.MainMemo).contains(QStringLiteral("Désactivation de l'usb")))
+            return;
         seen.probed = true;
         seen.timer1 = w.Timer1.isActive();
         seen.server = dm.servers().TcpServerActive();
@@ -870,8 +891,10 @@ TEST(Startup, ClosingSequence)
         seen.queue = w.session().ReplyQueue.size();
         seen.presets = w.session().IniPresets[0].size();
     });
-    probe.start(30);
+    probe.start();
+    w.Timer1.start();
     EXPECT_TRUE(w.close());
+    probe.stop();
 
     ASSERT_TRUE(seen.probed);
     EXPECT_FALSE(seen.timer1);

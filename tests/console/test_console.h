@@ -4,6 +4,7 @@
 // start-up run at once.
 
 #include "console_app.h"
+#include "test_time.h"
 
 #include "platform/fake_hid_backend.h"
 #include "platform/pinger.h"
@@ -75,7 +76,7 @@ inline UsbConsole StartWithUsbReader(platform::Prompter& prompter)
         usb->setChecked(true);
     }
     dm.usbListing().SetUsbActive(true);
-    if (platform::PumpWait::wait(3000, [&] { return dm.usbListing().UsbReaderBound(); }) !=
+    if (platform::PumpWait::wait(TestMs(3000), [&] { return dm.usbListing().UsbReaderBound(); }) !=
         platform::PumpWait::Result::Done)
         return {};
     w.session().CurrentReader.Link = kLinkUsb;

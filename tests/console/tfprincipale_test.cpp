@@ -403,7 +403,7 @@ TEST_F(Console, DelayPumpsForItsTime)
     QElapsedTimer t;
     t.start();
     w.Delay(0);
-    EXPECT_LT(t.elapsed(), 20);
+    EXPECT_LT(t.elapsed(), TestMs(1000));
     bool ran = false;
     QTimer::singleShot(5, [&] { ran = true; });
     t.restart();

@@ -1,5 +1,6 @@
 // The command transport against simulated readers, over TCP and a pty.
 #include "test_console.h"
+#include "test_time.h"
 #include "ui_tfprincipale.h"
 
 #include "link/frame_codec.h"
@@ -26,6 +27,8 @@ QByteArray hex(const char* h)
 }
 
 enum class Link { Tcp, Pty };
+
+const int kReplyTimeoutMs = TestMs(2000);
 
 class Transport : public ::testing::TestWithParam<Link>
 {
@@ -54,7 +57,8 @@ protected:
         QObject::connect(w, &TfPrincipale::commandTimed, [this](int ins, qint64 ms) {
             timings.append({ins, ms});
         });
-        w->runner().setReplyTimeout(400);
+        // Long enough for a loaded machine: only the silent reader waits it out.
+        w->runner().setReplyTimeout(kReplyTimeoutMs);
         w->session().CurrentReader.Link = kLinkIp;
         w->form().eAddrIpLect->setText("127.0.0.1");
     }
@@ -176,12 +180,18 @@ TEST_P(Transport, SilentReaderEndsByTheTimeOut)
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
     send("15", "00", "00", "0"); // connects first
+    ASSERT_TRUE(w->runner().replyOk());
     reader->engine().silenceNext(1);
     QElapsedTimer t;
     t.start();
-    send("15", "00", "00", "0");
-    EXPECT_GE(t.elapsed(), 350);
-    EXPECT_LT(t.elapsed(), 3000);
+    const pages::CommandResult r = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+    const qint64 took = t.elapsed();
+    // The reader took the frame and kept silent; the time-out, and nothing
+    // else, ended the wait: not before its own time, not long after it.
+    EXPECT_EQ(received().size(), 2);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_GE(took, kReplyTimeoutMs - 50);
+    EXPECT_LT(took, kReplyTimeoutMs + TestMs(10000));
     EXPECT_TRUE(w->runner().replyDone());
     EXPECT_FALSE(w->runner().replyOk());
     EXPECT_EQ(w->runner().lastStatus(), 0);

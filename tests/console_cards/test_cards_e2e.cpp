@@ -33,7 +33,7 @@ using platform::PumpWait;
 namespace
 {
 
-constexpr int kReplyMs = 1500;
+constexpr int kReplyMs = 5000; // a ceiling: the reader answers every command
 
 enum class Link { Tcp, Pty };
 
@@ -51,9 +51,9 @@ protected:
             ASSERT_TRUE(tcp);
             auto socket = std::make_unique<QTcpSocket>();
             socket->connectToHost(QHostAddress::LocalHost, tcp->port());
-            ASSERT_EQ(
-                PumpWait::wait(3000, [&] { return socket->state() == QAbstractSocket::ConnectedState; }),
-                PumpWait::Result::Done);
+            ASSERT_EQ(PumpWait::wait(TestMs(3000),
+                                     [&] { return socket->state() == QAbstractSocket::ConnectedState; }),
+                      PumpWait::Result::Done);
             device = std::move(socket);
         } else {
             readersim::PtyEndpoint* pty = sim.addPty(reader);
@@ -145,7 +145,10 @@ TEST_P(CardsEndToEnd, InsertedCardEventStrikeAndRemoval)
     reader->engine().card().setBytes(0x30, hex("05000000000000 00 012cd2 1234000000"));
     SetRadioIndex(forms.ui.rgGache, 2); // "nok"
     ASSERT_EQ(channel.execute(QStringLiteral("insert 1 90")).last(), QStringLiteral("ok"));
-    sender->pump(300);
+    EXPECT_TRUE(sender->pumpUntil([&] {
+        return simNoted(QStringLiteral("door strike refused 2 s")) &&
+               status.contains(q("insertion carte (sht) - centre 1234 - indices 5 0 0 13312 4608 0"));
+    }));
     EXPECT_EQ(forms.ui.ePoints->value(), 300);
     EXPECT_EQ(forms.ui.eIndice->value(), 5);
     EXPECT_EQ(forms.ui.eCentre->Caption(), q("1234")); // card bytes 0x3B-0x3C
@@ -153,7 +156,7 @@ TEST_P(CardsEndToEnd, InsertedCardEventStrikeAndRemoval)
     EXPECT_TRUE(simNoted(QStringLiteral("door strike refused 2 s")));
 
     ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
-    sender->pump(300);
+    EXPECT_TRUE(sender->pumpUntil([&] { return !status.isEmpty() && status.last() == q("retrait carte"); }));
     EXPECT_EQ(forms.ui.ePoints->value(), 0);
     EXPECT_EQ(forms.ui.eIndice->value(), 1);
     EXPECT_EQ(status.last(), q("retrait carte"));
@@ -162,7 +165,10 @@ TEST_P(CardsEndToEnd, InsertedCardEventStrikeAndRemoval)
     reader->engine().clearLog();
     SetRadioIndex(forms.ui.rgGache, 1);
     ASSERT_EQ(channel.execute(QStringLiteral("barcode 1 313233")).last(), QStringLiteral("ok"));
-    sender->pump(300);
+    EXPECT_TRUE(sender->pumpUntil([&] {
+        return simNoted(QStringLiteral("door strike accepted 1 s")) &&
+               status.contains(q("-code Barre 1 2 3 "));
+    }));
     EXPECT_TRUE(status.contains(q("-code Barre 1 2 3 ")));
     EXPECT_TRUE(simNoted(QStringLiteral("door strike accepted 1 s")));
 }

@@ -13,7 +13,6 @@
 
 #include "link/frame_codec.h"
 
-#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
 
@@ -159,23 +158,24 @@ TEST_P(EndToEnd, PlayListRun)
     };
     PlayListShown shown;
     PlayListRun run(rows, QStringLiteral("1"), true, shown);
-    QElapsedTimer t;
-    t.start();
     sender->run(run);
     EXPECT_EQ(run.state(), pages::Operation::State::Failed);
-    EXPECT_EQ(answered(), (QStringList{"54", "37", "37", "37", "64"}));
+    ASSERT_EQ(answered(), (QStringList{"54", "37", "37", "37", "64"}));
 
-    // The no-wait rows went back to back; the 250 ms pause came before the 64.
-    QList<qint64> at;
-    for (const FrameLogEntry& e : reader->engine().log())
-        if (e.kind == FrameLogEntry::Kind::In)
-            at << e.timeMs;
-    ASSERT_EQ(at.size(), 5);
-    EXPECT_LT(at[3] - at[1], 150);
-    // Seen from the reader: the 250 ms run from the write of row 3, whose
-    // arrival may come a few milliseconds after it.
-    EXPECT_GE(at[4] - at[3], 240);
-    EXPECT_LT(at[4] - at[3], 1000);
+    // The no-wait rows went back to back, without a reply wait or a pause;
+    // the 250 ms pause came before the 64.
+    ASSERT_EQ(sender->stepsWritten.size(), 5);
+    QList<bool> waited;
+    QList<qint64> pausedMs;
+    for (const pages::OperationStep& step : sender->stepsWritten) {
+        waited << step.waitReply;
+        pausedMs << static_cast<qint64>(step.pauseBefore.count());
+    }
+    EXPECT_EQ(waited, (QList<bool>{true, false, false, false, true}));
+    EXPECT_EQ(pausedMs, (QList<qint64>{0, 0, 0, 0, 250}));
+    // On this side's clock: the pause ran from the write of row 3.
+    EXPECT_GE(sender->writtenAtMs[4] - sender->writtenAtMs[3], 250);
+    EXPECT_LT(sender->writtenAtMs[4] - sender->writtenAtMs[3], 250 + TestMs(5000));
 
     // Without "Arret si erreur" the run goes on after the refusal.
     reader->engine().clearLog();

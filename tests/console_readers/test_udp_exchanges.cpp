@@ -2,6 +2,7 @@
 // network namespace of its own holding 10.77.0.20/24 and 10.77.0.21/24 on lo.
 #include "readers/udp_discovery.h"
 #include "readers/udp_tunnel.h"
+#include "test_time.h"
 
 #include "platform/clock.h"
 
@@ -112,8 +113,9 @@ QByteArray discoveryReply(const QByteArray& mac, int size = 30)
 UdpOptions fastOptions()
 {
     UdpOptions o;
-    o.selectTimeoutMs = 300;
-    o.totalMs = 2000;
+    // A silent wait long enough for a loaded machine's replies.
+    o.selectTimeoutMs = TestMs(1000);
+    o.totalMs = TestMs(5000);
     return o;
 }
 
@@ -144,7 +146,7 @@ TEST(UdpDiscoveryExchange, CollectsModulesAndDropsTheRest)
     EXPECT_EQ(r.hits, expected);
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(modules.requests(), QList<QByteArray>{hex("000000F6")});
-    EXPECT_LT(elapsed, 1500); // one silent wait ends the collection
+    EXPECT_LT(elapsed, fastOptions().totalMs); // one silent wait ends the collection
 }
 
 TEST(UdpDiscoveryExchange, SilenceEndsAfterOneWait)
@@ -154,8 +156,8 @@ TEST(UdpDiscoveryExchange, SilenceEndsAfterOneWait)
     const UdpDiscovery::Result r = UdpDiscovery(fastOptions()).run(kBroadcast);
     EXPECT_EQ(r.failure, UdpDiscovery::Failure::None);
     EXPECT_TRUE(r.hits.isEmpty());
-    EXPECT_GE(t.elapsed(), 250);
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_GE(t.elapsed(), fastOptions().selectTimeoutMs - 50);
+    EXPECT_LT(t.elapsed(), fastOptions().totalMs);
 }
 
 TEST(UdpDiscoveryExchange, TotalTimeBoundsALongWait)
@@ -167,7 +169,7 @@ TEST(UdpDiscoveryExchange, TotalTimeBoundsALongWait)
     t.start();
     const UdpDiscovery::Result r = UdpDiscovery(o).run(kBroadcast);
     EXPECT_EQ(r.failure, UdpDiscovery::Failure::None);
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), o.selectTimeoutMs); // ended by the total, not by the select
 }
 
 TEST(UdpDiscoveryExchange, BindAndSendFailures)
@@ -218,7 +220,7 @@ TEST(UdpTunnelExchange, TakesEveryTunnelReply)
         frames << reply.frame;
         senders << sender;
         EXPECT_GE(elapsedMs, 0);
-        EXPECT_LT(elapsedMs, 2000);
+        EXPECT_LT(elapsedMs, TestMs(5000));
         return reply.frame.size() >= 7;
     };
     cb.onDatagram = [&all](const UdpTunnel::Datagram& d) { all << d; };
@@ -279,7 +281,7 @@ TEST(UdpTunnelExchange, IncompleteReplyWaitsOutTheTotal)
     EXPECT_FALSE(r.done);
     EXPECT_EQ(r.replies, 1);
     EXPECT_GE(t.elapsed(), 380);
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), o.totalMs + TestMs(3000));
 }
 
 TEST(UdpTunnelExchange, NothingSentWithoutASocket)

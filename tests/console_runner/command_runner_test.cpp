@@ -1,6 +1,7 @@
 // The command runner against a fake link: what goes on the wire, what the
 // wait gives back, the timing and the delay fields.
 #include "runner/command_runner.h"
+#include "test_time.h"
 
 #include "fake_window.h"
 #include "test_module.h"
@@ -95,7 +96,8 @@ TEST_F(RunnerFixture, ReplyEndsTheWaitAndComesBackAsTheResult)
     EXPECT_TRUE(r.replied());
     EXPECT_EQ(r.status, 0x90);
     EXPECT_EQ(r.data, Bytes({0x33, 0x34}));
-    EXPECT_LT(r.elapsedMs, 80);
+    EXPECT_FALSE(r.timedOut); // the reply ended the wait, not the time-out
+    EXPECT_LT(r.elapsedMs, TestMs(5000));
     EXPECT_FALSE(runner->busy());
     ASSERT_EQ(timed.size(), 1);
     EXPECT_EQ(timed[0][0].toInt(), 0x15);

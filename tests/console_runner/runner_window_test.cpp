@@ -39,7 +39,7 @@ protected:
             if (ins != 204)
                 roundTrips.append(ms);
         });
-        w->runner().setReplyTimeout(400);
+        w->runner().setReplyTimeout(TestMs(2000)); // a loaded machine answers late, not never
         w->session().CurrentReader.Link = kLinkIp;
         w->form().cbSynchro->setChecked(false);
         w->form().eWait3->setText("0");
@@ -54,6 +54,13 @@ protected:
             if (e.kind == readersim::FrameLogEntry::Kind::In)
                 last = e.frame;
         return last;
+    }
+    // The last frame the reader decoded once it is `frame`, or what it was at
+    // the ceiling.
+    QByteArray receivedAtLast(const QByteArray& frame) const
+    {
+        (void)platform::PumpWait::wait(TestMs(5000), [&] { return lastReceived() == frame; });
+        return lastReceived();
     }
 
     QString debugLines() { return MemoText(*w, w->form().MemoDebug); }
@@ -75,7 +82,7 @@ TEST_F(RunnerWindow, BodyDataGoesOutAndIsShown)
     step.command.data = QByteArray::fromHex("525642");
     (void)w->runner().send(step);
     const QByteArray frame = BuildFrame(QByteArray::fromHex("01a9020003525642"));
-    EXPECT_EQ(lastReceived(), UnescapeFrame(frame));
+    EXPECT_EQ(receivedAtLast(UnescapeFrame(frame)), UnescapeFrame(frame));
     EXPECT_EQ(w->form().eData->text(), QStringLiteral(":52:56:42"));
     EXPECT_TRUE(debugLines().contains(QStringLiteral(">> ") + BytesToColonHex(frame)));
 
@@ -85,7 +92,7 @@ TEST_F(RunnerWindow, BodyDataGoesOutAndIsShown)
     step.command.p3 = 2;
     (void)w->runner().send(step);
     const QByteArray second = BuildFrame(QByteArray::fromHex("01a90200020102"));
-    EXPECT_EQ(lastReceived(), UnescapeFrame(second));
+    EXPECT_EQ(receivedAtLast(UnescapeFrame(second)), UnescapeFrame(second));
     EXPECT_FALSE(debugLines().contains(QStringLiteral(">> ") + BytesToColonHex(second)));
 }
 
@@ -98,11 +105,15 @@ TEST_F(RunnerWindow, DelayFieldsAndAutoAdjust)
     ASSERT_EQ(roundTrips.size(), 1);
     EXPECT_GE(roundTrips.last(), 120);
 
+    // Without the pause a round trip is shorter. A busy machine may stall
+    // any one of them that long: the best of a few counts.
     w->form().eWait2->setText("0");
     w->form().cbAutoAdj->setChecked(true);
-    w->session().Adjust.setMax(0);
-    w->SendCommand("1", "FD", "15", "00", "00", "0", true);
-    ASSERT_EQ(roundTrips.size(), 2);
+    for (int round = 0; round < 5 && (round == 0 || roundTrips.last() >= 120); ++round) {
+        w->session().Adjust.setMax(0);
+        w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+        ASSERT_EQ(roundTrips.size(), 2 + round);
+    }
     EXPECT_LT(roundTrips.last(), 120);
     AutoAdjust expected;
     const AutoAdjust::Result a = expected.add(roundTrips.last());
@@ -121,6 +132,6 @@ TEST_F(RunnerWindow, ConnectedAddressFillsTheAddressFields)
     EXPECT_EQ(w->form().eAddrIpLect->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(w->form().eIPfixe->text(), QStringLiteral("127.0.0.1"));
     w->SendCommand("1", "FD", "15", "00", "00", "0", true);
-    EXPECT_EQ(lastReceived(), QByteArray::fromHex("fd0115000000ec"));
+    EXPECT_EQ(receivedAtLast(QByteArray::fromHex("fd0115000000ec")), QByteArray::fromHex("fd0115000000ec"));
     EXPECT_TRUE(w->runner().replyOk());
 }

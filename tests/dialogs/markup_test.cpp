@@ -1,9 +1,11 @@
 #include "dialogs/markup.h"
+#include "test_time.h"
 
-#include <QElapsedTimer>
 #include <QImage>
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace dialogs;
 using namespace platform::gdi;
@@ -516,13 +518,18 @@ TEST(Markup, LayoutTimeIsLinearInTheTextLength)
             t += QLatin1String(words[(i * 7 + i / 5) % 5]);
         return t;
     };
+    // The thread's CPU time, best of three: a busy machine stretches the
+    // wall clock and single runs, not the growth.
     const auto perChar = [&](int bytes) {
         const QString t = text(bytes);
-        QElapsedTimer timer;
-        timer.start();
-        const MarkupResult m = measure(t, QRect(0, 0, 300, 1 << 20));
-        EXPECT_EQ(m.Height, ghHeight() + 2);
-        return static_cast<double>(timer.nsecsElapsed()) / static_cast<double>(t.size());
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            const qint64 from = ThreadCpuNs();
+            const MarkupResult m = measure(t, QRect(0, 0, 300, 1 << 20));
+            best = std::min(best, ThreadCpuNs() - from);
+            EXPECT_EQ(m.Height, ghHeight() + 2);
+        }
+        return static_cast<double>(best) / static_cast<double>(t.size());
     };
     (void)perChar(10'000); // warm the font caches
     const double small = perChar(50'000);

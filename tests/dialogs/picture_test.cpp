@@ -2,6 +2,7 @@
 #include "dialogs/gdip_picture.h"
 #include "dialogs/gdip_picture_container.h"
 #include "dialogs/markup.h"
+#include "test_time.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -288,7 +289,7 @@ TEST(GdipPicture, DeclaredSizesBeyondTheBoundAreNotDecoded)
             p.DrawOnGraphics(g, QRectF(0, 0, 40, 40));
         p.Draw(painter, QRect(0, 0, 40, 40));
     }
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), TestMs(5000)); // a hang, not a measurement
     EXPECT_TRUE(p.Image().isNull());
     EXPECT_EQ(p.Width(), 0);
     EXPECT_EQ(target.pixel(5, 5), 0u);

@@ -1,6 +1,7 @@
 // Named semaphores and program windows of the maker's other programs.
 #include "platform/named_semaphore.h"
 #include "platform/program_window.h"
+#include "test_time.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(ProgramWindow, QuitReachesTheLiveWindowOnly)
     EXPECT_TRUE(platform::ProgramWindow::postQuit(QStringLiteral("TApplication"), title));
     QElapsedTimer t;
     t.start();
-    while (quits == 0 && t.elapsed() < 2000)
+    while (quits == 0 && t.elapsed() < TestMs(10000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(quits, 1);
 }

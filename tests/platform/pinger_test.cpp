@@ -1,5 +1,6 @@
 // ICMP echo inside the test's own network namespace.
 #include "platform/pinger.h"
+#include "test_time.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(IcmpPinger, SilentAddressTimesOut)
     // whose peer has no address), so the echo goes out but nobody answers.
     const auto r = p.ping("10.77.9.2", 200);
     EXPECT_GE(t.elapsed(), 150);
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 200 + TestMs(3000));
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(*r, 0);
 }

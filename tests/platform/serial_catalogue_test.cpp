@@ -1,5 +1,6 @@
 // Stable COM numbers for the serial devices and change detection.
 #include "platform/serial_catalogue.h"
+#include "test_time.h"
 
 #include "platform/device_monitor.h"
 #include "platform/pump_wait.h"
@@ -217,8 +218,8 @@ TEST(SerialCatalogue, ManyExtraPathsAtOnce)
     QElapsedTimer clock;
     clock.start();
     cat.addExtraPaths(paths);
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(looks, 2); // at creation, then once for all the paths
+    EXPECT_LT(clock.elapsed(), TestMs(30000)); // a hang; the work is counted below
+    EXPECT_EQ(looks, 2);                       // at creation, then once for all the paths
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].value<QList<SerialCatalogue::Port>>().size(), kPaths);
     ASSERT_EQ(cat.ports().size(), kPaths + 2);

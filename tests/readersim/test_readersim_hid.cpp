@@ -1,5 +1,6 @@
 // The fake HID device: reports as the USB link writes and reads them.
 #include "console_side.h"
+#include "test_time.h"
 
 #include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
@@ -112,7 +113,7 @@ TEST_F(HidTest, RebootTakesTheDeviceOffTheBusForItsTime)
     auto r = exchange(side.command(1, 0x01, 0, 0));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 0x90);
-    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return errors.size() == 1; }) ==
+    ASSERT_TRUE(platform::PumpWait::wait(TestMs(2000), [&] { return errors.size() == 1; }) ==
                 platform::PumpWait::Result::Done);
     EXPECT_FALSE(hid.isOpen());
     EXPECT_TRUE(hid.enumerate().isEmpty());
@@ -120,7 +121,7 @@ TEST_F(HidTest, RebootTakesTheDeviceOffTheBusForItsTime)
     QElapsedTimer since;
     since.start();
     const auto before = changes.size();
-    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return changes.size() > before; }) ==
+    ASSERT_TRUE(platform::PumpWait::wait(TestMs(2000), [&] { return changes.size() > before; }) ==
                 platform::PumpWait::Result::Done);
     EXPECT_GE(since.elapsed(), 150);
     EXPECT_EQ(hid.enumerate().size(), 1);
@@ -135,7 +136,7 @@ TEST_F(HidTest, BootLoaderAnswersAs129)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 0x90);
     // The device comes back as the boot loader; the console opens it again.
-    ASSERT_TRUE(platform::PumpWait::wait(2000, [&] { return errors.size() == 1; }) ==
+    ASSERT_TRUE(platform::PumpWait::wait(TestMs(2000), [&] { return errors.size() == 1; }) ==
                 platform::PumpWait::Result::Done);
     EXPECT_FALSE(hid.isOpen());
     EXPECT_EQ(hid.enumerate().value(0).product, QStringLiteral("boot 1.02"));

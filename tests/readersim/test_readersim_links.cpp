@@ -2,6 +2,7 @@
 // with the console's codec. Runs in a network namespace of its own with
 // 10.77.1.1/24 and 10.77.1.2/24 on lo (see CMakeLists).
 #include "console_side.h"
+#include "test_time.h"
 
 #include "readersim/control_channel.h"
 #include "readersim/pty_endpoint.h"
@@ -39,7 +40,7 @@ using readersim::testing::ConsoleSide;
 namespace
 {
 
-constexpr int kWaitMs = 3000;
+const int kWaitMs = TestMs(3000);
 
 QByteArray bytes(const char* hex)
 {
@@ -381,7 +382,7 @@ TEST_F(LinksTest, RebootIsSilentForTheConfiguredTime)
     EXPECT_EQ(availability[0][0].toBool(), false);
     EXPECT_EQ(availability[1][0].toBool(), true);
     EXPECT_GE(since.elapsed(), 290);
-    EXPECT_LT(since.elapsed(), 2000);
+    EXPECT_LT(since.elapsed(), TestMs(5000));
     EXPECT_TRUE(console.raw.isEmpty());
 
     reply = console.exchange(console.side.command(0, 0x54, 0, 0));

@@ -10,9 +10,9 @@
 #include "skin/skinned_form.h"
 #include "skin/stored_skin.h"
 #include "skinpack/container_writer.h"
+#include "test_time.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSet>
@@ -350,14 +350,14 @@ TEST_F(HostileSkinTest, LoadingIsLinearInTheDescriptionsSize)
     };
     skin::TSkinReader reader;
     ASSERT_TRUE(reader.LoadFromStream(skinFile("", {})));
+    // The thread's CPU time in ms, which a busy machine does not stretch.
     const auto timeOf = [&](const QByteArray& ini) {
-        QElapsedTimer t;
-        t.start();
+        const qint64 from = ThreadCpuNs();
         skin::TQuickIni description;
         description.LoadFromBytes(ini);
         skin::TSkinModel m;
         EXPECT_TRUE(skin::BuildSkin(m, description, reader));
-        return std::max<qint64>(t.elapsed(), 1);
+        return std::max<qint64>((ThreadCpuNs() - from) / 1'000'000, 1);
     };
     const QByteArray small = description(500);
     const QByteArray large = description(4000);

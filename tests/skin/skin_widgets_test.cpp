@@ -2,6 +2,7 @@
 #include "skin/skin_set.h"
 #include "skin/skin_widgets.h"
 #include "skin/skinned_form.h"
+#include "test_time.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -239,7 +240,13 @@ TEST_F(SkinWidgetsTest, HeldArrowsAndPageAreasRepeat)
     send(QEvent::MouseButtonPress, downArrow);
     EXPECT_EQ(bar.value(), 1);
     hold(TSkinScControl::kRepeatDelayMs + 6 * TSkinScControl::kRepeatIntervalMs + 25);
-    EXPECT_GE(bar.value(), 3) << "a plain bar moves 8 in that time";
+    // It repeats while held (a plain bar moves 8 in that time; a busy machine
+    // may run fewer of its ticks in it).
+    QElapsedTimer more;
+    more.start();
+    while (bar.value() < 3 && more.elapsed() < TestMs(5000))
+        hold(TSkinScControl::kRepeatIntervalMs);
+    EXPECT_GE(bar.value(), 3);
     // One step on the press, one at the delay, then one per interval (a busy
     // machine may hold the loop longer than asked, and a coarse timer may fire
     // up to 5% early: each wait is at least 19/20 of its length).

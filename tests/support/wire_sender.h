@@ -13,6 +13,7 @@
 #include "link/scrambling.h"
 #include "pages/operation.h"
 #include "platform/pump_wait.h"
+#include "test_time.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -61,9 +62,11 @@ inline QByteArray PlainFrame(const readersim::testing::ConsoleSide::Reply& r)
 class WireSender final : public pages::CommandSender
 {
 public:
+    // replyTimeoutMs is a ceiling against a reader that never answers.
     explicit WireSender(QIODevice* device, int replyTimeoutMs = 400)
-        : device_(device), timeoutMs_(replyTimeoutMs)
+        : device_(device), timeoutMs_(TestMs(replyTimeoutMs))
     {
+        since_.start();
         QObject::connect(device, &QIODevice::readyRead, [this] {
             if (!device_)
                 return;
@@ -88,6 +91,8 @@ public:
             return r;
         }
         ++sent;
+        writtenAtMs << since_.elapsed();
+        stepsWritten << step;
         if (!step.waitReply)
             return r;
         std::optional<readersim::testing::ConsoleSide::Reply> answer;
@@ -120,10 +125,24 @@ public:
         });
     }
 
+    // Runs the event loop until done holds, handing on the events that come;
+    // false when it did not within the ceiling of ms.
+    bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
+    {
+        return platform::PumpWait::wait(TestMs(ms), [&] {
+                   handOnEvents();
+                   return done();
+               }) == platform::PumpWait::Result::Done;
+    }
+
     std::function<void(const QByteArray&)> onEvent;
     readersim::testing::ConsoleSide side;
     quint8 defaultReader = 1;
     int sent = 0;
+    // When each frame was written, in ms from the sender's start (this
+    // process's clock, not the reader's).
+    QList<qint64> writtenAtMs;
+    QList<pages::OperationStep> stepsWritten;
 
 private:
     void handOnEvents()
@@ -134,5 +153,6 @@ private:
 
     QPointer<QIODevice> device_;
     int timeoutMs_;
+    QElapsedTimer since_;
     QList<readersim::testing::ConsoleSide::Reply> replies_;
 };
