@@ -110,6 +110,9 @@ TEST_F(HidTest, RebootTakesTheDeviceOffTheBusForItsTime)
     ASSERT_TRUE(hid.open(hid.enumerate().value(0).path));
     QSignalSpy changes(&hid, &platform::HidBackend::devicesChanged);
     QSignalSpy errors(&hid, &platform::HidBackend::deviceError);
+    // From before the reboot is asked: its time off the bus lies within.
+    QElapsedTimer since;
+    since.start();
     auto r = exchange(side.command(1, 0x01, 0, 0));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 0x90);
@@ -118,8 +121,6 @@ TEST_F(HidTest, RebootTakesTheDeviceOffTheBusForItsTime)
     EXPECT_FALSE(hid.isOpen());
     EXPECT_TRUE(hid.enumerate().isEmpty());
     EXPECT_EQ(hid.writeReport(outputReports(side.command(0, 0x54, 0, 0))[0]), -1);
-    QElapsedTimer since;
-    since.start();
     const auto before = changes.size();
     ASSERT_TRUE(platform::PumpWait::wait(TestMs(2000), [&] { return changes.size() > before; }) ==
                 platform::PumpWait::Result::Done);
