@@ -219,7 +219,7 @@ class TLayeredMessageDialog : public QObject, public IDialogStyle, public IDialo
 public:
     // Widest and highest the pop-up (and its back buffer) may be; a body
     // taller than that is cut at the bottom, above the buttons.
-    static constexpr int kMaxPopupSide = 4096;
+    static constexpr int kMaxPopupSide = 2048;
 
     explicit TLayeredMessageDialog(QObject* owner = nullptr);
     ~TLayeredMessageDialog() override;
