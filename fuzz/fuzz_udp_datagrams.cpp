@@ -31,16 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check((d.kind == DiscoveryReply::Kind::IgnoredModule) == (d.mac == QLatin1String(kIgnoredModuleMac)));
     }
 
-    // Tunnel replies: only from the module addressed.
-    const QByteArray ownMac = bytes.mid(4, kMacSize);
-    if (const auto r = ParseTunnelReply(bytes, ownMac)) {
-        check(static_cast<quint8>(bytes[3]) == kTunnelReplyCode);
-        check(r->mac == ownMac && r->mac.size() == kMacSize);
+    // Tunnel replies: any F9 datagram of 5 bytes or more.
+    if (const auto r = ParseTunnelReply(bytes)) {
+        check(bytes.size() >= 5 && static_cast<quint8>(bytes[3]) == kTunnelReplyCode);
+        check(r->mac == bytes.mid(4, kMacSize));
         check(r->frame == bytes.mid(4 + kMacSize));
+    } else {
+        check(bytes.size() < 5 || static_cast<quint8>(bytes[3]) != kTunnelReplyCode);
     }
-    const QByteArray otherMac = QByteArray::fromHex("00204A010203");
-    if (const auto r = ParseTunnelReply(bytes, otherMac))
-        check(r->mac == otherMac);
     if (bytes.size() >= 5) {
         check(TunnelReplyText(bytes).size() == 3 * (bytes.size() - 4));
         (void)TunnelAnyDatagramLogLine(QStringLiteral("10.0.0.1"), bytes);
