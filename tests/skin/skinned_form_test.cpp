@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,6 +46,26 @@ std::unique_ptr<QWidget> makeForm(const QString& title = QStringLiteral("Essai")
     form->resize(400, 200);
     return form;
 }
+
+// Counts a widget's resize events while it lives.
+class ResizeCounter : public QObject
+{
+public:
+    ResizeCounter(QWidget* widget, int* count) : widget_(widget), count_(count)
+    {
+        widget->installEventFilter(this);
+    }
+    ~ResizeCounter() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        *count_ += e->type() == QEvent::Resize ? 1 : 0;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    int* count_;
+};
 
 class SkinnedFormTest : public ::testing::Test
 {
@@ -220,6 +241,56 @@ TEST_F(SkinnedFormTest, UnskinAllGivesTheFormItsOwnFrameBack)
     EXPECT_EQ(form->size(), QSize(400, 200));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_ISSKINNED), 0);
+}
+
+// A message box whose title is wider than the box is widened to the caption
+// text, its contents moved right by half the difference; restoring gives the
+// box its own width back.
+TEST_F(SkinnedFormTest, MessageBoxWidenedForItsLongTitleUntilRestored)
+{
+    const QString title =
+        QStringLiteral("Mise à jour du micrologiciel du lecteur de cartes ") + QString(30, u'x');
+    QMessageBox box(QMessageBox::Information, title, QStringLiteral("Terminé."), QMessageBox::Ok);
+    QWidget* label = box.findChild<QWidget*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    manager_->setActive(false);
+    box.show();
+    QApplication::processEvents();
+    const QSize own = box.size();
+    const int ownLabelX = label->mapTo(&box, QPoint()).x();
+    box.hide();
+    manager_->setActive(true);
+
+    TSkinnedForm* skinner = show(box);
+    ASSERT_NE(skinner, nullptr);
+    QApplication::processEvents();
+    const TFrameBorders b = skinner->borders();
+    const TSkinItemTitle& t = model_->Title;
+    const int text =
+        QFontMetrics(set_->CaptionFont()).horizontalAdvance(QStringLiteral("  ") + title + u' ') +
+        t.TXTBackleft + t.TXTBackRight;
+    ASSERT_GT(text, own.width() + b.left + b.right) << "the title is wider than the skinned box";
+    EXPECT_GE(box.width(), text);
+    EXPECT_LE(box.width(), text + 2);
+    const int grow = text - (own.width() + b.left + b.right);
+    EXPECT_EQ(label->mapTo(&box, QPoint()).x(), ownLabelX + b.left + grow / 2);
+    // It stays so when the box lays itself out again.
+    box.setText(QStringLiteral("Terminé sans erreur."));
+    QApplication::processEvents();
+    EXPECT_GE(box.width(), text);
+    // ... and settles: no tug of war between the box and the skinner.
+    int resizes = 0;
+    ResizeCounter counter(&box, &resizes);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(resizes, 0);
+
+    manager_->setPendingSkinData(set_);
+    manager_->PostCommand(scUnskinAll, 0);
+    manager_->RunCommand();
+    QApplication::processEvents();
+    EXPECT_EQ(box.size(), own);
+    EXPECT_EQ(label->mapTo(&box, QPoint()).x(), ownLabelX);
 }
 
 TEST_F(SkinnedFormTest, FormTaggedNinetyNineIsLeftAlone)
