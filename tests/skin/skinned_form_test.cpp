@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
@@ -291,6 +295,56 @@ TEST_F(SkinnedFormTest, MessageBoxWidenedForItsLongTitleUntilRestored)
     QApplication::processEvents();
     EXPECT_EQ(box.size(), own);
     EXPECT_EQ(label->mapTo(&box, QPoint()).x(), ownLabelX);
+}
+
+// A main window whose active MDI child is maximized shows the MDI buttons at
+// its menu bar's end; each acts on that child.
+TEST_F(SkinnedFormTest, MdiButtonsInTheMenuBarActOnTheMaximizedChild)
+{
+    struct Case {
+        int action;
+        bool restored;
+        bool closed;
+    };
+    for (const Case& c : {Case{caMdiRestore, true, false}, Case{caMdiClose, false, true},
+                          Case{caMdiMinimize, false, false}}) {
+        SCOPED_TRACE(c.action);
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Console"));
+        main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+        auto* area = new QMdiArea;
+        main.setCentralWidget(area);
+        QPointer<QMdiSubWindow> sub = area->addSubWindow(new QLabel(QStringLiteral("lecteur")));
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        main.resize(500, 360);
+        sub->showMaximized();
+        TSkinnedForm* skinner = show(main);
+        ASSERT_NE(skinner, nullptr);
+        area->setActiveSubWindow(sub);
+        (void)main.grab();
+        const TWinSysButton* button = nullptr;
+        for (const auto& b : skinner->captionButtons())
+            if (b->element->Action == c.action)
+                button = b.get();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->visible);
+        const int barTop = skinner->borders().top;
+        EXPECT_GE(button->rect.top, barTop) << "in the menu bar";
+        EXPECT_LE(button->rect.bottom, barTop + skinner->menuBarHeight());
+        const QPoint at = button->rect.toQRect().center();
+        QTest::mousePress(&main, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&main, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (c.closed) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(sub.isNull());
+            continue;
+        }
+        ASSERT_FALSE(sub.isNull());
+        EXPECT_EQ(sub->isMaximized(), !c.restored && c.action != caMdiMinimize);
+        EXPECT_EQ(sub->isMinimized(), c.action == caMdiMinimize);
+    }
 }
 
 TEST_F(SkinnedFormTest, FormTaggedNinetyNineIsLeftAlone)
