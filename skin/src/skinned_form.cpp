@@ -285,32 +285,45 @@ void TSkinnedForm::resizeForSkin()
     if (realMenu_) {
         realMenu_->hide();
     }
-    const QMargins frame(borders_.left, borders_.top + menuHeight_, borders_.right, borders_.bottom);
-    w->setContentsMargins(savedMargins_ + frame);
-    shiftHandPlaced(QPoint(frame.left(), frame.top()));
-    w->setMouseTracking(true);
     int width = client.width() + borders_.left + borders_.right;
     const int height = client.height() + borders_.top + borders_.bottom + menuHeight_;
+    // A dialog whose caption text is wider than it grows to the text; the
+    // growth goes into the margins, half on each side, so that a layout
+    // (a message box fixes its own size from it) keeps it.
+    widening_ = 0;
+    widenedWidth_ = 0;
     if (dialogClass_) {
         const QFontMetrics fm(data_->CaptionFont());
         const TSkinItemTitle& t = data_->model().Title;
         const int text = fm.horizontalAdvance(QStringLiteral("  ") + w->windowTitle() + QStringLiteral(" ")) +
                          t.TXTBackleft + t.TXTBackRight;
-        if (text > width) {
-            const int grow = text - width;
-            width = text;
-            if (!w->layout())
-                for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                    if (!child->isWindow())
-                        child->move(child->pos() + QPoint(grow / 2, 0));
-        }
+        widening_ = std::max(0, text - width);
+        width += widening_;
+        widenedWidth_ = widening_ > 0 ? width : 0;
     }
+    const QMargins frame(borders_.left + widening_ / 2, borders_.top + menuHeight_,
+                         borders_.right + widening_ - widening_ / 2, borders_.bottom);
+    w->setContentsMargins(savedMargins_ + frame);
+    shiftHandPlaced(QPoint(frame.left(), frame.top()));
+    w->setMouseTracking(true);
     w->resize(width, height);
+    keepWidened();
     w->move(pos);
     if (visible && !w->isVisible()) {
         w->setWindowState(states);
         w->show();
     }
+}
+
+void TSkinnedForm::keepWidened()
+{
+    QWidget* w = window_;
+    if (!w || widenedWidth_ <= 0 || w->width() >= widenedWidth_)
+        return;
+    if (w->minimumWidth() == w->maximumWidth())
+        w->setFixedWidth(widenedWidth_);
+    else
+        w->resize(widenedWidth_, w->height());
 }
 
 void TSkinnedForm::setFlags(Qt::WindowFlags flags)
@@ -396,8 +409,10 @@ void TSkinnedForm::restoreWindow()
     const bool visible = w->isVisible();
     const Qt::WindowStates states = w->windowState();
     const QPoint pos = w->pos();
-    const QSize client(w->width() - borders_.left - borders_.right,
+    const QSize client(w->width() - borders_.left - borders_.right - widening_,
                        w->height() - borders_.top - borders_.bottom - menuHeight_);
+    widening_ = 0;
+    widenedWidth_ = 0;
     setFlags(savedFlags_);
     w->setContentsMargins(savedMargins_);
     shiftHandPlaced(-childShift_);

@@ -569,6 +569,10 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::Resize:
+        // A message box fixes its own size whenever it lays itself out: the
+        // caption's width comes back once it has.
+        if (widenedWidth_ > 0 && window_->width() < widenedWidth_)
+            QMetaObject::invokeMethod(this, &TSkinnedForm::keepWidened, Qt::QueuedConnection);
         refreshShowState();
         if (showState_ != ssMinimized && (state_ == fsSkinned || state_ == fsChangingSkin))
             SetFrameRegion();

@@ -22,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -369,4 +373,58 @@ TEST_F(HostileSkinTest, LoadingIsLinearInTheDescriptionsSize)
     if (largeMs >= 30 * smallMs + 200)
         largeMs = std::min(largeMs, timeOf(large));
     EXPECT_LT(largeMs, 30 * smallMs + 200) << smallMs << " ms, then " << largeMs << " ms";
+}
+
+// The demo sheet of a skin declaring huge drawings and thousands of frames:
+// each drawing at most 512 px a side, 32 frames an element, the sheet at most
+// 8192 px high (plus its margin), drawn with the memory bounded.
+TEST_F(HostileSkinTest, TheDemoSheetOfAHostileSkinIsBounded)
+{
+    QByteArray ini = "[TitlebarSkin]\nSkinName=immense\n[Personality]\nLeft=wide.bmp\nTop=tall.bmp\n";
+    for (int i = 0; i < 1000; ++i)
+        ini += "[Button" + QByteArray::number(i) + "]\nAction=" + QByteArray::number(i % 5) +
+               (i % 2 ? "\nButtonImage=wide.bmp\nframe=1\n" : "\nButtonImage=tall.bmp\nframe=100000\n");
+    const QString skinPath = dir_.filePath(QStringLiteral("immense.skin"));
+    QFile f(skinPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(skinFile(ini, {{QStringLiteral("wide.bmp"), rleBitmap(8192, 400)},
+                           {QStringLiteral("tall.bmp"), rleBitmap(400, 8192)}}));
+    f.close();
+    const QByteArray sheet = dir_.filePath(QStringLiteral("sheet.png")).toLocal8Bit();
+    const QByteArray skinArg = skinPath.toLocal8Bit();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(SKIN_DEMO, SKIN_DEMO, sheet.constData(), skinArg.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // A generous ceiling against a hang, not a measurement.
+    constexpr int kCeilingMs = 300 * 1000;
+    int status = 0;
+    rusage usage{};
+    QElapsedTimer clock;
+    clock.start();
+    pid_t ended = 0;
+    while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0 && clock.elapsed() < kCeilingMs)
+        usleep(20 * 1000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        wait4(child, &status, 0, &usage);
+        FAIL() << "skin_demo still running after " << kCeilingMs << " ms";
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The sheet is at most 1808 x 8208 pixels of 4 bytes (59 MB); the
+    // sanitizers' own share comes on top.
+    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << usage.ru_maxrss << " KiB";
+
+    const QImage image(QString::fromLocal8Bit(sheet));
+    ASSERT_FALSE(image.isNull());
+    constexpr int kLabel = 200;
+    constexpr int kGap = 10;
+    constexpr int kMargin = 16;
+    EXPECT_LE(image.width(), kLabel + 3 * 512 + 4 * kGap + 2 * kMargin);
+    EXPECT_LE(image.height(), 8192 + kMargin);
+    EXPECT_GT(image.height(), 4096) << "the sheet holds the rows that fit";
 }

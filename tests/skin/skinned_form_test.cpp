@@ -8,7 +8,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,6 +50,26 @@ std::unique_ptr<QWidget> makeForm(const QString& title = QStringLiteral("Essai")
     form->resize(400, 200);
     return form;
 }
+
+// Counts a widget's resize events while it lives.
+class ResizeCounter : public QObject
+{
+public:
+    ResizeCounter(QWidget* widget, int* count) : widget_(widget), count_(count)
+    {
+        widget->installEventFilter(this);
+    }
+    ~ResizeCounter() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        *count_ += e->type() == QEvent::Resize ? 1 : 0;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    int* count_;
+};
 
 class SkinnedFormTest : public ::testing::Test
 {
@@ -220,6 +245,106 @@ TEST_F(SkinnedFormTest, UnskinAllGivesTheFormItsOwnFrameBack)
     EXPECT_EQ(form->size(), QSize(400, 200));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(SendSkinMessage(form.get(), SKINMSG_ISSKINNED), 0);
+}
+
+// A message box whose title is wider than the box is widened to the caption
+// text, its contents moved right by half the difference; restoring gives the
+// box its own width back.
+TEST_F(SkinnedFormTest, MessageBoxWidenedForItsLongTitleUntilRestored)
+{
+    const QString title =
+        QStringLiteral("Mise à jour du micrologiciel du lecteur de cartes ") + QString(30, u'x');
+    QMessageBox box(QMessageBox::Information, title, QStringLiteral("Terminé."), QMessageBox::Ok);
+    QWidget* label = box.findChild<QWidget*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    manager_->setActive(false);
+    box.show();
+    QApplication::processEvents();
+    const QSize own = box.size();
+    const int ownLabelX = label->mapTo(&box, QPoint()).x();
+    box.hide();
+    manager_->setActive(true);
+
+    TSkinnedForm* skinner = show(box);
+    ASSERT_NE(skinner, nullptr);
+    QApplication::processEvents();
+    const TFrameBorders b = skinner->borders();
+    const TSkinItemTitle& t = model_->Title;
+    const int text =
+        QFontMetrics(set_->CaptionFont()).horizontalAdvance(QStringLiteral("  ") + title + u' ') +
+        t.TXTBackleft + t.TXTBackRight;
+    ASSERT_GT(text, own.width() + b.left + b.right) << "the title is wider than the skinned box";
+    EXPECT_GE(box.width(), text);
+    EXPECT_LE(box.width(), text + 2);
+    const int grow = text - (own.width() + b.left + b.right);
+    EXPECT_EQ(label->mapTo(&box, QPoint()).x(), ownLabelX + b.left + grow / 2);
+    // It stays so when the box lays itself out again.
+    box.setText(QStringLiteral("Terminé sans erreur."));
+    QApplication::processEvents();
+    EXPECT_GE(box.width(), text);
+    // ... and settles: no tug of war between the box and the skinner.
+    int resizes = 0;
+    ResizeCounter counter(&box, &resizes);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(resizes, 0);
+
+    manager_->setPendingSkinData(set_);
+    manager_->PostCommand(scUnskinAll, 0);
+    manager_->RunCommand();
+    QApplication::processEvents();
+    EXPECT_EQ(box.size(), own);
+    EXPECT_EQ(label->mapTo(&box, QPoint()).x(), ownLabelX);
+}
+
+// A main window whose active MDI child is maximized shows the MDI buttons at
+// its menu bar's end; each acts on that child.
+TEST_F(SkinnedFormTest, MdiButtonsInTheMenuBarActOnTheMaximizedChild)
+{
+    struct Case {
+        int action;
+        bool restored;
+        bool closed;
+    };
+    for (const Case& c : {Case{caMdiRestore, true, false}, Case{caMdiClose, false, true},
+                          Case{caMdiMinimize, false, false}}) {
+        SCOPED_TRACE(c.action);
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Console"));
+        main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+        auto* area = new QMdiArea;
+        main.setCentralWidget(area);
+        QPointer<QMdiSubWindow> sub = area->addSubWindow(new QLabel(QStringLiteral("lecteur")));
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        main.resize(500, 360);
+        sub->showMaximized();
+        TSkinnedForm* skinner = show(main);
+        ASSERT_NE(skinner, nullptr);
+        area->setActiveSubWindow(sub);
+        (void)main.grab();
+        const TWinSysButton* button = nullptr;
+        for (const auto& b : skinner->captionButtons())
+            if (b->element->Action == c.action)
+                button = b.get();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->visible);
+        const int barTop = skinner->borders().top;
+        EXPECT_GE(button->rect.top, barTop) << "in the menu bar";
+        EXPECT_LE(button->rect.bottom, barTop + skinner->menuBarHeight());
+        const QPoint at = button->rect.toQRect().center();
+        QTest::mousePress(&main, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&main, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (c.closed) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(sub.isNull());
+            continue;
+        }
+        ASSERT_FALSE(sub.isNull());
+        EXPECT_EQ(sub->isMaximized(), !c.restored && c.action != caMdiMinimize);
+        EXPECT_EQ(sub->isMinimized(), c.action == caMdiMinimize);
+    }
 }
 
 TEST_F(SkinnedFormTest, FormTaggedNinetyNineIsLeftAlone)

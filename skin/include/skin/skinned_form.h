@@ -182,6 +182,8 @@ private:
     void buildIcon();
     void buildSystemMenu();
     void resizeForSkin();
+    // A dialog widened for its caption stays as wide when it lays itself out.
+    void keepWidened();
     void SetFrameRegion();
     void composeFrame(QImage& image);
     void paintCaption(platform::gdi::Canvas& c, int w);
@@ -241,6 +243,8 @@ private:
     QPalette savedPalette_;
     bool savedOwnPalette_ = false;
     QPoint childShift_; // how far the hand-placed children moved
+    int widening_ = 0;  // a dialog's growth for its caption text
+    int widenedWidth_ = 0;
     bool savedTracking_ = false;
     bool paletteSaved_ = false;
     bool frameless_ = false;
