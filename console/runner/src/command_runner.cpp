@@ -128,8 +128,7 @@ std::optional<QByteArray> CommandRunner::commandBody(const QString& reader, cons
     }
     readerByte = *number;
     if (ShouldScramble(settings_.scramble, *body, ins) && ScrambledLengthWraps(*body)) {
-        log(QStringLiteral("-commande refusée: ") + QString::number(body->size() - 4) +
-            QStringLiteral(" octets de données, trop pour une trame chiffrée"));
+        log(ScrambledTooLongLine(body->size() - 4));
         return std::nullopt;
     }
     if (settings_.logInOut)
@@ -436,13 +435,17 @@ bool CommandRunner::ConnectTcpReader(const QString& ip)
     return false;
 }
 
-QByteArray CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
+std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
 {
+    quint16 session = sessionCounter();
+    const std::optional<QByteArray> frame =
+        SecureTunnelFrame(clearFrame, settings_.scramble, session, SystemRandomByte(), dm_.sessionKey());
+    if (!frame) {
+        log(ScrambledTooLongLine(clearFrame.size() - 7));
+        return std::nullopt;
+    }
     dm_.setUdpMode(true);
     startReplyWait();
-    quint16 session = sessionCounter();
-    QByteArray frame =
-        SecureTunnelFrame(clearFrame, settings_.scramble, session, SystemRandomByte(), dm_.sessionKey());
     setSessionCounter(session);
     return frame;
 }

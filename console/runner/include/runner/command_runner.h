@@ -68,8 +68,9 @@ public:
 
     // ---- An exchange through the modules' UDP tunnel ----
     // Starts one: its replies come by UDP and no earlier outcome stands for
-    // it. Gives the clear frame back scrambled as a secured command is.
-    [[nodiscard]] QByteArray beginTunnelExchange(const QByteArray& clearFrame);
+    // it. Gives the clear frame back scrambled as a secured command is; no
+    // value (and the refusal logged) when its scrambled length would wrap.
+    [[nodiscard]] std::optional<QByteArray> beginTunnelExchange(const QByteArray& clearFrame);
     // The receive routine took a reply since the start.
     [[nodiscard]] bool tunnelReplied() const;
     // The exchange's outcome once its replies are dispatched.
