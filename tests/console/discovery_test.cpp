@@ -474,7 +474,8 @@ TEST_F(Discovery, TunnelRefusesAScrambledCommandWhoseLengthWouldWrap)
         ASSERT_EQ(modules.sniffed().size(), before + (t.sent ? 1 : 0));
         // 00 00 00 F8, the MAC, FD, reader, A9 04 00, P3 = 248 + 6
         if (t.sent) {
-            EXPECT_EQ(modules.sniffed().last().mid(10, 6), QByteArray::fromHex("fd01a90400fe"));
+            EXPECT_EQ(UnescapeFrame(modules.sniffed().last().mid(10)).left(6),
+                      QByteArray::fromHex("fd01a90400fe"));
         }
     }
 }
