@@ -61,9 +61,11 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
             return failed;
         broadcast = typed->trimmed();
     }
+    const std::optional<QByteArray> secured = runner_.beginTunnelExchange(macAndFrame.mid(kMacSize));
+    if (!secured)
+        return failed;
     host_.leaveReaderLink();
-    const QByteArray sent =
-        macAndFrame.left(kMacSize) + runner_.beginTunnelExchange(macAndFrame.mid(kMacSize));
+    const QByteArray sent = macAndFrame.left(kMacSize) + *secured;
 
     UdpOptions options;
     options.selectTimeoutMs = pages_.debug.jvUDPTimeOut->value() * 1000;

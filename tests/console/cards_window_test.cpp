@@ -82,9 +82,10 @@ protected:
             sent << frame.mid(2, 4); // instruction, P1, P2, P3
             const quint8 ins = quint8(frame.at(2));
             const auto answer = answers.value(ins, {QByteArray(), quint8(0x90)});
+            const QByteArray arrival =
+                arrivals.contains(ins) ? arrivals.value(ins) : replyFrame(ins, answer.first, answer.second);
             QMetaObject::invokeMethod(
-                &link, [this, ins, answer] { link.arrive(replyFrame(ins, answer.first, answer.second)); },
-                Qt::QueuedConnection);
+                &link, [this, arrival] { link.arrive(arrival); }, Qt::QueuedConnection);
         });
     }
 
@@ -109,6 +110,8 @@ protected:
     QList<QByteArray> sent;
     // Reply data and status by instruction (default: no data, 0x90).
     QMap<quint8, QPair<QByteArray, quint8>> answers;
+    // Bytes that arrive instead, by instruction.
+    QMap<quint8, QByteArray> arrivals;
 };
 
 TEST_F(CardsWindow, InsertedCardFillsTheTabStrikesAndRemovalClearsIt)
@@ -256,6 +259,36 @@ TEST_F(CardsWindow, ReadButtonFillsTheFieldsFromTheReplies)
     EXPECT_EQ(sent, (QList<QByteArray>{hex("64000000"), hex("1100b010"), hex("1100a010"), hex("11004010"),
                                        hex("37000100")})); // the closing beep of "Bip"
     EXPECT_EQ(f.eNom->text(), q("DUPONT") + QString(14, QLatin1Char(' ')));
+}
+
+// A step of "Ecriture carte" is judged by its own reply alone: a card event
+// before or after it changes nothing, and a reader that lost its session
+// (0x53) has not written.
+TEST_F(CardsWindow, WriteStepIsJudgedByItsOwnReply)
+{
+    Ui::TfPrincipale& f = w->form();
+    cards::SetRadioIndex(f.rgGache, 0);
+    const QByteArray event = replyFrame(0x17, {}, 0x90);
+    const struct {
+        const char* name;
+        QByteArray arrival;
+    } cases[] = {
+        {"no reply, an event meanwhile", event},
+        {"an event, then the session lost", event + replyFrame(0xA1, {}, 0x53)},
+        {"refused, then an event", replyFrame(0xA1, {}, 0x6A) + event},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        w->FlushMemos();
+        f.MemoDebug->clear();
+        arrivals[0xA1] = c.arrival;
+        f.ePoints->setValue(300);
+        f.bWriteCard->click();
+        (void)PumpWait::wait(200, [] { return false; });
+        EXPECT_EQ(sent, (QList<QByteArray>{hex("64000000"), hex("a1003803")}));
+        EXPECT_TRUE(MemoText(*w, f.MemoDebug).contains(q("-erreur survenue")));
+    }
 }
 
 TEST_F(CardsWindow, CentreDoubleClickTakesFourDigits)

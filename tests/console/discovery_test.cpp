@@ -445,6 +445,42 @@ TEST_F(Discovery, CommandThroughTheUdpTunnel)
     EXPECT_EQ(w->runner().lastStatus(), 0);
 }
 
+// The tunnel refuses, as the other links do, a scrambled command whose
+// length byte would wrap (249 data bytes and more); 248 bytes go out.
+TEST_F(Discovery, TunnelRefusesAScrambledCommandWhoseLengthWouldWrap)
+{
+    readersim::ReaderConfig c = config(1);
+    c.mac = QByteArray::fromHex("00204a010203");
+    ASSERT_NE(modules.addModule(c, kModuleA, false, c.mac), nullptr);
+    ASSERT_TRUE(modules.sniff());
+    ui().eMac->setText(":00:20:4A:01:02:03");
+    ui().cbSynchro->setChecked(true);
+    const struct {
+        int bytes;
+        bool sent;
+    } cases[] = {{248, true}, {249, false}, {250, false}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.bytes);
+        const qsizetype before = modules.sniffed().size();
+        const QString data = QString::fromLatin1(QByteArray(t.bytes, '\x22').toHex(':').prepend(':'));
+        (void)w->SendUdpCommand("1", false, "A9", "04", "00", QString::number(t.bytes), data);
+        const QString refused =
+            QStringLiteral("-commande refusée: %1 octets de données, trop pour une trame chiffrée")
+                .arg(t.bytes);
+        EXPECT_EQ(debug().contains(refused), !t.sent);
+        if (t.sent)
+            ASSERT_TRUE(waitFor([&] { return modules.sniffed().size() > before; }, 1000));
+        else
+            (void)waitFor([] { return false; }, 200);
+        ASSERT_EQ(modules.sniffed().size(), before + (t.sent ? 1 : 0));
+        // 00 00 00 F8, the MAC, FD, reader, A9 04 00, P3 = 248 + 6
+        if (t.sent) {
+            EXPECT_EQ(UnescapeFrame(modules.sniffed().last().mid(10)).left(6),
+                      QByteArray::fromHex("fd01a90400fe"));
+        }
+    }
+}
+
 TEST_F(Discovery, CommandToAReaderConnectedToTheServer)
 {
     // The reader connects to the console and answers each line with its reply.

@@ -480,6 +480,8 @@ TEST_F(FirmwareWindowOverTcp, FilesRefusedBeforeTheReaderIsTouched)
     quickScript(milliseconds(3000));
     const QByteArray wide =
         QByteArray::fromHex("4cfa") + QByteArray(250, '\x11') + QByteArray::fromHex("410100ff");
+    const QByteArray odd =
+        QByteArray::fromHex("4cf9") + QByteArray(249, '\x11') + QByteArray::fromHex("410100ff");
     const struct {
         const char* name;
         QByteArray file;
@@ -488,6 +490,7 @@ TEST_F(FirmwareWindowOverTcp, FilesRefusedBeforeTheReaderIsTouched)
     } cases[] = {
         {"no activation", QByteArray::fromHex("4c021122ff"), true, firmware::NoActivationText()},
         {"250 data bytes, scrambled", wide, true, firmware::ScrambledRecordTooLongText()},
+        {"249 data bytes, scrambled", odd, true, firmware::ScrambledRecordTooLongText()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -174,6 +174,37 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
     EXPECT_EQ(written, 2);
 }
 
+// A scrambled frame's P3 holds its data rounded up to even, plus 6, in one
+// byte: from 249 data bytes on it would wrap. Such a command never leaves
+// scrambled; 248 bytes go out and are read whole by the reader.
+TEST_P(Transport, ScrambledCommandWhoseLengthWouldWrapIsRefused)
+{
+    useLink(GetParam());
+    w->Synchronise(1);
+    ASSERT_TRUE(reader->engine().hasSession());
+    const struct {
+        int bytes;
+        bool sent;
+    } cases[] = {{248, true}, {249, false}, {250, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        reader->engine().clearLog();
+        const QByteArray data(c.bytes, '\x22');
+        w->form().eData->setText(QString::fromLatin1(data.toHex(':').prepend(':')));
+        w->SendCommand("1", "FD", "A9", "04", "00", QString::number(c.bytes), false);
+        const QString refused =
+            QStringLiteral("-commande refusée: %1 octets de données, trop pour une trame chiffrée")
+                .arg(c.bytes);
+        EXPECT_EQ(MemoText(*w, w->form().MemoDebug).contains(refused), !c.sent);
+        if (!c.sent) {
+            EXPECT_TRUE(received().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(received().size(), 1);
+        EXPECT_EQ(received().last().mid(6, c.bytes), data);
+    }
+}
+
 TEST_P(Transport, SilentReaderEndsByTheTimeOut)
 {
     useLink(GetParam());

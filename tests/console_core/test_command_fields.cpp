@@ -63,6 +63,24 @@ TEST(CommandBody, ScramblingRule)
     EXPECT_TRUE(ShouldScramble(true, hex("15010001ff"), "15")); // the sender scrambles, SecureCommand decides
 }
 
+// The scrambled P3 is the data rounded up to even (at least 8), plus 6, in
+// one byte: 248 data bytes give 254, 249 and 250 would wrap to 0.
+TEST(CommandBody, ScrambledLengthThatWouldWrap)
+{
+    const struct {
+        quint8 ins;
+        int data;
+        bool wraps;
+    } cases[] = {{0xA9, 0, false},  {0xA9, 7, false},  {0xA9, 248, false}, {0xA9, 249, true},
+                 {0xA9, 250, true}, {0xD0, 255, true}, {0x15, 249, false}, {0x11, 300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << int(c.ins) << std::dec << " " << c.data);
+        QByteArray body = QByteArray(1, char(c.ins)) + hex("000000") + QByteArray(c.data, '\x11');
+        EXPECT_EQ(ScrambledLengthWraps(body), c.wraps);
+        EXPECT_EQ(ScrambledDataWraps(c.data), c.data >= 249);
+    }
+}
+
 TEST(AutoAdjust, RunningMaximumAndDelays)
 {
     struct Step {

@@ -165,6 +165,22 @@ TEST_F(Dispatcher, StatusJudgement)
     }
 }
 
+// Events a reader sends of its own accord leave the last command's outcome
+// alone, whatever their status.
+TEST_F(Dispatcher, EventsLeaveTheReplyOutcomeAlone)
+{
+    for (const bool before : {false, true}) {
+        for (const quint8 ins : {0x16, 0x17, 0x18, 0x1B, 0x1C}) {
+            SCOPED_TRACE(::testing::Message()
+                         << std::hex << int(ins) << (before ? " after a good reply" : ""));
+            host.replyOk = before;
+            queue(reply(1, ins, {}, before ? 0x62 : 0x90));
+            dispatcher.DispatchReplies();
+            EXPECT_EQ(host.replyOk, before);
+        }
+    }
+}
+
 TEST_F(Dispatcher, LeavingKeepsTheRestQueued)
 {
     const QByteArray next = reply(1, 0x37, {}, 0x90);

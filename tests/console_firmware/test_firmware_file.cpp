@@ -18,6 +18,7 @@ TEST(FirmwareFile, RecordGrammar)
     const QString format = QStringLiteral("Erreur format fichier");
     const QString noActivation = NoActivationText();
     const QString tooLong = ScrambledRecordTooLongText();
+    const QByteArray block248 = QByteArray(248, '\x11').toHex();
     const QByteArray block249 = QByteArray(249, '\x11').toHex();
     const QByteArray block250 = QByteArray(250, '\x11').toHex();
     struct Case {
@@ -36,8 +37,10 @@ TEST(FirmwareFile, RecordGrammar)
         {"4c021122ff", false, noActivation, 1, -1},
         {"4c01aa4c01bbff", false, noActivation, 2, -1},
         {"4c01aa5200ff", false, noActivation, 2, -1},
-        // P3 of a scrambled frame wraps from 250 data bytes on.
-        {"4cf9" + block249 + "410100ff", true, {}, 2, -1},
+        // P3 of a scrambled frame wraps from 249 data bytes on (rounded up to even).
+        {"4cf8" + block248 + "410100ff", true, {}, 2, -1},
+        {"4cf9" + block249 + "410100ff", false, {}, 2, -1},
+        {"4cf9" + block249 + "410100ff", true, tooLong, 2, -1},
         {"4cfa" + block250 + "410100ff", false, {}, 2, -1},
         {"4cfa" + block250 + "410100ff", true, tooLong, 2, -1},
         {"4c0100 41fa" + block250 + "ff", true, tooLong, 2, -1},

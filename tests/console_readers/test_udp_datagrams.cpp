@@ -211,11 +211,21 @@ TEST(TunnelDatagrams, ScramblingFollowsResynchroAndThePart)
     const QByteArray shortFrame = hex("FD0115");
     EXPECT_EQ(SecureTunnelFrame(shortFrame, true, session), shortFrame);
 
+    // A scrambled length byte that would wrap: no frame (249 data bytes make 250).
+    for (const int bytes : {248, 249, 250}) {
+        const QString data = QString::fromLatin1(QByteArray(bytes, '\x22').toHex(':').prepend(':'));
+        const QByteArray frame =
+            *UdpCommandFrame({"1", "A9", "04", "00", QString::number(bytes), false, data});
+        EXPECT_EQ(SecureTunnelFrame(frame, true, session).has_value(), bytes == 248) << bytes;
+        EXPECT_EQ(SecureTunnelFrame(frame, false, session), frame) << bytes;
+    }
+    EXPECT_EQ(session, 0x1234);
+
     // P3 not 0: the reader side gets the plain data back under the same session.
     const QByteArray withData = *UdpCommandFrame({"2", "A9", "03", "00", "4", false, ":FA:FB:01:02"});
     int n = 0;
     const RandomByte rnd = [&n] { return static_cast<quint8>(n++ * 37 % 253); };
-    const QByteArray wire = SecureTunnelFrame(withData, true, session, rnd);
+    const QByteArray wire = SecureTunnelFrame(withData, true, session, rnd).value_or(QByteArray());
     EXPECT_NE(wire, withData);
     const QByteArray plain = UnescapeFrame(wire);
     ASSERT_GE(plain.size(), 7);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,40 @@ TEST_F(RunnerFixture, StepsSentWithoutWaitUseTheNextSessionCopy)
     EXPECT_EQ(runner->noWaitCounter(), 10);
     EXPECT_EQ(runner->sessionCounter(), 4);
     EXPECT_FALSE(r.ok);
+}
+
+// A secured command that waits goes under the same value as one sent without
+// waiting: the counter, or its copy when replies to commands sent without
+// waiting are still to come (the copy is ahead by their number, across the wrap).
+TEST_F(RunnerFixture, SecuredCommandsGoUnderTheCopyWhenRepliesAreStillToCome)
+{
+    runner->settings().scramble = true;
+    runner->settings().logDev1 = true;
+    answer = Reply(3, 0xA9, {}, 0x90);
+    const struct {
+        quint16 session;
+        quint16 copy;
+        quint16 used;
+    } cases[] = {{4, 4, 4}, {4, 6, 6}, {0xFFFF, 0x0000, 0x0000}, {0xFFFE, 0x0001, 0x0001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        for (const bool wait : {true, false}) {
+            runner->setSessionCounter(c.session);
+            runner->setNoWaitCounter(c.copy);
+            console.log.clear();
+            pages::OperationStep step;
+            step.command.ins = 0xA9;
+            step.command.p3 = 1;
+            step.command.data = Bytes({5});
+            step.waitReply = wait;
+            (void)runner->send(step);
+            const QString line = QStringLiteral("->%1> ").arg(c.used);
+            EXPECT_TRUE(std::any_of(console.log.begin(), console.log.end(), [&](const QString& l) {
+                return l.contains(line);
+            })) << (wait ? "waiting" : "without wait");
+            (void)QTest::qWait(20);
+        }
+    }
 }
 
 TEST_F(RunnerFixture, NothingIsWrittenOnceClosedOrWithoutALink)

@@ -37,9 +37,21 @@ bool ShouldScramble(bool resynchroAuto, const QByteArray& body, const QString& i
     return (body.size() > 3 && body[3] != 0) || insText == QLatin1String("E0");
 }
 
+bool ScrambledDataWraps(qsizetype dataBytes)
+{
+    return dataBytes + dataBytes % 2 >= kScrambledPayloadLimit;
+}
+
 bool ScrambledLengthWraps(const QByteArray& body)
 {
-    return body.size() >= 4 + kScrambledPayloadLimit && (static_cast<quint8>(body[0]) & 0x80) != 0;
+    return body.size() > 4 && (static_cast<quint8>(body[0]) & 0x80) != 0 &&
+           ScrambledDataWraps(body.size() - 4);
+}
+
+QString ScrambledTooLongLine(qsizetype dataBytes)
+{
+    return QStringLiteral("-commande refusée: ") + QString::number(dataBytes) +
+           QStringLiteral(" octets de données, trop pour une trame chiffrée");
 }
 
 AutoAdjust::Result AutoAdjust::add(qint64 elapsed)

@@ -22,6 +22,21 @@ QString hex2(int v)
     return BytesToHex(QByteArray(1, static_cast<char>(v)));
 }
 
+// Frames a reader sends of its own accord: they answer no command.
+bool Unsolicited(Instruction ins)
+{
+    switch (ins) {
+    case Instruction::CardInserted:
+    case Instruction::CardRemoved:
+    case Instruction::FmiCounters:
+    case Instruction::Barcode:
+    case Instruction::BluetoothId:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 quint8 ReplyDispatcher::Ins(const QByteArray& r)
@@ -66,7 +81,9 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     const quint8 ins = Ins(item);
     const quint8 status = Status(item);
     const bool ok = status >= 0x90 && status <= 0x9F;
-    host_.setReplyOk(ok);
+    // An event says nothing of the command sent last.
+    if (!Unsolicited(static_cast<Instruction>(ins)))
+        host_.setReplyOk(ok);
     if (!ok && status != 0x71 && static_cast<Instruction>(ins) != Instruction::ReadPage) {
         host_.showStatus(QStringLiteral("erreur: $") + hex2(status));
         host_.logDebug(QStringLiteral("-erreur:") + CouplerStatusText(status) + QStringLiteral(" {") +

@@ -33,7 +33,7 @@ QString NoActivationText()
 
 QString ScrambledRecordTooLongText()
 {
-    return QStringLiteral("Enregistrement de 250 octets ou plus : impossible avec Resynchro auto");
+    return QStringLiteral("Enregistrement de 249 octets ou plus : impossible avec Resynchro auto");
 }
 
 FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled)
@@ -77,7 +77,7 @@ FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled)
     bool activation = false;
     for (const FirmwareRecord& r : image.records) {
         activation = activation || r.kind == FirmwareRecord::Kind::Activation;
-        if (scrambled && r.kind != FirmwareRecord::Kind::Reboot && r.data.size() >= kScrambledPayloadLimit) {
+        if (scrambled && r.kind != FirmwareRecord::Kind::Reboot && ScrambledDataWraps(r.data.size())) {
             image.refusal = ScrambledRecordTooLongText();
             return image;
         }

@@ -93,8 +93,8 @@ std::optional<QByteArray> UdpCommandFrame(const UdpCommandTexts& texts)
     return frame;
 }
 
-QByteArray SecureTunnelFrame(const QByteArray& frame, bool resynchroAuto, quint16& session,
-                             const RandomByte& rnd, const SessionKey& key)
+std::optional<QByteArray> SecureTunnelFrame(const QByteArray& frame, bool resynchroAuto, quint16& session,
+                                            const RandomByte& rnd, const SessionKey& key)
 {
     // FD reader Ins P1 P2 P3 ... checksum
     if (!resynchroAuto || frame.size() < 7)
@@ -102,6 +102,8 @@ QByteArray SecureTunnelFrame(const QByteArray& frame, bool resynchroAuto, quint1
     if (byteAt(frame, 5) == 0 && byteAt(frame, 2) != kSyncInstruction)
         return frame;
     QByteArray part = frame.mid(2, frame.size() - 3);
+    if (ScrambledLengthWraps(part))
+        return std::nullopt;
     SecureCommand(part, session, rnd, key);
     return BuildFrame(frame.mid(1, 1) + part);
 }

@@ -15,11 +15,6 @@
 namespace
 {
 
-// The card events a reader sends of its own accord.
-constexpr quint8 kEventCardInserted = 0x16;
-constexpr quint8 kEventCardRemoved = 0x17;
-constexpr quint8 kEventBarcodeRead = 0x1B;
-
 QByteArray byte1(quint8 b)
 {
     return QByteArray(1, static_cast<char>(b));
@@ -42,6 +37,11 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession&
     // A time-out ends no earlier than it says.
     replyTimeout_.setTimerType(Qt::PreciseTimer);
     connect(&replyTimeout_, &QTimer::timeout, this, &CommandRunner::replyTimedOut);
+    // The reply that ended a wait went to the queue: it passed its checks.
+    connect(&dm_, &Tdm01::replyQueued, this, [this] {
+        own_.queued = own_.queued || own_.queuePending;
+        own_.queuePending = false;
+    });
     dm_.setReplySink(this);
 }
 
@@ -68,21 +68,48 @@ quint16 CommandRunner::countFrame()
 
 void CommandRunner::frameChecked(const ReplyFrame& frame)
 {
-    // A card event (inserted, removed, barcode) the reader sends of its own
-    // accord while a command waits is not that command's reply: it waits in
-    // the queue and the command's own reply is still awaited.
-    if (frame.checksumOk && awaitedIns_ && frame.data.size() > 2) {
-        const auto ins = static_cast<quint8>(frame.data.at(2));
-        const bool event = ins == kEventCardInserted || ins == kEventCardRemoved || ins == kEventBarcodeRead;
-        if (event && ins != *awaitedIns_) {
-            const qint64 left = timeoutMs_ - (tickMs() - sendTime_);
-            replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
-            return;
-        }
+    // A frame of another instruction while a command waits (a card event the
+    // reader sends of its own accord, the late reply to an earlier command)
+    // is not that command's reply: it waits in the queue and the command's
+    // own reply is still awaited.
+    if (awaitedIns_ && !done_ && frame.checksumOk && frame.data.size() > 2 &&
+        static_cast<quint8>(frame.data.at(2)) != *awaitedIns_) {
+        const qint64 left = timeoutMs_ - (tickMs() - sendTime_);
+        replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
+        return;
     }
+    const bool own = own_.judging && !done_;
     done_ = true;
     if (frame.checksumOk)
         status_ = frame.status;
+    if (!own)
+        return;
+    own_.taken = true;
+    own_.good = frame.checksumOk && frame.status >= 0x90 && frame.status <= 0x9F;
+    own_.queuePending = frame.checksumOk;
+    own_.status = status_;
+    // The reader decoded a secured command under its own count of the frames
+    // it sent: the reply takes the value after the command's unless another
+    // frame came between them (or one expected did not).
+    own_.counterMoved = own_.securedUnder && frame.session != static_cast<quint16>(*own_.securedUnder + 1);
+}
+
+void CommandRunner::beginOwnReply(std::optional<quint16> securedUnder)
+{
+    own_ = {};
+    own_.judging = true;
+    own_.securedUnder = securedUnder;
+}
+
+CommandRunner::OwnReply CommandRunner::endOwnReply()
+{
+    const OwnReply own = own_;
+    own_ = {};
+    if (own.taken && own.good && own.queued && own.counterMoved) {
+        log(QStringLiteral("-Erreur de synchro (compteur changé pendant la commande)"));
+        console_.showStatus(QStringLiteral("Commande non confirmée : erreur de synchro"));
+    }
+    return own;
 }
 
 void CommandRunner::replyLost()
@@ -128,8 +155,7 @@ std::optional<QByteArray> CommandRunner::commandBody(const QString& reader, cons
     }
     readerByte = *number;
     if (ShouldScramble(settings_.scramble, *body, ins) && ScrambledLengthWraps(*body)) {
-        log(QStringLiteral("-commande refusée: ") + QString::number(body->size() - 4) +
-            QStringLiteral(" octets de données, trop pour une trame chiffrée"));
+        log(ScrambledTooLongLine(body->size() - 4));
         return std::nullopt;
     }
     if (settings_.logInOut)
@@ -137,16 +163,34 @@ std::optional<QByteArray> CommandRunner::commandBody(const QString& reader, cons
     return body;
 }
 
-QByteArray CommandRunner::wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session)
+quint16 CommandRunner::secure(QByteArray& body, bool scramble, bool& secured)
+{
+    quint16 session = noWaitSession();
+    secured = false;
+    if (!scramble || body.isEmpty())
+        return session;
+    const auto ins = static_cast<quint8>(body.at(0));
+    SecureCommand(body, session, SystemRandomByte(), dm_.sessionKey());
+    if (ins == kSyncInstruction) {
+        session_ = session;
+        noWaitCopy_ = session;
+    } else {
+        secured = (ins & 0x80) != 0;
+    }
+    return session;
+}
+
+CommandRunner::Wire CommandRunner::wireFrame(quint8 readerByte, QByteArray body, const QString& ins)
 {
     const bool scrambled = ShouldScramble(settings_.scramble, body, ins);
-    if (scrambled)
-        SecureCommand(body, session, SystemRandomByte(), dm_.sessionKey());
-    QByteArray wire = BuildFrame(byte1(readerByte) + body);
+    Wire wire;
+    wire.session = secure(body, scrambled, wire.secured);
+    wire.bytes = BuildFrame(byte1(readerByte) + body);
     if (settings_.logDev1)
-        log(QStringLiteral("->") + QString::number(session) + QStringLiteral("> ") + BytesToColonHex(wire));
+        log(QStringLiteral("->") + QString::number(wire.session) + QStringLiteral("> ") +
+            BytesToColonHex(wire.bytes));
     else if (settings_.logInOut && scrambled)
-        log(QStringLiteral(">#> ") + BytesToColonHex(wire));
+        log(QStringLiteral(">#> ") + BytesToColonHex(wire.bytes));
     return wire;
 }
 
@@ -233,32 +277,32 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
         return std::nullopt;
     }
 
-    quint16 session = sessionCounter();
-    const QByteArray wire = wireFrame(readerByte, *body, ins, session);
-    setSessionCounter(session);
+    const Wire wire = wireFrame(readerByte, *body, ins);
 
     sendTime_ = tickMs();
     timedOut_ = false;
     restartReplyTimeout();
-    awaitedIns_ = static_cast<quint8>(UnescapeFrame(wire).at(2));
-    const bool written = writeOnLink(wire, true);
+    beginOwnReply(wire.secured ? std::optional<quint16>(wire.session) : std::nullopt);
+    awaitedIns_ = static_cast<quint8>(body->at(0));
+    const bool written = writeOnLink(wire.bytes, true);
 
     // The reply or the time-out ends the wait; the bound only guards against a
     // time-out timer stopped by something nested.
     const int bound = replyTimeoutMs() + 5000;
     (void)replyWait_.wait(bound, [this] { return replyDone(); });
     awaitedIns_.reset();
+    const OwnReply own = endOwnReply();
     setCommandBusy(false);
 
     pages::CommandResult result;
     result.elapsedMs = tickMs() - sendTime_;
     result.writeFailed = !written;
-    result.status = lastStatus();
+    result.status = own.taken ? own.status : lastStatus();
     // A frame that went nowhere is a write failure, not a silent reader.
     result.timedOut = timedOut_ && written;
 
     emit roundTripTimed(result.elapsedMs);
-    emit commandTimed(static_cast<quint8>(UnescapeFrame(wire).at(2)), result.elapsedMs);
+    emit commandTimed(static_cast<quint8>(UnescapeFrame(wire.bytes).at(2)), result.elapsedMs);
 
     if (settings_.autoAdjust) {
         const AutoAdjust::Result r = adjust_.add(result.elapsedMs);
@@ -272,7 +316,9 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
-    result.ok = replyOk();
+    // What was dispatched besides the own reply does not stand for it.
+    ok_ = own.wentThrough();
+    result.ok = ok_;
     if (result.replied())
         result.data = state_.LastData;
     return result;
@@ -293,11 +339,10 @@ void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins,
         return;
     }
 
-    quint16 q = noWaitSession();
-    const QByteArray wire = wireFrame(readerByte, *body, ins, q);
-    setNoWaitCounter(static_cast<quint16>(q + 1));
+    const Wire wire = wireFrame(readerByte, *body, ins);
+    setNoWaitCounter(static_cast<quint16>(wire.session + 1));
 
-    (void)writeOnLink(wire, false);
+    (void)writeOnLink(wire.bytes, false);
     setCommandBusy(false);
 }
 
@@ -334,11 +379,8 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
         result.writeFailed = true;
         return result;
     }
-    if (ShouldScramble(settings_.scramble, *body, ins)) {
-        quint16 session = sessionCounter();
-        SecureCommand(*body, session, SystemRandomByte(), dm_.sessionKey());
-        setSessionCounter(session);
-    }
+    bool secured = false;
+    const quint16 session = secure(*body, ShouldScramble(settings_.scramble, *body, ins), secured);
     const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
     if (settings_.logDev2)
         log(QStringLiteral(">> ") + BytesToColonHex(wire));
@@ -347,6 +389,7 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     restartReplyTimeout();
     dm_.setUdpMode(false);
     startReplyWait();
+    beginOwnReply(secured ? std::optional<quint16>(session) : std::nullopt);
     setCommandBusy(true);
     const qint64 start = tickMs();
     const bool written = (connection ? dm_.servers().serverLink().writeTo(connection, wire)
@@ -356,12 +399,14 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     if (written)
         replied =
             replyWait_.wait(timeoutMs, [this] { return replyDone(); }) == platform::PumpWait::Result::Done;
+    const OwnReply own = endOwnReply();
     setCommandBusy(false);
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
-    result.ok = replyOk();
-    result.status = lastStatus();
+    ok_ = own.wentThrough();
+    result.ok = ok_;
+    result.status = own.taken ? own.status : lastStatus();
     result.elapsedMs = tickMs() - start;
     result.writeFailed = !written;
     result.timedOut = written && (timedOut_ || !replied);
@@ -436,14 +481,27 @@ bool CommandRunner::ConnectTcpReader(const QString& ip)
     return false;
 }
 
-QByteArray CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
+std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
 {
+    quint16 session = noWaitSession();
+    const std::optional<QByteArray> frame =
+        SecureTunnelFrame(clearFrame, settings_.scramble, session, SystemRandomByte(), dm_.sessionKey());
+    if (!frame) {
+        log(ScrambledTooLongLine(clearFrame.size() - 7));
+        return std::nullopt;
+    }
     dm_.setUdpMode(true);
     startReplyWait();
-    quint16 session = sessionCounter();
-    QByteArray frame =
-        SecureTunnelFrame(clearFrame, settings_.scramble, session, SystemRandomByte(), dm_.sessionKey());
-    setSessionCounter(session);
+    // FD reader Ins P1 P2 P3 ... checksum
+    const auto ins = static_cast<quint8>(clearFrame.size() > 2 ? clearFrame.at(2) : 0);
+    const bool scrambled = settings_.scramble && clearFrame.size() >= 7 && (ins & 0x80) != 0 &&
+                           (clearFrame.at(5) != 0 || ins == kSyncInstruction);
+    if (scrambled && ins == kSyncInstruction) {
+        session_ = session;
+        noWaitCopy_ = session;
+    }
+    const bool secured = scrambled && ins != kSyncInstruction;
+    beginOwnReply(secured ? std::optional<quint16>(session) : std::nullopt);
     return frame;
 }
 
@@ -452,13 +510,15 @@ bool CommandRunner::tunnelReplied() const
     return replyDone();
 }
 
-pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs) const
+pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs)
 {
+    const OwnReply own = endOwnReply();
     pages::CommandResult result;
     result.writeFailed = !sent;
     result.timedOut = sent && !replyDone();
-    result.ok = sent && replyOk();
-    result.status = lastStatus();
+    ok_ = sent && own.wentThrough();
+    result.ok = ok_;
+    result.status = own.taken ? own.status : lastStatus();
     result.elapsedMs = elapsedMs;
     if (result.replied())
         result.data = state_.LastData;

@@ -23,12 +23,17 @@
 // whose P3 is not 0, and the synchronisation typed as "E0".
 [[nodiscard]] bool ShouldScramble(bool resynchroAuto, const QByteArray& body, const QString& insText);
 
-// A scrambled frame's P3 is the payload length + 6 in one byte: from this
-// payload length on it wraps (250 gives 0) and the reader would take the
-// frame for a clear one. Such a command is never sent scrambled.
+// A scrambled frame's P3 is the payload length + 6 in one byte, the payload
+// being the data rounded up to even: from this payload length on P3 wraps
+// (250 gives 0) and the reader would take the frame for another one. Such a
+// command is never sent scrambled.
 inline constexpr int kScrambledPayloadLimit = 250;
-// A secured instruction (0x80 and above) whose payload reaches that limit.
+// Data of this many bytes makes such a payload (249 bytes and more).
+[[nodiscard]] bool ScrambledDataWraps(qsizetype dataBytes);
+// A secured instruction (0x80 and above) whose data does.
 [[nodiscard]] bool ScrambledLengthWraps(const QByteArray& body);
+// The log line of such a command, refused: "-commande refusée: " ...
+[[nodiscard]] QString ScrambledTooLongLine(qsizetype dataBytes);
 
 // Round trips longer than this do not move the running maximum.
 inline constexpr qint64 kAutoAdjustLimitMs = 1480;

@@ -82,11 +82,13 @@ struct UdpCommandTexts {
 
 // SendUdpFrame's scrambling of a clear frame (FD reader Ins P1 P2 P3 ... checksum):
 // with "Resynchro auto" and (P3 not 0 or Ins E0) the command part is scrambled
-// under session and the frame rebuilt in wire form (escaped). Otherwise, and
-// for frames too short to hold P3, the frame is returned as it is.
-[[nodiscard]] QByteArray SecureTunnelFrame(const QByteArray& frame, bool resynchroAuto, quint16& session,
-                                           const RandomByte& rnd = SystemRandomByte(),
-                                           const SessionKey& key = SessionKey());
+// under session and the frame rebuilt in wire form (escaped); no value when
+// its scrambled length would wrap (ScrambledLengthWraps). Otherwise, and for
+// frames too short to hold P3, the frame is returned as it is.
+[[nodiscard]] std::optional<QByteArray> SecureTunnelFrame(const QByteArray& frame, bool resynchroAuto,
+                                                          quint16& session,
+                                                          const RandomByte& rnd = SystemRandomByte(),
+                                                          const SessionKey& key = SessionKey());
 
 // Log texts of the tunnel.
 // "udp>" + colon hex of MAC and frame

@@ -68,12 +68,13 @@ public:
 
     // ---- An exchange through the modules' UDP tunnel ----
     // Starts one: its replies come by UDP and no earlier outcome stands for
-    // it. Gives the clear frame back scrambled as a secured command is.
-    [[nodiscard]] QByteArray beginTunnelExchange(const QByteArray& clearFrame);
+    // it. Gives the clear frame back scrambled as a secured command is; no
+    // value (and the refusal logged) when its scrambled length would wrap.
+    [[nodiscard]] std::optional<QByteArray> beginTunnelExchange(const QByteArray& clearFrame);
     // The receive routine took a reply since the start.
     [[nodiscard]] bool tunnelReplied() const;
-    // The exchange's outcome once its replies are dispatched.
-    [[nodiscard]] pages::CommandResult tunnelResult(bool sent, qint64 elapsedMs) const;
+    // The exchange's outcome once its replies are dispatched; ends it.
+    [[nodiscard]] pages::CommandResult tunnelResult(bool sent, qint64 elapsedMs);
 
     // Once the window closes, nothing more is written.
     void setClosed() { closed_ = true; }
@@ -107,9 +108,14 @@ public:
     void setLastStatus(qint32 status) { status_ = status; }
     [[nodiscard]] quint16 sessionCounter() const { return session_; }
     void setSessionCounter(quint16 value) { session_ = value; }
-    // The counter a command sent without waiting for its reply goes with:
-    // the later of the session counter and the one kept for such commands.
-    [[nodiscard]] quint16 noWaitSession() const { return std::max(session_, noWaitCopy_); }
+    // The value every secured command goes under (but the synchronisation,
+    // which sets a new one): the session counter, or the copy kept for
+    // commands sent without waiting while their replies are still to come
+    // (the copy is then ahead of the counter, also across its wrap).
+    [[nodiscard]] quint16 noWaitSession() const
+    {
+        return static_cast<quint16>(noWaitCopy_ - session_) < 0x8000 ? noWaitCopy_ : session_;
+    }
     [[nodiscard]] quint16 noWaitCounter() const { return noWaitCopy_; }
     void setNoWaitCounter(quint16 value) { noWaitCopy_ = value; }
     // Reply time-out (1000 ms; the window's jvComTimeOut).
@@ -123,7 +129,11 @@ public:
     void stopReplyTimeout() { replyTimeout_.stop(); }
 
     // ---- ReplySink: the receive routine's reports ----
-    void frameArrived() override { replyTimeout_.stop(); }
+    void frameArrived() override
+    {
+        replyTimeout_.stop();
+        own_.queuePending = false;
+    }
     quint16 countFrame() override;
     void frameChecked(const ReplyFrame& frame) override;
     void replyLost() override;
@@ -154,7 +164,33 @@ private:
     std::optional<QByteArray> commandBody(const QString& reader, const QString& ins, const QString& p1,
                                           const QString& p2, const QString& p3, bool noData,
                                           const QString& data, quint8& readerByte);
-    QByteArray wireFrame(quint8 readerByte, QByteArray body, const QString& ins, quint16& session);
+    // Scrambles a body that calls for it under noWaitSession(); the
+    // synchronisation 0xE0 sets the session it carries. Gives the value the
+    // body went under, and whether the reader decodes it under that value.
+    quint16 secure(QByteArray& body, bool scramble, bool& secured);
+    struct Wire {
+        QByteArray bytes;
+        quint16 session = 0; // the value it went under (0xE0: the new session)
+        bool secured = false;
+    };
+    Wire wireFrame(quint8 readerByte, QByteArray body, const QString& ins);
+
+    // The reply that ends the wait of the command in flight, and whether it
+    // says that command went through: only that reply decides its outcome.
+    struct OwnReply {
+        bool judging = false;      // a command waits for its reply
+        bool taken = false;        // a frame ended that wait
+        bool good = false;         // whole, with a status from 0x90 to 0x9F
+        bool queued = false;       // it passed the session check (and was not 'S')
+        bool queuePending = false; // taken, its queuing still to come
+        bool counterMoved = false; // it did not take the value after the command's
+        std::optional<quint16> securedUnder;
+        qint32 status = 0;
+        [[nodiscard]] bool wentThrough() const { return taken && good && queued && !counterMoved; }
+    };
+    void beginOwnReply(std::optional<quint16> securedUnder);
+    // The own reply of the wait that ends (told when the session moved under it).
+    OwnReply endOwnReply();
     // Writes the wire frame on the current link; pauses wait2 after TCP sends
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
@@ -181,7 +217,9 @@ private:
     quint16 noWaitCopy_ = 0;
     QTimer replyTimeout_;
     int timeoutMs_ = 1000;
-    // The instruction whose reply the wait in progress is for: a card event
-    // coming meanwhile is queued, not taken as that reply.
+    // The instruction whose reply the wait in progress is for: another frame
+    // coming meanwhile (a card event, the late reply to an earlier command)
+    // is queued, not taken as that reply.
     std::optional<quint8> awaitedIns_;
+    OwnReply own_;
 };

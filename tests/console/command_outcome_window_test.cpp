@@ -1,0 +1,356 @@
+// A command's outcome is its own reply's, through the window against the
+// simulated reader over TCP: card events and the replies to commands sent
+// without waiting come in the middle of a command, and what the console
+// reports and writes must not depend on when they come.
+#include "cards_area.h"
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "cards/card_grid_controller.h"
+#include "cards/card_grid_dialog.h"
+
+#include "link/frame_codec.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "readersim/control_channel.h"
+#include "readersim/frame_log.h"
+#include "readersim/simulated_reader.h"
+#include "readersim/simulator.h"
+#include "readersim/tcp_endpoint.h"
+#include "runner/command_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace
+{
+
+using platform::PumpWait;
+using readersim::FrameLogEntry;
+
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
+
+class CommandOutcome : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        readersim::ReaderConfig cfg;
+        cfg.number = 1;
+        reader = sim.addReader(cfg);
+        channel.addReader(reader);
+        ASSERT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        w->Prompter = &prompter;
+        StartNow(*w);
+        // A loaded machine answers late, not never.
+        w->runner().setReplyTimeout(1500);
+        w->setReaderNumber(1);
+        w->session().CurrentReader.Link = kLinkIp;
+        w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
+        reader->engine().setCardPresent(true);
+    }
+
+    void synchronise()
+    {
+        w->form().cbSynchro->setChecked(true);
+        w->Synchronise(1);
+        ASSERT_TRUE(reader->engine().hasSession());
+        settle();
+    }
+
+    // Pumps until no command runs and nothing waits for dispatch.
+    void settle()
+    {
+        ASSERT_EQ(PumpWait::wait(10000,
+                                 [this] {
+                                     return !w->runner().busy() && w->session().ReplyQueue.isEmpty() &&
+                                            !events.isActive();
+                                 }),
+                  PumpWait::Result::Done);
+        (void)PumpWait::wait(300, [] { return false; });
+    }
+
+    [[nodiscard]] QByteArray card(int from, int count) const
+    {
+        return reader->engine().card().bytes(from, count);
+    }
+
+    // Frames the reader took whose instruction and parameters begin so.
+    [[nodiscard]] int taken(const QByteArray& head) const
+    {
+        int n = 0;
+        for (const FrameLogEntry& e : reader->engine().log())
+            n += e.kind == FrameLogEntry::Kind::In && !e.text.contains(QLatin1String("failed")) &&
+                 UnescapeFrame(e.frame).mid(2, head.size()) == head;
+        return n;
+    }
+    [[nodiscard]] int notes(const QString& text) const
+    {
+        int n = 0;
+        for (const FrameLogEntry& e : reader->engine().log())
+            n += e.text.contains(text);
+        return n;
+    }
+
+    // Six insertion events 40 ms apart, from now; before each, prepare(k)
+    // with k from 1.
+    void startEvents(std::function<void(int)> prepare = {})
+    {
+        sent = 0;
+        QObject::disconnect(&events, nullptr, nullptr, nullptr);
+        events.setInterval(40);
+        QObject::connect(&events, &QTimer::timeout, [this, prepare] {
+            if (prepare)
+                prepare(sent + 1);
+            (void)channel.execute(QStringLiteral("insert 1 90"));
+            if (++sent == 6)
+                events.stop();
+        });
+        events.start();
+    }
+
+    QString debug() { return MemoText(*w, w->form().MemoDebug); }
+    [[nodiscard]] QString readerLog() const
+    {
+        QStringList lines;
+        for (const FrameLogEntry& e : reader->engine().log())
+            lines << e.toLine();
+        return lines.join(QLatin1Char('\n'));
+    }
+    QString mainMemo() { return MemoText(*w, w->form().MainMemo); }
+    void clearMemos()
+    {
+        w->FlushMemos();
+        w->form().MemoDebug->clear();
+        w->form().MainMemo->clear();
+    }
+
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+    readersim::ControlChannel channel;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    QTimer events;
+    int sent = 0;
+};
+
+// A step of "Ecriture carte" that gets no reply has failed, also when a card
+// event comes during its wait: nothing more is written and there is no beep.
+TEST_F(CommandOutcome, CardEventDuringATimedOutStepDoesNotPassItOff)
+{
+    Ui::TfPrincipale& f = w->form();
+    f.cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    const QByteArray filler(0xC0 - 0x30, '\x5A');
+    reader->engine().card().setBytes(0x30, filler);
+    f.eNom->setText(QStringLiteral("DUPONT"));
+    f.ePrenom->setText(QStringLiteral("JEAN"));
+    f.ePoints->setValue(300);
+    f.eDateAcces->setDate(QDate(2024, 6, 30));
+    // Once the card is found, the points write goes unanswered and a card
+    // is put on the reader 300 ms into its wait.
+    bool armed = true;
+    QObject::connect(&w->runner(), &CommandRunner::commandTimed, w, [&](int ins, qint64) {
+        if (ins != 0x64 || !armed)
+            return;
+        armed = false;
+        reader->engine().silenceNext(1);
+        QTimer::singleShot(300, w, [this] { (void)channel.execute(QStringLiteral("insert 1 90")); });
+    });
+    f.bWriteCard->click();
+    settle();
+    EXPECT_EQ(taken(hex("a1003803")), 1);
+    EXPECT_EQ(taken(hex("a1")), 1) << "written after the failed step";
+    EXPECT_EQ(notes(QStringLiteral("beep")), 0);
+    EXPECT_EQ(card(0x30, 1), filler.left(1));
+    EXPECT_EQ(card(0x40, 0xC0 - 0x40), filler.mid(0x10));
+    EXPECT_TRUE(debug().contains(QStringLiteral("-erreur survenue")));
+    // The event itself was handled, after the write.
+    EXPECT_EQ(taken(hex("340002")), 1);
+}
+
+// "Ecriture carte" while card events come, with "Resynchro auto": either the
+// card holds what was written and the console beeps, or it says the write
+// failed, never a beep over a wrong block. The session stays usable.
+TEST_F(CommandOutcome, WriteUnderCardEventsIsRightOrSaidFailed)
+{
+    synchronise();
+    Ui::TfPrincipale& f = w->form();
+    const auto fill = [&] {
+        f.eNom->setText(QStringLiteral("DUPONT"));
+        f.ePrenom->setText(QStringLiteral("JEAN"));
+        f.eAcces->setText(QStringLiteral("PISCINE"));
+        f.eIndice->setValue(7);
+        f.eSeances->setValue(5);
+        f.ePoints->setValue(300);
+        f.eDateAcces->setDate(QDate(2024, 6, 30));
+    };
+    const struct {
+        int address;
+        int count;
+    } blocks[] = {{0x30, 1}, {0x38, 3}, {0x40, 16}, {0xA0, 16}, {0xB0, 16}};
+    const auto spoil = [&] {
+        for (const auto& b : blocks)
+            reader->engine().card().setBytes(b.address, QByteArray(b.count, '\x5A'));
+    };
+    const auto image = [&] {
+        QByteArray all;
+        for (const auto& b : blocks)
+            all += card(b.address, b.count);
+        return all;
+    };
+    // Without events: what the card holds after a good write.
+    spoil();
+    fill();
+    f.bWriteCard->click();
+    settle();
+    ASSERT_EQ(notes(QStringLiteral("beep x1")), 1);
+    const QByteArray expected = image();
+    ASSERT_EQ(expected.count('\x5A'), 0);
+
+    int failures = 0;
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        spoil();
+        fill();
+        reader->engine().clearLog();
+        clearMemos();
+        startEvents();
+        f.bWriteCard->click();
+        settle();
+        ASSERT_EQ(sent, 6);
+        const bool right = image() == expected;
+        const bool beeped = notes(QStringLiteral("beep")) > 0;
+        const bool failed = debug().contains(QStringLiteral("-erreur survenue"));
+        EXPECT_FALSE(beeped && !right) << "a beep over a wrong block";
+        EXPECT_NE(beeped, failed);
+        EXPECT_TRUE(right || failed);
+        failures += failed;
+    }
+    RecordProperty("failedWrites", failures);
+
+    // The session holds: a write without events goes through.
+    spoil();
+    fill();
+    reader->engine().clearLog();
+    clearMemos();
+    f.bWriteCard->click();
+    settle();
+    EXPECT_EQ(image(), expected);
+    EXPECT_EQ(notes(QStringLiteral("beep x1")), 1);
+    EXPECT_FALSE(debug().contains(QStringLiteral("-erreur survenue")));
+}
+
+// The grid's "Lire carte" over TCP with "Resynchro auto" and "Num Casier",
+// six insertion events during it: every event is handled in order (its
+// locker read), and the grid holds the card's 16 blocks, or a failure is
+// said; a block is never filled with another block's bytes.
+TEST_F(CommandOutcome, GridReadUnderCardEventsHandlesEveryEventInOrder)
+{
+    synchronise();
+    Ui::TfPrincipale& f = w->form();
+    f.cbCasier->setChecked(true);
+    f.cbCardId->setChecked(true);
+    f.bAffGrille->click();
+    cards::CardGridController& grid = app->composition->cards().grid();
+    ASSERT_NE(grid.gridDialog(), nullptr);
+    QByteArray content(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        content[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    content.replace(0x36, 1, hex("00"));     // no administrator marker
+    content.replace(0xC0, 3, hex("0007f8")); // locker 7
+    reader->engine().card().setBytes(0, content);
+
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        reader->engine().card().setBytes(2, hex("00"));
+        reader->engine().clearLog();
+        clearMemos();
+        // Each event carries its number in the card identifier's last byte.
+        startEvents([this](int k) { reader->engine().card().setBytes(2, QByteArray(1, char(k))); });
+        grid.gridDialog()->bReadFullCard->click();
+        ASSERT_EQ(PumpWait::wait(15000, [&] { return sent == 6 && taken(hex("1100c003")) == 6; }),
+                  PumpWait::Result::Done)
+            << taken(hex("1100c003")) << " locker reads";
+        settle();
+
+        QStringList order;
+        static const QRegularExpression id(QStringLiteral("cardID: ( [0-9A-F]{2}){2} ([0-9A-F]{2})"));
+        for (const QString& line : debug().split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = id.match(line);
+            if (m.hasMatch())
+                order << m.captured(2);
+        }
+        EXPECT_EQ(order, (QStringList{"01", "02", "03", "04", "05", "06"}));
+        EXPECT_EQ(mainMemo().count(QStringLiteral(" casier #7")), 6);
+
+        const cards::CardMemory& image = grid.cardImage();
+        int unread = 0;
+        for (int b = 0; b < 16; ++b) {
+            QByteArray shown(16, '\0');
+            for (int i = 0; i < 16; ++i)
+                shown[i] = static_cast<char>(image[static_cast<std::size_t>(b * 16 + i)]);
+            QByteArray onCard = content.mid(b * 16, 16);
+            if (b == 0)
+                onCard[2] = shown[2] >= 0 && shown[2] <= 6 ? shown[2] : onCard[2];
+            if (shown == QByteArray(16, '\0')) {
+                ++unread;
+                continue;
+            }
+            EXPECT_EQ(shown.toHex(), onCard.toHex()) << "block " << b;
+        }
+        if (unread > 0) {
+            const QString said = mainMemo();
+            EXPECT_TRUE(said.contains(QStringLiteral("erreur"), Qt::CaseInsensitive) ||
+                        said.contains(QStringLiteral("pas de réponse")))
+                << unread << " blocks unread and nothing said\n"
+                << debug().right(12000).toStdString() << "\nreader:\n"
+                << readerLog().toStdString();
+        }
+    }
+}
+
+// A play list of rows sent without waiting, each followed by a screen text
+// that waits for its reply, with "Resynchro auto": the reader reads every
+// screen text right, whether the earlier row's reply came before it or not.
+TEST_F(CommandOutcome, ScreenTextAfterARowSentWithoutWaitIsReadRight)
+{
+    synchronise();
+    Ui::TfPrincipale& f = w->form();
+    QTableWidget* grid = f.sgCommandes;
+    const QStringList rows[] = {
+        {"0", "37", "00", "01", "0", ""},               // a beep, in clear
+        {"", "C1", "C1", "56", "4", ":03:41:42:43:20"}, // screen text "ABC "
+        {"0", "A9", "02", "00", "3", ":52:56:42"},      // the LED page, scrambled
+        {"", "C1", "C1", "56", "4", ":03:41:42:43:20"},
+    };
+    constexpr int kPairs = 5;
+    for (int r = 0; r < 2 * kPairs; ++r)
+        for (int c = 0; c < 6; ++c)
+            grid->setItem(r, c, new QTableWidgetItem(rows[r % 4][c]));
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        reader->engine().clearLog();
+        clearMemos();
+        f.btnCmdPlayList->click();
+        settle();
+        EXPECT_EQ(taken(hex("c1c156")), kPairs);
+        EXPECT_EQ(notes(QStringLiteral("screen text V 3s ABC ")), kPairs);
+        EXPECT_EQ(taken(hex("a90200")), kPairs / 2);
+        EXPECT_EQ(notes(QStringLiteral("unscrambling failed")), 0);
+        EXPECT_EQ(reader->engine().page(3), QByteArray("RVB"));
+        EXPECT_FALSE(debug().contains(QStringLiteral("Erreur de synchro")));
+    }
+}
+
+} // namespace
