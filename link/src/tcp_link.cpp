@@ -55,16 +55,21 @@ TcpLink::TcpLink(QObject* parent) : Link(parent)
         emit stateChanged(State::Open);
     });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] {
-        // What the peer sent and was not handed on yet goes with the link: it
-        // must not reach the wait of the next one.
-        (void)socket_.skip(socket_.bytesAvailable());
+        // The peer's last piece is handed on; what is left of a flood goes
+        // with the link: it must not reach the wait of the next one.
+        if (socket_.isOpen()) {
+            const QByteArray last = socket_.read(std::min(kReadPiece, socket_.bytesAvailable()));
+            (void)socket_.skip(socket_.bytesAvailable());
+            if (!last.isEmpty())
+                emit bytesArrived(last);
+        }
         emit stateChanged(State::Closed);
     });
-    connect(&socket_, &QTcpSocket::readyRead, this, [this] {
-        const QByteArray bytes = readPiece();
-        if (!bytes.isEmpty())
-            emit bytesArrived(bytes);
-    });
+    // Read from the event loop, not inside the socket's signal: a handler
+    // that pumps events (the frame pause) may open the next connection on
+    // this socket, whose data the socket would not signal while its signal
+    // is still running.
+    connect(&socket_, &QTcpSocket::readyRead, this, &TcpLink::queueRead);
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         lastError_ = systemError(e);
         if (e != QAbstractSocket::RemoteHostClosedError)
@@ -144,21 +149,27 @@ QByteArray TcpLink::readPiece()
     // buffer as it is instead of filling a 64 KiB array cut down after.
     const qint64 ready = std::min(kReadPiece, socket_.bytesAvailable());
     QByteArray bytes = ready > 0 ? socket_.read(ready) : QByteArray();
-    if (socket_.bytesAvailable() > 0 && !readQueued_) {
-        readQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                readQueued_ = false;
-                if (isOpen() && socket_.bytesAvailable() > 0) {
-                    const QByteArray more = readPiece();
-                    if (!more.isEmpty())
-                        emit bytesArrived(more);
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    if (socket_.bytesAvailable() > 0)
+        queueRead();
     return bytes;
+}
+
+void TcpLink::queueRead()
+{
+    if (readQueued_)
+        return;
+    readQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readQueued_ = false;
+            if (!isOpen())
+                return;
+            const QByteArray bytes = readPiece();
+            if (!bytes.isEmpty())
+                emit bytesArrived(bytes);
+        },
+        Qt::QueuedConnection);
 }
 
 void TcpLink::applyOptions()

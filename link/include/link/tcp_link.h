@@ -51,6 +51,8 @@ signals:
 
 private:
     void applyOptions();
+    // Reads the next piece once the event loop has its turn.
+    void queueRead();
 
     QTcpSocket socket_;
     QString address_;
