@@ -6,17 +6,61 @@
 #include "firmware/firmware_controller.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcConsoleApp, "orvan.console.app")
 
+namespace
+{
+
+// The settings files QSettings() reads, in both scopes. A pipe or a device
+// there would block the start in open(): such a scope is read from an empty
+// folder of its own instead. Returns the files set aside.
+QStringList SetAsideOddSettingsFiles()
+{
+    static QTemporaryDir empty;
+    const QString org = QCoreApplication::organizationName().isEmpty()
+                            ? QStringLiteral("Unknown Organization")
+                            : QCoreApplication::organizationName();
+    const QString app = QCoreApplication::applicationName();
+    QStringList odd;
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        // The scope's folder, as QSettings finds it, from a name that has no file.
+        const QString probe = QSettings(QSettings::NativeFormat, scope,
+                                        QStringLiteral(".orvan-settings-probe"), QStringLiteral("p"))
+                                  .fileName();
+        const QDir folder = QFileInfo(QFileInfo(probe).path()).dir();
+        QStringList files;
+        if (!app.isEmpty())
+            files << folder.filePath(org + QLatin1Char('/') + app + QStringLiteral(".conf"));
+        files << folder.filePath(org + QStringLiteral(".conf"));
+        bool setAside = false;
+        for (const QString& f : files) {
+            const QFileInfo info(f);
+            if (info.exists() && !info.isFile()) {
+                odd << f;
+                setAside = true;
+            }
+        }
+        if (setAside && empty.isValid())
+            QSettings::setPath(QSettings::NativeFormat, scope, empty.path());
+    }
+    return odd;
+}
+
+} // namespace
+
 std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOptions options)
 {
+    const QStringList oddSettings = SetAsideOddSettingsFiles();
     dialogs::InitializeDialogUnits();
     auto app = std::make_unique<ConsoleApp>();
     app->window = std::make_unique<TfPrincipale>();
@@ -35,6 +79,10 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     app->dm01->servers().SetServerAddress(ReaderServers::ServerAddressFromSettings(settings));
     bool badKey = false;
     app->dm01->setSessionKey(SessionKey::fromSettings(settings, &badKey));
+    for (const QString& f : oddSettings) {
+        w.LogDebug(QStringLiteral("!réglages ignorés, pas un fichier ordinaire : ") + f);
+        w.ShowStatus(QStringLiteral("Réglages ignorés, pas un fichier ordinaire : ") + f);
+    }
     if (badKey)
         w.LogDebug(QStringLiteral(
             "!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));

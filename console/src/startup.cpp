@@ -207,6 +207,10 @@ void TfPrincipale::StartApplication()
         case IniDocument::LoadStatus::Unreadable:
             LogDebug(QStringLiteral("!fichier INI illisible : ") + CTLIniCtrl1->IniFilePath());
             break;
+        case IniDocument::LoadStatus::NotAFile:
+            LogDebug(QStringLiteral("!fichier INI ignoré, pas un fichier ordinaire : ") +
+                     CTLIniCtrl1->IniFilePath());
+            break;
         case IniDocument::LoadStatus::Loaded:
         case IniDocument::LoadStatus::Missing:
             break;

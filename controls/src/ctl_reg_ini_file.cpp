@@ -48,6 +48,8 @@ QString appendKey(const QString& file, const QString& key)
         return QStringLiteral("store file cannot be read, left unchanged: ") + file;
     case IniDocument::LoadStatus::TooLarge:
         return QStringLiteral("store file too large, left unchanged: ") + file;
+    case IniDocument::LoadStatus::NotAFile:
+        return QStringLiteral("store file is not a regular file, left unchanged: ") + file;
     }
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes.append('\n');

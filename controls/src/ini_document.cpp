@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -107,13 +112,23 @@ std::optional<QByteArray> IniDocument::readFile(const QString& path, LoadStatus*
             *status = why;
         return std::nullopt;
     };
-    QFile file(path);
-    if (!file.exists())
-        return fail(LoadStatus::Missing);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking, then checked on the open file: a pipe or a
+    // device put in the file's place is never read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable);
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(LoadStatus::NotAFile);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return fail(LoadStatus::Unreadable);
-    // One byte more than allowed tells a file that is too large, whatever its
-    // kind (a device or a pipe has no size).
+    }
+    // One byte more than allowed tells a file that is too large.
     QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(LoadStatus::Unreadable);

@@ -37,6 +37,16 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -342,6 +352,106 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
         countEnding(w.form().MemoDebug, QStringLiteral(" !fichier INI ignoré, plus de 1048576 octets : ") +
                                             QFileInfo(path).absoluteFilePath()),
         1);
+}
+
+// A FIFO where a settings file is expected: opened for reading it would block
+// until a writer comes. While it runs, after a generous ceiling, this opens
+// the write end now and then, so that a start blocked there ends (and the
+// test fails) instead of hanging.
+class FifoWriter
+{
+public:
+    explicit FifoWriter(QString path) : path_(std::move(path))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_);
+            if (cv_.wait_for(lock, std::chrono::seconds(30), [this] { return stop_; }))
+                return;
+            while (!stop_) {
+                const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    unblocked_ = true;
+                    ::close(fd);
+                }
+                cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; });
+            }
+        });
+    }
+    ~FifoWriter()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // A reader was found blocked on the FIFO.
+    [[nodiscard]] bool unblocked() const { return unblocked_; }
+
+private:
+    QString path_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::atomic<bool> unblocked_{false};
+    std::thread thread_;
+};
+
+// A settings file that is a pipe: the INI file named on the command line, or
+// the console's own settings file. The start refuses it, says so, and goes on.
+TEST(Startup, SettingsFileThatIsNotAFileIsRefused)
+{
+    const QString base = QStringLiteral("fifo%1").arg(QCoreApplication::applicationPid());
+    const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath(base + QStringLiteral(".INI"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    {
+        FifoWriter writer(ini);
+        Env env;
+        auto app = env.start({base});
+        TfPrincipale& w = *app->window;
+        ASSERT_TRUE(startedSoon(w));
+        EXPECT_FALSE(writer.unblocked());
+        EXPECT_EQ(w.session().IniPresets[0], QStringList());
+        EXPECT_EQ(countEnding(w.form().MemoDebug,
+                              QStringLiteral(" !fichier INI ignoré, pas un fichier ordinaire : ") +
+                                  QFileInfo(ini).absoluteFilePath()),
+                  1);
+        EXPECT_TRUE(w.form().cbIP->isEnabled());
+    }
+    QFile::remove(ini);
+
+    // The console's own settings, in a user folder of the test's.
+    const QString userFolder = QFileInfo(QFileInfo(QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                                             QStringLiteral(".probe"), QStringLiteral("p"))
+                                                       .fileName())
+                                             .path())
+                                   .path();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString org = QCoreApplication::organizationName().isEmpty()
+                            ? QStringLiteral("Unknown Organization")
+                            : QCoreApplication::organizationName();
+    ASSERT_TRUE(QDir(folder.path()).mkpath(org));
+    const QString conf = folder.filePath(org + QLatin1Char('/') + QCoreApplication::applicationName() +
+                                         QStringLiteral(".conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    {
+        FifoWriter writer(conf);
+        Env env;
+        auto app = env.start();
+        TfPrincipale& w = *app->window;
+        ASSERT_TRUE(startedSoon(w));
+        EXPECT_FALSE(writer.unblocked());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(countEnding(w.form().MemoDebug,
+                              QStringLiteral(" !réglages ignorés, pas un fichier ordinaire : ") + conf),
+                  1);
+        EXPECT_TRUE(lines(w.form().MainMemo)
+                        .contains(QStringLiteral("Réglages ignorés, pas un fichier ordinaire : ") + conf));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userFolder);
 }
 
 TEST(Startup, ExtraSerialDevicesFromTheSettings)

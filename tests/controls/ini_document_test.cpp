@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -151,9 +153,12 @@ TEST(IniDocument, FilesAboveTheBoundAreRefusedWhole)
         {"one byte over", dir.filePath(QStringLiteral("b.ini")), IniDocument::kMaxFileBytes + 1,
          IniDocument::LoadStatus::TooLarge, false},
         {"missing", dir.filePath(QStringLiteral("c.ini")), -1, IniDocument::LoadStatus::Missing, false},
-        {"a device without size", QStringLiteral("/dev/zero"), -1, IniDocument::LoadStatus::TooLarge, false},
-        {"a directory", dir.path(), -1, IniDocument::LoadStatus::Unreadable, false},
+        // Not regular files: never read (a pipe would block the reader).
+        {"a device", QStringLiteral("/dev/zero"), -1, IniDocument::LoadStatus::NotAFile, false},
+        {"a directory", dir.path(), -1, IniDocument::LoadStatus::NotAFile, false},
+        {"a pipe", dir.filePath(QStringLiteral("fifo.ini")), -1, IniDocument::LoadStatus::NotAFile, false},
     };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.ini"))).constData(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.size >= 0) {

@@ -33,14 +33,16 @@ public:
     // Files above this size are refused whole: no INI file of this program
     // comes near it, and reading one must stay cheap.
     static constexpr qint64 kMaxFileBytes = 1 << 20;
-    enum class LoadStatus { Loaded, Missing, Unreadable, TooLarge };
+    // NotAFile: a pipe, a device or a folder, never opened for reading (a
+    // pipe would block the reader).
+    enum class LoadStatus { Loaded, Missing, Unreadable, TooLarge, NotAFile };
 
     [[nodiscard]] static IniDocument parse(const QByteArray& bytes);
     // A missing, unreadable or too large file gives an empty document;
     // status tells which.
     [[nodiscard]] static IniDocument load(const QString& path, LoadStatus* status = nullptr);
     // Reads at most kMaxFileBytes of a file; no value (and status set) when
-    // the file is missing, unreadable or larger.
+    // the file is missing, unreadable, larger or not a regular file.
     [[nodiscard]] static std::optional<QByteArray> readFile(const QString& path,
                                                             LoadStatus* status = nullptr);
 
