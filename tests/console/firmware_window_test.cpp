@@ -1,7 +1,8 @@
 // The window's firmware group: the confirmation on the window's message
 // dialog, then the update and a play list run through the window against the
-// simulated reader over TCP.
+// simulated reader over TCP and over USB HID.
 #include "firmware_area.h"
+#include "forwarding_hid.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -14,6 +15,7 @@
 #include "platform/fake_hid_backend.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
+#include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
@@ -696,5 +698,150 @@ TEST_F(FirmwareWindowOverTcp, ConsoleTornDownMidUpdate)
     EXPECT_TRUE(watch.texts.contains(firmware::ReaderInBootLoaderText()))
         << watch.texts.join(QLatin1Char('|')).toStdString();
 }
+
+// The simulated reader on the simulator's HID bus, bound as the console's
+// USB reader: its device leaves the bus at the reboot the file asks for.
+struct UsbReturn {
+    const char* name;
+    int rebootMs; // negative: never back
+    bool success;
+    QStringList afterReboot; // instructions written after the reboot frame
+};
+
+void PrintTo(const UsbReturn& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FirmwareWindowOverUsb : public ::testing::TestWithParam<UsbReturn>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        readersim::ReaderConfig cfg;
+        cfg.number = 1;
+        cfg.usb = true;
+        cfg.scrambling = false;
+        reader = sim.addReader(cfg);
+        app = StartConsole(FakeServices(nullptr, std::make_unique<ForwardingHid>(sim.hid())));
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Prompter = &prompter;
+        StartNow(*w);
+        w->form().cbSynchro->setChecked(false);
+        {
+            const QSignalBlocker quiet(w->form().cbUSB);
+            w->form().cbUSB->setChecked(true);
+        }
+        dm->usbListing().SetUsbActive(true);
+        sim.addHid(reader);
+        ASSERT_EQ(PumpWait::wait(5000, [&] { return dm->usbListing().UsbReaderBound(); }),
+                  PumpWait::Result::Done);
+        dm->rescan().stopRescan(); // no discovery of the bound reader meanwhile
+        w->session().CurrentReader.Link = kLinkUsb;
+        w->form().eNumLect->setValue(1);
+        w->form().bFirmware->setEnabled(true);
+        w->runner().setReplyTimeout(150);
+        firmware::FirmwareScriptSettings s;
+        s.stepTimeout = milliseconds(6000); // longer than the reboot
+        s.rescanInterval = milliseconds(100);
+        s.watchdogPauses = false;
+        app->composition->firmware().controller().setTimings(s);
+        QFile f(dir.filePath(QStringLiteral("new.fvrn")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFile);
+        f.close();
+        prompter.answerText(f.fileName());
+        whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* form) {
+            press(form, Qt::Key_Right);
+            press(form, Qt::Key_Return);
+        });
+    }
+
+    // The instruction of every output report written to the device, in order.
+    QStringList written()
+    {
+        QStringList out;
+        for (const QByteArray& r : sim.hid()->writtenReports())
+            if (r.size() > 3 && quint8(r[1]) == 0xFD)
+                out << BytesToHex(r.mid(3, 1));
+        return out;
+    }
+
+    QTemporaryDir dir;
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+    Shown shown;
+};
+
+TEST_P(FirmwareWindowOverUsb, TheFinalListingWaitsForTheReaderDevice)
+{
+    const UsbReturn& c = GetParam();
+    reader->engine().setRebootMs(c.rebootMs);
+    QSignalSpy finished(&app->composition->firmware().controller(),
+                        &firmware::FirmwareController::scriptFinished);
+    w->form().bFirmware->click();
+    ASSERT_TRUE(shown.visible);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+    EXPECT_EQ(finished.first().first().toBool(), c.success);
+
+    const QStringList sent = written();
+    const qsizetype reboot = sent.indexOf(QStringLiteral("01"));
+    ASSERT_GE(reboot, 0) << sent.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(sent.mid(0, reboot + 1), (QStringList{"35", "54", "E0", "D0", "D1", "01"}))
+        << sent.join(QLatin1Char(',')).toStdString();
+    QStringList listings = sent.mid(reboot + 1);
+    listings.removeIf([](const QString& i) { return i != QStringLiteral("54"); });
+    EXPECT_EQ(listings, c.afterReboot) << sent.join(QLatin1Char(',')).toStdString();
+
+    const QStringList main = MemoText(*w, w->form().MainMemo).split(QLatin1Char('\n'));
+    const QString debug = MemoText(*w, w->form().MemoDebug);
+    EXPECT_EQ(main.contains(q("-Firmware lecteur mis à jour avec succès.")), c.success);
+    EXPECT_EQ(main.contains(q("* plus de réponse du lecteur *")), !c.success);
+    EXPECT_EQ(debug.contains(q("-Firmware ok")), c.success);
+    // The reboot step already waited for the device: the final listing
+    // finds it there.
+    EXPECT_FALSE(main.contains(q("veuillez patienter..")));
+    EXPECT_FALSE(debug.contains(q("delay2000")));
+    EXPECT_EQ(w->session().ScriptState(), SCR_OFF);
+    EXPECT_EQ(reader->engine().versionText(), QByteArray("Reader V 5.71"));
+
+    // The debug log without its time stamps.
+    QStringList log;
+    for (const QString& l : debug.split(QLatin1Char('\n')))
+        log << l.mid(l.indexOf(QLatin1Char(' ')) + 1);
+    const qsizetype sentReboot = log.indexOf(QStringLiteral(">> :FD:01:01:00:00:00:00"));
+    ASSERT_GE(sentReboot, 0);
+    // After the transfer a USB reader is not rescanned until its device is back.
+    const qsizetype closed = log.indexOf(QStringLiteral("<GoScript SCR_WAITING/SCRP_REBOOT"), sentReboot);
+    ASSERT_GT(closed, sentReboot);
+    EXPECT_EQ(log.at(closed - 1), QStringLiteral("TimerScan:False"));
+    EXPECT_FALSE(log.mid(sentReboot).contains(QStringLiteral("- hid autoscan activated -1")));
+    // The listings sent after the reboot: the one that finds the reader back,
+    // then, after "-Firmware ok", the final one.
+    QList<qsizetype> listed;
+    for (qsizetype i = sentReboot; i < log.size(); ++i)
+        if (log.at(i) == QStringLiteral(">> :FD:00:54:00:00:00:AE"))
+            listed << i;
+    ASSERT_EQ(listed.size(), c.afterReboot.size());
+    if (c.success) {
+        const qsizetype ok = log.indexOf(QStringLiteral("-Firmware ok"), sentReboot);
+        EXPECT_LT(listed.first(), ok);
+        EXPECT_GT(listed.last(), ok);
+    }
+}
+
+// Away for longer than one 1.5 s pause, or for good. Back: one listing
+// acknowledges the reboot and one is the final listing, both once the device
+// is there again. Gone: no listing is written and the reboot step times out.
+INSTANTIATE_TEST_SUITE_P(Device, FirmwareWindowOverUsb,
+                         ::testing::Values(UsbReturn{"BackAfter2500ms", 2500, true, {"54", "54"}},
+                                           UsbReturn{"NeverBack", -1, false, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
