@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (Debug, with assertions), or
-# into BUILD_DIR with BUILD_TYPE; ORVAN_CMAKE_ARGS adds CMake options.
+# into BUILD_DIR with BUILD_TYPE; ORVAN_CMAKE_ARGS adds CMake options and
+# TARGETS names the targets to build (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${BUILD_DIR:-build}"
@@ -10,4 +11,5 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # sanitizers); JOBS: parallel jobs (default: every core).
 # shellcheck disable=SC2086
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" "${launcher[@]}" ${ORVAN_CMAKE_ARGS:-} >/dev/null
-cmake --build "$dir" -j"${JOBS:-$(nproc)}"
+# shellcheck disable=SC2086
+cmake --build "$dir" -j"${JOBS:-$(nproc)}" ${TARGETS:+--target $TARGETS}

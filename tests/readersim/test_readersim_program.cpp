@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using platform::PumpWait;
 using readersim::testing::ConsoleSide;
@@ -29,7 +36,7 @@ TEST(ReadersimProgram, HelpDocumentsTheOptions)
     ASSERT_TRUE(p.waitForFinished(5000));
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char* option : {"--number", "--tcp-port", "--pty", "--udp-port", "--control-port", "--stdin",
-                               "--reboot-ms", "--clear", "--bind"})
+                               "--reboot-ms", "--clear", "--bind", "--pty-link"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
@@ -85,6 +92,84 @@ TEST(ReadersimProgram, RefusesBadOptions)
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// A listing sent through path (a serial line) is answered by reader 3.
+bool answersThrough(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    termios raw{};
+    ::tcgetattr(fd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    ConsoleSide side;
+    const QByteArray command = side.command(0, 0x54, 0, 0);
+    std::optional<ConsoleSide::Reply> reply;
+    if (::write(fd, command.constData(), size_t(command.size())) == command.size())
+        waitFor([&] {
+            char buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0)
+                reply = side.receive(QByteArray(buf, int(n)));
+            return reply.has_value();
+        });
+    ::close(fd);
+    return reply && reply->frame == UnescapeFrame(BuildFrame(QByteArray::fromHex("03540090")));
+}
+
+// --pty-link: a stale link of an earlier run is replaced, the link leads to
+// the printed pty, and it goes however the program ends.
+TEST(ReadersimProgram, PtyLinkLastsTheRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("reader"));
+    for (const bool quitCommand : {true, false}) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/pts/no-such-pty"), link));
+        QProcess p;
+        p.start(QStringLiteral(READERSIM_PROGRAM),
+                {QStringLiteral("--number"), QStringLiteral("3"), QStringLiteral("--no-tcp"),
+                 QStringLiteral("--no-udp"), QStringLiteral("--pty-link"), link, QStringLiteral("--stdin")});
+        QString out;
+        ASSERT_TRUE(waitFor([&] {
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            return out.contains(QLatin1String("control "));
+        })) << out.toStdString();
+        const QRegularExpressionMatch pty =
+            QRegularExpression(QStringLiteral("pty (/dev/pts/\\d+)")).match(out);
+        ASSERT_TRUE(pty.hasMatch()) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("pty link %1").arg(link)));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), pty.captured(1));
+        EXPECT_TRUE(answersThrough(link));
+
+        if (quitCommand)
+            p.write("quit\n");
+        else
+            p.terminate();
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_FALSE(QFileInfo(link).isSymLink()) << (quitCommand ? "quit" : "SIGTERM");
+        QFile::remove(link);
+    }
+}
+
+TEST(ReadersimProgram, PtyLinkLeavesAFileAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("notes"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+    file.close();
+    QProcess p;
+    p.start(QStringLiteral(READERSIM_PROGRAM),
+            {QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--pty-link"), path});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 2);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "mine");
 }
 
 } // namespace

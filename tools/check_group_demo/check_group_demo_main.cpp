@@ -3,6 +3,8 @@
 // the configuration-card group (four items in two columns, disabled), and
 // the five LED labels (four counters and the centre display).
 //   check_group_demo [output.png]      (default: check_group_demo.png)
+#include "tool_args.h"
+
 #include "controls/ctl_check_group.h"
 #include "controls/ctl_led.h"
 
@@ -53,6 +55,7 @@ QLabel* caption(QWidget* form, const QString& text, int x, int y, int w)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 1, "check_group_demo [out.png]");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("check_group_demo.png");
 
     QWidget form;

@@ -2,6 +2,8 @@
 // styles, picture placements, caption styles, gradients, pixel effects and
 // LED labels.
 //   ctl_demo [output.png]      (default: ctl_demo.png)
+#include "tool_args.h"
+
 #include "controls/ctl_caption.h"
 #include "controls/ctl_draw.h"
 #include "controls/ctl_gradient.h"
@@ -497,6 +499,7 @@ int drawLeds(Canvas& c, int y)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 1, "ctl_demo [out.png]");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("ctl_demo.png");
 
     // Classic system colours, so the sheet looks the same on every desktop.

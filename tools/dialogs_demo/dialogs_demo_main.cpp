@@ -1,5 +1,7 @@
 // Renders the painting controls to one PNG, offscreen:
 //   QT_QPA_PLATFORM=offscreen dialogs_demo [out.png]
+#include "tool_args.h"
+
 #include "dialogs/gdip_dialog_button.h"
 #include "dialogs/gdip_fill.h"
 #include "dialogs/gdip_progress.h"
@@ -62,6 +64,7 @@ QImage pictureIcon()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 1, "dialogs_demo [out.png]");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("dialogs_demo.png");
     setSysColorOverride(COLOR_BTNFACE, 0xF0F0F0);
     setSysColorOverride(COLOR_BTNSHADOW, 0xA0A0A0);

@@ -1,6 +1,8 @@
 // Renders the firmware confirmation over a checkerboard, so its translucency
 // shows, to a PNG, offscreen:
 //   QT_QPA_PLATFORM=offscreen message_dialog_demo [out.png]
+#include "tool_args.h"
+
 #include "dialogs/firmware_confirmation.h"
 
 #include <QApplication>
@@ -43,6 +45,7 @@ QImage popup(const std::function<void(TLayeredMessageDialog&)>& prepare)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 1, "message_dialog_demo [out.png]");
     const QString out =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("message_dialog_demo.png");
 

@@ -2,6 +2,8 @@
 // active, inactive, and with its menu bar's "Lecteur" drop-down open, drawn
 // to one PNG sheet.
 //   skin_form_demo [out.png]
+#include "tool_args.h"
+
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
@@ -99,6 +101,7 @@ QMainWindow* makeWindow()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 1, "skin_form_demo [out.png]");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_form_demo.png");
     QObject owner;
     std::unique_ptr<QMainWindow> window(makeWindow());

@@ -1,6 +1,8 @@
 // skin_demo: draws every element of the stored skin through the skin engine,
 // each frame nine-sliced at three sizes, and writes the sheet to a PNG.
 //   skin_demo [out.png] [skin file]
+#include "tool_args.h"
+
 #include "skin/skin_draw.h"
 #include "skin/skin_set.h"
 
@@ -115,6 +117,7 @@ int rowWidth(const Row& r)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 2, "skin_demo [out.png] [skin file]");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_demo.png");
     QByteArray skinFile = skin::StoredSkinFile();
     if (argc > 2) {

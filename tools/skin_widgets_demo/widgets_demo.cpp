@@ -4,6 +4,8 @@
 // edit, combo box, date picker, scroll bar, status bar), skinned with the
 // stored skin and drawn to a PNG.
 //   skin_widgets_demo [out.png]
+#include "tool_args.h"
+
 #include "../skin_demo/skinned_window.h"
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
@@ -199,6 +201,7 @@ QMainWindow* makeWindow()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 1, "skin_widgets_demo [out.png]");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_widgets_demo.png");
     QObject owner;
     std::unique_ptr<QMainWindow> window(makeWindow());

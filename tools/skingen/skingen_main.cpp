@@ -1,5 +1,7 @@
 // skingen: draws the bitmaps of our steel-grey skin into a folder, as 24-bit
 // Windows bitmap files. Magenta marks the transparent pixels.
+#include "tool_args.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -554,6 +556,7 @@ QList<Entry> entries()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 1, "skingen <output folder>");
     if (argc != 2) {
         std::fprintf(stderr, "usage: skingen <output folder>\n");
         return 2;

@@ -11,8 +11,14 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace readersim;
 
@@ -25,8 +31,49 @@ void out(const QString& line)
     std::fflush(stdout);
 }
 
+// The --pty-link symlinks and their pty paths, removed on the way out
+// (also from a signal handler: only async-signal-safe calls there).
+struct PtyLink {
+    std::string link;
+    std::string target;
+};
+std::vector<PtyLink> ptyLinks;
+
+void removePtyLinks()
+{
+    for (const PtyLink& l : ptyLinks) {
+        char buf[256];
+        const ssize_t n = ::readlink(l.link.c_str(), buf, sizeof buf);
+        if (n == ssize_t(l.target.size()) && l.target.compare(0, l.target.size(), buf, size_t(n)) == 0)
+            ::unlink(l.link.c_str());
+    }
+}
+
+void onTerminate(int sig)
+{
+    removePtyLinks();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// A symlink at link to target; an older symlink there is replaced, anything
+// else is left alone.
+bool makePtyLink(const QString& link, const QString& target)
+{
+    const QFileInfo info(link);
+    if (info.isSymLink())
+        ::unlink(QFile::encodeName(link).constData());
+    else if (info.exists())
+        return false;
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+        return false;
+    ptyLinks.push_back({QFile::encodeName(link).toStdString(), QFile::encodeName(target).toStdString()});
+    return true;
+}
+
 int fail(const QString& line)
 {
+    removePtyLinks();
     std::fprintf(stderr, "readersim: %s\n", line.toLocal8Bit().constData());
     return 2;
 }
@@ -48,7 +95,7 @@ int main(int argc, char** argv)
                        "one command per line (try 'help') on its TCP port or, with --stdin, on standard\n"
                        "input: silence or corrupt replies, inject statuses and events, take a reader\n"
                        "down, read the frame log and the firmware received."));
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption number({QStringLiteral("n"), QStringLiteral("number")},
                                     QStringLiteral("Number of the first reader (1-255)."),
                                     QStringLiteral("n"), QStringLiteral("1"));
@@ -88,6 +135,12 @@ int main(int argc, char** argv)
         QStringLiteral("port"));
     const QCommandLineOption pty(QStringLiteral("pty"),
                                  QStringLiteral("Give each reader a pseudo-terminal too."));
+    const QCommandLineOption ptyLink(
+        QStringLiteral("pty-link"),
+        QStringLiteral("Give each reader a pseudo-terminal and a symlink to it that stays the same "
+                       "from run to run: path for the first reader, path-2, path-3... for the next "
+                       "(removed on exit)."),
+        QStringLiteral("path"));
     const QCommandLineOption udpBind(
         QStringLiteral("udp-bind"),
         QStringLiteral("Address of the UDP port (0.0.0.0 receives broadcasts; default "
@@ -103,10 +156,20 @@ int main(int argc, char** argv)
         QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption stdinControl(QStringLiteral("stdin"),
                                           QStringLiteral("Read control commands from standard input."));
-    parser.addOptions({number, readers, fmi, version, bootVersion, newVersion, rebootMs, clear, bootLoader,
-                       bind, tcpPort, noTcp, telnetPort, pty, udpBind, udpPort, noUdp, controlPort,
-                       stdinControl});
-    parser.process(app);
+    parser.addOptions({number,  readers,    fmi,     version, bootVersion, newVersion,  rebootMs,
+                       clear,   bootLoader, bind,    tcpPort, noTcp,       telnetPort,  pty,
+                       ptyLink, udpBind,    udpPort, noUdp,   controlPort, stdinControl});
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString error =
+            parser.errorText().isEmpty()
+                ? QStringLiteral("unknown argument: %1").arg(parser.positionalArguments().value(0))
+                : parser.errorText();
+        std::fprintf(stderr, "readersim: %s\n%s", error.toLocal8Bit().constData(),
+                     parser.helpText().toLocal8Bit().constData());
+        return 2;
+    }
+    if (parser.isSet(help))
+        parser.showHelp(0);
 
     bool good = false;
     const int first = parser.value(number).toInt(&good);
@@ -182,11 +245,19 @@ int main(int argc, char** argv)
                 out(QStringLiteral("  telnet %1:%2").arg(address.toString()).arg(menu->port()));
             }
         }
-        if (parser.isSet(pty)) {
+        if (parser.isSet(pty) || parser.isSet(ptyLink)) {
             PtyEndpoint* p = sim.addPty(reader);
             if (!p)
                 return fail(QStringLiteral("cannot open a pseudo-terminal"));
             out(QStringLiteral("  pty %1").arg(p->slavePath()));
+            if (parser.isSet(ptyLink)) {
+                const int index = int(ptyLinks.size());
+                const QString link =
+                    parser.value(ptyLink) + (index == 0 ? QString() : QStringLiteral("-%1").arg(index + 1));
+                if (!makePtyLink(link, p->slavePath()))
+                    return fail(QStringLiteral("cannot make the link %1").arg(link));
+                out(QStringLiteral("  pty link %1").arg(link));
+            }
         }
         if (udp && !udp->addModule(reader, {}, ownAddresses ? address : QHostAddress()))
             return fail(QStringLiteral("cannot answer UDP from %1").arg(address.toString()));
@@ -202,5 +273,9 @@ int main(int argc, char** argv)
         sim.control()->attachStdin();
     QObject::connect(sim.control(), &ControlChannel::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    return app.exec();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(sig, onTerminate);
+    const int code = app.exec();
+    removePtyLinks();
+    return code;
 }

@@ -1,4 +1,6 @@
 // skinpack: packs a folder into a skin file, lists a skin file, unpacks one.
+#include "tool_args.h"
+
 #include "platform/safe_file.h"
 #include "skin/skin_reader.h"
 #include "skinpack/container_writer.h"
@@ -89,6 +91,7 @@ int unpack(const QString& path, const QString& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    CheckToolArguments(argc, argv, 3, "skinpack pack <folder> <file> | list <file> | unpack <file> <folder>");
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("pack"))
         return pack(args[1], args[2]);
