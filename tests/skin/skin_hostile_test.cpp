@@ -13,6 +13,7 @@
 #include "test_time.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSet>
@@ -233,7 +234,7 @@ TEST_F(HostileSkinTest, CaptionButtonsByTheThousandAreBounded)
             (void)window.grab();
     }
     // Generous ceilings against a hang or a runaway, not measurements.
-    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_LT(clock.elapsed(), TestMs(20000));
     EXPECT_LT(peakResidentSinceResetKiB() - before, 256 * 1024);
 }
 
@@ -401,7 +402,7 @@ TEST_F(HostileSkinTest, TheDemoSheetOfAHostileSkinIsBounded)
         _exit(127);
     }
     // A generous ceiling against a hang, not a measurement.
-    constexpr int kCeilingMs = 300 * 1000;
+    const qint64 kCeilingMs = TestMs(300 * 1000);
     int status = 0;
     rusage usage{};
     QElapsedTimer clock;
