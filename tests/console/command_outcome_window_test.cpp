@@ -353,4 +353,41 @@ TEST_F(CommandOutcome, ScreenTextAfterARowSentWithoutWaitIsReadRight)
     }
 }
 
+// Twelve rows sent without waiting go out back to back and their replies
+// come close together: every reply is taken and counted, so the console's
+// session counter ends where the reader's does and a secured command after
+// them is read right and judged right.
+TEST_F(CommandOutcome, TwelveRowsWithoutWaitAreAllAnsweredAndCounted)
+{
+    synchronise();
+    Ui::TfPrincipale& f = w->form();
+    QTableWidget* grid = f.sgCommandes;
+    constexpr int kRows = 12;
+    for (int r = 0; r < kRows; ++r) {
+        const QStringList row = {"0", "15", "00", "00", "0", ""}; // page 0, no wait
+        for (int c = 0; c < 6; ++c)
+            grid->setItem(r, c, new QTableWidgetItem(row[c]));
+    }
+    const QStringList text = {"", "C1", "C1", "56", "4", ":03:41:42:43:20"}; // waits
+    for (int c = 0; c < 6; ++c)
+        grid->setItem(kRows, c, new QTableWidgetItem(text[c]));
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        reader->engine().clearLog();
+        clearMemos();
+        f.btnCmdPlayList->click();
+        settle();
+        int answered = 0;
+        for (const FrameLogEntry& e : reader->engine().log())
+            answered += e.kind == FrameLogEntry::Kind::Out && UnescapeFrame(e.frame).mid(2, 1) == hex("15");
+        EXPECT_EQ(taken(hex("150000")), kRows);
+        EXPECT_EQ(answered, kRows);
+        EXPECT_EQ(w->runner().sessionCounter(), reader->engine().sessionCounter());
+        EXPECT_EQ(notes(QStringLiteral("screen text V 3s ABC ")), 1);
+        EXPECT_EQ(notes(QStringLiteral("unscrambling failed")), 0);
+        EXPECT_FALSE(debug().contains(QStringLiteral("FLUSH")));
+        EXPECT_FALSE(debug().contains(QStringLiteral("Erreur de synchro")));
+    }
+}
+
 } // namespace
