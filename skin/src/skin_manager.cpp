@@ -351,7 +351,8 @@ bool TSkinManager::SkinWindow(QWidget* window)
     if (!skinningAll_ && IsPlainChild(window))
         return false;
     const QString cls = SkinClassName(window);
-    const bool hasArea = window->width() > 0 && window->height() > 0;
+    const bool hasArea =
+        (window->width() > 0 && window->height() > 0) || qobject_cast<QMdiSubWindow*>(window) != nullptr;
     const QVariant tag = window->property("Tag");
     if (!hasArea || (tag.isValid() && tag.toInt() == kDefaultDisableTag))
         return false;
@@ -367,6 +368,24 @@ bool TSkinManager::SkinWindow(QWidget* window)
     forms_.push_back({window, data, std::move(skinner)});
     PostSkinMessage(window, SKINMSG_START, 0, kSkinStartParam);
     return true;
+}
+
+void TSkinManager::SetMDIMaximized(bool maximized)
+{
+    if (maximized == mdiMaximized_)
+        return;
+    mdiMaximized_ = maximized;
+    if (mainSkinData_ && mainSkinData_->hasOption(xoMDIChildBorder))
+        return;
+    for (Attached& a : forms_) {
+        auto* form = dynamic_cast<TSkinnedForm*>(a.skinner.get());
+        if (!form || form->IsDead() || form->mdiRole() != mdChild)
+            continue;
+        if (maximized)
+            form->DropMdiFrame();
+        else if (form->showState() != ssMinimized)
+            form->RestoreMdiFrame();
+    }
 }
 
 bool TSkinManager::SkinPopupMenu(QWidget* menu)
@@ -430,6 +449,8 @@ bool TSkinManager::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         if (qobject_cast<QMenu*>(widget) && widget->isWindow())
             SkinPopupMenu(widget);
+        else if (qobject_cast<QMdiSubWindow*>(widget))
+            SkinWindow(widget);
         break;
     case QEvent::Hide:
         if (qobject_cast<QMenu*>(widget) && IsPopupListed(widget))

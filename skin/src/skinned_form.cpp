@@ -110,6 +110,15 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
     connect(&timer_, &QTimer::timeout, this, &TSkinnedForm::onTimer);
     frameSkinning_ = data_->hasControl(xcMainMenu);
     readStyle();
+    if (qobject_cast<QMdiSubWindow*>(window)) {
+        mdiRole_ = mdChild;
+        if (data_->hasOption(xoMDIChildBorder))
+            frameSkinning_ = false;
+    } else if (auto* area = window->findChild<QMdiArea*>()) {
+        mdiRole_ = mdFrame;
+        if (TSkinManager* manager = SkinManager())
+            manager->setMdiClient(area, window);
+    }
     if (data_->OnBeforeSkinForm)
         data_->OnBeforeSkinForm(data_, window, TSkinManager::SkinClassName(window));
     savedPalette_ = window->palette();
@@ -119,7 +128,13 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
     pal.setColor(QPalette::Window, data_->FaceColor());
     window->setPalette(pal);
     window->installEventFilter(this);
-    connect(window, &QObject::destroyed, this, [this] { state_ = fsDead; });
+    connect(window, &QObject::destroyed, this, [this] {
+        state_ = fsDead;
+        // A maximized MDI child that goes leaves no child maximized.
+        TSkinManager* manager = SkinManager();
+        if (mdiRole_ == mdChild && showState_ == ssMaximized && manager && manager->state() != smClosing)
+            manager->SetMDIMaximized(false);
+    });
     if (frameSkinning_) {
         if (QMenuBar* bar = menuBarOf(window); bar && !qobject_cast<QMdiSubWindow*>(window)) {
             realMenu_ = bar;
@@ -250,7 +265,20 @@ void TSkinnedForm::Start()
     if (!window_ || !data_ || state_ == fsDead)
         return;
     buildIcon();
-    if (state_ == fsNew) {
+    if (state_ == fsNew && mdiRole_ == mdChild) {
+        if (frameSkinning_ && borderKind_ != bkNone &&
+            !window_->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+            state_ = fsLayingOut;
+            const bool maximized = showState_ == ssMaximized;
+            mdiFramed_ = !maximized;
+            resizeForSkin();
+            TSkinManager* manager = SkinManager();
+            if (maximized && manager)
+                manager->SetMDIMaximized(true);
+            else if (showState_ == ssNormal)
+                SetFrameRegion();
+        }
+    } else if (state_ == fsNew) {
         if (borderKind_ != bkNone && !window_->windowFlags().testFlag(Qt::FramelessWindowHint) &&
             showState_ != ssMinimized) {
             state_ = fsLayingOut;
@@ -273,7 +301,8 @@ void TSkinnedForm::Start()
 void TSkinnedForm::resizeForSkin()
 {
     QWidget* w = window_;
-    const QSize client = w->size();
+    // An MDI child's size holds its own frame, which goes.
+    const QSize client = mdiRole_ == mdChild ? w->contentsRect().size() : w->size();
     const QPoint pos = w->frameGeometry().topLeft();
     const bool visible = w->isVisible();
     const Qt::WindowStates states = w->windowState();
@@ -285,8 +314,9 @@ void TSkinnedForm::resizeForSkin()
     if (realMenu_) {
         realMenu_->hide();
     }
-    int width = client.width() + borders_.left + borders_.right;
-    const int height = client.height() + borders_.top + borders_.bottom + menuHeight_;
+    const bool bare = mdiChildBare();
+    int width = client.width() + (bare ? 0 : borders_.left + borders_.right);
+    const int height = client.height() + (bare ? 0 : borders_.top + borders_.bottom + menuHeight_);
     // A dialog whose caption text is wider than it grows to the text; the
     // growth goes into the margins, half on each side, so that a layout
     // (a message box fixes its own size from it) keeps it.
@@ -301,18 +331,69 @@ void TSkinnedForm::resizeForSkin()
         width += widening_;
         widenedWidth_ = widening_ > 0 ? width : 0;
     }
-    const QMargins frame(borders_.left + widening_ / 2, borders_.top + menuHeight_,
-                         borders_.right + widening_ - widening_ / 2, borders_.bottom);
-    w->setContentsMargins(savedMargins_ + frame);
-    shiftHandPlaced(QPoint(frame.left(), frame.top()));
+    applyFrameMargins();
+    const QMargins frame = w->contentsMargins() - savedMargins_;
+    if (mdiRole_ != mdChild)
+        shiftHandPlaced(QPoint(frame.left(), frame.top()));
     w->setMouseTracking(true);
-    w->resize(width, height);
+    if (!bare)
+        w->resize(width, height);
     keepWidened();
     w->move(pos);
     if (visible && !w->isVisible()) {
         w->setWindowState(states);
         w->show();
     }
+}
+
+void TSkinnedForm::applyFrameMargins()
+{
+    QWidget* w = window_;
+    if (!w || !frameless_)
+        return;
+    // An MDI child, frameless, has no margins of its own.
+    const QMargins base = mdiRole_ == mdChild ? QMargins() : savedMargins_;
+    if (mdiChildBare()) {
+        w->setContentsMargins(base);
+        return;
+    }
+    const QMargins frame(borders_.left + widening_ / 2, borders_.top + menuHeight_,
+                         borders_.right + widening_ - widening_ / 2, borders_.bottom);
+    w->setContentsMargins(base + frame);
+}
+
+void TSkinnedForm::DropMdiFrame()
+{
+    if (!window_ || mdiRole_ != mdChild || !frameSkinning_ || !frameless_)
+        return;
+    if (regionSet_)
+        window_->clearMask();
+    regionSet_ = false;
+    regionSize_ = QSize();
+    // A maximized child fills the area without a painted frame.
+    if (window_->isMaximized() && mdiFramed_) {
+        mdiFramed_ = false;
+        hot_ = nullptr;
+        applyFrameMargins();
+    }
+    window_->update();
+}
+
+void TSkinnedForm::RestoreMdiFrame()
+{
+    if (!window_ || mdiRole_ != mdChild || !frameSkinning_ || !frameless_)
+        return;
+    mdiFramed_ = true;
+    if (window_->isMaximized())
+        window_->showNormal();
+    if (!window_)
+        return;
+    showState_ = ssNormal;
+    applyFrameMargins();
+    regionSize_ = QSize();
+    SetFrameRegion();
+    if (!regionSet_)
+        FrameChanged();
 }
 
 void TSkinnedForm::keepWidened()
@@ -329,6 +410,10 @@ void TSkinnedForm::keepWidened()
 void TSkinnedForm::setFlags(Qt::WindowFlags flags)
 {
     QWidget* w = window_;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+        sub->setWindowFlags(flags);
+        return;
+    }
     QWindow* handle = w->windowHandle();
     if (!w->isVisible() || !handle) {
         w->setWindowFlags(flags);
@@ -409,12 +494,20 @@ void TSkinnedForm::restoreWindow()
     const bool visible = w->isVisible();
     const Qt::WindowStates states = w->windowState();
     const QPoint pos = w->pos();
-    const QSize client(w->width() - borders_.left - borders_.right - widening_,
-                       w->height() - borders_.top - borders_.bottom - menuHeight_);
+    QSize client = mdiChildBare() ? w->size()
+                                  : QSize(w->width() - borders_.left - borders_.right - widening_,
+                                          w->height() - borders_.top - borders_.bottom - menuHeight_);
     widening_ = 0;
     widenedWidth_ = 0;
     setFlags(savedFlags_);
-    w->setContentsMargins(savedMargins_);
+    if (mdiRole_ == mdChild) {
+        // The sub-window sets its own margins; its frame comes back around the client.
+        client +=
+            QSize(savedMargins_.left() + savedMargins_.right(), savedMargins_.top() + savedMargins_.bottom());
+        mdiFramed_ = false;
+    } else {
+        w->setContentsMargins(savedMargins_);
+    }
     shiftHandPlaced(-childShift_);
     w->setMouseTracking(savedTracking_);
     if (cursorSet_)

@@ -371,6 +371,11 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
     case QEvent::MouseMove:
         if (captionPressed_ && (e->buttons() & Qt::LeftButton)) {
             if ((p - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+                if (mdiRole_ == mdChild) {
+                    // Moved inside its area, by hand.
+                    window_->move(window_->pos() + p - pressPoint_);
+                    return true;
+                }
                 captionPressed_ = false;
                 if (window_->windowHandle())
                     window_->windowHandle()->startSystemMove();
@@ -507,6 +512,36 @@ void TSkinnedForm::reloadMenuIfDue()
     window_->update();
 }
 
+bool TSkinnedForm::mdiChildEvent(QEvent* event)
+{
+    painting_ = true;
+    static_cast<QObject*>(window_.data())->event(event);
+    painting_ = false;
+    if (!window_)
+        return true;
+    if (event->type() == QEvent::WindowStateChange) {
+        refreshShowState();
+        TSkinManager* manager = SkinManager();
+        if (manager && showState_ != ssMinimized)
+            manager->SetMDIMaximized(showState_ == ssMaximized);
+        if (!window_)
+            return true;
+        // The flag was already set or cleared by another child.
+        if (showState_ == ssMaximized && mdiFramed_)
+            DropMdiFrame();
+        else if (showState_ == ssNormal && !mdiFramed_ && !(manager && manager->mdiMaximized()))
+            RestoreMdiFrame();
+    }
+    // The sub-window sets its own margins whenever it lays itself out.
+    applyFrameMargins();
+    if (event->type() == QEvent::Resize && mdiFramed_ && state_ != fsLayingOut) {
+        refreshShowState();
+        if (showState_ == ssNormal)
+            SetFrameRegion();
+    }
+    return true;
+}
+
 bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != window_) {
@@ -559,6 +594,22 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (state_ == fsNew || state_ == fsDead || !frameSkinning_ || borderKind_ == bkNone)
         return false;
+    if (mdiRole_ == mdChild && frameless_) {
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::Show:
+        case QEvent::Polish:
+        case QEvent::Resize:
+        case QEvent::Move:
+            return mdiChildEvent(event);
+        default:
+            break;
+        }
+        if (mdiChildBare())
+            return false;
+    }
     switch (event->type()) {
     case QEvent::Paint: {
         // The window paints itself, then the frame goes over it.

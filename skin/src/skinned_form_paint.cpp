@@ -47,6 +47,11 @@ void TSkinnedForm::SetFrameRegion()
 {
     if (!window_ || !data_ || state_ == fsDead || !frameSkinning_)
         return;
+    // An MDI child has a region only while normal and no child is maximized.
+    const TSkinManager* manager = SkinManager();
+    if (mdiRole_ == mdChild &&
+        (!mdiFramed_ || showState_ != ssNormal || (manager && manager->mdiMaximized())))
+        return;
     const QSize size = window_->size();
     if (size == regionSize_ && state_ != fsChangingSkin)
         return;

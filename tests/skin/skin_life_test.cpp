@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -403,6 +405,98 @@ TEST_F(SkinLifeTest, FormDeletedFirstThenTheSkinData)
     QApplication::processEvents();
     manager_->PurgeForms();
     EXPECT_EQ(manager_->formCount(), 0);
+}
+
+// A skinned MDI child lives through being shown, resized, re-fonted,
+// themed, maximised and restored inside a nested event loop, and deleted
+// before or after its area and main window.
+TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInEitherOrder)
+{
+    for (const bool childFirst : {true, false}) {
+        SCOPED_TRACE(childFirst ? "sub-window deleted first" : "main window deleted first");
+        auto* main = new QMainWindow;
+        auto* area = new QMdiArea;
+        main->setCentralWidget(area);
+        main->resize(600, 420);
+        auto* edit = new QLineEdit(QStringLiteral("lecteur"));
+        QPointer<QMdiSubWindow> sub = area->addSubWindow(edit);
+        sub->setWindowTitle(QStringLiteral("Lecteur"));
+        sub->resize(260, 160);
+        ASSERT_NE(show(*main), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const TSkinnedForm* s = skinnerOf(sub);
+                return s && s->state() == fsSkinned;
+            },
+            kWaitMs));
+        const TFrameBorders b = skinnerOf(sub)->borders();
+        const auto checkFramed = [&](const char* step) {
+            SCOPED_TRACE(step);
+            ASSERT_FALSE(sub.isNull());
+            TSkinnedForm* s = skinnerOf(sub);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->state(), fsSkinned);
+            EXPECT_EQ(sub->contentsRect().topLeft(), QPoint(b.left, b.top));
+            sub->repaint();
+            (void)main->grab();
+        };
+        checkFramed("shown");
+
+        sub->resize(300, 200);
+        QApplication::processEvents();
+        checkFramed("resized");
+        EXPECT_EQ(sub->size(), QSize(300, 200));
+
+        QFont font = sub->font();
+        font.setPointSize(font.pointSize() + 4);
+        sub->setFont(font);
+        QApplication::processEvents();
+        checkFramed("re-fonted");
+
+        for (QWidget* w : {static_cast<QWidget*>(sub.data()), static_cast<QWidget*>(edit)}) {
+            QEvent theme(QEvent::ThemeChange);
+            QApplication::sendEvent(w, &theme);
+            QEvent style(QEvent::StyleChange);
+            QApplication::sendEvent(w, &style);
+        }
+        QApplication::processEvents();
+        checkFramed("themed");
+
+        // Maximised and restored from a timer while a nested loop runs.
+        QEventLoop loop;
+        bool bareWhenMaximized = false;
+        QTimer::singleShot(0, sub, [&] {
+            sub->showMaximized();
+            QApplication::processEvents();
+            bareWhenMaximized = sub->contentsRect() == sub->rect() && manager_->mdiMaximized();
+            sub->showNormal();
+            QApplication::processEvents();
+            loop.quit();
+        });
+        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit); // a ceiling only
+        loop.exec();
+        EXPECT_TRUE(bareWhenMaximized);
+        EXPECT_FALSE(manager_->mdiMaximized());
+        checkFramed("maximised and restored in a nested loop");
+
+        if (childFirst) {
+            delete sub.data();
+            QApplication::processEvents();
+            (void)main->grab();
+            delete main;
+        } else {
+            // Maximized as it goes with its main window.
+            sub->showMaximized();
+            QApplication::processEvents();
+            ASSERT_TRUE(manager_->mdiMaximized());
+            delete main;
+            EXPECT_TRUE(sub.isNull());
+            EXPECT_FALSE(manager_->mdiMaximized()) << "no child is maximized any more";
+        }
+        QApplication::processEvents();
+        manager_->PurgeForms();
+        EXPECT_EQ(manager_->formCount(), 0);
+    }
 }
 
 // exec() of a skinned dialog: it stays open and modal until answered, and

@@ -241,7 +241,7 @@ TEST_F(SkinManagerTest, ChildWindowsOnlyDuringSkinAll)
 }
 
 // An MDI child, whose parent is the area's viewport, is no plain child: it
-// is skinned outside a skin-all pass, where a plain child is not.
+// is skinned outside a skin-all pass, as it shows, where a plain child is not.
 TEST_F(SkinManagerTest, MdiChildrenAreNotPlainChildren)
 {
     manager->setActive(true);
@@ -257,7 +257,8 @@ TEST_F(SkinManagerTest, MdiChildrenAreNotPlainChildren)
     ASSERT_NE(sub->parentWidget(), area);
     EXPECT_FALSE(TSkinManager::IsPlainChild(sub));
     EXPECT_TRUE(TSkinManager::IsPlainChild(plain));
-    EXPECT_TRUE(manager->SkinWindow(sub));
+    EXPECT_NE(manager->FindSkinForm(sub), nullptr) << "skinned as it showed";
+    EXPECT_FALSE(manager->SkinWindow(sub)) << "once";
     EXPECT_FALSE(manager->SkinWindow(plain));
     EXPECT_TRUE(log.attached.contains(sub));
 }

@@ -347,6 +347,121 @@ TEST_F(SkinnedFormTest, MdiButtonsInTheMenuBarActOnTheMaximizedChild)
     }
 }
 
+// A main window holding an MDI area with one sub-window, the area filling
+// the client.
+struct MdiFrame {
+    QMainWindow main;
+    QMdiArea* area = new QMdiArea;
+    QPointer<QMdiSubWindow> sub;
+    MdiFrame()
+    {
+        main.setWindowTitle(QStringLiteral("Console"));
+        main.setCentralWidget(area);
+        auto* client = new QLabel(QStringLiteral("lecteur"));
+        client->setAutoFillBackground(true);
+        QPalette pal = client->palette();
+        pal.setColor(QPalette::Window, QColor(10, 200, 30));
+        client->setPalette(pal);
+        sub = area->addSubWindow(client);
+        sub->setWindowTitle(QStringLiteral("Lecteur"));
+        sub->resize(260, 160);
+        main.resize(600, 420);
+    }
+};
+
+// An MDI child gets its skinner when shown: its frame shows the skin's
+// borders and caption where its own title bar was, and the main window
+// becomes an MDI frame.
+TEST_F(SkinnedFormTest, MdiChildIsSkinnedWithTheSkinsCaptionAndBorders)
+{
+    MdiFrame f;
+    TSkinnedForm* frame = show(f.main);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->mdiRole(), mdFrame);
+    EXPECT_EQ(manager_->mdiClient(), f.area);
+    EXPECT_EQ(manager_->mdiFrame(), &f.main);
+    auto* skinner = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(f.sub));
+    ASSERT_NE(skinner, nullptr);
+    EXPECT_EQ(skinner->mdiRole(), mdChild);
+    EXPECT_EQ(skinner->state(), fsSkinned);
+    const TFrameBorders b = skinner->borders();
+    EXPECT_EQ(f.sub->contentsRect().topLeft(), QPoint(b.left, b.top));
+    const QImage grab = f.sub->grab().toImage();
+    const int w = grab.width();
+    const int h = grab.height();
+    EXPECT_EQ(grab.pixelColor(w / 2, 3), framePixel(model_->Top, 1, 2, {60, 3}, true)) << "caption";
+    EXPECT_EQ(grab.pixelColor(1, h / 2), framePixel(model_->Left, 1, 2, {1, 50}, false)) << "left border";
+    EXPECT_EQ(grab.pixelColor(w / 2, h - 2), framePixel(model_->Bottom, 1, 2, {60, 2}, true));
+    EXPECT_EQ(grab.pixelColor(b.left + 20, b.top + 20), QColor(10, 200, 30)) << "the client is left alone";
+}
+
+// The skinned close and maximise buttons of an MDI child act on the sub-window.
+TEST_F(SkinnedFormTest, MdiChildCaptionButtonsActOnTheSubWindow)
+{
+    for (const int action : {caMaximize, caClose}) {
+        SCOPED_TRACE(action);
+        MdiFrame f;
+        f.sub->setAttribute(Qt::WA_DeleteOnClose);
+        ASSERT_NE(show(f.main), nullptr);
+        auto* skinner = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(f.sub));
+        ASSERT_NE(skinner, nullptr);
+        (void)f.sub->grab();
+        const TWinSysButton* button = nullptr;
+        for (const auto& b : skinner->captionButtons())
+            if (b->element->Action == action && b->visible)
+                button = b.get();
+        ASSERT_NE(button, nullptr);
+        const QPoint at = button->rect.toQRect().center();
+        QTest::mousePress(f.sub, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(f.sub, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (action == caClose) {
+            EXPECT_TRUE(f.sub.isNull());
+            continue;
+        }
+        ASSERT_FALSE(f.sub.isNull());
+        EXPECT_TRUE(f.sub->isMaximized());
+    }
+}
+
+// The manager records that an MDI child is maximized; the same value again
+// changes nothing.
+TEST_F(SkinnedFormTest, SetMdiMaximizedRecordsTheFlag)
+{
+    EXPECT_FALSE(manager_->mdiMaximized());
+    manager_->SetMDIMaximized(true);
+    EXPECT_TRUE(manager_->mdiMaximized());
+    manager_->SetMDIMaximized(true);
+    EXPECT_TRUE(manager_->mdiMaximized());
+    manager_->SetMDIMaximized(false);
+    EXPECT_FALSE(manager_->mdiMaximized());
+}
+
+// Restoring puts the sub-window back as it was: its own title bar and size.
+TEST_F(SkinnedFormTest, UnskinnedMdiChildGetsItsOwnFrameBack)
+{
+    MdiFrame f;
+    f.sub->show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = f.sub->windowFlags();
+    const QMargins margins = f.sub->contentsMargins();
+    const QRect contents = f.sub->contentsRect();
+    const QSize size = f.sub->size();
+    const QPoint pos = f.sub->pos();
+    ASSERT_NE(show(f.main), nullptr);
+    ASSERT_NE(manager_->FindSkinForm(f.sub), nullptr);
+    manager_->UnskinAll();
+    QApplication::processEvents();
+    EXPECT_EQ(manager_->FindSkinForm(f.sub), nullptr);
+    EXPECT_EQ(f.sub->windowFlags(), flags);
+    EXPECT_EQ(f.sub->contentsMargins(), margins);
+    EXPECT_EQ(f.sub->contentsRect(), contents);
+    EXPECT_EQ(f.sub->size(), size);
+    EXPECT_EQ(f.sub->pos(), pos);
+    EXPECT_TRUE(f.sub->isVisible());
+}
+
 TEST_F(SkinnedFormTest, FormTaggedNinetyNineIsLeftAlone)
 {
     auto form = makeForm();
@@ -561,4 +676,90 @@ TEST_F(SkinnedFormTest, FormsOutliveTheirSkinDataSafely)
     EXPECT_EQ(skinner->data(), nullptr);
     manager_->UnskinAll();
     EXPECT_EQ(manager_->formCount(), 0);
+}
+
+// Maximising a skinned MDI child tells the manager, which takes the child's
+// painted frame and every child's region away; restoring gives them back.
+TEST_F(SkinnedFormTest, MaximisedMdiChildLosesItsFrameUntilRestored)
+{
+    QObject owner;
+    TSkinSet* rounded = CreateSkinSet1(&owner, roundedSkin());
+    ASSERT_FALSE(rounded->NoSkin());
+    MdiFrame f;
+    QPointer<QMdiSubWindow> other = f.area->addSubWindow(new QLabel(QStringLiteral("autre")));
+    other->resize(200, 120);
+    ASSERT_NE(show(f.main), nullptr);
+    auto* skinner = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(f.sub));
+    auto* otherSkinner = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(other));
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_NE(otherSkinner, nullptr);
+    const TFrameBorders b = skinner->borders();
+    const QSize normal = f.sub->size();
+    ASSERT_EQ(f.sub->contentsRect().topLeft(), QPoint(b.left, b.top));
+    ASSERT_EQ(skinner->data(), rounded);
+    ASSERT_TRUE(skinner->hasRegion()) << "the skin's caption has transparent corners";
+    ASSERT_TRUE(otherSkinner->hasRegion());
+
+    f.sub->showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(manager_->mdiMaximized());
+    EXPECT_EQ(f.sub->contentsRect(), f.sub->rect()) << "no painted frame";
+    EXPECT_FALSE(skinner->hasRegion());
+    EXPECT_FALSE(otherSkinner->hasRegion()) << "the other child's region goes too";
+    EXPECT_EQ(other->contentsRect().topLeft(), QPoint(b.left, b.top)) << "its frame stays";
+    const QImage max = f.sub->grab().toImage();
+    EXPECT_EQ(max.pixelColor(max.width() / 2, 3), QColor(10, 200, 30)) << "the client fills the child";
+
+    f.sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(manager_->mdiMaximized());
+    EXPECT_EQ(skinner->showState(), ssNormal);
+    EXPECT_EQ(f.sub->contentsRect().topLeft(), QPoint(b.left, b.top)) << "the frame is back";
+    EXPECT_EQ(f.sub->size(), normal);
+    EXPECT_TRUE(skinner->hasRegion());
+    EXPECT_TRUE(otherSkinner->hasRegion());
+    const QImage back = f.sub->grab().toImage();
+    EXPECT_EQ(back.pixelColor(back.width() / 2, 3), framePixel(rounded->model().Top, 1, 2, {20, 5}, true));
+}
+
+// With the skin's MDI-child-border option an MDI child keeps its own frame,
+// maximised or not.
+TEST_F(SkinnedFormTest, MdiChildBorderOptionLeavesTheChildsFrameAlone)
+{
+    const TSkinOptions options = set_->Options();
+    set_->setOptions(options | TSkinOptions(1u << xoMDIChildBorder));
+    MdiFrame f;
+    f.sub->show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = f.sub->windowFlags();
+    const QRect contents = f.sub->contentsRect();
+    ASSERT_NE(show(f.main), nullptr);
+    auto* skinner = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(f.sub));
+    ASSERT_NE(skinner, nullptr);
+    EXPECT_FALSE(skinner->frameSkinning());
+    EXPECT_EQ(f.sub->windowFlags(), flags);
+    EXPECT_EQ(f.sub->contentsRect(), contents);
+    manager_->SetMDIMaximized(true);
+    EXPECT_TRUE(manager_->mdiMaximized());
+    manager_->SetMDIMaximized(false);
+    EXPECT_EQ(f.sub->contentsRect(), contents);
+    set_->setOptions(options);
+}
+
+// An MDI child is dragged by its skinned caption inside its area.
+TEST_F(SkinnedFormTest, MdiChildMovesByItsCaption)
+{
+    MdiFrame f;
+    ASSERT_NE(show(f.main), nullptr);
+    auto* skinner = dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(f.sub));
+    ASSERT_NE(skinner, nullptr);
+    f.sub->move(10, 10);
+    const QPoint caption(f.sub->width() / 2, skinner->borders().top / 2);
+    ASSERT_EQ(skinner->HitTest(caption), HTCAPTION);
+    QTest::mousePress(f.sub, Qt::LeftButton, Qt::NoModifier, caption);
+    QMouseEvent move(QEvent::MouseMove, QPointF(caption + QPoint(40, 30)),
+                     f.sub->mapToGlobal(QPointF(caption)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.sub, &move);
+    QTest::mouseRelease(f.sub, Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_EQ(f.sub->pos(), QPoint(50, 40));
 }

@@ -127,6 +127,18 @@ public:
     [[nodiscard]] bool skinningAll() const { return skinningAll_; }
     [[nodiscard]] int popupKind() const { return popupKind_; }
     void setPopupKind(int kind) { popupKind_ = kind; }
+    // An MDI child is shown maximized: the skinned children drop their
+    // frames (they get them back when it is restored).
+    void SetMDIMaximized(bool maximized);
+    [[nodiscard]] bool mdiMaximized() const { return mdiMaximized_; }
+    // The MDI area and its frame window, told by the frame's skinner.
+    void setMdiClient(QWidget* client, QWidget* frame)
+    {
+        mdiClient_ = client;
+        mdiFrame_ = frame;
+    }
+    [[nodiscard]] QWidget* mdiClient() const { return mdiClient_; }
+    [[nodiscard]] QWidget* mdiFrame() const { return mdiFrame_; }
     [[nodiscard]] int formCount() const { return static_cast<int>(forms_.size()); }
     [[nodiscard]] int popupCount() const { return static_cast<int>(popups_.size()); }
 
@@ -153,6 +165,9 @@ private:
     bool active_ = false;
     bool skinningAll_ = false;
     bool menuOpen_ = false;
+    bool mdiMaximized_ = false;
+    QPointer<QWidget> mdiClient_;
+    QPointer<QWidget> mdiFrame_;
     bool orphansQueued_ = false;
     QPointer<QWidget> altPressed_; // Alt went down alone in this window
     bool hooked_ = false;

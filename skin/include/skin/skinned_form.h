@@ -56,6 +56,10 @@ enum TSysCommand : int {
     SC_CONTEXTHELP = 0xF180,
 };
 
+// The window's part in a multiple-document frame: none, the frame holding an
+// MDI area, or a sub-window of one.
+enum TMdiRole : int { mdNone = 0, mdFrame = 1, mdChild = 2 };
+
 // The Tag of the popup standing in for the system menu.
 inline constexpr int kSystemMenuTag = 33333;
 
@@ -147,6 +151,12 @@ public:
     [[nodiscard]] QMenu* systemMenu() const { return sysMenu_; }
     [[nodiscard]] TCaptionState captionState() const;
     [[nodiscard]] bool hasRegion() const { return regionSet_; }
+    [[nodiscard]] int mdiRole() const { return mdiRole_; }
+    // An MDI child is shown maximized in the area: no region, and no painted
+    // frame when it is this one.
+    void DropMdiFrame();
+    // An MDI child back in the normal state: its frame and region again.
+    void RestoreMdiFrame();
 
     // The frame answer at a point in window coordinates, corrected by the skin.
     [[nodiscard]] int HitTest(QPoint p) const;
@@ -185,6 +195,12 @@ private:
     // A dialog widened for its caption stays as wide when it lays itself out.
     void keepWidened();
     void SetFrameRegion();
+    // The margins around the client: the skin's frame, or none for a
+    // maximized MDI child.
+    void applyFrameMargins();
+    [[nodiscard]] bool mdiChildBare() const { return mdiRole_ == mdChild && !mdiFramed_; }
+    // The window handles the event first, then the MDI child's frame follows.
+    bool mdiChildEvent(QEvent* event);
     void composeFrame(QImage& image);
     void paintCaption(platform::gdi::Canvas& c, int w);
     void layoutButtons(int w);
@@ -215,6 +231,8 @@ private:
     bool popup_ = false;
     bool rightToLeft_ = false;
     int showState_ = ssNormal;
+    int mdiRole_ = mdNone;
+    bool mdiFramed_ = false; // the MDI child's frame is painted
     bool active_ = true;
     TFrameBorders borders_;
     int menuHeight_ = 0;
