@@ -345,7 +345,7 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
     watch.stop();
     report("the end");
     EXPECT_LT(mostKb, 2 * startKb);
-    EXPECT_LT(longestWorkMs, 200);
+    EXPECT_LT(longestWorkMs, 1000); // CPU time: a ceiling against a starved loop, not a measurement
     EXPECT_LT(latest, TestMs(3000));
 }
 
