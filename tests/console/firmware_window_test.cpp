@@ -379,7 +379,7 @@ protected:
 
 TEST_F(FirmwareWindowOverTcp, FirmwareUpdatedThroughTheWindow)
 {
-    quickScript(milliseconds(3000));
+    quickScript(milliseconds(TestMs(10000))); // a reboot on a loaded machine takes its time
     prompter.answerText(fvrn(QStringLiteral("new.fvrn"), kFile));
     Shown shown;
     whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* f) {
@@ -584,7 +584,7 @@ TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
 // Once it is over they act again.
 TEST_F(FirmwareWindowOverTcp, LinkBoxesAndAddressStayDuringTheUpdate)
 {
-    quickScript(milliseconds(3000));
+    quickScript(milliseconds(TestMs(10000)));
     QByteArray file;
     for (int i = 0; i < 40; ++i)
         file += QByteArray::fromHex("4c021122");

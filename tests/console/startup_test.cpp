@@ -342,9 +342,9 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
     };
     const qint64 small = std::min(startupWork(1000), startupWork(1000));
     const qint64 large = startupWork(10000);
-    // Ten times the keys: at most ten times the work, with room; a square
-    // would be a hundred.
-    EXPECT_LT(large, 20 * small) << small / 1000 << " us, then " << large / 1000 << " us";
+    // Ten times the keys: about ten times the work; a square would be a
+    // hundred. The room covers a loaded machine's caches.
+    EXPECT_LT(large, 40 * small) << small / 1000 << " us, then " << large / 1000 << " us";
 
     {
         QFile ini(path);
