@@ -370,11 +370,13 @@ TEST_F(LinksTest, RebootIsSilentForTheConfiguredTime)
     auto socket = connectTo(tcp);
     StreamConsole console(socket.get());
     QSignalSpy availability(r, &SimulatedReader::availabilityChanged);
+    // Counted from before the reboot is asked: the reader goes silent when
+    // it answers, before the answer gets here.
+    QElapsedTimer since;
+    since.start();
     auto reply = console.exchange(console.side.command(1, 0x01, 0, 0));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 0x90);
-    QElapsedTimer since;
-    since.start();
 
     socket->write(console.side.command(0, 0x54, 0, 0));
     ASSERT_TRUE(waitFor([&] { return logHas(r->engine(), QStringLiteral("ignored: reader down")); }));
