@@ -193,7 +193,7 @@ TImageFormat TGDIPPicture::ImageFormat() const
 
 QImage TGDIPPicture::KeyedImage(QRgb key) const
 {
-    const QImage image = Image();
+    QImage image = Image();
     if (image.isNull())
         return image;
     if (m_keyed.isNull() || (m_key & 0xFFFFFF) != (key & 0xFFFFFF)) {

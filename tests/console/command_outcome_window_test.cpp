@@ -103,7 +103,7 @@ protected:
 
     // Six insertion events 40 ms apart, from now; before each, prepare(k)
     // with k from 1.
-    void startEvents(std::function<void(int)> prepare = {})
+    void startEvents(const std::function<void(int)>& prepare = {})
     {
         sent = 0;
         QObject::disconnect(&events, nullptr, nullptr, nullptr);
@@ -299,7 +299,7 @@ TEST_F(CommandOutcome, GridReadUnderCardEventsHandlesEveryEventInOrder)
         for (int b = 0; b < 16; ++b) {
             QByteArray shown(16, '\0');
             for (int i = 0; i < 16; ++i)
-                shown[i] = static_cast<char>(image[static_cast<std::size_t>(b * 16 + i)]);
+                shown[i] = static_cast<char>(image[(static_cast<std::size_t>(b) * 16) + i]);
             QByteArray onCard = content.mid(b * 16, 16);
             if (b == 0)
                 onCard[2] = shown[2] >= 0 && shown[2] <= 6 ? shown[2] : onCard[2];

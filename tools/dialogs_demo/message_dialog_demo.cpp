@@ -35,7 +35,7 @@ QImage popup(const std::function<void(TLayeredMessageDialog&)>& prepare)
                                                   QStringLiteral("/home/tech/firmware/a&b<c.fvrn")));
     prepare(d);
     d.Execute();
-    const QImage img = d.Form()->BackBuffer();
+    QImage img = d.Form()->BackBuffer();
     d.CloseDialog(mrCancel);
     return img;
 }

@@ -27,7 +27,7 @@ pages::CommandBody BleLevelWriteCommand(int high, int low, const pages::ReaderVe
     QByteArray levels;
     levels.append(static_cast<char>(qBound(0, high, 255)));
     levels.append(static_cast<char>(qBound(0, low, 255)));
-    const pages::CommandBody write{0xA9, 0x08, 0x00, 2, levels, {}};
+    pages::CommandBody write{0xA9, 0x08, 0x00, 2, levels, {}};
     if (version.readerType == pages::ReaderType::BigLinkedAntenna && readerNumber <= 128)
         return pages::ForwardToAntenna(write);
     return write;

@@ -484,7 +484,7 @@ bool CommandRunner::ConnectTcpReader(const QString& ip)
 std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& clearFrame)
 {
     quint16 session = noWaitSession();
-    const std::optional<QByteArray> frame =
+    std::optional<QByteArray> frame =
         SecureTunnelFrame(clearFrame, settings_.scramble, session, SystemRandomByte(), dm_.sessionKey());
     if (!frame) {
         log(ScrambledTooLongLine(clearFrame.size() - 7));
