@@ -68,19 +68,6 @@ int soakSeconds()
     return 3;
 }
 
-int listenOn(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const sockaddr_in a = LoopbackAddress(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Sends `block` again and again for `ms`, never reading.
 void floodFor(int fd, const QByteArray& block, int ms)
 {
@@ -240,7 +227,7 @@ protected:
 TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
 {
     const int ms = soakSeconds() * 1000;
-    const int listener = listenOn(Tdm01::kReaderTcpPort);
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
     ASSERT_GE(listener, 0);
     FloodingReader reader(listener);
     dm->ConnectTcp(QStringLiteral("127.0.0.1"));
@@ -298,7 +285,7 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
     for (const auto& phase : telnetFloods) {
         const char* name = phase.name;
         const QByteArray& block = phase.block;
-        const int telnet = listenOn(TelnetClient::kDefaultPort);
+        const int telnet = ListenOnLoopback(TelnetClient::kDefaultPort);
         ASSERT_GE(telnet, 0);
         std::atomic<bool> done = false;
         std::thread module([&] {

@@ -349,17 +349,6 @@ TEST(FloodThenNewLink, AGoodReaderIsAnsweredAfterAFloodFromAnother)
         frames += Reply(1, 0x15, {}, 0x90);
     const QByteArray zeros(64 * 1024, '\0');
 
-    auto listenOn = [](quint16 port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        const sockaddr_in a = LoopbackAddress(port);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    };
     // Sends `block` for `ms`, never blocked by a reader that does not read.
     auto floodFor = [](int fd, const QByteArray& block, int ms) {
         QElapsedTimer running;
@@ -379,8 +368,8 @@ TEST(FloodThenNewLink, AGoodReaderIsAnsweredAfterAFloodFromAnother)
         m.console.options[Opt::ResynchroAuto] = false;
         m.console.options[Opt::LogInOut] = false;
         m.pause->pumpDelays = true; // the real pause: it lets events in
-        const int hostile = listenOn(Tdm01::kReaderTcpPort);
-        const int reader = listenOn(kGoodPort);
+        const int hostile = ListenOnLoopback(Tdm01::kReaderTcpPort);
+        const int reader = ListenOnLoopback(kGoodPort);
         ASSERT_GE(hostile, 0);
         ASSERT_GE(reader, 0);
         std::atomic<bool> killed = false;
