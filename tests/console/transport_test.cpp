@@ -163,8 +163,13 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
     EXPECT_TRUE(log.contains(QStringLiteral("->%1> ").arg(quint16(s + 1))));
     // both are answered well by the reader
     // both replies come back and pass their session check
-    ASSERT_EQ(platform::PumpWait::wait(10000, [&] { return w->runner().sessionCounter() == quint16(s + 2); }),
-              platform::PumpWait::Result::Done);
+    // At least the two replies; a listing from a port arriving meanwhile
+    // may add its own.
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(10000),
+                                       [&] { return quint16(w->runner().sessionCounter() - s) >= 2; }),
+              platform::PumpWait::Result::Done)
+        << "session " << s << " then " << w->runner().sessionCounter() << "\n"
+        << MemoText(*w, w->form().MemoDebug).toStdString();
     EXPECT_FALSE(MemoText(*w, w->form().MemoDebug).contains("Erreur de synchro"));
     int written = 0;
     for (const FrameLogEntry& e : reader->engine().log())
