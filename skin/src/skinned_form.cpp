@@ -118,6 +118,7 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
         mdiRole_ = mdFrame;
         if (TSkinManager* manager = SkinManager())
             manager->setMdiClient(area, window);
+        hookMdiClient();
     }
     if (data_->OnBeforeSkinForm)
         data_->OnBeforeSkinForm(data_, window, TSkinManager::SkinClassName(window));
@@ -144,6 +145,7 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
             buildShortcuts();
         }
         ReadSkinMetrics();
+        fitMdiChildTop();
     } else {
         state_ = fsSkinned;
     }
@@ -264,6 +266,8 @@ void TSkinnedForm::Start()
 {
     if (!window_ || !data_ || state_ == fsDead)
         return;
+    // The window may have changed its state since it was attached.
+    refreshShowState();
     buildIcon();
     if (state_ == fsNew && mdiRole_ == mdChild) {
         if (frameSkinning_ && borderKind_ != bkNone &&
@@ -271,13 +275,22 @@ void TSkinnedForm::Start()
             state_ = fsLayingOut;
             const bool maximized = showState_ == ssMaximized;
             mdiFramed_ = !maximized;
-            resizeForSkin();
             TSkinManager* manager = SkinManager();
-            if (maximized && manager)
+            if (showState_ == ssMinimized) {
+                startMdiIconic();
+            } else {
+                resizeForSkin();
+            }
+            if (maximized && manager) {
                 manager->SetMDIMaximized(true);
-            else if (showState_ == ssNormal)
+                PostSkinMessage(manager->mdiClient(), SKINMSG_MDIREDRAW);
+            } else if (showState_ == ssNormal) {
                 SetFrameRegion();
+            }
+            if (!window_)
+                return;
         }
+        refreshMdiChildActive();
     } else if (state_ == fsNew) {
         if (borderKind_ != bkNone && !window_->windowFlags().testFlag(Qt::FramelessWindowHint) &&
             showState_ != ssMinimized) {
@@ -290,6 +303,7 @@ void TSkinnedForm::Start()
         }
     }
     SkinChildControls(window_, this, data_);
+    rehookMdiClient();
     SendSkinMessage(window_, SKINMSG_NOTIFY, 0, kSkinQueryAnswer);
     if (data_->OnAfterSkinForm)
         data_->OnAfterSkinForm(data_, window_, TSkinManager::SkinClassName(window_));
@@ -350,6 +364,9 @@ void TSkinnedForm::applyFrameMargins()
 {
     QWidget* w = window_;
     if (!w || !frameless_)
+        return;
+    // Minimized, an MDI child keeps the area's frame and its margins.
+    if (mdiIconic_)
         return;
     // An MDI child, frameless, has no margins of its own.
     const QMargins base = mdiRole_ == mdChild ? QMargins() : savedMargins_;
@@ -465,6 +482,7 @@ void TSkinnedForm::Unskin()
         c->Release();
     }
     releaseShortcuts();
+    unhookMdiClient();
     if (!window_)
         return;
     window_->removeEventFilter(this);
@@ -499,7 +517,11 @@ void TSkinnedForm::restoreWindow()
                                           w->height() - borders_.top - borders_.bottom - menuHeight_);
     widening_ = 0;
     widenedWidth_ = 0;
-    setFlags(savedFlags_);
+    // A minimized MDI child already has its own flags and the area's size.
+    const bool iconic = mdiIconic_;
+    mdiIconic_ = false;
+    if (!iconic)
+        setFlags(savedFlags_);
     if (mdiRole_ == mdChild) {
         // The sub-window sets its own margins; its frame comes back around the client.
         client +=
@@ -513,7 +535,7 @@ void TSkinnedForm::restoreWindow()
     if (cursorSet_)
         w->unsetCursor();
     cursorSet_ = false;
-    if (state_ != fsClosing && !(states & Qt::WindowMaximized)) {
+    if (state_ != fsClosing && !(states & Qt::WindowMaximized) && !iconic) {
         w->resize(client);
         w->move(pos);
     }

@@ -11,6 +11,7 @@
 #include "skin/skinned_menu.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDateTime>
 #include <QDialog>
 #include <QLayout>
@@ -363,7 +364,9 @@ void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
 bool TSkinnedForm::mouseEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    // A minimized window is all frame.
     const bool inFrame =
+        showState_ == ssMinimized ||
         !ClientRectFor({0, 0, window_->width(), window_->height()}, borders_, menuHeight_, false)
              .toQRect()
              .contains(p);
@@ -496,8 +499,20 @@ void TSkinnedForm::MenuChanged()
 void TSkinnedForm::setMenuTracking(bool on)
 {
     menuTracking_ = on;
+    if (!on && menuBarChanged_) {
+        menuBarChanged_ = false;
+        queueMenuBarCheck();
+    }
     if (!on && menuReloadPending_)
         MenuChanged();
+}
+
+void TSkinnedForm::queueMenuBarCheck()
+{
+    if (menuBarCheckQueued_)
+        return;
+    menuBarCheckQueued_ = true;
+    QMetaObject::invokeMethod(this, &TSkinnedForm::checkMenuBar, Qt::QueuedConnection);
 }
 
 void TSkinnedForm::reloadMenuIfDue()
@@ -521,6 +536,10 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
         return true;
     if (event->type() == QEvent::WindowStateChange) {
         refreshShowState();
+        setMdiIconic(showState_ == ssMinimized);
+        if (!window_)
+            return true;
+        refreshMdiChildActive();
         TSkinManager* manager = SkinManager();
         if (manager && showState_ != ssMinimized)
             manager->SetMDIMaximized(showState_ == ssMaximized);
@@ -544,6 +563,8 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
 
 bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (mdiArea_ && (watched == mdiArea_ || watched == mdiViewport_))
+        return mdiClientEvent(watched, event);
     if (watched != window_) {
         const QEvent::Type t = event->type();
         if ((t == QEvent::ActionAdded || t == QEvent::ActionRemoved || t == QEvent::ActionChanged) &&
@@ -551,7 +572,7 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
             MenuChanged();
         return false;
     }
-    if (painting_ || !data_)
+    if (painting_ || mdiSwitching_ || !data_)
         return false;
     // A handler reached from here may unskin the window and pump events.
     const Call call(this);
@@ -592,11 +613,35 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
     }
+    // A menu bar put in place of the window's own.
+    if (event->type() == QEvent::ChildAdded && menu_ &&
+        qobject_cast<QMenuBar*>(static_cast<QChildEvent*>(event)->child()))
+        queueMenuBarCheck();
     if (state_ == fsNew || state_ == fsDead || !frameSkinning_ || borderKind_ == bkNone)
         return false;
     if (mdiRole_ == mdChild && frameless_) {
         switch (event->type()) {
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::ActivationChange:
+            refreshMdiChildActive();
+            return false;
+        case QEvent::WindowTitleChange:
+            // A maximized child's title shows in the frame's caption.
+            if (showState_ == ssMaximized && window_->isVisible())
+                if (TSkinManager* manager = SkinManager())
+                    PostSkinMessage(manager->mdiClient(), SKINMSG_MDIREDRAW);
+            break;
+        default:
+            break;
+        }
+        switch (event->type()) {
         case QEvent::WindowStateChange:
+            if (window_->windowState().testFlag(Qt::WindowMinimized))
+                setMdiIconic(true);
+            if (!window_)
+                return true;
+            return mdiChildEvent(event);
         case QEvent::StyleChange:
         case QEvent::FontChange:
         case QEvent::Show:

@@ -233,7 +233,9 @@ void TSkinnedForm::PaintFrame(QPaintDevice* dc)
         composeFrame(image);
         QPainter p(dc);
         QRegion frame(0, 0, image.width(), image.height());
-        frame -= ClientRectFor({0, 0, image.width(), image.height()}, borders_, menuHeight_, false).toQRect();
+        if (showState_ != ssMinimized)
+            frame -=
+                ClientRectFor({0, 0, image.width(), image.height()}, borders_, menuHeight_, false).toQRect();
         p.setClipRegion(frame);
         p.drawImage(0, 0, image);
     } catch (...) {

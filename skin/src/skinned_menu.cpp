@@ -230,7 +230,8 @@ void TSkinnedMenu::BuildItems()
         items_.push_back(std::move(item));
         ++index;
     }
-    wasVisible_ = wasVisible_ || !menu_->isHidden();
+    // A bar not yet shown with its window counts as shown.
+    wasVisible_ = wasVisible_ || !(menu_->isHidden() && menu_->testAttribute(Qt::WA_WState_ExplicitShowHide));
     menu_->hide();
 }
 
@@ -238,6 +239,13 @@ void TSkinnedMenu::ReloadItems()
 {
     BuildItems();
     LayoutItems();
+}
+
+void TSkinnedMenu::SetMenu(QMenuBar* menu)
+{
+    menu_ = menu;
+    wasVisible_ = false;
+    ReloadItems();
 }
 
 void TSkinnedMenu::LayoutItems()

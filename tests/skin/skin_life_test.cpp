@@ -412,9 +412,12 @@ TEST_F(SkinLifeTest, FormDeletedFirstThenTheSkinData)
 // before or after its area and main window.
 TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInEitherOrder)
 {
-    for (const bool childFirst : {true, false}) {
+    enum class End { ChildFirst, MainWhileMaximized, MainWhileMinimized };
+    for (const End end : {End::ChildFirst, End::MainWhileMaximized, End::MainWhileMinimized}) {
+        const bool childFirst = end == End::ChildFirst;
         SCOPED_TRACE(childFirst ? "sub-window deleted first" : "main window deleted first");
         auto* main = new QMainWindow;
+        main->menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
         auto* area = new QMdiArea;
         main->setCentralWidget(area);
         main->resize(600, 420);
@@ -479,12 +482,39 @@ TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInE
         EXPECT_FALSE(manager_->mdiMaximized());
         checkFramed("maximised and restored in a nested loop");
 
+        // Minimized, tiled and given another menu bar while a nested loop runs.
+        QEventLoop again;
+        bool iconicWhenMinimized = false;
+        QTimer::singleShot(0, sub, [&] {
+            sub->showMinimized();
+            QApplication::processEvents();
+            const TSkinnedForm* s = skinnerOf(sub);
+            iconicWhenMinimized = s && s->mdiIconic() && !sub->size().isEmpty();
+            (void)sub->grab();
+            sub->showNormal();
+            QApplication::processEvents();
+            area->tileSubWindows();
+            auto* bar = new QMenuBar;
+            bar->addMenu(QStringLiteral("&Lecteur"))->addAction(QStringLiteral("&Version"));
+            main->setMenuBar(bar);
+            QApplication::processEvents();
+            again.quit();
+        });
+        QTimer::singleShot(kWaitMs, &again, &QEventLoop::quit); // a ceiling only
+        again.exec();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(iconicWhenMinimized);
+        checkFramed("minimized, restored, tiled and a new menu bar in a nested loop");
+        sub->resize(300, 200);
+        QApplication::processEvents();
+
         if (childFirst) {
             delete sub.data();
             QApplication::processEvents();
             (void)main->grab();
             delete main;
-        } else {
+        } else if (end == End::MainWhileMaximized) {
             // Maximized as it goes with its main window.
             sub->showMaximized();
             QApplication::processEvents();
@@ -492,6 +522,12 @@ TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInE
             delete main;
             EXPECT_TRUE(sub.isNull());
             EXPECT_FALSE(manager_->mdiMaximized()) << "no child is maximized any more";
+        } else {
+            sub->showMinimized();
+            QApplication::processEvents();
+            ASSERT_TRUE(skinnerOf(sub) && skinnerOf(sub)->mdiIconic());
+            delete main;
+            EXPECT_TRUE(sub.isNull());
         }
         QApplication::processEvents();
         manager_->PurgeForms();

@@ -3,6 +3,7 @@
 #include "skin/skin_message.h"
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
+#include "skin/skinned_menu.h"
 #include "skinpack/container_writer.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -694,8 +698,10 @@ TEST_F(SkinnedFormTest, MaximisedMdiChildLosesItsFrameUntilRestored)
     ASSERT_NE(skinner, nullptr);
     ASSERT_NE(otherSkinner, nullptr);
     const TFrameBorders b = skinner->borders();
+    // The skin's caption is lower than the window system's: a strip below it.
+    const QPoint clientAt(b.left, b.top + skinner->menuBarHeight());
     const QSize normal = f.sub->size();
-    ASSERT_EQ(f.sub->contentsRect().topLeft(), QPoint(b.left, b.top));
+    ASSERT_EQ(f.sub->contentsRect().topLeft(), clientAt);
     ASSERT_EQ(skinner->data(), rounded);
     ASSERT_TRUE(skinner->hasRegion()) << "the skin's caption has transparent corners";
     ASSERT_TRUE(otherSkinner->hasRegion());
@@ -706,7 +712,7 @@ TEST_F(SkinnedFormTest, MaximisedMdiChildLosesItsFrameUntilRestored)
     EXPECT_EQ(f.sub->contentsRect(), f.sub->rect()) << "no painted frame";
     EXPECT_FALSE(skinner->hasRegion());
     EXPECT_FALSE(otherSkinner->hasRegion()) << "the other child's region goes too";
-    EXPECT_EQ(other->contentsRect().topLeft(), QPoint(b.left, b.top)) << "its frame stays";
+    EXPECT_EQ(other->contentsRect().topLeft(), clientAt) << "its frame stays";
     const QImage max = f.sub->grab().toImage();
     EXPECT_EQ(max.pixelColor(max.width() / 2, 3), QColor(10, 200, 30)) << "the client fills the child";
 
@@ -714,7 +720,7 @@ TEST_F(SkinnedFormTest, MaximisedMdiChildLosesItsFrameUntilRestored)
     QApplication::processEvents();
     EXPECT_FALSE(manager_->mdiMaximized());
     EXPECT_EQ(skinner->showState(), ssNormal);
-    EXPECT_EQ(f.sub->contentsRect().topLeft(), QPoint(b.left, b.top)) << "the frame is back";
+    EXPECT_EQ(f.sub->contentsRect().topLeft(), clientAt) << "the frame is back";
     EXPECT_EQ(f.sub->size(), normal);
     EXPECT_TRUE(skinner->hasRegion());
     EXPECT_TRUE(otherSkinner->hasRegion());
@@ -762,4 +768,424 @@ TEST_F(SkinnedFormTest, MdiChildMovesByItsCaption)
     QApplication::sendEvent(f.sub, &move);
     QTest::mouseRelease(f.sub, Qt::LeftButton, Qt::NoModifier, caption);
     EXPECT_EQ(f.sub->pos(), QPoint(50, 40));
+}
+
+namespace
+{
+
+TSkinnedForm* skinnerOf(const QWidget* window)
+{
+    TSkinManager* manager = SkinManager();
+    return manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(window)) : nullptr;
+}
+
+// Counts a widget's paint events and the MDI redraw requests it gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    int redraws = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        if (const TSkinMessage* m = AsSkinMessage(e); m && m->Msg == SKINMSG_MDIREDRAW)
+            ++redraws;
+        return false;
+    }
+};
+
+} // namespace
+
+// The MDI area shows no scroll bars while skinned unless the skin keeps
+// them; restore gives the program's choice back.
+TEST_F(SkinnedFormTest, MdiAreaLosesItsScrollBarsUnlessTheSkinKeepsThem)
+{
+    const TSkinOptions options = set_->Options();
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "the skin keeps them" : "removed");
+        set_->setOptions(keep ? options | TSkinOptions(1u << xoMDIScrollbar)
+                              : options & ~TSkinOptions(1u << xoMDIScrollbar));
+        MdiFrame f;
+        f.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        f.area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        f.sub->move(900, 700); // beyond the area's view
+        TSkinnedForm* frame = show(f.main);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->mdiClient(), f.area);
+        EXPECT_EQ(f.area->horizontalScrollBar()->isVisible(), keep);
+        EXPECT_EQ(f.area->verticalScrollBar()->isVisible(), keep);
+        // Asked for again while skinned: gone at the next layout.
+        f.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        const QSize before = f.area->size();
+        f.main.resize(f.main.width() + 20, f.main.height());
+        QApplication::processEvents();
+        ASSERT_NE(f.area->size(), before);
+        EXPECT_EQ(f.area->verticalScrollBar()->isVisible(), keep);
+        manager_->UnskinAll();
+        QApplication::processEvents();
+        EXPECT_EQ(f.area->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        EXPECT_EQ(f.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_TRUE(f.area->verticalScrollBar()->isVisible());
+        manager_->setActive(true);
+    }
+    set_->setOptions(options);
+}
+
+// While child windows come and go the frame's skinned menu bar is not
+// reloaded for every change; once the last child has gone it is, and the
+// skin data's flag is as the frame found it.
+TEST_F(SkinnedFormTest, MenuBarReloadsOnceTheLastMdiChildHasGone)
+{
+    MdiFrame f;
+    f.sub->setAttribute(Qt::WA_DeleteOnClose);
+    f.main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+    TSkinnedForm* frame = show(f.main);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->menuBar(), nullptr);
+    ASSERT_TRUE(set_->MenuUpdate());
+    QPointer<QMdiSubWindow> added = f.area->addSubWindow(new QLabel(QStringLiteral("autre")));
+    added->setAttribute(Qt::WA_DeleteOnClose);
+    added->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(set_->MenuUpdate()) << "a child window was created";
+
+    f.main.menuBar()->addMenu(QStringLiteral("&Outils"))->addAction(QStringLiteral("&Options"));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->menuBar()->items().size(), 1U) << "not reloaded while children live";
+
+    added->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(set_->MenuUpdate()) << "a child is still there";
+    EXPECT_EQ(frame->menuBar()->items().size(), 1U);
+
+    f.sub->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.sub.isNull());
+    EXPECT_TRUE(set_->MenuUpdate());
+    ASSERT_EQ(frame->menuBar()->items().size(), 2U) << "reloaded once the last child went";
+    EXPECT_EQ(frame->menuBar()->items()[1]->caption, QStringLiteral("&Outils"));
+}
+
+// A maximized child ends maximized when the area tiles or cascades its
+// children, or when it closes: the manager's flag follows and the other
+// children get their frames back.
+TEST_F(SkinnedFormTest, TileCascadeAndCloseEndTheMaximizedChildState)
+{
+    enum class Ending { Tile, Cascade, Close };
+    for (const Ending ending : {Ending::Tile, Ending::Cascade, Ending::Close}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        MdiFrame f;
+        f.sub->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QMdiSubWindow> other = f.area->addSubWindow(new QLabel(QStringLiteral("autre")));
+        other->resize(200, 120);
+        f.sub->showMaximized();
+        TSkinnedForm* frame = show(f.main);
+        ASSERT_NE(frame, nullptr);
+        f.area->setActiveSubWindow(f.sub);
+        QApplication::processEvents();
+        ASSERT_TRUE(manager_->mdiMaximized());
+        TSkinnedForm* otherSkinner = skinnerOf(other);
+        ASSERT_NE(otherSkinner, nullptr);
+        const QPoint clientAt(otherSkinner->borders().left,
+                              otherSkinner->borders().top + otherSkinner->menuBarHeight());
+
+        switch (ending) {
+        case Ending::Tile:
+            f.area->tileSubWindows();
+            break;
+        case Ending::Cascade:
+            f.area->cascadeSubWindows();
+            break;
+        case Ending::Close:
+            f.sub->close();
+            break;
+        }
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_FALSE(other.isNull());
+        const bool anyMaximized = other->isMaximized() || (f.sub && f.sub->isMaximized());
+        EXPECT_EQ(manager_->mdiMaximized(), anyMaximized);
+        if (!other->isMaximized()) {
+            EXPECT_EQ(other->contentsRect().topLeft(), clientAt) << "its frame is back";
+        }
+        if (ending != Ending::Close) {
+            EXPECT_FALSE(manager_->mdiMaximized());
+            EXPECT_EQ(f.sub->contentsRect().topLeft(), clientAt);
+        }
+        // The frame's menu bar shows the MDI buttons only for a maximized child.
+        (void)f.main.grab();
+        for (const auto& b : frame->captionButtons())
+            if (b->element->Visibility == 100) {
+                EXPECT_EQ(b->visible, anyMaximized) << "MDI button " << b->element->Action;
+            }
+    }
+}
+
+// A menu bar put in place of the frame's own is the one the skinned bar
+// shows; the new bar is hidden until restore.
+TEST_F(SkinnedFormTest, ReplacedMenuBarIsTheOneTheSkinnedBarShows)
+{
+    for (const bool mdi : {true, false}) {
+        SCOPED_TRACE(mdi ? "MDI frame" : "main window");
+        MdiFrame f;
+        if (!mdi) {
+            f.main.setCentralWidget(new QLabel(QStringLiteral("client")));
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the area goes
+        }
+        f.main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+        TSkinnedForm* frame = show(f.main);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->mdiRole(), mdi ? mdFrame : mdNone);
+        ASSERT_EQ(frame->menuBar()->items().size(), 1U);
+        QPointer<QMenuBar> old = f.main.menuBar();
+
+        auto* bar = new QMenuBar;
+        bar->addMenu(QStringLiteral("&Lecteur"))->addAction(QStringLiteral("&Version"));
+        bar->addMenu(QStringLiteral("&Aide"))->addAction(QStringLiteral("&A propos"));
+        f.main.setMenuBar(bar);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(old.isNull());
+        ASSERT_EQ(frame->menuBar()->menu(), bar);
+        ASSERT_EQ(frame->menuBar()->items().size(), 2U);
+        EXPECT_EQ(frame->menuBar()->items()[0]->caption, QStringLiteral("&Lecteur"));
+        EXPECT_TRUE(bar->isHidden()) << "the skin draws it in the frame";
+        (void)f.main.grab();
+        EXPECT_FALSE(frame->menuBar()->items()[1]->rect.isEmpty()) << "laid out in the bar";
+
+        manager_->UnskinAll();
+        QApplication::processEvents();
+        EXPECT_FALSE(bar->isHidden());
+        manager_->setActive(true);
+    }
+}
+
+// A redraw asked of the MDI area repaints the frame window at once and goes
+// no further; a maximized child asks for one when it starts and when its
+// title changes.
+TEST_F(SkinnedFormTest, MdiRedrawRepaintsTheFrame)
+{
+    MdiFrame f;
+    PaintCounter area;
+    f.area->installEventFilter(&area); // behind the skinner: it sees what passes
+    ASSERT_NE(show(f.main), nullptr);
+    ASSERT_NE(skinnerOf(f.sub), nullptr);
+
+    PaintCounter main;
+    f.main.installEventFilter(&main);
+    SendSkinMessage(f.area, SKINMSG_MDIREDRAW);
+    EXPECT_GE(main.paints, 1) << "repainted at once";
+    EXPECT_EQ(area.redraws, 0) << "not passed on";
+
+    PaintCounter asked;
+    f.area->installEventFilter(&asked); // in front of the skinner: it sees what comes
+    QPointer<QMdiSubWindow> added = f.area->addSubWindow(new QLabel(QStringLiteral("autre")));
+    added->showMaximized();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(skinnerOf(added), nullptr);
+    EXPECT_EQ(asked.redraws, 1) << "a child that starts maximized";
+    added->setWindowTitle(QStringLiteral("Lecteur 2"));
+    QApplication::processEvents();
+    EXPECT_EQ(asked.redraws, 2) << "the maximized child's title changed";
+    added->showNormal();
+    QApplication::processEvents();
+    added->setWindowTitle(QStringLiteral("Lecteur 3"));
+    QApplication::processEvents();
+    EXPECT_EQ(asked.redraws, 2) << "a normal child repaints its own caption";
+    EXPECT_EQ(area.redraws, 0);
+}
+
+// A skin whose caption is lower than the window system's caption and frame
+// leaves a strip of the face colour of the difference below an MDI child's
+// caption, so the child's client stays where its own frame put it.
+TEST_F(SkinnedFormTest, ShortSkinCaptionLeavesAStripBelowAnMdiChildsCaption)
+{
+    QObject owner;
+    TSkinSet* rounded = nullptr;
+    for (const bool shortCaption : {false, true}) {
+        SCOPED_TRACE(shortCaption ? "20-pixel caption" : "the stored skin's caption");
+        if (shortCaption) {
+            rounded = CreateSkinSet1(&owner, roundedSkin());
+            ASSERT_FALSE(rounded->NoSkin());
+        }
+        MdiFrame f;
+        f.sub->show();
+        QApplication::processEvents();
+        const QSize own = f.sub->contentsRect().size();
+        ASSERT_NE(show(f.main), nullptr);
+        TSkinnedForm* skinner = skinnerOf(f.sub);
+        ASSERT_NE(skinner, nullptr);
+        ASSERT_EQ(skinner->data(), shortCaption ? rounded : set_);
+        QStyleOptionTitleBar option;
+        option.initFrom(f.sub);
+        const int system = f.sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, f.sub) +
+                           f.sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, f.sub);
+        const TFrameBorders b = skinner->borders();
+        ASSERT_EQ(b.top < system, shortCaption);
+        const int strip = std::max(0, system - b.top);
+        EXPECT_EQ(skinner->menuBarHeight(), strip);
+        EXPECT_EQ(f.sub->contentsRect().topLeft(), QPoint(b.left, b.top + strip));
+        EXPECT_EQ(f.sub->contentsRect().size(), own) << "the client keeps its size";
+        EXPECT_EQ(f.sub->height(), own.height() + b.top + strip + b.bottom);
+        const QImage grab = f.sub->grab().toImage();
+        if (shortCaption) {
+            EXPECT_EQ(grab.pixelColor(grab.width() / 2, b.top + strip / 2), rounded->FaceColor())
+                << "the strip";
+        }
+        EXPECT_EQ(grab.pixelColor(b.left + 20, b.top + strip + 2), QColor(10, 200, 30)) << "the client";
+        manager_->UnskinAll();
+        QApplication::processEvents();
+        EXPECT_EQ(f.sub->contentsRect().size(), own);
+        manager_->setActive(true);
+    }
+}
+
+// An MDI child's caption shows active only while it is the area's active
+// child in the active window.
+TEST_F(SkinnedFormTest, MdiChildCaptionShowsWhichChildIsActive)
+{
+    MdiFrame f;
+    QPointer<QMdiSubWindow> other = f.area->addSubWindow(new QLabel(QStringLiteral("autre")));
+    other->setWindowTitle(QStringLiteral("Autre"));
+    other->setGeometry(280, 10, 260, 160);
+    ASSERT_NE(show(f.main), nullptr);
+    TSkinnedForm* first = skinnerOf(f.sub);
+    TSkinnedForm* second = skinnerOf(other);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto caption = [&](QWidget* w) {
+        const QImage grab = w->grab().toImage();
+        return grab.pixelColor(grab.width() / 2, 3);
+    };
+    const QColor active = framePixel(model_->Top, 1, 2, {60, 3}, true);
+    const QColor inactive = framePixel(model_->Top, 2, 2, {60, 3}, true);
+    ASSERT_NE(active, inactive);
+
+    f.area->setActiveSubWindow(f.sub);
+    QApplication::processEvents();
+    EXPECT_TRUE(first->active());
+    EXPECT_FALSE(second->active());
+    EXPECT_EQ(caption(f.sub), active);
+    EXPECT_EQ(caption(other), inactive);
+
+    f.area->setActiveSubWindow(other);
+    QApplication::processEvents();
+    EXPECT_FALSE(first->active());
+    EXPECT_TRUE(second->active());
+    EXPECT_EQ(caption(f.sub), inactive);
+    EXPECT_EQ(caption(other), active);
+
+    // Another window becomes the active one: no child shows active.
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QApplication::processEvents();
+    EXPECT_FALSE(first->active());
+    EXPECT_FALSE(second->active());
+    EXPECT_EQ(caption(other), inactive);
+    QApplication::setActiveWindow(&f.main);
+    QApplication::processEvents();
+    EXPECT_TRUE(second->active());
+}
+
+// A minimized MDI child takes the area's minimized size and place and shows
+// the skin's caption over the face colour; a double click on it restores it
+// with its skinned frame.
+TEST_F(SkinnedFormTest, MinimizedMdiChildShowsTheSkinsCaptionAndComesBack)
+{
+    MdiFrame f;
+    f.sub->show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = f.sub->windowFlags();
+    ASSERT_NE(show(f.main), nullptr);
+    TSkinnedForm* skinner = skinnerOf(f.sub);
+    ASSERT_NE(skinner, nullptr);
+    const TFrameBorders b = skinner->borders();
+    const QSize normal = f.sub->size();
+    const QPoint clientAt(b.left, b.top + skinner->menuBarHeight());
+    (void)f.sub->grab();
+    const TWinSysButton* minimize = nullptr;
+    for (const auto& button : skinner->captionButtons())
+        if (button->element->Action == caMinimize && button->visible)
+            minimize = button.get();
+    ASSERT_NE(minimize, nullptr);
+    const QPoint at = minimize->rect.toQRect().center();
+    QTest::mousePress(f.sub, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(f.sub, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+
+    ASSERT_TRUE(f.sub->isMinimized());
+    EXPECT_TRUE(skinner->mdiIconic());
+    EXPECT_EQ(skinner->showState(), ssMinimized);
+    EXPECT_TRUE(f.sub->isVisible());
+    const QRect icon = f.sub->geometry();
+    EXPECT_GT(icon.width(), 40);
+    EXPECT_GT(icon.height(), 10);
+    EXPECT_TRUE(f.area->viewport()->rect().contains(icon)) << "inside the area";
+    const QImage grab = f.sub->grab().toImage();
+    const int top = std::min(grab.height(), b.top);
+    EXPECT_EQ(grab.pixelColor(grab.width() / 2, 3), framePixel(model_->Top, 1, 2, {60, 3}, true));
+    EXPECT_EQ(grab.pixelColor(1, top - 1), set_->FaceColor()) << "no border, the face colour";
+
+    QTest::mouseDClick(f.sub, Qt::LeftButton, Qt::NoModifier, QPoint(grab.width() / 2, 4));
+    QApplication::processEvents();
+    EXPECT_FALSE(f.sub->isMinimized());
+    EXPECT_FALSE(skinner->mdiIconic());
+    EXPECT_TRUE(f.sub->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(f.sub->size(), normal);
+    EXPECT_EQ(f.sub->contentsRect().topLeft(), clientAt) << "its skinned frame again";
+    const QImage back = f.sub->grab().toImage();
+    EXPECT_EQ(back.pixelColor(1, back.height() / 2), framePixel(model_->Left, 1, 2, {1, 50}, false));
+
+    // Restored while minimized: the sub-window's own frame and flags.
+    f.sub->showMinimized();
+    QApplication::processEvents();
+    manager_->UnskinAll();
+    QApplication::processEvents();
+    EXPECT_EQ(f.sub->windowFlags(), flags);
+    f.sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.sub->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_GT(f.sub->contentsRect().top(), 0) << "its own title bar";
+}
+
+// The main skin's MDI-child-border option alone stops the maximized-child
+// bookkeeping: a child framed by another skin keeps its region.
+TEST_F(SkinnedFormTest, MdiChildBorderOptionOfTheMainSkinStopsTheMaximizedBookkeeping)
+{
+    QObject owner;
+    TSkinSet* rounded = CreateSkinSet1(&owner, roundedSkin());
+    ASSERT_FALSE(rounded->NoSkin());
+    TSkinSet* main = manager_->mainSkinData();
+    ASSERT_NE(main, rounded) << "the child is skinned with another skin than the main one";
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option ? "option set" : "no option");
+        MdiFrame f;
+        ASSERT_NE(show(f.main), nullptr);
+        TSkinnedForm* skinner = skinnerOf(f.sub);
+        ASSERT_NE(skinner, nullptr);
+        ASSERT_TRUE(skinner->frameSkinning());
+        ASSERT_EQ(skinner->data(), rounded);
+        ASSERT_TRUE(skinner->hasRegion());
+        const TSkinOptions options = main->Options();
+        if (option)
+            main->setOptions(options | TSkinOptions(1u << xoMDIChildBorder));
+        manager_->SetMDIMaximized(true);
+        EXPECT_TRUE(manager_->mdiMaximized()) << "the flag is kept either way";
+        EXPECT_EQ(skinner->hasRegion(), option);
+        manager_->SetMDIMaximized(false);
+        EXPECT_TRUE(skinner->hasRegion());
+        main->setOptions(options);
+        manager_->UnskinAll();
+        manager_->setActive(true);
+    }
 }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QMdiArea;
 class QMouseEvent;
 class QPaintDevice;
 
@@ -157,6 +158,11 @@ public:
     void DropMdiFrame();
     // An MDI child back in the normal state: its frame and region again.
     void RestoreMdiFrame();
+    // The MDI area an MDI frame watches while skinned.
+    [[nodiscard]] QMdiArea* mdiClient() const;
+    // A minimized MDI child keeps the area's own minimized frame, the skin's
+    // caption painted over it.
+    [[nodiscard]] bool mdiIconic() const { return mdiIconic_; }
 
     // The frame answer at a point in window coordinates, corrected by the skin.
     [[nodiscard]] int HitTest(QPoint p) const;
@@ -198,9 +204,30 @@ private:
     // The margins around the client: the skin's frame, or none for a
     // maximized MDI child.
     void applyFrameMargins();
-    [[nodiscard]] bool mdiChildBare() const { return mdiRole_ == mdChild && !mdiFramed_; }
+    [[nodiscard]] bool mdiChildBare() const { return mdiRole_ == mdChild && !mdiFramed_ && !mdiIconic_; }
     // The window handles the event first, then the MDI child's frame follows.
     bool mdiChildEvent(QEvent* event);
+    // An MDI child shows active while it is the area's active child in the
+    // active window.
+    void refreshMdiChildActive();
+    // Minimized: the area's own frame; back from it: frameless again.
+    void setMdiIconic(bool on);
+    // Skinned while minimized: the area's frame stays until it is restored.
+    void startMdiIconic();
+    // A skin whose top border is lower than the window system's caption and
+    // frame leaves a strip of the difference below an MDI child's caption.
+    void fitMdiChildTop();
+    // The MDI area of an MDI frame: its scroll bars, its children coming and
+    // going, and the redraw it is asked for.
+    void hookMdiClient();
+    void rehookMdiClient();
+    void unhookMdiClient();
+    bool mdiClientEvent(QObject* watched, QEvent* event);
+    void removeMdiScrollBars();
+    void mdiChildGone();
+    // The window's menu bar was replaced: the skinned bar takes the new one.
+    void checkMenuBar();
+    void queueMenuBarCheck();
     void composeFrame(QImage& image);
     void paintCaption(platform::gdi::Canvas& c, int w);
     void layoutButtons(int w);
@@ -233,6 +260,18 @@ private:
     int showState_ = ssNormal;
     int mdiRole_ = mdNone;
     bool mdiFramed_ = false; // the MDI child's frame is painted
+    bool mdiIconic_ = false; // minimized in the area's own frame
+    bool mdiSwitching_ = false;
+    // The area and its viewport, compared while they are being destroyed.
+    QPointer<QObject> mdiArea_;
+    QPointer<QObject> mdiViewport_;
+    bool scrollPoliciesSaved_ = false;
+    Qt::ScrollBarPolicy savedHPolicy_ = Qt::ScrollBarAlwaysOff;
+    Qt::ScrollBarPolicy savedVPolicy_ = Qt::ScrollBarAlwaysOff;
+    bool menuUpdateFirst_ = true; // the skin data's MenuUpdate when the frame was skinned
+    bool mdiGoneQueued_ = false;
+    bool menuBarCheckQueued_ = false;
+    bool menuBarChanged_ = false; // replaced while a drop-down was open
     bool active_ = true;
     TFrameBorders borders_;
     int menuHeight_ = 0;

@@ -67,6 +67,8 @@ public:
     // Items from the window's menu bar, which is hidden meanwhile.
     void BuildItems();
     void ReloadItems();
+    // The window's menu bar was replaced: the items of the new one.
+    void SetMenu(QMenuBar* menu);
     void LayoutItems();
     // Lays out and paints the bar into the canvas at the bar rectangle.
     void Paint(platform::gdi::Canvas& c, const Rect& bar);

@@ -1,0 +1,234 @@
+// The skinned form in a multiple-document window: the MDI area of a frame
+// and the states of an MDI child.
+
+#include "skin/skin_message.h"
+#include "skin/skin_set.h"
+#include "skin/skinned_form.h"
+#include "skin/skinned_menu.h"
+
+#include <QChildEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
+namespace skin
+{
+
+QMdiArea* TSkinnedForm::mdiClient() const
+{
+    return qobject_cast<QMdiArea*>(mdiArea_.data());
+}
+
+void TSkinnedForm::hookMdiClient()
+{
+    if (mdiRole_ != mdFrame || !window_ || !data_)
+        return;
+    auto* area = window_->findChild<QMdiArea*>();
+    if (!area)
+        return;
+    mdiArea_ = area;
+    mdiViewport_ = area->viewport();
+    menuUpdateFirst_ = data_->MenuUpdate();
+    area->installEventFilter(this);
+    area->viewport()->installEventFilter(this);
+    removeMdiScrollBars();
+}
+
+void TSkinnedForm::rehookMdiClient()
+{
+    // The area's own control skinner answers its events without passing
+    // them on: the area's watch goes in front of it.
+    if (mdiArea_)
+        mdiArea_->installEventFilter(this);
+    if (mdiViewport_)
+        mdiViewport_->installEventFilter(this);
+}
+
+void TSkinnedForm::unhookMdiClient()
+{
+    QMdiArea* area = mdiClient();
+    if (mdiViewport_)
+        mdiViewport_->removeEventFilter(this);
+    mdiArea_ = nullptr;
+    mdiViewport_ = nullptr;
+    if (!area)
+        return;
+    area->removeEventFilter(this);
+    if (scrollPoliciesSaved_) {
+        area->setHorizontalScrollBarPolicy(savedHPolicy_);
+        area->setVerticalScrollBarPolicy(savedVPolicy_);
+    }
+    scrollPoliciesSaved_ = false;
+}
+
+void TSkinnedForm::removeMdiScrollBars()
+{
+    QMdiArea* area = mdiClient();
+    if (!area || !data_ || data_->hasOption(xoMDIScrollbar))
+        return;
+    const Qt::ScrollBarPolicy h = area->horizontalScrollBarPolicy();
+    const Qt::ScrollBarPolicy v = area->verticalScrollBarPolicy();
+    if (h == Qt::ScrollBarAlwaysOff && v == Qt::ScrollBarAlwaysOff)
+        return;
+    // What the program asked for comes back at restore.
+    if (h != Qt::ScrollBarAlwaysOff)
+        savedHPolicy_ = h;
+    if (v != Qt::ScrollBarAlwaysOff)
+        savedVPolicy_ = v;
+    scrollPoliciesSaved_ = true;
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+bool TSkinnedForm::mdiClientEvent(QObject* watched, QEvent* event)
+{
+    if (watched == mdiArea_) {
+        if (const TSkinMessage* m = AsSkinMessage(event); m && m->Msg == SKINMSG_MDIREDRAW) {
+            if (window_)
+                window_->repaint();
+            return true;
+        }
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+        case QEvent::Show:
+            removeMdiScrollBars();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        // Child windows keep the frame's menu bar as it is while they live.
+        if (qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()) && data_)
+            data_->setMenuUpdate(false);
+        break;
+    case QEvent::ChildRemoved:
+        // Looked at once the area has let the child go.
+        if (!mdiGoneQueued_) {
+            mdiGoneQueued_ = true;
+            QMetaObject::invokeMethod(this, &TSkinnedForm::mdiChildGone, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TSkinnedForm::mdiChildGone()
+{
+    mdiGoneQueued_ = false;
+    QMdiArea* area = mdiClient();
+    if (!area || !window_ || !data_)
+        return;
+    bool maximized = false;
+    for (const QMdiSubWindow* s : area->subWindowList())
+        maximized = maximized || (s->isVisible() && s->isMaximized());
+    if (TSkinManager* manager = SkinManager())
+        manager->SetMDIMaximized(maximized);
+    if (!window_ || !data_ || area->currentSubWindow())
+        return;
+    data_->setMenuUpdate(menuUpdateFirst_);
+    if (menu_) {
+        menuReloadPending_ = true;
+        reloadMenuIfDue();
+    }
+}
+
+void TSkinnedForm::checkMenuBar()
+{
+    menuBarCheckQueued_ = false;
+    if (!window_ || !menu_ || !frameSkinning_)
+        return;
+    auto* main = qobject_cast<QMainWindow*>(window_.data());
+    QMenuBar* bar = main ? qobject_cast<QMenuBar*>(main->menuWidget())
+                         : window_->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar || bar == menu_->menu())
+        return;
+    if (menuTracking_) {
+        // A drop-down of the old bar is open: once it closes.
+        menuBarChanged_ = true;
+        return;
+    }
+    if (dynamic_cast<TMenuBtn*>(hot_))
+        hot_ = nullptr;
+    realMenu_ = bar;
+    menu_->SetMenu(bar);
+    buildShortcuts();
+    window_->update();
+}
+
+void TSkinnedForm::refreshMdiChildActive()
+{
+    const auto* sub = qobject_cast<const QMdiSubWindow*>(window_.data());
+    if (!sub)
+        return;
+    const bool active = sub->windowState().testFlag(Qt::WindowActive) && sub->isActiveWindow();
+    if (active != active_)
+        NcActivate(active);
+}
+
+void TSkinnedForm::setMdiIconic(bool on)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(window_.data());
+    if (!sub || on == mdiIconic_ || !frameless_)
+        return;
+    const QScopedValueRollback<bool> switching(mdiSwitching_, true);
+    const QPointer<QMdiSubWindow> guard(sub);
+    mdiIconic_ = on;
+    hot_ = nullptr;
+    if (on) {
+        // Before the child handles its minimizing: the area then sizes and
+        // places it by its own title bar.
+        const Qt::WindowStates states = sub->windowState();
+        sub->setWindowFlags(savedFlags_);
+        if (!guard)
+            return;
+        // Reparenting drops the minimized bit of a maximized child.
+        if (sub->windowState() != states)
+            sub->setWindowState(states);
+        sub->show();
+        return;
+    }
+    const Qt::WindowStates states = sub->windowState();
+    sub->setWindowFlags(savedFlags_ | Qt::FramelessWindowHint);
+    if (!guard)
+        return;
+    sub->setWindowState(states);
+    sub->show();
+}
+
+void TSkinnedForm::startMdiIconic()
+{
+    QWidget* w = window_;
+    savedFlags_ = w->windowFlags();
+    savedMargins_ = w->contentsMargins();
+    savedTracking_ = w->hasMouseTracking();
+    w->setMouseTracking(true);
+    frameless_ = true;
+    mdiFramed_ = true;
+    mdiIconic_ = true;
+}
+
+void TSkinnedForm::fitMdiChildTop()
+{
+    if (mdiRole_ != mdChild || !frameSkinning_ || borderKind_ == bkNone || !window_)
+        return;
+    QStyleOptionTitleBar option;
+    option.initFrom(window_);
+    const QStyle* style = window_->style();
+    const int system = style->pixelMetric(QStyle::PM_TitleBarHeight, &option, window_) +
+                       style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window_);
+    if (borders_.top < system)
+        menuHeight_ = system - borders_.top;
+}
+
+} // namespace skin
