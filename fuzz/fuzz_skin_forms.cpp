@@ -222,6 +222,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)window->grab();
         form.NcActivate(false);
         (void)window->grab();
+        // The MDI child through its states: normal, minimized, maximized.
+        auto* child = window->findChild<QMdiSubWindow*>();
+        {
+            skin::TSkinnedForm childForm(child, &set);
+            childForm.Start();
+            for (const Qt::WindowState state :
+                 {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized}) {
+                child->setWindowState(state);
+                QCoreApplication::processEvents();
+                (void)window->grab();
+            }
+            childForm.Unskin();
+        }
         form.Unskin();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
