@@ -184,7 +184,8 @@ void TSkinnedForm::NcRButtonDown(QPoint p)
 {
     if (data_)
         data_->HideButtonHint();
-    if (HitTest(p) == HTCAPTION && window_)
+    // An MDI child's caption opens no system menu.
+    if (HitTest(p) == HTCAPTION && window_ && mdiRole_ != mdChild)
         ShowSystemMenu(window_->mapToGlobal(p));
 }
 

@@ -1189,3 +1189,19 @@ TEST_F(SkinnedFormTest, MdiChildBorderOptionOfTheMainSkinStopsTheMaximizedBookke
         manager_->setActive(true);
     }
 }
+
+// A right click on an MDI child's caption opens no system menu and goes no
+// further than the frame.
+TEST_F(SkinnedFormTest, RightClickOnAnMdiChildsCaptionOpensNoSystemMenu)
+{
+    MdiFrame f;
+    ASSERT_NE(show(f.main), nullptr);
+    TSkinnedForm* skinner = skinnerOf(f.sub);
+    ASSERT_NE(skinner, nullptr);
+    const QPoint caption(f.sub->width() / 2, skinner->borders().top / 2);
+    ASSERT_EQ(skinner->HitTest(caption), HTCAPTION);
+    QTest::mousePress(f.sub, Qt::RightButton, Qt::NoModifier, caption);
+    QApplication::processEvents();
+    EXPECT_TRUE(skinner->systemMenu() == nullptr || !skinner->systemMenu()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
