@@ -306,6 +306,9 @@ void TSkinnedMenu::Paint(Canvas& c, const Rect& bar)
         for (const auto& b : form_->captionButtons())
             if (b->element->Visibility == 100 && b->visible && !b->bitmap.isNull())
                 DrawSkinFrame(work, b->rect.offset(-bar.left, -bar.top), b->bitmap, 1, b->frames, true);
+        // Also when the child itself is not framed by the skin.
+        if (TSkinManager* manager = SkinManager())
+            manager->SetMDIMaximized(true);
     }
     c.bitBlt(bar.left, bar.top, bar.width(), bar.height(), image, 0, 0);
 }

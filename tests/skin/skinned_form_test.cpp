@@ -1205,3 +1205,27 @@ TEST_F(SkinnedFormTest, RightClickOnAnMdiChildsCaptionOpensNoSystemMenu)
     EXPECT_TRUE(skinner->systemMenu() == nullptr || !skinner->systemMenu()->isVisible());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
+
+// The frame's menu bar showing the buttons of a maximized child tells the
+// manager, also when the child keeps its own frame.
+TEST_F(SkinnedFormTest, MenuBarWithTheMdiButtonsSetsTheMaximizedFlag)
+{
+    QObject owner;
+    TSkinSet* bordered = CreateSkinSet1(&owner, StoredSkinFile());
+    ASSERT_FALSE(bordered->NoSkin());
+    bordered->setOptions(bordered->Options() | TSkinOptions(1u << xoMDIChildBorder));
+    ASSERT_FALSE(manager_->mainSkinData()->hasOption(xoMDIChildBorder));
+    MdiFrame f;
+    f.main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+    f.sub->showMaximized();
+    TSkinnedForm* frame = show(f.main);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->data(), bordered);
+    TSkinnedForm* child = skinnerOf(f.sub);
+    ASSERT_NE(child, nullptr);
+    ASSERT_FALSE(child->frameSkinning()) << "the child keeps its own frame";
+    f.area->setActiveSubWindow(f.sub);
+    QApplication::processEvents();
+    (void)f.main.grab();
+    EXPECT_TRUE(manager_->mdiMaximized());
+}
