@@ -107,6 +107,20 @@ TCaptionState TSkinnedForm::captionState() const
     return s;
 }
 
+QString TSkinnedForm::captionText() const
+{
+    if (!window_)
+        return {};
+    QString title = window_->windowTitle();
+    const QMdiArea* area = mdiRole_ == mdFrame ? mdiClient() : nullptr;
+    const QMdiSubWindow* child = area ? area->currentSubWindow() : nullptr;
+    if (!child || !child->isMaximized() || child->windowTitle().isEmpty())
+        return title;
+    // The area adds it itself to a child that keeps its own frame.
+    const QString merged = QStringLiteral("%1 - [%2]").arg(title, child->windowTitle());
+    return title.endsWith(QStringLiteral("[%1]").arg(child->windowTitle())) ? title : merged;
+}
+
 int TSkinnedForm::rightButtonsWidth() const
 {
     int width = 0;
@@ -146,7 +160,7 @@ void TSkinnedForm::paintCaption(Canvas& c, int w)
     // Visibility first: the text stops before the right-hand buttons.
     layoutButtons(w);
     const TSkinItemTitle& t = m.Title;
-    const QString text = QStringLiteral("  ") + window_->windowTitle() + QStringLiteral(" ");
+    const QString text = QStringLiteral("  ") + captionText() + QStringLiteral(" ");
     c.setFont(data_->CaptionFont());
     Rect measured{0, 0, 0, 0};
     c.drawText(text, measured, gdi::DT_CALCRECT | gdi::DT_NOPREFIX | gdi::DT_NOCLIP);

@@ -1229,3 +1229,30 @@ TEST_F(SkinnedFormTest, MenuBarWithTheMdiButtonsSetsTheMaximizedFlag)
     (void)f.main.grab();
     EXPECT_TRUE(manager_->mdiMaximized());
 }
+
+// The frame's caption names its maximized child, as the window system
+// shows it, and only while it is maximized.
+TEST_F(SkinnedFormTest, FrameCaptionNamesItsMaximizedChild)
+{
+    MdiFrame f;
+    TSkinnedForm* frame = show(f.main);
+    ASSERT_NE(frame, nullptr);
+    f.area->setActiveSubWindow(f.sub);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->captionText(), QStringLiteral("Console"));
+    (void)f.main.grab();
+    const int plain = frame->captionTextRect().width();
+
+    f.sub->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->captionText(), QStringLiteral("Console - [Lecteur]"));
+    (void)f.main.grab();
+    EXPECT_GT(frame->captionTextRect().width(), plain) << "the longer text is drawn";
+    f.sub->setWindowTitle(QStringLiteral("Lecteur 2"));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->captionText(), QStringLiteral("Console - [Lecteur 2]"));
+
+    f.sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->captionText(), QStringLiteral("Console"));
+}

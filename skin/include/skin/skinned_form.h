@@ -140,6 +140,9 @@ public:
     [[nodiscard]] bool active() const { return active_; }
     [[nodiscard]] unsigned captionFlags() const { return captionFlags_; }
     [[nodiscard]] const Rect& captionTextRect() const { return textRect_; }
+    // The window text the caption shows: an MDI frame whose active child is
+    // maximized adds the child's title, as the window system would.
+    [[nodiscard]] QString captionText() const;
     [[nodiscard]] TSkinnedMenu* menuBar() const { return menu_.get(); }
     [[nodiscard]] const std::vector<std::unique_ptr<TWinSysButton>>& captionButtons() const
     {
