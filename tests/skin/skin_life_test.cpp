@@ -704,6 +704,46 @@ TEST_F(SkinLifeTest, SkinningOffGivesBackEveryWidgetsOwnLook)
     EXPECT_TRUE(pixelsAfter == pixelsBefore) << "the form looks as before skinning";
 }
 
+// The drop-down a key press opens in a window whose focus is on `focus`, or
+// nullptr. The drop-down runs its own loop: it is looked at, then closed
+// once the window system has made it active (closed before, the hidden menu
+// would stay the active window and take the next keys).
+QWidget* PopupOpenedBy(const std::function<void()>& press, QWidget* window, QWidget* focus)
+{
+    // The keys reach the window's shortcuts once it is active again after
+    // the last drop-down.
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            return !QApplication::activePopupWidget() && QApplication::activeWindow() == window &&
+                   focus->hasFocus();
+        },
+        kWaitMs);
+    EXPECT_TRUE(ready) << "the window and its focus";
+    if (!ready)
+        return nullptr;
+    QWidget* opened = nullptr;
+    QElapsedTimer seen;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        if (!opened) {
+            opened = popup;
+            seen.start();
+        }
+        if (QApplication::activeWindow() == popup || seen.elapsed() >= 300) {
+            look.stop();
+            popup->close();
+        }
+    });
+    look.start();
+    press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened != nullptr && !look.isActive(); }, kWaitMs));
+    look.stop();
+    return opened;
+}
 } // namespace
 
 namespace
@@ -790,39 +830,7 @@ TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The keys reach the window's shortcuts once it is active again after
-        // the last drop-down.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !QApplication::activePopupWidget() && QApplication::activeWindow() == f.window.get() &&
-                       f.edit->hasFocus();
-            },
-            kWaitMs));
-        QWidget* opened = nullptr;
-        // The drop-down runs its own loop: it is looked at, then closed once
-        // the window system has made it active (closed before, the hidden
-        // menu would stay the active window and take the next keys).
-        QElapsedTimer seen;
-        QTimer look;
-        look.setInterval(20);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            QWidget* popup = QApplication::activePopupWidget();
-            if (!popup)
-                return;
-            if (!opened) {
-                opened = popup;
-                seen.start();
-            }
-            if (QApplication::activeWindow() == popup || seen.elapsed() >= 300) {
-                look.stop();
-                popup->close();
-            }
-        });
-        look.start();
-        c.press();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opened != nullptr && !look.isActive(); }, kWaitMs));
-        look.stop();
-        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(PopupOpenedBy(c.press, f.window.get(), f.edit), c.opens);
     }
     EXPECT_EQ(f.edit->text(), text) << "the edit took no key";
 
@@ -840,6 +848,31 @@ TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
     EXPECT_TRUE(QTest::qWaitFor([&] { return captions() == expected; }, kWaitMs))
         << captions().join(QLatin1Char(' ')).toStdString();
     repaintAll(f);
+}
+
+// Alt+letter in an MDI child opens the frame's menu-bar item: the child has
+// no menu bar of its own.
+TEST_F(SkinLifeTest, AltLetterInAnMdiChildOpensTheFramesMenu)
+{
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Lecteurs"));
+    QMenu* file = main.menuBar()->addMenu(QStringLiteral("&Fichier"));
+    file->addAction(QStringLiteral("&Quitter"));
+    QMenu* reader = main.menuBar()->addMenu(QStringLiteral("&Lecteur"));
+    reader->addAction(QStringLiteral("&Version"));
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* edit = new QLineEdit(QStringLiteral("1"));
+    QMdiSubWindow* sub = area->addSubWindow(edit);
+    sub->resize(260, 160);
+    main.resize(600, 420);
+    ASSERT_NE(show(main), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
+    area->setActiveSubWindow(sub);
+    edit->setFocus();
+    EXPECT_EQ(PopupOpenedBy([&] { QTest::keyClick(edit, Qt::Key_L, Qt::AltModifier); }, &main, edit), reader);
+    EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
 }
 
 TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
