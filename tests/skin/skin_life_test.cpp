@@ -850,6 +850,41 @@ TEST_F(SkinLifeTest, MenuBarFollowsTheKeyboardAndTheMenusChanges)
     repaintAll(f);
 }
 
+// The MDI area goes while its frame stays skinned, with a maximized and a
+// minimized child in it: the frame goes on without it and is restored whole.
+TEST_F(SkinLifeTest, MdiAreaDeletedUnderASkinnedFrame)
+{
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Lecteurs"));
+    main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    QPointer<QMdiSubWindow> big = area->addSubWindow(new QLabel(QStringLiteral("grand")));
+    QPointer<QMdiSubWindow> small = area->addSubWindow(new QLabel(QStringLiteral("petit")));
+    main.resize(600, 420);
+    TSkinnedForm* frame = show(main);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return skinnerOf(big) && skinnerOf(small); }, kWaitMs));
+    small->showMinimized();
+    big->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(manager_->mdiMaximized());
+    ASSERT_EQ(frame->mdiClient(), area);
+
+    main.setCentralWidget(new QLabel(QStringLiteral("plus de zone")));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(big.isNull());
+    EXPECT_TRUE(small.isNull());
+    EXPECT_EQ(frame->mdiClient(), nullptr);
+    EXPECT_EQ(frame->captionText(), QStringLiteral("Lecteurs"));
+    EXPECT_FALSE(manager_->mdiMaximized());
+    (void)main.grab();
+    manager_->PurgeForms();
+    ASSERT_TRUE(skinningOff(main));
+    EXPECT_FALSE(main.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
 // Alt+letter in an MDI child opens the frame's menu-bar item: the child has
 // no menu bar of its own.
 TEST_F(SkinLifeTest, AltLetterInAnMdiChildOpensTheFramesMenu)
