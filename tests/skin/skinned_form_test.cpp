@@ -1256,3 +1256,40 @@ TEST_F(SkinnedFormTest, FrameCaptionNamesItsMaximizedChild)
     QApplication::processEvents();
     EXPECT_EQ(frame->captionText(), QStringLiteral("Console"));
 }
+
+// A child minimized before it is skinned keeps the area's minimized frame
+// under the skin's caption, and gets the skinned frame when restored.
+TEST_F(SkinnedFormTest, MdiChildSkinnedWhileMinimizedComesBackFramed)
+{
+    MdiFrame f;
+    f.sub->show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = f.sub->windowFlags();
+    f.sub->showMinimized();
+    QApplication::processEvents();
+    const QRect icon = f.sub->geometry();
+    ASSERT_FALSE(icon.isEmpty());
+    ASSERT_NE(show(f.main), nullptr);
+    TSkinnedForm* skinner = skinnerOf(f.sub);
+    ASSERT_NE(skinner, nullptr);
+    ASSERT_EQ(skinner->state(), fsSkinned);
+    EXPECT_TRUE(skinner->mdiIconic());
+    EXPECT_EQ(f.sub->windowFlags(), flags);
+    EXPECT_EQ(f.sub->size(), icon.size()) << "the area's minimized size";
+    const QImage grab = f.sub->grab().toImage();
+    EXPECT_EQ(grab.pixelColor(grab.width() / 2, 3), framePixel(model_->Top, 1, 2, {60, 3}, true));
+
+    QTest::mouseDClick(f.sub, Qt::LeftButton, Qt::NoModifier, QPoint(grab.width() / 2, 4));
+    QApplication::processEvents();
+    ASSERT_FALSE(f.sub->isMinimized());
+    EXPECT_FALSE(skinner->mdiIconic());
+    EXPECT_TRUE(f.sub->windowFlags().testFlag(Qt::FramelessWindowHint));
+    const TFrameBorders b = skinner->borders();
+    EXPECT_EQ(f.sub->contentsRect().topLeft(), QPoint(b.left, b.top + skinner->menuBarHeight()));
+    const QImage back = f.sub->grab().toImage();
+    EXPECT_EQ(back.pixelColor(1, back.height() / 2), framePixel(model_->Left, 1, 2, {1, 50}, false));
+
+    manager_->UnskinAll();
+    QApplication::processEvents();
+    EXPECT_EQ(f.sub->windowFlags(), flags);
+}
