@@ -490,7 +490,6 @@ TEST_F(FirmwareWindowOverTcp, FilesRefusedBeforeTheReaderIsTouched)
         bool resynchro;
         QString status;
     } cases[] = {
-        {"no activation", QByteArray::fromHex("4c021122ff"), true, firmware::NoActivationText()},
         {"250 data bytes, scrambled", wide, true, firmware::ScrambledRecordTooLongText()},
         {"249 data bytes, scrambled", odd, true, firmware::ScrambledRecordTooLongText()},
     };
@@ -518,6 +517,59 @@ TEST_F(FirmwareWindowOverTcp, FilesRefusedBeforeTheReaderIsTouched)
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug)
                     .contains(q("-commande refusée: 250 octets de données, trop pour une trame chiffrée")))
         << MemoText(*w, w->form().MemoDebug).right(600).toStdString();
+}
+
+// Files of blocks alone and a file whose end byte is the buffer's fill go to
+// the reader record by record. A reader still in its boot loader at the end
+// is not reported as updated: the operator is told it stayed there.
+TEST_F(FirmwareWindowOverTcp, FilesAreSentAsTheyStandAndTheEndTellsWhereTheReaderIs)
+{
+    quickScript(milliseconds(TestMs(10000)));
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    const struct {
+        const char* name;
+        QByteArray file;
+        QStringList records; // what the reader took of the file
+        bool updated;
+    } cases[] = {
+        {"end byte from the fill", QByteArray::fromHex("4c01aa4101015200"), {"D0 AA", "D1 01", "01"}, true},
+        {"one block", QByteArray::fromHex("4c021122ff"), {"D0 11 22"}, false},
+        {"two blocks", QByteArray::fromHex("4c01aa4c01bbff"), {"D0 AA", "D0 BB"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader->engine().clearLog();
+        w->form().MainMemo->clear();
+        for (auto* a : w->findChildren<platform::DesktopAlert*>())
+            delete a;
+        w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
+        prompter.answerText(fvrn(QStringLiteral("new.fvrn"), c.file));
+        Shown shown;
+        TLayeredMessageDialog& d = app->composition->firmware().confirmation();
+        whenShown(d, shown, [&d](TLayeredMessageDialogForm*) { d.CloseDialog(dialogs::mrOk); });
+        w->form().bFirmware->click();
+        bool success = !c.updated;
+        ASSERT_TRUE(scriptEnded(success, TestMs(20000)));
+        EXPECT_EQ(success, c.updated);
+        QStringList records;
+        for (const QString& taken : answered())
+            if (taken.startsWith(QLatin1String("D0")) || taken.startsWith(QLatin1String("D1")) ||
+                taken == QLatin1String("01"))
+                records << taken;
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(reader->engine().inBootLoader(), !c.updated);
+        const QStringList main = mainLines();
+        EXPECT_TRUE(main.contains(q("Fin émission firmware")));
+        EXPECT_EQ(main.contains(q("-Firmware lecteur mis à jour avec succès.")), c.updated);
+        EXPECT_EQ(main.contains(firmware::ReaderInBootLoaderText()), !c.updated)
+            << main.join(QLatin1Char('|')).toStdString();
+        QStringList alerts;
+        for (auto* a : w->findChildren<platform::DesktopAlert*>())
+            alerts << a->text();
+        EXPECT_EQ(alerts.contains(firmware::ReaderInBootLoaderText()), !c.updated);
+        EXPECT_EQ(w->session().ScriptState(), SCR_OFF);
+    }
 }
 
 // While the update runs, a listing and closing the window are refused; an

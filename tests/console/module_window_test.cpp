@@ -17,12 +17,14 @@
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "readers/udp_datagrams.h"
+#include "readersim/frame_log.h"
 #include "readersim/reader_config.h"
 #include "readersim/reader_engine.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/tcp_endpoint.h"
 #include "readersim/telnet_setup.h"
 #include "readersim/udp_endpoint.h"
+#include "runner/command_runner.h"
 
 #include <QAction>
 #include <QHostAddress>
@@ -416,6 +418,34 @@ TEST_F(ModuleWindowTunnel, SilentModuleIsAnErrorNotASuccess)
     sim->call([&](readersim::Simulator*&) { reader->engine().silenceNext(0); });
     menuItem(QStringLiteral("actBip"))->trigger();
     ui().bSendUDP->click();
+    EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: OK  (37->90)"))) << alerts().join('|').toStdString();
+}
+
+// "send UDP" is judged by the module's reply to the command sent: a card
+// event alone in its place is an error.
+TEST_F(ModuleWindowTunnel, CommandAnsweredOnlyByAnEventIsAnError)
+{
+    const auto beepsTaken = [&] {
+        int n = 0;
+        sim->call([&](readersim::Simulator*&) {
+            for (const readersim::FrameLogEntry& e : reader->engine().log())
+                n += e.kind == readersim::FrameLogEntry::Kind::In &&
+                     e.frame.mid(1, 2) == QByteArray::fromHex("0137");
+        });
+        return n;
+    };
+    sim->call([&](readersim::Simulator*&) { reader->engine().answerWithEvent(0x37, 0x17); });
+    menuItem(QStringLiteral("actBip"))->trigger();
+    ui().bSendUDP->click();
+    EXPECT_EQ(beepsTaken(), 1);
+    EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: erreur ($00)"))) << alerts().join('|').toStdString();
+    EXPECT_FALSE(alerts().contains(QStringLiteral("UDP: OK  (37->90)")));
+    EXPECT_FALSE(w->runner().replyOk());
+
+    for (platform::DesktopAlert* a : w->findChildren<platform::DesktopAlert*>())
+        delete a;
+    ui().bSendUDP->click();
+    EXPECT_EQ(beepsTaken(), 2);
     EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: OK  (37->90)"))) << alerts().join('|').toStdString();
 }
 

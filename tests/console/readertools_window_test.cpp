@@ -5,6 +5,7 @@
 #include "readers_area.h"
 #include "readertools_area.h"
 #include "test_console.h"
+#include "test_time.h"
 #include "ui_tfprincipale.h"
 
 #include "controls/ctl_led.h"
@@ -12,6 +13,7 @@
 #include "link/frame_codec.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
+#include "readersim/frame_log.h"
 #include "readersim/server_client.h"
 #include "readersim/simulated_reader.h"
 
@@ -627,6 +629,54 @@ TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
     EXPECT_TRUE(dm->servers().UdpServerActive());
     f.cbUDPSrv->click();
     EXPECT_FALSE(dm->servers().UdpServerActive());
+}
+
+// A server-tab command is judged by its own reply only: "Carte ?" answered
+// by a card event alone has failed; answered, it succeeds.
+TEST_F(ReaderToolsWindow, ServerCommandAnsweredOnlyByAnEventFails)
+{
+    Ui::TfPrincipale& f = w->form();
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    app->composition->readerTools().servers.port = 0;
+    f.jvComTimeOut->setValue(TestMs(1000));
+    f.cbTCPSrv->click();
+    ASSERT_TRUE(dm->servers().TcpServerActive());
+
+    readersim::ReaderConfig config;
+    config.number = 1;
+    config.scrambling = false;
+    config.cardPresent = true;
+    readersim::SimulatedReader peer(config);
+    readersim::ServerClient client(&peer);
+    client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(3000), [&] { return client.lines().size() >= 1; }),
+              platform::PumpWait::Result::Done);
+    ASSERT_EQ(platform::PumpWait::wait(
+                  TestMs(3000),
+                  [&] { return dm->servers().TcpServerConnectionCount() > 0 && !w->runner().busy(); }),
+              platform::PumpWait::Result::Done);
+
+    const auto cardQuestionsTaken = [&] {
+        int n = 0;
+        for (const readersim::FrameLogEntry& e : peer.engine().log())
+            n += e.kind == readersim::FrameLogEntry::Kind::In &&
+                 Decoded(e.frame).left(2) == QByteArray::fromHex("0164");
+        return n;
+    };
+    struct Case {
+        const char* name;
+        bool eventOnly;
+        bool ok;
+    } cases[] = {{"a card event alone", true, false}, {"its reply", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = cardQuestionsTaken();
+        if (c.eventOnly)
+            peer.engine().answerWithEvent(0x64, 0x17);
+        f.btnTCPInfoCarte->click();
+        EXPECT_EQ(cardQuestionsTaken(), before + 1);
+        EXPECT_EQ(w->runner().replyOk(), c.ok);
+    }
 }
 
 // Junk on a server connection whose checksum happens to be right does not

@@ -546,15 +546,33 @@ TEST_F(VersionPages, EmptyCentreListAnswersWithThePreviousOutcome)
     EXPECT_EQ(received().first().mid(1, 5), hex("0115000000"));
 }
 
+// Only a memo beginning with "FFFF" as typed erases the list; in lower case
+// it is a centre like any other.
 TEST_F(VersionPages, CentreMemoOfFFFFErasesTheList)
 {
     start();
-    w->form().mCentres->setPlainText("FFFF");
-    w->form().bWriteCfg3->click();
-    ASSERT_FALSE(received().isEmpty());
-    EXPECT_EQ(received().first().mid(1, 5), hex("01A9040000"));
-    EXPECT_TRUE(reader->engine().page(4).isEmpty());
-    EXPECT_TRUE(w->form().mCentres->toPlainText().isEmpty());
+    struct Case {
+        const char* memo;
+        const char* sent; // reader, instruction, parameters, data
+        const char* page4;
+        const char* left; // the memo once the version read shows page 4 again
+    } cases[] = {
+        {"FFFF", "01A9040000", "", ""},
+        {"FFFF\n0102", "01A9040000", "", ""},
+        {"ffff", "01A9040002FFFF", "FFFF", "FFFF"},
+        {"ffff\n0102", "01A9040004FFFF0102", "FFFF0102", "FFFF\n0102"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        reader->engine().clearLog();
+        w->form().mCentres->setPlainText(QString::fromLatin1(c.memo));
+        w->form().bWriteCfg3->click();
+        ASSERT_FALSE(received().isEmpty());
+        const QByteArray sent = hex(c.sent);
+        EXPECT_EQ(received().first().mid(1, sent.size()).toHex().toUpper(), sent.toHex().toUpper());
+        EXPECT_EQ(reader->engine().page(4).toHex().toUpper(), QByteArray(c.page4));
+        EXPECT_EQ(w->form().mCentres->toPlainText(), QString::fromLatin1(c.left));
+    }
 }
 
 TEST_F(VersionPages, RenumberingWaitsForTheCard)

@@ -169,12 +169,6 @@ TEST_F(FirmwareControllerTest, NothingIsSentWithoutAGoodConfirmedFile)
              prompter.answerOk();
          },
          q("Erreur format fichier")},
-        {"no activation",
-         [this] {
-             prompter.answerText(fvrn(QByteArray::fromHex("4c021122ff")));
-             prompter.answerOk();
-         },
-         NoActivationText()},
         {"250 data bytes, scrambled",
          [&] {
              prompter.answerText(fvrn(wide));

@@ -16,7 +16,6 @@ using Kind = FirmwareRecord::Kind;
 TEST(FirmwareFile, RecordGrammar)
 {
     const QString format = QStringLiteral("Erreur format fichier");
-    const QString noActivation = NoActivationText();
     const QString tooLong = ScrambledRecordTooLongText();
     const QByteArray block248 = QByteArray(248, '\x11').toHex();
     const QByteArray block249 = QByteArray(249, '\x11').toHex();
@@ -33,10 +32,14 @@ TEST(FirmwareFile, RecordGrammar)
         {"4c00410100ff", false, {}, 2, -1},             // a block without data
         {"4c01aa52ff4c01bb410100ff", false, {}, 4, -1}, // 'R' with its unused byte 0xFF
         {"4c0111410100ff0102", false, {}, 2, -1},       // what follows the end byte is not read
-        // Without an activation the reader would stay in its boot loader.
-        {"4c021122ff", false, noActivation, 1, -1},
-        {"4c01aa4c01bbff", false, noActivation, 2, -1},
-        {"4c01aa5200ff", false, noActivation, 2, -1},
+        // Blocks alone are sent as they stand.
+        {"4c021122ff", false, {}, 1, -1},
+        {"4c01aa4c01bbff", false, {}, 2, -1},
+        {"4c01aa5200ff", false, {}, 2, -1},
+        // After a whole group the buffer's 0xFF fill ends the stream.
+        {"4c021122", false, {}, 1, -1},
+        {"4c01aa41010152 00", false, {}, 3, -1},
+        {"4c01aa52", false, {}, 2, -1}, // the reboot's unused byte is the fill
         // P3 of a scrambled frame wraps from 249 data bytes on (rounded up to even).
         {"4cf8" + block248 + "410100ff", true, {}, 2, -1},
         {"4cf9" + block249 + "410100ff", false, {}, 2, -1},
@@ -51,12 +54,11 @@ TEST(FirmwareFile, RecordGrammar)
         {"4c01aa410101410102", false, format, 2, 6},  // two activations
         {"4c01aa520041010 1ff", false, format, 2, 5}, // activation after the reboot
         {"4c01aa07", false, format, 1, 3},            // unknown record
-        {"4c021122", false, format, 1, 4},            // no end byte
-        {"4c0511223344", false, format, 0, 0},        // block cut short
-        {"4c", false, format, 0, 0},                  // length byte missing
-        {"4c01aa4103", false, format, 1, 3},          // activation cut short
-        {"4c01aa52", false, format, 1, 3},            // reboot cut short
-        {"4cffaa", false, format, 0, 0},              // length past the end
+        // A record cut short by the file's end: the fill would be sent as its data.
+        {"4c0511223344", false, format, 0, 0}, // block cut short
+        {"4c", false, format, 0, 0},           // length byte missing
+        {"4c01aa4103", false, format, 1, 3},   // activation cut short
+        {"4cffaa", false, format, 0, 0},       // length past the end
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.left(40).toStdString() + (c.scrambled ? " scrambled" : ""));

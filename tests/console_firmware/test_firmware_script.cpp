@@ -29,6 +29,7 @@ struct ModelReader {
     // Called as the first synchronisation fails: the reader's USB device came back.
     std::function<void()> usbBack{};
     int records = 0;
+    QByteArray version{}; // page 0 as it answers; empty: after its mode
 
     pages::CommandResult operator()(const pages::OperationStep& s)
     {
@@ -65,6 +66,12 @@ struct ModelReader {
         case 0x01:
             silentUntil = clock->nowMs() + rebootMs;
             bootLoader = false;
+            return Ok();
+        case 0x15:
+            if (s.command.p1 == 0)
+                return Ok(!version.isEmpty() ? version
+                          : bootLoader       ? QByteArray("boot 1.02")
+                                             : QByteArray("Reader V 5.71"));
             return Ok();
         default:
             return Ok();
@@ -494,6 +501,36 @@ TEST_F(FirmwareScriptTest, TheFinalListingWaitsForTheUsbReader)
         EXPECT_EQ(out.listingChecks.count(true), c.listed ? 1 : 0);
         EXPECT_EQ(out.defaultsShown, 1);
         EXPECT_EQ(script->state(), pages::Operation::State::Done);
+    }
+}
+
+// Without an acknowledged activation and reboot the reader found again is
+// asked its version: one still in its boot loader is not reported as updated.
+TEST_F(FirmwareScriptTest, TheEndAsksTheReaderWhereItIsWhenTheFileLeftItUnsure)
+{
+    struct Case {
+        const char* file;
+        const char* version; // what page 0 says; empty: after the reader's mode
+        bool asked;          // the version is read before the end
+        bool updated;
+    } cases[] = {
+        {"4c021122ff", "", true, false},
+        {"4c01aa4c01bbff", "", true, false},
+        {"4c021122", "Reader V 5.71", true, true}, // a maker's block-only file that does its job
+        {"4c021122410100ff", "", true, false},     // activated, never rebooted
+        {"4c021122410201025200ff", "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        reader = ModelReader{&clock};
+        out = RecordingOutput{};
+        reader.version = c.version;
+        run(QByteArray::fromHex(c.file));
+        EXPECT_EQ(trace.contains(QStringLiteral("15")), c.asked) << trace.join(',').toStdString();
+        EXPECT_EQ(script->state() == pages::Operation::State::Done, c.updated);
+        EXPECT_EQ(out.has(q("status -Firmware lecteur mis à jour avec succès.")), c.updated);
+        EXPECT_EQ(script->leftInBootLoader(), !c.updated);
+        EXPECT_TRUE(script->firmwareSent());
     }
 }
 

@@ -301,6 +301,16 @@ TEST_F(IpConfigThroughTunnel, NoTunnelReplyIsAnErrorNotASuccess)
     EXPECT_TRUE(IsConfigFrame(win_.w.Edit5->text())); // no reboot sent after it
 }
 
+TEST_F(IpConfigThroughTunnel, AnEventInPlaceOfTheReplyIsAnError)
+{
+    sim_->call([&](readersim::Simulator*&) { reader_->engine().answerWithEvent(0xA9, 0x17); });
+    win_.w.eIPfixe->setText(QStringLiteral("192.168.0.77"));
+    win_.w.bSendUDP->click();
+    EXPECT_TRUE(win_.alerted(QStringLiteral("erreur ($00)")));
+    EXPECT_FALSE(win_.alerted(QStringLiteral("configuration IP ok, reboot en cours...")));
+    EXPECT_TRUE(IsConfigFrame(win_.w.Edit5->text())); // no reboot sent after it
+}
+
 TEST_F(IpConfigThroughTunnel, TheWizardDrivesTheSameWrite)
 {
     win_.s.runWizard = [](IpWizard& wizard) {

@@ -27,9 +27,11 @@ TEST(CentreList, Parsing)
         // an empty memo sends nothing
         {"", false, nullptr, "", {}},
         {" \r\n ", false, nullptr, "", {}},
-        // FFFF erases the reader's list, the memo is emptied
+        // FFFF as typed erases the reader's list, the memo is emptied
         {"FFFF", false, nullptr, "", {hex("a9040000")}},
-        {"ffff\n0102", false, nullptr, "", {hex("a9040000")}},
+        {"FFFF\n0102", false, nullptr, "", {hex("a9040000")}},
+        // in lower case it is a centre
+        {"ffff\n0102", false, nullptr, "ffff\n0102", {hex("a9040004 ffff0102")}},
         // RAZ: the memo is emptied whatever it holds
         {"0102", true, nullptr, "", {hex("a9040000")}},
         {"junk", true, nullptr, "", {hex("a9040000")}},

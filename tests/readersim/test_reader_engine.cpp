@@ -360,6 +360,23 @@ TEST_F(EngineTest, InjectedStatusAnswersOnceWithoutActing)
     EXPECT_EQ(engine->page(8), bytes("0102"));
 }
 
+// An event in place of a command's reply: the command is not carried out,
+// the next one of the same instruction is answered again.
+TEST_F(EngineTest, EventInsteadOfTheReplyComesOnce)
+{
+    make(clearConfig());
+    engine->answerWithEvent(0xA9, 0x17);
+    auto r = ask(1, 0xA9, 0x08, 0, bytes("0102"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ins, 0x17);
+    EXPECT_EQ(r->status, 0x90);
+    EXPECT_EQ(engine->page(8), bytes("7873"));
+    r = ask(1, 0xA9, 0x08, 0, bytes("0102"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ins, 0xA9);
+    EXPECT_EQ(engine->page(8), bytes("0102"));
+}
+
 TEST_F(EngineTest, SilencedRepliesKeepTheSessionInStep)
 {
     make(ReaderConfig());

@@ -26,11 +26,6 @@ pages::CommandBody RecordCommand(const FirmwareRecord& record)
     return c;
 }
 
-QString NoActivationText()
-{
-    return QStringLiteral("Fichier firmware sans activation");
-}
-
 QString ScrambledRecordTooLongText()
 {
     return QStringLiteral("Enregistrement de 249 octets ou plus : impossible avec Resynchro auto");
@@ -66,25 +61,17 @@ FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled)
         if (p < size && byteAt(p) == kRecordActivation && !takeData(FirmwareRecord::Kind::Activation))
             return fault();
         if (p < size && byteAt(p) == kRecordReboot) {
-            if (p + 1 >= size)
-                return fault();
+            // Its one unused byte may be the buffer's fill.
             image.records.append({FirmwareRecord::Kind::Reboot, {}});
             p += 2;
         }
-        if (p >= size)
-            return fault(); // no end byte
-    } while (byteAt(p) != kRecordEnd);
-    bool activation = false;
+        // Past the file's end the buffer reads 0xFF: the end of the stream.
+    } while (p < size && byteAt(p) != kRecordEnd);
     for (const FirmwareRecord& r : image.records) {
-        activation = activation || r.kind == FirmwareRecord::Kind::Activation;
         if (scrambled && r.kind != FirmwareRecord::Kind::Reboot && ScrambledDataWraps(r.data.size())) {
             image.refusal = ScrambledRecordTooLongText();
             return image;
         }
-    }
-    if (!activation) {
-        image.refusal = NoActivationText();
-        return image;
     }
     image.ok = true;
     return image;

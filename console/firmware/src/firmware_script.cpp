@@ -1,6 +1,8 @@
 #include "firmware/firmware_script.h"
 
 #include "link/frame_codec.h"
+#include "pages/reader_version.h"
+#include "pages/version_read.h"
 #include "platform/clock.h"
 
 namespace firmware
@@ -405,6 +407,9 @@ void FirmwareScript::onResult(const pages::CommandResult& result)
     case Phase::Sending:
         recordSent(result);
         break;
+    case Phase::VersionCheck:
+        versionChecked(result);
+        break;
     case Phase::FinalListing:
         afterFinalListing();
         break;
@@ -443,12 +448,37 @@ void FirmwareScript::endScript()
     out_.logDebug(QStringLiteral("-Script terminé, updated:") + boolText(firmwareSent_) +
                   QStringLiteral("/ack:") + boolText(replyOk_));
     state_ = SCR_WAITING;
-    // Success needs the activation acknowledged: without it the reader stays
-    // in its boot loader.
-    if (!(firmwareSent_ && replyOk_ && activated_)) {
+    if (!(firmwareSent_ && replyOk_)) {
         closeScript(false);
         return;
     }
+    // Without an acknowledged activation and reboot the reader found again
+    // may still run its boot loader: its version says so.
+    if (!activated_ || inBootLoader_) {
+        phase_ = Phase::VersionCheck;
+        pending_ = command(pages::PageReadCommand(0));
+        return;
+    }
+    reportUpdated();
+}
+
+void FirmwareScript::versionChecked(const pages::CommandResult& result)
+{
+    const QString version = QString::fromLatin1(result.data);
+    out_.logDebug(QStringLiteral("-version lecteur : ") + version);
+    if (!result.ok || pages::IsBootLoaderVersion(version)) {
+        inBootLoader_ = true;
+        lastError_ = ReaderInBootLoaderText();
+        out_.logDebug(QStringLiteral("-Firmware non activé"));
+        closeScript(false);
+        return;
+    }
+    inBootLoader_ = false;
+    reportUpdated();
+}
+
+void FirmwareScript::reportUpdated()
+{
     out_.logDebug(QStringLiteral("-Firmware ok"));
     out_.showStatus(FirmwareSuccessStatus());
     if (WaitAndListReader() || phase_ == Phase::Over)

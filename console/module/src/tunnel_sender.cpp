@@ -47,8 +47,14 @@ pages::CommandResult UdpTunnelSender::sendThroughTunnel(const QByteArray& mac, c
         result.writeFailed = true;
         return result;
     }
+    // Only the reply to the frame's own instruction ends the exchange (not
+    // a card event the reader sends meanwhile).
+    const quint8 ins = frame.size() > 2 ? static_cast<quint8>(frame.at(2)) : 0;
     UdpTunnel::Callbacks callbacks;
     callbacks.onReply = [&](const TunnelReply& reply, const QString&, qint64 elapsedMs) {
+        const QByteArray clear = UnescapeFrame(reply.frame);
+        if (clear.size() < 3 || static_cast<quint8>(clear.at(2)) != ins)
+            return false;
         pages::CommandResult r = ResultOfReplyFrame(reply.frame);
         if (!r.replied())
             return false;

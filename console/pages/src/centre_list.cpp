@@ -61,7 +61,8 @@ CentreListPlan WriteCentreList(const QString& memoText, bool clear)
     CentreListPlan plan;
     if (!clear) {
         plan.memoText = TrimBlanks(memoText);
-        if (plan.memoText.startsWith(QLatin1String("FFFF"), Qt::CaseInsensitive)) {
+        // As typed: "ffff" is a centre like any other.
+        if (plan.memoText.startsWith(QLatin1String("FFFF"))) {
             plan.memoText.clear();
             clear = true;
         }

@@ -74,8 +74,11 @@ void CommandRunner::frameChecked(const ReplyFrame& frame)
     // own reply is still awaited.
     if (awaitedIns_ && !done_ && frame.checksumOk && frame.data.size() > 2 &&
         static_cast<quint8>(frame.data.at(2)) != *awaitedIns_) {
-        const qint64 left = timeoutMs_ - (tickMs() - sendTime_);
-        replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
+        // The wait's own time-out goes on (the tunnel's is its own).
+        if (timeoutStopped_) {
+            const qint64 left = timeoutMs_ - (tickMs() - sendTime_);
+            replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
+        }
         return;
     }
     const bool own = own_.judging && !done_;
@@ -379,6 +382,7 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
         result.writeFailed = true;
         return result;
     }
+    const auto awaited = static_cast<quint8>(body->at(0));
     bool secured = false;
     const quint16 session = secure(*body, ShouldScramble(settings_.scramble, *body, ins), secured);
     const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
@@ -386,12 +390,14 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
         log(QStringLiteral(">> ") + BytesToColonHex(wire));
 
     timedOut_ = false;
+    sendTime_ = tickMs();
     restartReplyTimeout();
     dm_.setUdpMode(false);
     startReplyWait();
     beginOwnReply(secured ? std::optional<quint16>(session) : std::nullopt);
+    awaitedIns_ = awaited;
     setCommandBusy(true);
-    const qint64 start = tickMs();
+    const qint64 start = sendTime_;
     const bool written = (connection ? dm_.servers().serverLink().writeTo(connection, wire)
                                      : dm_.servers().serverLink().write(wire)) >= 0;
     // The server hands every line it reads to the receive routine.
@@ -399,6 +405,7 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     if (written)
         replied =
             replyWait_.wait(timeoutMs, [this] { return replyDone(); }) == platform::PumpWait::Result::Done;
+    awaitedIns_.reset();
     const OwnReply own = endOwnReply();
     setCommandBusy(false);
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
@@ -502,6 +509,8 @@ std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& c
     }
     const bool secured = scrambled && ins != kSyncInstruction;
     beginOwnReply(secured ? std::optional<quint16>(session) : std::nullopt);
+    // Only the reply to this instruction ends the exchange.
+    awaitedIns_ = ins;
     return frame;
 }
 
@@ -512,6 +521,7 @@ bool CommandRunner::tunnelReplied() const
 
 pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs)
 {
+    awaitedIns_.reset();
     const OwnReply own = endOwnReply();
     pages::CommandResult result;
     result.writeFailed = !sent;

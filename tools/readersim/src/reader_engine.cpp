@@ -196,6 +196,11 @@ void ReaderEngine::injectStatus(quint8 ins, quint8 status)
     injected_.insert(ins, status);
 }
 
+void ReaderEngine::answerWithEvent(quint8 ins, quint8 eventIns, const QByteArray& eventData)
+{
+    eventsInstead_.insert(ins, EventInstead{eventIns, eventData});
+}
+
 void ReaderEngine::injectRecordStatus(int record, quint8 status)
 {
     faultyRecord_ = record;
@@ -312,6 +317,12 @@ QByteArray ReaderEngine::handleFrame(const QByteArray& frame)
 
     // Replies carry the number the reader had when the command came.
     const quint8 answerAs = answerNumber();
+    if (auto it = eventsInstead_.find(ins); it != eventsInstead_.end()) {
+        const EventInstead event = it.value();
+        eventsInstead_.erase(it);
+        note(QStringLiteral("event %1 instead of the reply to %2").arg(hex2(event.ins), hex2(ins)));
+        return unsolicitedFrame(event.ins, event.data);
+    }
     Reply reply;
     if (auto it = injected_.find(ins); it != injected_.end()) {
         reply.status = it.value();

@@ -41,11 +41,11 @@ struct FirmwareImage {
     QString refusal;               // why it is refused, for the status line
 };
 
-// Checks the bytes of a file: every record whole inside the file, the group
-// order, an end byte after the last group (bytes after it are not read), an
-// activation record somewhere (without it the reader would stay in its boot
-// loader), and, when the records go scrambled ("Resynchro auto"), no record
-// whose data the scrambled frame cannot carry.
+// Checks the bytes of a file: every record whole inside the file (a reboot's
+// unused byte aside), the group order, the end byte after the last group or
+// the file's end there (the buffer reads 0xFF past it; bytes after the end
+// byte are not read), and, when the records go scrambled ("Resynchro auto"),
+// no record whose data the scrambled frame cannot carry.
 [[nodiscard]] FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled = false);
 
 // Reads and checks a file. Larger than kFirmwareBufferSize, unreadable or
@@ -53,7 +53,6 @@ struct FirmwareImage {
 [[nodiscard]] FirmwareImage ReadFirmwareFile(const QString& path, bool scrambled = false);
 
 // The refusals of a checked file.
-[[nodiscard]] QString NoActivationText();
 [[nodiscard]] QString ScrambledRecordTooLongText();
 
 // Which of the "Firmware" menu entries was chosen.

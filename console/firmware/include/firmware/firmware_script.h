@@ -113,6 +113,7 @@ private:
         Synchro,      // E0 sent
         Sending,      // the records
         UsbReturn,    // a USB reader's device is awaited before the rescan
+        VersionCheck, // page 0 read: is the reader out of its boot loader?
         FinalListing, // WaitAndListReader
         Beeps,
         Over
@@ -133,6 +134,8 @@ private:
     // step's time-out ends the wait.
     void awaitUsbReturn();
     void endScript();
+    void versionChecked(const pages::CommandResult& result);
+    void reportUpdated();
     // The final listing once the reader's USB device is there (at most
     // listWait); false when none was sent.
     bool WaitAndListReader();

@@ -27,7 +27,7 @@ struct CentreListPlan {
     [[nodiscard]] bool result(const QList<bool>& replies, bool previousReplyOk) const;
 };
 
-// The memo is trimmed; a memo beginning with "FFFF" (or `clear`) empties it and
+// The memo is trimmed; a memo beginning with "FFFF" as typed (or `clear`) empties it and
 // erases the reader's list. The centre characters must be a multiple of four,
 // else the whole list is refused; each line of exactly four hex digits gives
 // two bytes ("0102": 01 02), other lines are skipped.

@@ -131,6 +131,7 @@ public:
     // ---- ReplySink: the receive routine's reports ----
     void frameArrived() override
     {
+        timeoutStopped_ = replyTimeout_.isActive();
         replyTimeout_.stop();
         own_.queuePending = false;
     }
@@ -221,5 +222,6 @@ private:
     // coming meanwhile (a card event, the late reply to an earlier command)
     // is queued, not taken as that reply.
     std::optional<quint8> awaitedIns_;
+    bool timeoutStopped_ = false; // the frame in hand stopped a running reply time-out
     OwnReply own_;
 };

@@ -58,6 +58,9 @@ public:
     // The next command with this instruction is answered with this status and
     // no data, and is not carried out.
     void injectStatus(quint8 ins, quint8 status);
+    // The next command with this instruction is not carried out and gets no
+    // reply: the reader sends this event frame in its place.
+    void answerWithEvent(quint8 ins, quint8 eventIns, const QByteArray& eventData = {});
     // Firmware faults. The record n (D0/D1, from 1, counted since the boot
     // loader started) is answered with this status and not kept.
     void injectRecordStatus(int record, quint8 status);
@@ -157,6 +160,11 @@ private:
     int silence_ = 0;
     QList<Corruption> corruptions_;
     QMap<quint8, quint8> injected_;
+    struct EventInstead {
+        quint8 ins = 0;
+        QByteArray data;
+    };
+    QMap<quint8, EventInstead> eventsInstead_;
 
     ReaderTools tools_;
 
