@@ -118,14 +118,15 @@ public:
     TMenuTracker(TSkinnedMenu* bar, QMenu* menu) : bar_(bar), menu_(menu) { menu->installEventFilter(this); }
     ~TMenuTracker() override
     {
-        if (menu_)
-            menu_->removeEventFilter(this);
+        if (QObject* menu = const_cast<QObject*>(menu_.object()))
+            menu->removeEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != menu_)
+        // The menu may be going with a menu bar replaced under it.
+        if (watched != menu_.object() || !menu_)
             return false;
         TSkinnedForm* form = bar_->form_;
         switch (event->type()) {
@@ -197,7 +198,7 @@ private:
     }
 
     TSkinnedMenu* bar_;
-    QPointer<QMenu> menu_;
+    TGuarded<QMenu> menu_;
     QPoint last_{-1, -1};
 };
 
