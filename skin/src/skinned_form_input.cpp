@@ -601,7 +601,7 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
         // Back to normal after a skin change: the new frame around the same client.
         if (showState_ == ssNormal && mdiFramed_ && !mdiIconic_ && !pendingGrowth_.isNull()) {
             const QSize growth = pendingGrowth_;
-            pendingGrowth_ = QSize();
+            pendingGrowth_ = QSize(0, 0);
             window_->resize(window_->size() + growth);
             if (!window_)
                 return true;

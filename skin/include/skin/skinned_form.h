@@ -268,7 +268,7 @@ private:
     bool mdiFramed_ = false; // the MDI child's frame is painted
     bool mdiIconic_ = false; // minimized in the area's own frame
     bool mdiSwitching_ = false;
-    QSize pendingGrowth_; // a skin change's, for a child out of the normal state
+    QSize pendingGrowth_{0, 0}; // a skin change's, for a child out of the normal state
     // The area and its viewport, compared while they are being destroyed.
     QPointer<QObject> mdiArea_;
     QPointer<QObject> mdiViewport_;
