@@ -56,9 +56,7 @@ std::string readDisplay(int fd)
     return {};
 }
 
-} // namespace
-
-bool StartXDisplay()
+bool startServer()
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -103,6 +101,17 @@ bool StartXDisplay()
     running = true;
     absence.clear();
     return true;
+}
+
+} // namespace
+
+bool StartXDisplay()
+{
+    if (startServer())
+        return true;
+    // The application still starts, without a screen: the tests skip.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return false;
 }
 
 bool XDisplayRunning()

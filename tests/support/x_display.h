@@ -5,7 +5,8 @@
 #include <string>
 
 // Starts Xvfb on a free display number and points DISPLAY and the Qt
-// platform at it; false (with the reason kept) when it cannot.
+// platform at it; false (with the reason kept, and the offscreen platform
+// set) when it cannot.
 bool StartXDisplay();
 // The display runs and the application draws on it.
 [[nodiscard]] bool XDisplayRunning();
