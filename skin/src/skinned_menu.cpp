@@ -43,8 +43,9 @@ int FirstBarItemOffset(const TSkinItemObject* menuBar, int barWidth, bool rightT
 {
     if (!menuBar)
         return 6;
-    const int offset = rightToLeft ? menuBar->RightWidth + 8 : menuBar->LeftWidth + 4;
-    return barWidth < offset ? 12 : offset;
+    // Wide enough not to overflow, whatever margin the element was given.
+    const qint64 offset = rightToLeft ? qint64(menuBar->RightWidth) + 8 : qint64(menuBar->LeftWidth) + 4;
+    return barWidth < offset ? 12 : static_cast<int>(offset);
 }
 
 QList<Rect> LayoutBarItems(const Rect& bar, const QList<int>& captionWidths, const QList<bool>& visible,
