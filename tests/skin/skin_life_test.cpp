@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -1118,8 +1119,8 @@ TEST_F(SkinLifeTest, MenuBarReplacedUnderAnOpenDropDown)
     }
 }
 
-// Our skin with a caption `taller` pixels higher.
-QByteArray tallerSkin(int taller)
+// Our skin, each of its files passed through `edit` (name, bytes).
+QByteArray rewrittenSkin(const std::function<void(const QString&, QByteArray&)>& edit)
 {
     QList<skinpack::SkinEntry> entries;
     const QDir folder(QStringLiteral(SKIN_FOLDER));
@@ -1128,19 +1129,45 @@ QByteArray tallerSkin(int taller)
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QByteArray bytes = f.readAll();
-        if (name.compare(QStringLiteral("frametop.bmp"), Qt::CaseInsensitive) == 0) {
-            QImage top = QImage::fromData(bytes);
-            // Two frames stacked: each grows.
-            top = top.scaled(top.width(), top.height() + 2 * taller).convertToFormat(QImage::Format_RGB888);
-            bytes.clear();
-            QBuffer out(&bytes);
-            out.open(QIODevice::WriteOnly);
-            top.save(&out, "BMP");
-        }
+        edit(name, bytes);
         entries.append({name, bytes});
     }
     const auto container = skinpack::WriteContainer(entries);
     return container ? skinpack::PackSkinFile(*container) : QByteArray();
+}
+
+// Our skin with a caption `taller` pixels higher.
+QByteArray tallerSkin(int taller)
+{
+    return rewrittenSkin([taller](const QString& name, QByteArray& bytes) {
+        if (name.compare(QStringLiteral("frametop.bmp"), Qt::CaseInsensitive) != 0)
+            return;
+        QImage top = QImage::fromData(bytes);
+        // Two frames stacked: each grows.
+        top = top.scaled(top.width(), top.height() + 2 * taller).convertToFormat(QImage::Format_RGB888);
+        bytes.clear();
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        top.save(&out, "BMP");
+    });
+}
+
+// Our skin with every element's margins, and the caption text's shift and
+// clip, set to `value`.
+QByteArray skinWithMargins(const QByteArray& value)
+{
+    return rewrittenSkin([&value](const QString& name, QByteArray& bytes) {
+        if (!name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+            return;
+        static const QRegularExpression margin(QStringLiteral(
+            "^(LeftWidth|RightWidth|TopHeight|BottomHeight|TextShift|TextShiftVert|TextRightClip|TileLeftMenu|"
+            "TileRightMenu)=.*$"),
+                                               QRegularExpression::MultilineOption);
+        QString text = QString::fromLatin1(bytes);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(margin, QStringLiteral("\\1=") + QString::fromLatin1(value));
+        bytes = text.toLatin1();
+    });
 }
 
 // A skin change while an MDI child is maximized or minimized: back to
@@ -1204,6 +1231,43 @@ TEST_F(SkinLifeTest, MdiChildOutOfTheNormalStateThroughASkinChangeKeepsItsClient
         EXPECT_EQ(one->contentsRect().size(), clientOne);
         EXPECT_EQ(one->size(), two->size());
         (void)main.grab();
+    }
+}
+
+// A skin whose margins are out of all measure, or far below nothing: every
+// kind is shown, painted, resized, its menus opened, and goes.
+TEST_F(SkinLifeTest, EveryKindLivesThroughASkinOfHugeMargins)
+{
+    QTemporaryDir dir;
+    for (const char* value : {"2147483647", "-2147483648"}) {
+        SCOPED_TRACE(value);
+        const QString path = dir.filePath(QStringLiteral("marges.skn"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            const QByteArray skin = skinWithMargins(QByteArray(value));
+            ASSERT_FALSE(skin.isEmpty());
+            file.write(skin);
+        }
+        set_->setSkinFile(path);
+        ASSERT_FALSE(set_->NoSkin());
+        ASSERT_NE(set_->model().MenuItem, nullptr);
+        {
+            EveryKindForm f;
+            TSkinnedForm* skinner = show(*f.window);
+            ASSERT_NE(skinner, nullptr);
+            repaintAll(f);
+            f.window->resize(700, 520);
+            QApplication::processEvents();
+            repaintAll(f);
+            f.edit->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.edit->hasFocus(); }, kWaitMs));
+            const QWidget* opened = PopupOpenedBy([&] { QTest::keyClick(f.edit, Qt::Key_F, Qt::AltModifier); },
+                                          f.window.get(), f.edit);
+            EXPECT_EQ(opened, f.fileMenu);
+            repaintAll(f);
+        }
+        QApplication::processEvents();
     }
 }
 
