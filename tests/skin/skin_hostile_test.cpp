@@ -453,10 +453,8 @@ TEST_F(HostileSkinTest, TheDemoSheetOfASkinWithHugeMarginsIsDrawn)
         const char* right;
         const char* bottom;
     } cases[] = {
-        {"all huge", kMax, kMax, kMax, kMax},
-        {"sides huge", kMax, "0", kMax, "0"},
-        {"top and bottom huge", "0", kMax, "0", kMax},
-        {"huge and below nothing", kMax, kMin, kMin, kMax},
+        {"all huge", kMax, kMax, kMax, kMax},          {"sides huge", kMax, "0", kMax, "0"},
+        {"top and bottom huge", "0", kMax, "0", kMax}, {"huge and below nothing", kMax, kMin, kMin, kMax},
         {"all below nothing", kMin, kMin, kMin, kMin},
     };
     for (const auto& c : cases) {

@@ -1159,10 +1159,11 @@ QByteArray skinWithMargins(const QByteArray& value)
     return rewrittenSkin([&value](const QString& name, QByteArray& bytes) {
         if (!name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
             return;
-        static const QRegularExpression margin(QStringLiteral(
-            "^(LeftWidth|RightWidth|TopHeight|BottomHeight|TextShift|TextShiftVert|TextRightClip|TileLeftMenu|"
-            "TileRightMenu)=.*$"),
-                                               QRegularExpression::MultilineOption);
+        static const QRegularExpression margin(
+            QStringLiteral("^(LeftWidth|RightWidth|TopHeight|BottomHeight|TextShift|TextShiftVert|"
+                           "TextRightClip|TileLeftMenu|"
+                           "TileRightMenu)=.*$"),
+            QRegularExpression::MultilineOption);
         QString text = QString::fromLatin1(bytes);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(margin, QStringLiteral("\\1=") + QString::fromLatin1(value));
@@ -1262,8 +1263,8 @@ TEST_F(SkinLifeTest, EveryKindLivesThroughASkinOfHugeMargins)
             repaintAll(f);
             f.edit->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return f.edit->hasFocus(); }, kWaitMs));
-            const QWidget* opened = PopupOpenedBy([&] { QTest::keyClick(f.edit, Qt::Key_F, Qt::AltModifier); },
-                                          f.window.get(), f.edit);
+            const QWidget* opened = PopupOpenedBy(
+                [&] { QTest::keyClick(f.edit, Qt::Key_F, Qt::AltModifier); }, f.window.get(), f.edit);
             EXPECT_EQ(opened, f.fileMenu);
             repaintAll(f);
         }
