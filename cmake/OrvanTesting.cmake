@@ -1,8 +1,9 @@
 # Test helpers shared by every test folder.
 #
-# orvan_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NETNS] [ADDRS <cidr on lo>...]
+# orvan_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI|XDISPLAY] [NETNS] [ADDRS <cidr on lo>...]
 #                 [VETH <cidr>] [SMALLFS] [WINDOW] [ARGS <arguments...>])
-#   GUI gives the test a QApplication (offscreen) instead of a QCoreApplication.
+#   GUI gives the test a QApplication (offscreen) instead of a QCoreApplication;
+#   XDISPLAY gives it one on an Xvfb display of its own (tests/support/x_display.h).
 #   WINDOW lets the test include the main window's forms as generated for console_lib.
 #   ARGS are passed to the binary (e.g. a --gtest_filter).
 #   Builds a GoogleTest binary and registers it with ctest. With NETNS the binary
@@ -57,7 +58,7 @@ function(orvan_add_test_command name)
 endfunction()
 
 function(orvan_add_gtest name)
-  cmake_parse_arguments(T "NETNS;GUI;SMALLFS;WINDOW" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;GUI;XDISPLAY;SMALLFS;WINDOW" "TIMEOUT;VETH" "SOURCES;LIBS;ADDRS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_WINDOW)
     # The window's ui_*.h come from the forms library's uic run, not a second one.
@@ -65,7 +66,9 @@ function(orvan_add_gtest name)
     target_link_libraries(${name} PRIVATE console_forms)
     add_dependencies(${name} console_forms_autogen)
   endif()
-  if(T_GUI)
+  if(T_XDISPLAY)
+    set(main orvan_x_test_main)
+  elseif(T_GUI)
     set(main orvan_gui_test_main)
   else()
     set(main orvan_test_main)

@@ -6,7 +6,7 @@ pkgs=(cmake ninja-build pkg-config g++ make
       qt6-translations-l10n qt6-qpa-plugins libgl-dev
       libhidapi-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev clang-format clang-tidy ccache lld
-      iproute2 util-linux
+      iproute2 util-linux xvfb
       fonts-liberation2 fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -225,8 +225,8 @@ bool BuildSkin(TSkinModel& m, const TQuickIni& ini, const TSkinReader& container
     m.GroupBox = r.element<TSkinItemBoxLabel>(sec("GroupBox"), false, text);
     if (m.GroupBox) {
         m.GroupBox->BackgroundAlignment = r.num(sec("GroupBox"), "BackgroundAlignment");
-        m.GroupBox->BackgroundLeftShift = r.num(sec("GroupBox"), "BackgroundLeftShift");
-        m.GroupBox->BackgroundRightShift = r.num(sec("GroupBox"), "BackgroundRightShift");
+        m.GroupBox->BackgroundLeftShift = r.length(sec("GroupBox"), "BackgroundLeftShift");
+        m.GroupBox->BackgroundRightShift = r.length(sec("GroupBox"), "BackgroundRightShift");
     }
     m.Tabs = r.borderElement(sec("Tabs"), "Border", text);
     m.StatusBarEdges = r.element<TSkinItemObject>(sec("StatusBarEdges"), true, text);

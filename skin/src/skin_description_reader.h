@@ -32,6 +32,9 @@ struct ColourKey {
 };
 
 // In the order they are read; Menubar's default is the face colour read before it.
+// Far beyond any bitmap or screen.
+inline constexpr qint32 kMaxSkinLength = 32767;
+
 inline constexpr std::array<ColourKey, 16> kColourKeys = {{
     {scWindowText, "WindowText", gdi::clWindowText},
     {scButtonFace, "ButtonFace", gdi::clBtnFace},
@@ -68,6 +71,16 @@ public:
     [[nodiscard]] qint32 num(const QString& section, const QString& key, qint32 def = 0) const
     {
         return ini_.ReadInteger(section, key, def);
+    }
+    // A length in pixels (a margin, a shift, a place): bounded, so that a
+    // few of them added stay an int, whatever the skin declares.
+    [[nodiscard]] qint32 length(const QString& section, const char* key, qint32 def = 0) const
+    {
+        return std::clamp(num(section, key, def), -kMaxSkinLength, kMaxSkinLength);
+    }
+    [[nodiscard]] qint32 length(const QString& section, const QString& key, qint32 def = 0) const
+    {
+        return std::clamp(num(section, key, def), -kMaxSkinLength, kMaxSkinLength);
     }
 
     // A ".bmp" entry of the container (extension as written), else an empty
@@ -107,10 +120,10 @@ public:
         e.Name = section;
         e.Bitmap = bitmap(image);
         e.Style = num(section, "Style");
-        e.LeftWidth = num(section, "LeftWidth");
-        e.RightWidth = num(section, "RightWidth");
-        e.TopHeight = num(section, "TopHeight");
-        e.BottomHeight = num(section, "BottomHeight");
+        e.LeftWidth = length(section, "LeftWidth");
+        e.RightWidth = length(section, "RightWidth");
+        e.TopHeight = length(section, "TopHeight");
+        e.BottomHeight = length(section, "BottomHeight");
         e.Trans = num(section, "Trans");
         e.Tile = num(section, "Tile");
         if (e.Tile > 1)
@@ -166,8 +179,8 @@ public:
         e->Name = QStringLiteral("menuBar");
         e->Bitmap = bitmap(image);
         e->Tile = std::min(num(section, "TileMenu", 1), 1);
-        e->LeftWidth = num(section, "TileLeftMenu", 1);
-        e->RightWidth = num(section, "TileRightMenu", 1);
+        e->LeftWidth = length(section, "TileLeftMenu", 1);
+        e->RightWidth = length(section, "TileRightMenu", 1);
         return e;
     }
 
@@ -181,8 +194,8 @@ public:
             {&m.Bottom, QStringLiteral("Bottom")},
         }};
         for (const auto& [b, k] : list) {
-            const qint32 first = num(section, k + QLatin1String("TopHeight"));
-            const qint32 second = num(section, k + QLatin1String("BotHeight"));
+            const qint32 first = length(section, k + QLatin1String("TopHeight"));
+            const qint32 second = length(section, k + QLatin1String("BotHeight"));
             const bool sides = b == &m.Left || b == &m.Right;
             b->TopHeight = sides ? first : 0;
             b->BottomHeight = sides ? second : 0;
@@ -237,8 +250,8 @@ public:
             b->Name = s.toUpper();
             b->Action = num(s, "Action");
             b->Align = num(s, "Align");
-            b->Xcoord = num(s, "Xcoord");
-            b->Ycoord = num(s, "Ycoord");
+            b->Xcoord = length(s, "Xcoord");
+            b->Ycoord = length(s, "Ycoord");
             b->Visibility = num(s, "Visibility");
             b->Visibility1 = num(s, "Visibility1", b->Action == -1 ? -1 : 0);
             if (b->Action == 1 && b->Visibility == 2)
@@ -282,10 +295,10 @@ public:
         const QString s = QStringLiteral("Buttons");
         TSkinItemButton& b = m.Buttons;
         b.Name = s;
-        b.LeftWidth = num(s, "LeftWidth");
-        b.RightWidth = num(s, "RightWidth");
-        b.TopHeight = num(s, "TopHeight");
-        b.BottomHeight = num(s, "BottomHeight");
+        b.LeftWidth = length(s, "LeftWidth");
+        b.RightWidth = length(s, "RightWidth");
+        b.TopHeight = length(s, "TopHeight");
+        b.BottomHeight = length(s, "BottomHeight");
         b.Trans = num(s, "Trans");
         b.Bitmap = bitmap(str(s, "Bitmap"));
         b.Tile = num(s, "Tile");
@@ -309,15 +322,15 @@ public:
         const QString s = QStringLiteral("Personality");
         TSkinItemTitle& t = m.Title;
         t.Bitmap = bitmap(str(s, "TextBack"));
-        t.LeftWidth = num(s, "TextShift");
-        t.TopHeight = num(s, "TextShiftVert");
-        t.RightWidth = num(s, "TextRightClip");
+        t.LeftWidth = length(s, "TextShift");
+        t.TopHeight = length(s, "TextShiftVert");
+        t.RightWidth = length(s, "TextRightClip");
         t.BottomHeight = 0;
         t.TextAlignment = num(s, "TextAlignment");
         t.Textbackground = num(s, "Textbackground");
         t.FontHeight = num(QStringLiteral("Fonts"), "FontHeight", 14);
-        t.TXTBackleft = num(s, "TXTBackleft");
-        t.TXTBackRight = num(s, "TXTBackRight");
+        t.TXTBackleft = length(s, "TXTBackleft");
+        t.TXTBackRight = length(s, "TXTBackRight");
         t.ActiveText = t.InActiveText = gdi::clNone;
         readRGB(s, QStringLiteral("ActiveText"), t.ActiveText);
         readRGB(s, QStringLiteral("InActiveText"), t.InActiveText);

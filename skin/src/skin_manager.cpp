@@ -375,6 +375,9 @@ void TSkinManager::SetMDIMaximized(bool maximized)
     if (maximized == mdiMaximized_)
         return;
     mdiMaximized_ = maximized;
+    // The frame's caption and bar show it (the child's title, its buttons).
+    if (mdiFrame_)
+        mdiFrame_->update();
     if (mainSkinData_ && mainSkinData_->hasOption(xoMDIChildBorder))
         return;
     for (Attached& a : forms_) {

@@ -578,10 +578,21 @@ void TSkinnedForm::SkinChanged()
         c->SkinChanged();
     if (frameSkinning_ && window_) {
         const TFrameBorders old = borders_;
+        const int oldMenuHeight = menuHeight_;
         ReadSkinMetrics();
-        if (frameless_) {
-            const QMargins delta(borders_.left - old.left, borders_.top - old.top, borders_.right - old.right,
-                                 borders_.bottom - old.bottom);
+        if (mdiRole_ == mdChild && borderKind_ != bkNone) {
+            // The strip under an MDI child's caption follows the new top border.
+            menuHeight_ = 0;
+            fitMdiChildTop();
+        }
+        const QMargins delta(borders_.left - old.left, borders_.top - old.top + menuHeight_ - oldMenuHeight,
+                             borders_.right - old.right, borders_.bottom - old.bottom);
+        if (frameless_ && mdiRole_ == mdChild && (!mdiFramed_ || mdiIconic_ || showState_ != ssNormal)) {
+            // Maximized or minimized, the area keeps the child's normal size
+            // with the old frame: it grows once it is back to normal.
+            pendingGrowth_ += QSize(delta.left() + delta.right(), delta.top() + delta.bottom());
+            applyFrameMargins();
+        } else if (frameless_) {
             window_->setContentsMargins(window_->contentsMargins() + delta);
             shiftHandPlaced(QPoint(delta.left(), delta.top()));
             window_->resize(window_->width() + delta.left() + delta.right(),

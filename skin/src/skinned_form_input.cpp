@@ -145,10 +145,43 @@ void TSkinnedForm::NcLButtonDown(QPoint p)
         hit = HTMENU; // a maximized window does not move
     if (hit == HTCAPTION) {
         captionPressed_ = true;
+        movingByHand_ = false;
         pressPoint_ = p;
-    } else if (const Qt::Edges edges = edgesOf(hit); edges && window_ && window_->windowHandle()) {
-        window_->windowHandle()->startSystemResize(edges);
+    } else if (const Qt::Edges edges = edgesOf(hit); edges && window_) {
+        QWindow* handle = mdiRole_ == mdChild ? nullptr : window_->windowHandle();
+        if (!handle || !handle->startSystemResize(edges)) {
+            resizeEdges_ = edges;
+            resizeStart_ = window_->mapToGlobal(p);
+            resizeGeometry_ = window_->geometry();
+        }
     }
+}
+
+void TSkinnedForm::resizeByHand(QPoint global)
+{
+    QWidget* w = window_;
+    if (!w || !resizeEdges_)
+        return;
+    const QPoint d = global - resizeStart_;
+    const QRect g0 = resizeGeometry_;
+    // Never smaller than the frame, nor than the window allows.
+    const QSize least = w->minimumSize().expandedTo(
+        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
+    const QSize most = w->maximumSize();
+    const auto span = [](int from, int to, int least, int most) {
+        return std::clamp(to - from, least, most);
+    };
+    QRect g = g0;
+    if (resizeEdges_ & Qt::LeftEdge)
+        g.setLeft(g0.right() + 1 - span(g0.left() + d.x(), g0.right() + 1, least.width(), most.width()));
+    if (resizeEdges_ & Qt::RightEdge)
+        g.setWidth(span(g0.left(), g0.right() + 1 + d.x(), least.width(), most.width()));
+    if (resizeEdges_ & Qt::TopEdge)
+        g.setTop(g0.bottom() + 1 - span(g0.top() + d.y(), g0.bottom() + 1, least.height(), most.height()));
+    if (resizeEdges_ & Qt::BottomEdge)
+        g.setHeight(span(g0.top(), g0.bottom() + 1 + d.y(), least.height(), most.height()));
+    if (g != w->geometry())
+        w->setGeometry(g);
 }
 
 void TSkinnedForm::NcLButtonUp(QPoint p)
@@ -156,6 +189,7 @@ void TSkinnedForm::NcLButtonUp(QPoint p)
     if (data_)
         data_->HideButtonHint();
     captionPressed_ = false;
+    movingByHand_ = false;
     auto* button = dynamic_cast<TWinSysButton*>(hot_);
     if (!button || button->state != 2)
         return;
@@ -373,16 +407,24 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
              .contains(p);
     switch (e->type()) {
     case QEvent::MouseMove:
+        if (resizeEdges_) {
+            if (e->buttons() & Qt::LeftButton) {
+                resizeByHand(e->globalPosition().toPoint());
+                return true;
+            }
+            resizeEdges_ = {};
+        }
         if (captionPressed_ && (e->buttons() & Qt::LeftButton)) {
             if ((p - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-                if (mdiRole_ == mdChild) {
-                    // Moved inside its area, by hand.
-                    window_->move(window_->pos() + p - pressPoint_);
+                // An MDI child moves inside its area by hand, and so does a
+                // window the window system does not move.
+                QWindow* handle = mdiRole_ == mdChild || movingByHand_ ? nullptr : window_->windowHandle();
+                if (handle && handle->startSystemMove()) {
+                    captionPressed_ = false;
                     return true;
                 }
-                captionPressed_ = false;
-                if (window_->windowHandle())
-                    window_->windowHandle()->startSystemMove();
+                movingByHand_ = true;
+                window_->move(window_->pos() + p - pressPoint_);
             }
             return true;
         }
@@ -404,6 +446,11 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
             NcRButtonDown(p);
         return true;
     case QEvent::MouseButtonRelease:
+        if (e->button() == Qt::LeftButton && resizeEdges_) {
+            resizeByHand(e->globalPosition().toPoint());
+            resizeEdges_ = {};
+            return true;
+        }
         if (e->button() == Qt::LeftButton && (inFrame || hot_ || captionPressed_)) {
             NcLButtonUp(p);
             return true;
@@ -551,6 +598,18 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
             DropMdiFrame();
         else if (showState_ == ssNormal && !mdiFramed_ && !(manager && manager->mdiMaximized()))
             RestoreMdiFrame();
+        // Back to normal after a skin change: the new frame around the same client.
+        if (showState_ == ssNormal && mdiFramed_ && !mdiIconic_ && !pendingGrowth_.isNull()) {
+            const QSize growth = pendingGrowth_;
+            pendingGrowth_ = QSize(0, 0);
+            window_->resize(window_->size() + growth);
+            if (!window_)
+                return true;
+        }
+        // The frame's caption and bar show the children's states.
+        if (manager)
+            if (QWidget* frame = manager->mdiFrame())
+                frame->update();
     }
     // The sub-window sets its own margins whenever it lays itself out.
     applyFrameMargins();

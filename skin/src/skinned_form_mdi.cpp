@@ -35,6 +35,11 @@ void TSkinnedForm::hookMdiClient()
     menuUpdateFirst_ = data_->MenuUpdate();
     area->installEventFilter(this);
     area->viewport()->installEventFilter(this);
+    // Another child active: the caption and bar follow it.
+    connect(area, &QMdiArea::subWindowActivated, this, [this] {
+        if (window_)
+            window_->update();
+    });
     removeMdiScrollBars();
 }
 
@@ -58,6 +63,7 @@ void TSkinnedForm::unhookMdiClient()
     if (!area)
         return;
     area->removeEventFilter(this);
+    disconnect(area, &QMdiArea::subWindowActivated, this, nullptr);
     if (scrollPoliciesSaved_) {
         area->setHorizontalScrollBarPolicy(savedHPolicy_);
         area->setVerticalScrollBarPolicy(savedVPolicy_);
@@ -134,7 +140,11 @@ void TSkinnedForm::mdiChildGone()
         maximized = maximized || (s->isVisible() && s->isMaximized());
     if (TSkinManager* manager = SkinManager())
         manager->SetMDIMaximized(maximized);
-    if (!window_ || !data_ || area->currentSubWindow())
+    if (!window_ || !data_)
+        return;
+    // The child's title and buttons go from the caption and the bar.
+    window_->update();
+    if (area->currentSubWindow())
         return;
     data_->setMenuUpdate(menuUpdateFirst_);
     if (menu_) {

@@ -43,8 +43,9 @@ int FirstBarItemOffset(const TSkinItemObject* menuBar, int barWidth, bool rightT
 {
     if (!menuBar)
         return 6;
-    const int offset = rightToLeft ? menuBar->RightWidth + 8 : menuBar->LeftWidth + 4;
-    return barWidth < offset ? 12 : offset;
+    // Wide enough not to overflow, whatever margin the element was given.
+    const qint64 offset = rightToLeft ? qint64(menuBar->RightWidth) + 8 : qint64(menuBar->LeftWidth) + 4;
+    return barWidth < offset ? 12 : static_cast<int>(offset);
 }
 
 QList<Rect> LayoutBarItems(const Rect& bar, const QList<int>& captionWidths, const QList<bool>& visible,
@@ -118,14 +119,15 @@ public:
     TMenuTracker(TSkinnedMenu* bar, QMenu* menu) : bar_(bar), menu_(menu) { menu->installEventFilter(this); }
     ~TMenuTracker() override
     {
-        if (menu_)
-            menu_->removeEventFilter(this);
+        if (QObject* menu = const_cast<QObject*>(menu_.object()))
+            menu->removeEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != menu_)
+        // The menu may be going with a menu bar replaced under it.
+        if (watched != menu_.object() || !menu_)
             return false;
         TSkinnedForm* form = bar_->form_;
         switch (event->type()) {
@@ -197,7 +199,7 @@ private:
     }
 
     TSkinnedMenu* bar_;
-    QPointer<QMenu> menu_;
+    TGuarded<QMenu> menu_;
     QPoint last_{-1, -1};
 };
 

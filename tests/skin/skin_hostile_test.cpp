@@ -134,6 +134,35 @@ long peakResidentSinceResetKiB()
     return 0;
 }
 
+// Runs skin_demo on a skin file to a sheet; its wait status (-1 when it
+// hung) and what it used.
+int runDemo(const QByteArray& sheet, const QByteArray& skin, rusage& usage)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(SKIN_DEMO, SKIN_DEMO, sheet.constData(), skin.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // A generous ceiling against a hang, not a measurement.
+    const qint64 kCeilingMs = TestMs(300 * 1000);
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t ended = 0;
+    while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0 && clock.elapsed() < kCeilingMs)
+        usleep(20 * 1000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        wait4(child, &status, 0, &usage);
+        ADD_FAILURE() << "skin_demo still running after " << kCeilingMs << " ms";
+        return -1;
+    }
+    return status;
+}
+
 struct Messages {
     static inline QStringList seen;
     static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { seen.append(text); }
@@ -394,27 +423,8 @@ TEST_F(HostileSkinTest, TheDemoSheetOfAHostileSkinIsBounded)
     const QByteArray sheet = dir_.filePath(QStringLiteral("sheet.png")).toLocal8Bit();
     const QByteArray skinArg = skinPath.toLocal8Bit();
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(SKIN_DEMO, SKIN_DEMO, sheet.constData(), skinArg.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // A generous ceiling against a hang, not a measurement.
-    const qint64 kCeilingMs = TestMs(300 * 1000);
-    int status = 0;
     rusage usage{};
-    QElapsedTimer clock;
-    clock.start();
-    pid_t ended = 0;
-    while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0 && clock.elapsed() < kCeilingMs)
-        usleep(20 * 1000);
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        wait4(child, &status, 0, &usage);
-        FAIL() << "skin_demo still running after " << kCeilingMs << " ms";
-    }
+    const int status = runDemo(sheet, skinArg, usage);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // The sheet is at most 1808 x 8208 pixels of 4 bytes (59 MB); the
     // sanitizers' own share comes on top.
@@ -428,4 +438,43 @@ TEST_F(HostileSkinTest, TheDemoSheetOfAHostileSkinIsBounded)
     EXPECT_LE(image.width(), kLabel + 3 * 512 + 4 * kGap + 2 * kMargin);
     EXPECT_LE(image.height(), 8192 + kMargin);
     EXPECT_GT(image.height(), 4096) << "the sheet holds the rows that fit";
+}
+
+// Margins a skin declares out of all measure, or below nothing: the demo
+// sheet lays them out within the frame, as the engine draws them.
+TEST_F(HostileSkinTest, TheDemoSheetOfASkinWithHugeMarginsIsDrawn)
+{
+    constexpr const char* kMax = "2147483647";
+    constexpr const char* kMin = "-2147483648";
+    const struct {
+        const char* name;
+        const char* left;
+        const char* top;
+        const char* right;
+        const char* bottom;
+    } cases[] = {
+        {"all huge", kMax, kMax, kMax, kMax},          {"sides huge", kMax, "0", kMax, "0"},
+        {"top and bottom huge", "0", kMax, "0", kMax}, {"huge and below nothing", kMax, kMin, kMin, kMax},
+        {"all below nothing", kMin, kMin, kMin, kMin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray ini = "[TitlebarSkin]\nSkinName=marges\n[Personality]\nLeft=small.bmp\nTop=small.bmp\n";
+        for (const char* section : {"MenuItem", "MenuBackground", "Progress.Chunk", "GroupBox", "Tab.Pane"})
+            ini += QByteArray("[") + section + "]\nImage=small.bmp\nFrame=2\nLeftWidth=" + c.left +
+                   "\nTopHeight=" + c.top + "\nRightWidth=" + c.right + "\nBottomHeight=" + c.bottom + "\n";
+        const QString skinPath = dir_.filePath(QStringLiteral("marges.skin"));
+        QFile f(skinPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(skinFile(ini, {{QStringLiteral("small.bmp"), rleBitmap(40, 20)}}));
+        f.close();
+        const QString sheet = dir_.filePath(QStringLiteral("marges.png"));
+        QFile::remove(sheet);
+        rusage usage{};
+        const int status = runDemo(sheet.toLocal8Bit(), skinPath.toLocal8Bit(), usage);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const QImage image(sheet);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LE(image.width(), 200 + 3 * 512 + 4 * 10 + 2 * 16);
+    }
 }

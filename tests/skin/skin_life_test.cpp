@@ -8,13 +8,16 @@
 #include "skin/skin_widgets.h"
 #include "skin/skinned_form.h"
 #include "skin/skinned_menu.h"
+#include "skinpack/container_writer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
@@ -31,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -976,6 +980,295 @@ TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
         EXPECT_EQ(track->transparent, c.transparent);
         manager_->UnskinAll();
         manager_->setActive(true);
+    }
+}
+
+// A skinned MDI child is resized by each of its borders and corners, as an
+// unskinned one is by its own frame: the dragged sides follow the mouse.
+TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    QMdiSubWindow* sub = area->addSubWindow(new QLabel(QStringLiteral("lecteur")));
+    sub->setWindowTitle(QStringLiteral("Lecteur 1"));
+    main.resize(700, 520);
+    ASSERT_NE(show(main), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
+    TSkinnedForm* s = skinnerOf(sub);
+    const QRect base(120, 90, 260, 164);
+    struct Case {
+        const char* name;
+        int hit;
+        std::function<QPoint(QSize)> at;
+        QPoint drag; // outwards
+    };
+    const Case cases[] = {
+        {"right", HTRIGHT, [](QSize z) { return QPoint(z.width() - 1, z.height() / 2); }, {40, 30}},
+        {"bottom", HTBOTTOM, [](QSize z) { return QPoint(z.width() / 2, z.height() - 1); }, {40, 30}},
+        {"bottom right",
+         HTBOTTOMRIGHT,
+         [](QSize z) { return QPoint(z.width() - 1, z.height() - 1); },
+         {40, 30}},
+        {"left", HTLEFT, [](QSize z) { return QPoint(0, z.height() / 2); }, {-40, -30}},
+        {"top", HTTOP, [](QSize z) { return QPoint(z.width() / 2, 0); }, {-40, -30}},
+        {"top left", HTTOPLEFT, [](QSize) { return QPoint(0, 0); }, {-40, -30}},
+        {"top right", HTTOPRIGHT, [](QSize z) { return QPoint(z.width() - 1, 0); }, {40, -30}},
+        {"bottom left", HTBOTTOMLEFT, [](QSize z) { return QPoint(0, z.height() - 1); }, {-40, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sub->setGeometry(base);
+        QApplication::processEvents();
+        ASSERT_EQ(sub->geometry(), base);
+        // Near the edge, a point of the window's shape (its corners may be
+        // cut away); not (0, 0), which QTest takes for the centre.
+        const QPoint inwards(c.drag.x() > 0 ? -1 : 1, c.drag.y() > 0 ? -1 : 1);
+        const QPoint start = c.at(sub->size());
+        QPoint at = start;
+        const auto usable = [&](QPoint q) {
+            return !q.isNull() && s->HitTest(q) == c.hit &&
+                   (sub->mask().isEmpty() || sub->mask().contains(q));
+        };
+        for (int k = 0; k < 16 * 16 && !usable(at); ++k)
+            at = start + QPoint(inwards.x() * (k % 16), inwards.y() * (k / 16));
+        ASSERT_TRUE(usable(at));
+        const QPoint globalEnd = sub->mapToGlobal(at) + c.drag;
+        QTest::mousePress(sub, Qt::LeftButton, {}, at);
+        QTest::mouseMove(sub, at + c.drag / 2);
+        QTest::mouseMove(sub, sub->mapFromGlobal(globalEnd));
+        QTest::mouseRelease(sub, Qt::LeftButton, {}, sub->mapFromGlobal(globalEnd));
+        QApplication::processEvents();
+        QRect expected = base;
+        const bool left = c.hit == HTLEFT || c.hit == HTTOPLEFT || c.hit == HTBOTTOMLEFT;
+        const bool right = c.hit == HTRIGHT || c.hit == HTTOPRIGHT || c.hit == HTBOTTOMRIGHT;
+        const bool top = c.hit == HTTOP || c.hit == HTTOPLEFT || c.hit == HTTOPRIGHT;
+        const bool bottom = c.hit == HTBOTTOM || c.hit == HTBOTTOMLEFT || c.hit == HTBOTTOMRIGHT;
+        if (left)
+            expected.setLeft(base.left() + c.drag.x());
+        if (right)
+            expected.setRight(base.right() + c.drag.x());
+        if (top)
+            expected.setTop(base.top() + c.drag.y());
+        if (bottom)
+            expected.setBottom(base.bottom() + c.drag.y());
+        EXPECT_EQ(sub->geometry(), expected);
+        // A move after the release resizes nothing.
+        QTest::mouseMove(sub, QPoint(sub->width() / 2, sub->height() / 2));
+        EXPECT_EQ(sub->geometry(), expected);
+    }
+}
+
+// The window's menu bar replaced while one of its drop-downs is open (the
+// old bar and its menus deleted under the open drop-down): the skinned bar
+// goes on with the new one.
+TEST_F(SkinLifeTest, MenuBarReplacedUnderAnOpenDropDown)
+{
+    for (const bool mdi : {true, false}) {
+        SCOPED_TRACE(mdi ? "MDI frame" : "plain main window");
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Console"));
+        QPointer<QMenu> file = main.menuBar()->addMenu(QStringLiteral("&Fichier"));
+        file->addAction(QStringLiteral("&Quitter"));
+        auto* edit = new QLineEdit(QStringLiteral("1"));
+        if (mdi) {
+            auto* area = new QMdiArea;
+            main.setCentralWidget(area);
+            area->addSubWindow(edit)->resize(260, 160);
+        } else {
+            main.setCentralWidget(edit);
+        }
+        main.resize(600, 420);
+        TSkinnedForm* skinner = show(main);
+        ASSERT_NE(skinner, nullptr);
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main && edit->hasFocus(); },
+                                    kWaitMs));
+        bool replaced = false;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!replaced && file && QApplication::activePopupWidget() == file) {
+                auto* bar = new QMenuBar;
+                bar->addMenu(QStringLiteral("&Lecteur"))->addAction(QStringLiteral("&Version"));
+                main.setMenuBar(bar);
+                replaced = true;
+                return;
+            }
+            if (replaced && QApplication::activePopupWidget())
+                QApplication::activePopupWidget()->close();
+        });
+        look.start();
+        QTimer::singleShot(0, edit, [&] { QTest::keyClick(edit, Qt::Key_F, Qt::AltModifier); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replaced && !skinner->menuTracking(); }, kWaitMs));
+        look.stop();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(file.isNull()) << "the old bar's menu went with it";
+        const auto captions = [&] {
+            QStringList list;
+            for (const auto& item : skinner->menuBar()->items())
+                list << item->caption;
+            return list;
+        };
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return captions() == QStringList{QStringLiteral("&Lecteur")}; }, kWaitMs))
+            << captions().join(QLatin1Char(' ')).toStdString();
+        main.repaint();
+        (void)main.grab();
+    }
+}
+
+// Our skin, each of its files passed through `edit` (name, bytes).
+QByteArray rewrittenSkin(const std::function<void(const QString&, QByteArray&)>& edit)
+{
+    QList<skinpack::SkinEntry> entries;
+    const QDir folder(QStringLiteral(SKIN_FOLDER));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile f(folder.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray bytes = f.readAll();
+        edit(name, bytes);
+        entries.append({name, bytes});
+    }
+    const auto container = skinpack::WriteContainer(entries);
+    return container ? skinpack::PackSkinFile(*container) : QByteArray();
+}
+
+// Our skin with a caption `taller` pixels higher.
+QByteArray tallerSkin(int taller)
+{
+    return rewrittenSkin([taller](const QString& name, QByteArray& bytes) {
+        if (name.compare(QStringLiteral("frametop.bmp"), Qt::CaseInsensitive) != 0)
+            return;
+        QImage top = QImage::fromData(bytes);
+        // Two frames stacked: each grows.
+        top = top.scaled(top.width(), top.height() + 2 * taller).convertToFormat(QImage::Format_RGB888);
+        bytes.clear();
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        top.save(&out, "BMP");
+    });
+}
+
+// Our skin with every element's margins, and the caption text's shift and
+// clip, set to `value`.
+QByteArray skinWithMargins(const QByteArray& value)
+{
+    return rewrittenSkin([&value](const QString& name, QByteArray& bytes) {
+        if (!name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+            return;
+        static const QRegularExpression margin(
+            QStringLiteral("^(LeftWidth|RightWidth|TopHeight|BottomHeight|TextShift|TextShiftVert|"
+                           "TextRightClip|TileLeftMenu|"
+                           "TileRightMenu)=.*$"),
+            QRegularExpression::MultilineOption);
+        QString text = QString::fromLatin1(bytes);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(margin, QStringLiteral("\\1=") + QString::fromLatin1(value));
+        bytes = text.toLatin1();
+    });
+}
+
+// A skin change while an MDI child is maximized or minimized: back to
+// normal, it has the client size it had, as its siblings keep theirs.
+TEST_F(SkinLifeTest, MdiChildOutOfTheNormalStateThroughASkinChangeKeepsItsClientSize)
+{
+    constexpr int kTaller = 14;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("haute.skn"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray skin = tallerSkin(kTaller);
+        ASSERT_FALSE(skin.isEmpty());
+        file.write(skin);
+    }
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximized" : "minimized");
+        // Our own skin again for each case.
+        manager_->UnskinAll();
+        delete set_;
+        set_ = CreateSkinSet1(nullptr, StoredSkinFile());
+        set_->setActive(true);
+        manager_->setActive(true);
+        QMainWindow main;
+        auto* area = new QMdiArea;
+        main.setCentralWidget(area);
+        QMdiSubWindow* one = area->addSubWindow(new QLabel(QStringLiteral("premier")));
+        QMdiSubWindow* two = area->addSubWindow(new QLabel(QStringLiteral("second")));
+        main.resize(700, 520);
+        ASSERT_NE(show(main), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return skinnerOf(one) && skinnerOf(one)->state() == fsSkinned && skinnerOf(two) &&
+                       skinnerOf(two)->state() == fsSkinned;
+            },
+            kWaitMs));
+        one->setGeometry(10, 10, 260, 164);
+        two->setGeometry(300, 10, 260, 164);
+        QApplication::processEvents();
+        const QSize clientOne = one->contentsRect().size();
+        const QSize clientTwo = two->contentsRect().size();
+        const int top = skinnerOf(one)->borders().top;
+        if (maximized)
+            one->showMaximized();
+        else
+            one->showMinimized();
+        QApplication::processEvents();
+
+        set_->setSkinFile(path);
+        ASSERT_FALSE(set_->NoSkin());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return skinnerOf(two) && skinnerOf(two)->borders().top == top + kTaller &&
+                       skinnerOf(two)->state() == fsSkinned;
+            },
+            kWaitMs));
+        one->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(two->contentsRect().size(), clientTwo);
+        EXPECT_EQ(one->contentsRect().size(), clientOne);
+        EXPECT_EQ(one->size(), two->size());
+        (void)main.grab();
+    }
+}
+
+// A skin whose margins are out of all measure, or far below nothing: every
+// kind is shown, painted, resized, its menus opened, and goes.
+TEST_F(SkinLifeTest, EveryKindLivesThroughASkinOfHugeMargins)
+{
+    QTemporaryDir dir;
+    for (const char* value : {"2147483647", "-2147483648"}) {
+        SCOPED_TRACE(value);
+        const QString path = dir.filePath(QStringLiteral("marges.skn"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            const QByteArray skin = skinWithMargins(QByteArray(value));
+            ASSERT_FALSE(skin.isEmpty());
+            file.write(skin);
+        }
+        set_->setSkinFile(path);
+        ASSERT_FALSE(set_->NoSkin());
+        ASSERT_NE(set_->model().MenuItem, nullptr);
+        {
+            EveryKindForm f;
+            TSkinnedForm* skinner = show(*f.window);
+            ASSERT_NE(skinner, nullptr);
+            repaintAll(f);
+            f.window->resize(700, 520);
+            QApplication::processEvents();
+            repaintAll(f);
+            f.edit->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.edit->hasFocus(); }, kWaitMs));
+            const QWidget* opened = PopupOpenedBy(
+                [&] { QTest::keyClick(f.edit, Qt::Key_F, Qt::AltModifier); }, f.window.get(), f.edit);
+            EXPECT_EQ(opened, f.fileMenu);
+            repaintAll(f);
+        }
+        QApplication::processEvents();
     }
 }
 

@@ -443,11 +443,16 @@ TEST_F(SkinWidgetKindsTest, VerticalProgressBarsFollowTheirAppearance)
     EXPECT_GT(text.height(), 20);
 }
 
-// Chunk margins at the ends of the integers, on a bar with a value.
+// Chunk margins at the ends of the integers, on a bar with a value: read
+// bounded to 32767 pixels either way, and drawn.
 TEST_F(SkinWidgetKindsTest, ChunkMarginsAtTheIntegersEnds)
 {
+    const struct {
+        const char* declared;
+        int read;
+    } widths[] = {{"2147483647", 32767}, {"-2147483648", -32767}};
     for (const char* tile : {"1", "0"})
-        for (const char* width : {"2147483647", "-2147483648"}) {
+        for (const auto& [width, read] : widths) {
             QObject owner;
             QByteArray stored = TSkinSet::StoredSkinStream(storedSkinWith(
                 QByteArray(
@@ -458,7 +463,8 @@ TEST_F(SkinWidgetKindsTest, ChunkMarginsAtTheIntegersEnds)
             QBuffer buffer(&stored);
             buffer.open(QIODevice::ReadOnly);
             ASSERT_TRUE(data->ReadSkinStream(buffer));
-            ASSERT_EQ(data->model().ProgressChunk->LeftWidth, QByteArray(width).toInt());
+            ASSERT_EQ(data->model().ProgressChunk->LeftWidth, read);
+            ASSERT_EQ(data->model().ProgressChunk->RightWidth, read);
             QProgressBar bar;
             bar.setRange(0, 100);
             bar.setValue(60);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace skin;
 
 TEST(MenuRules, ItemWidthsOverTheirOwnMeasure)
@@ -40,6 +42,9 @@ TEST(MenuRules, FirstBarItemOffset)
     TSkinItemObject element;
     element.LeftWidth = 8;
     element.RightWidth = 5;
+    TSkinItemObject huge;
+    huge.LeftWidth = std::numeric_limits<int>::max();
+    huge.RightWidth = std::numeric_limits<int>::max();
     struct Case {
         const TSkinItemObject* e;
         int barWidth;
@@ -49,6 +54,7 @@ TEST(MenuRules, FirstBarItemOffset)
     const Case cases[] = {
         {nullptr, 300, false, 6},  {nullptr, 300, true, 6},   {&element, 300, false, 12},
         {&element, 300, true, 13}, {&element, 10, false, 12}, {&element, 12, true, 12},
+        {&huge, 300, false, 12},   {&huge, 300, true, 12},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstBarItemOffset(c.e, c.barWidth, c.rtl), c.offset)

@@ -6,6 +6,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#ifdef ORVAN_X_TESTS
+#include "x_display.h"
+#endif
+
 #ifdef ORVAN_GUI_TESTS
 #include <QApplication>
 using App = QApplication;
@@ -50,6 +54,10 @@ class OneTestsQuitStaysInIt final : public ::testing::EmptyTestEventListener
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef ORVAN_X_TESTS
+    // The screen tests draw on an X server of their own.
+    StartXDisplay();
+#endif
     App app(argc, argv);
     // Neither a lock on the event loop let go nor the last window closing
     // asks the process to quit.

@@ -62,8 +62,12 @@ int framesShown(const Row& r)
 std::array<QSize, 3> unboundedSizesOf(const Row& r)
 {
     const gdi::Rect f = skin::SkinFrameRect(*r.bitmap, 1, r.frames, r.vertical);
-    const QSize frame(f.width(), f.height());
-    const gdi::Rect& m = r.margins;
+    const QSize frame(std::max(0, f.width()), std::max(0, f.height()));
+    // Within the frame, as the engine draws them, whatever the skin declares.
+    const int fw = frame.width();
+    const int fh = frame.height();
+    const gdi::Rect m{std::clamp(r.margins.left, 0, fw), std::clamp(r.margins.top, 0, fh),
+                      std::clamp(r.margins.right, 0, fw), std::clamp(r.margins.bottom, 0, fh)};
     if (r.glyph)
         return {frame + QSize(4, 4), frame + QSize(10, 8), frame + QSize(18, 12)};
     if (m.left <= 0 && m.top <= 0 && m.right <= 0 && m.bottom <= 0)

@@ -7,6 +7,7 @@
 // by double click) and shapes the window where the borders are transparent.
 // Restore gives the window back its own frame, size and look.
 #include "skin/form_frame.h"
+#include "skin/guarded.h"
 #include "skin/skin_manager.h"
 
 #include <QImage>
@@ -237,6 +238,8 @@ private:
     [[nodiscard]] int rightButtonsWidth() const;
     [[nodiscard]] int frameIndex(const TSkinItemObject& e) const;
     bool mouseEvent(QMouseEvent* e);
+    // Resizes the window by hand along the dragged edges to a global point.
+    void resizeByHand(QPoint global);
     void setFrameCursor(Qt::CursorShape shape);
     void onTimer();
     void refreshShowState();
@@ -265,6 +268,7 @@ private:
     bool mdiFramed_ = false; // the MDI child's frame is painted
     bool mdiIconic_ = false; // minimized in the area's own frame
     bool mdiSwitching_ = false;
+    QSize pendingGrowth_{0, 0}; // a skin change's, for a child out of the normal state
     // The area and its viewport, compared while they are being destroyed.
     QPointer<QObject> mdiArea_;
     QPointer<QObject> mdiViewport_;
@@ -289,8 +293,8 @@ private:
     QList<QPointer<QObject>> watchedMenus_; // the bar and its drop-downs
     bool menuReloadPending_ = false;
     bool menuReloadQueued_ = false;
-    QPointer<QMenuBar> realMenu_;
-    QPointer<QMenu> sysMenu_;
+    TGuarded<QMenuBar> realMenu_;
+    TGuarded<QMenu> sysMenu_;
     QImage icon_;
     QTimer timer_;
     int hintTime_ = 0;
@@ -310,7 +314,13 @@ private:
     bool frameless_ = false;
     // A press on the caption that may become a move.
     bool captionPressed_ = false;
+    bool movingByHand_ = false;
     QPoint pressPoint_;
+    // A border drag the window system does not carry out (an MDI child has
+    // no window of its own): the edges, and where it started.
+    Qt::Edges resizeEdges_;
+    QPoint resizeStart_;
+    QRect resizeGeometry_;
     bool painting_ = false;
     bool cursorSet_ = false;
 };

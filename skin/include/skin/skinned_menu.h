@@ -5,6 +5,7 @@
 // while one is open (wrapping round at the ends). Every popup menu of a
 // skinned window is drawn from the skin's MenuBackground and MenuItem
 // elements by TSkinnedPopMenu, through a style of its own on the menu.
+#include "skin/guarded.h"
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
 
@@ -54,7 +55,7 @@ public:
     int index;
     QString caption;
     int command = 0;
-    QPointer<QMenu> submenu;
+    TGuarded<QMenu> submenu;
     QPointer<QAction> action;
 };
 
@@ -90,12 +91,12 @@ public:
 private:
     friend class TMenuTracker;
     TSkinnedForm* form_;
-    QPointer<QMenuBar> menu_;
+    TGuarded<QMenuBar> menu_;
     bool wasVisible_ = false;
     std::vector<std::unique_ptr<TMenuBtn>> items_;
     Rect bar_;
     int openIndex_ = -1;
-    QPointer<QMenu> openMenu_;
+    TGuarded<QMenu> openMenu_;
     int switchTo_ = -1;
 };
 
@@ -137,7 +138,7 @@ public:
     [[nodiscard]] QMenu* menu() const { return menu_; }
 
 private:
-    QPointer<QMenu> menu_;
+    TGuarded<QMenu> menu_;
     std::unique_ptr<TSkinMenuStyle> style_;
     QStyle* savedStyle_ = nullptr;
 };

@@ -1,0 +1,214 @@
+// A skinned MDI frame and its children on a real X display: what the screen
+// shows once the event loop has painted on its own, read back from the X
+// server, against what a full repaint of the window draws.
+#include "skin/form_frame.h"
+#include "skin/skin_manager.h"
+#include "skin/skin_set.h"
+#include "skin/skinned_form.h"
+
+#include "test_time.h"
+#include "x_display.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+using namespace skin;
+
+namespace
+{
+
+const int kWaitMs = TestMs(5000); // a ceiling against a hang only
+
+// The window as the X server shows it.
+QImage onScreen(QWidget* w)
+{
+    return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What a full repaint of the window draws.
+QImage drawn(QWidget* w)
+{
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+class SkinScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_X_DISPLAY();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        set_ = CreateSkinSet1(nullptr, StoredSkinFile());
+        ASSERT_FALSE(set_->NoSkin());
+        manager_ = SkinManager();
+        ASSERT_NE(manager_, nullptr);
+        manager_->setState(smRunning);
+        set_->setActive(true);
+        manager_->setActive(true);
+    }
+    void TearDown() override
+    {
+        if (!manager_)
+            return;
+        manager_->UnskinAll();
+        delete set_;
+        manager_->setActive(false);
+        QApplication::processEvents();
+    }
+
+    TSkinnedForm* skinnerOf(const QWidget* w) const
+    {
+        return dynamic_cast<TSkinnedForm*>(manager_->FindSkinForm(w));
+    }
+    bool skinned(const QWidget* w) const
+    {
+        const TSkinnedForm* s = skinnerOf(w);
+        return s && s->state() == fsSkinned;
+    }
+    // The screen shows, in that part of the window, what a full repaint draws.
+    static bool screenShows(QWidget* w, const QRect& part)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QImage shown = onScreen(w).copy(part);
+                return !shown.isNull() && shown == drawn(w).copy(part);
+            },
+            kWaitMs);
+    }
+
+    TSkinSet* set_ = nullptr;
+    TSkinManager* manager_ = nullptr;
+};
+
+// The centre of a visible caption button of the skinner with that action.
+std::optional<QPoint> buttonAt(const TSkinnedForm* s, std::initializer_list<int> actions, bool inBar)
+{
+    for (const auto& b : s->captionButtons())
+        if (b->visible && (b->element->Visibility == 100) == inBar &&
+            std::find(actions.begin(), actions.end(), b->element->Action) != actions.end())
+            return b->rect.toQRect().center();
+    return std::nullopt;
+}
+
+// Maximising, restoring, minimising and closing children, by their caption
+// buttons, by the frame's bar and by the program, activating another and
+// renaming the maximised one: each time the frame on screen shows the
+// caption and the bar's buttons that go with the children's states.
+TEST_F(SkinScreenTest, MdiFrameOnScreenFollowsItsChildren)
+{
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Console"));
+    main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+    main.menuBar()->addMenu(QStringLiteral("&Lecteur"))->addAction(QStringLiteral("&Version"));
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    QPointer<QMdiSubWindow> one = area->addSubWindow(new QLabel(QStringLiteral("premier")));
+    one->setWindowTitle(QStringLiteral("Lecteur 1"));
+    one->resize(260, 160);
+    QPointer<QMdiSubWindow> two = area->addSubWindow(new QLabel(QStringLiteral("second")));
+    two->setWindowTitle(QStringLiteral("Lecteur 2"));
+    two->setGeometry(300, 120, 260, 160);
+    main.setGeometry(40, 40, 720, 520);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return skinned(&main) && skinned(one) && skinned(two); }, kWaitMs));
+    TSkinnedForm* frame = skinnerOf(&main);
+    const QRect strip(0, 0, main.width(), frame->borders().top + frame->menuBarHeight());
+    ASSERT_TRUE(screenShows(&main, strip)) << "shown";
+    area->setActiveSubWindow(one);
+
+    const auto clickChild = [&](QMdiSubWindow* s, std::initializer_list<int> actions) {
+        // The child's buttons are placed when it paints.
+        std::optional<QPoint> at;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (at = buttonAt(skinnerOf(s), actions, false)).has_value(); },
+                                    kWaitMs));
+        QTest::mouseClick(s, Qt::LeftButton, {}, *at);
+    };
+    const auto clickBar = [&](std::initializer_list<int> actions) {
+        std::optional<QPoint> at;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (at = buttonAt(frame, actions, true)).has_value(); }, kWaitMs))
+            << "the bar shows the maximised child's buttons";
+        QTest::mouseClick(&main, Qt::LeftButton, {}, *at);
+    };
+    const QString console = QStringLiteral("Console");
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+        QString caption;
+    };
+    const Step steps[] = {
+        {"maximised by its caption button",
+         [&] {
+             clickChild(one, {caMaximize, caMaximize2});
+         },
+         [&] { return one->isMaximized(); }, QStringLiteral("Console - [Lecteur 1]")},
+        {"restored by the bar's button",
+         [&] {
+             clickBar({caMdiRestore, caMdiRestore2});
+         },
+         [&] { return !one->isMaximized(); }, console},
+        {"maximised again by its caption button",
+         [&] {
+             clickChild(one, {caMaximize, caMaximize2});
+         },
+         [&] { return one->isMaximized(); }, QStringLiteral("Console - [Lecteur 1]")},
+        {"renamed while maximised", [&] { one->setWindowTitle(QStringLiteral("Lecteur 1 bis")); },
+         [&] { return one->windowTitle() == QStringLiteral("Lecteur 1 bis"); },
+         QStringLiteral("Console - [Lecteur 1 bis]")},
+        {"minimised by the bar's button",
+         [&] {
+             clickBar({caMdiMinimize, caMdiMinimize2});
+         },
+         [&] { return one->isMinimized(); }, console},
+        {"restored by the program", [&] { one->showNormal(); },
+         [&] { return !one->isMinimized() && !one->isMaximized(); }, console},
+        {"maximised by the program",
+         [&] {
+             area->setActiveSubWindow(two);
+             two->showMaximized();
+         },
+         [&] { return two->isMaximized(); }, QStringLiteral("Console - [Lecteur 2]")},
+        {"closed by the bar's button",
+         [&] {
+             clickBar({caMdiClose, caMdiClose2});
+         },
+         [&] { return two.isNull(); }, QString()},
+        {"minimised by its caption button",
+         [&] {
+             clickChild(one, {caMinimize, caMinimize2});
+         },
+         [&] { return one->isMinimized(); }, console},
+        {"maximised from minimised by the program", [&] { one->showMaximized(); },
+         [&] { return one->isMaximized(); }, QStringLiteral("Console - [Lecteur 1 bis]")},
+        {"closed by the program while maximised", [&] { one->close(); }, [&] { return one.isNull(); },
+         console},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(QTest::qWaitFor(step.done, kWaitMs));
+        // Away from the buttons: no hot button, no hint.
+        QTest::mouseMove(&main, QPoint(main.width() / 2, main.height() - 20));
+        if (!step.caption.isEmpty()) {
+            EXPECT_EQ(frame->captionText(), step.caption);
+        }
+        EXPECT_TRUE(screenShows(&main, strip)) << "the frame's caption and bar on screen";
+    }
+}
+
+} // namespace
