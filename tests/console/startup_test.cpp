@@ -866,7 +866,7 @@ TEST(Startup, PageHandlers)
     ASSERT_EQ(w.session().Timing.rows().size(), 1);
     EXPECT_EQ(w.session().Timing.rows().front().mCOMTYPE, 3);
     QTest::mouseClick(f.bMemList, Qt::LeftButton);
-    EXPECT_TRUE(f.mChrono->toPlainText().startsWith(QStringLiteral("[3] ")));
+    EXPECT_TRUE(f.mChrono->model()->index(0, 0).data().toString().startsWith(QStringLiteral("[3] ")));
     EXPECT_EQ(f.JvChart1->findChildren<QWidget*>().isEmpty(), false);
     // The tab asks through the window's prompter of the moment.
     platform::ScriptedPrompter later;
