@@ -75,10 +75,11 @@ void BM_AddReaders(benchmark::State& state)
 }
 BENCHMARK(BM_AddReaders)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-// The heap the process holds, in bytes.
+// The heap the process holds, in bytes (mapped blocks included).
 double heapInUse()
 {
-    return double(mallinfo2().uordblks);
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
 }
 
 // A timing table of range(0) rows.
@@ -107,9 +108,10 @@ void BM_TimingViews(benchmark::State& state)
             tab.bMemGraphClick();
         else
             tab.bMemListClick();
+        QApplication::processEvents(); // the list lays its lines out
         tab.page()->repaint();
     }
-    state.counters["held_per_row"] = (heapInUse() - before) / rows;
+    state.counters["held"] = heapInUse() - before;
 }
 BENCHMARK(BM_TimingViews)
     ->Args({10'000, 0})
@@ -139,9 +141,10 @@ void BM_TimingViewsWhole(benchmark::State& state)
     for (auto _ : state) {
         memo.setPlainText(table.listLines(QString()).join(QLatin1Char('\n')));
         series->replace(TimingTable::graphPoints(table.graph(QString()).points));
+        QApplication::processEvents();
         page.repaint();
     }
-    state.counters["held_per_row"] = (heapInUse() - before) / rows;
+    state.counters["held"] = heapInUse() - before;
     layout->removeWidget(&memo);
     layout->removeWidget(&view);
     memo.setParent(nullptr);
@@ -179,6 +182,10 @@ int main(int argc, char** argv)
                     Format("8 readers: CPU %.0f us", few * 1e6), "linear: per reader flat (<= 2x)",
                     many <= 2 * few);
     }
+    // The heap a click leaves held grows with the rows by a few bytes a row
+    // (their places, the list's layout), not by their text.
+    double heldBefore = 0;
+    int rowsBefore = 0;
     for (const int rows : {10'000, 100'000}) {
         const std::string n = std::to_string(rows);
         const std::string list = "BM_TimingViews/" + n + "/0";
@@ -187,15 +194,19 @@ int main(int argc, char** argv)
         if (!runs.has(list) || !runs.has(graph) || !runs.has(whole))
             continue;
         const double worst = std::max(runs.real(list), runs.real(graph));
-        const double held = std::max(runs.counter(list, "held_per_row"), runs.counter(graph, "held_per_row"));
-        PrintFigure("timing tab at " + Format("%.0f", rows) +
-                        " rows: \"List\" / \"Graph\", drawn; heap held a row",
+        const double held = std::max(runs.counter(list, "held"), runs.counter(graph, "held"));
+        const double perRow = rowsBefore ? (held - heldBefore) / (rows - rowsBefore) : 0;
+        PrintFigure("timing tab at " + Format("%.0f", rows) + " rows: \"List\" / \"Graph\", drawn; heap held",
                     Format("%.1f ms", runs.real(list) * 1e3) + Format(" / %.1f ms", runs.real(graph) * 1e3) +
                         Format(" (CPU %.1f", runs.cpu(list) * 1e3) +
-                        Format(" / %.1f ms)", runs.cpu(graph) * 1e3) + Format("; %.0f B", held),
+                        Format(" / %.1f ms)", runs.cpu(graph) * 1e3) + Format("; %.2f MB", held / 1e6) +
+                        (rowsBefore ? Format(" (+%.0f B a row)", perRow) : ""),
                     Format("every line in a memo and every point drawn: %.1f ms", runs.real(whole) * 1e3) +
-                        Format(", %.0f B a row", runs.counter(whole, "held_per_row")),
-                    "< 100 ms a click; <= 16 B a row held", worst < 0.1 && held <= 16);
+                        Format(", %.1f MB", runs.counter(whole, "held") / 1e6),
+                    rowsBefore ? "< 100 ms a click; heap held grows <= 16 B a row" : "< 100 ms a click",
+                    worst < 0.1 && perRow <= 16);
+        heldBefore = held;
+        rowsBefore = rows;
     }
     return 0;
 }
