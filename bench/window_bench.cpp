@@ -1,7 +1,8 @@
 // The console window's own costs: "Sauver log" per command at two log
 // lengths, adding readers to the list at two list lengths, and the timing
-// tab's "List" and "Graph" at 100,000 rows. Runs in a network namespace of its
-// own, like the round trip.
+// tab's "List" and "Graph" at 10,000 and 100,000 rows beside every line put in
+// a memo and every point drawn. Runs in a network namespace of its own, like
+// the round trip.
 #include "bench_figures.h"
 
 #include "bench_console.h"
@@ -11,7 +12,13 @@
 #include "ui_tfprincipale.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QPlainTextEdit>
 #include <QWidget>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -68,27 +75,82 @@ void BM_AddReaders(benchmark::State& state)
 }
 BENCHMARK(BM_AddReaders)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-// "List" and "Graph" of the timing tab at 100,000 rows, drawn.
+// The heap the process holds, in bytes (mapped blocks included).
+double heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+// A timing table of range(0) rows.
+void fillTiming(TimingTable& table, int rows)
+{
+    for (int i = 0; i < rows; ++i)
+        table.AddTimingRow(0x15, 10 + (i * 31) % 97, -1);
+}
+
+// "List" (range(1) 0) or "Graph" (1) of the timing tab at range(0) rows,
+// drawn; the heap the tab holds afterwards, per row.
 void BM_TimingViews(benchmark::State& state)
 {
     TimingTable table;
-    for (int i = 0; i < 100'000; ++i)
-        table.AddTimingRow(0x15, 10 + i % 37, -1);
+    const int rows = int(state.range(0));
+    fillTiming(table, rows);
     platform::ScriptedPrompter prompter;
     TimingTab tab(table, prompter);
     tab.page()->resize(1000, 600);
     tab.page()->show();
     tab.FillTimingFilter();
-    const bool graph = state.range(0) == 1;
+    const bool graph = state.range(1) == 1;
+    const double before = heapInUse();
     for (auto _ : state) {
         if (graph)
             tab.bMemGraphClick();
         else
             tab.bMemListClick();
+        QApplication::processEvents(); // the list lays its lines out
         tab.page()->repaint();
     }
+    state.counters["held"] = heapInUse() - before;
 }
-BENCHMARK(BM_TimingViews)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimingViews)
+    ->Args({10'000, 0})
+    ->Args({10'000, 1})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The baseline: every line into a memo and every point into the chart, drawn.
+void BM_TimingViewsWhole(benchmark::State& state)
+{
+    TimingTable table;
+    const int rows = int(state.range(0));
+    fillTiming(table, rows);
+    QPlainTextEdit memo;
+    QChartView view;
+    auto* series = new QLineSeries;
+    view.chart()->addSeries(series);
+    view.chart()->createDefaultAxes();
+    QWidget page;
+    auto* layout = new QHBoxLayout(&page);
+    layout->addWidget(&memo);
+    layout->addWidget(&view);
+    page.resize(1000, 600);
+    page.show();
+    const double before = heapInUse();
+    for (auto _ : state) {
+        memo.setPlainText(table.listLines(QString()).join(QLatin1Char('\n')));
+        series->replace(TimingTable::graphPoints(table.graph(QString()).points));
+        QApplication::processEvents();
+        page.repaint();
+    }
+    state.counters["held"] = heapInUse() - before;
+    layout->removeWidget(&memo);
+    layout->removeWidget(&view);
+    memo.setParent(nullptr);
+    view.setParent(nullptr);
+}
+BENCHMARK(BM_TimingViewsWhole)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -120,14 +182,31 @@ int main(int argc, char** argv)
                     Format("8 readers: CPU %.0f us", few * 1e6), "linear: per reader flat (<= 2x)",
                     many <= 2 * few);
     }
-    if (runs.has("BM_TimingViews/0") && runs.has("BM_TimingViews/1")) {
-        const double list = runs.cpu("BM_TimingViews/0");
-        const double graph = runs.cpu("BM_TimingViews/1");
-        PrintFigure("timing table at 100,000 rows: \"List\" / \"Graph\", drawn",
-                    Format("CPU %.1f ms", list * 1e3) + Format(" / %.1f ms", graph * 1e3) +
-                        Format(", wall %.1f ms", runs.real("BM_TimingViews/0") * 1e3) +
-                        Format(" / %.1f ms", runs.real("BM_TimingViews/1") * 1e3),
-                    "-", "the window never blocks over 50 ms", list <= 0.05 && graph <= 0.05);
+    // The heap a click leaves held grows with the rows by a few bytes a row
+    // (their places, the list's layout), not by their text.
+    double heldBefore = 0;
+    int rowsBefore = 0;
+    for (const int rows : {10'000, 100'000}) {
+        const std::string n = std::to_string(rows);
+        const std::string list = "BM_TimingViews/" + n + "/0";
+        const std::string graph = "BM_TimingViews/" + n + "/1";
+        const std::string whole = "BM_TimingViewsWhole/" + n;
+        if (!runs.has(list) || !runs.has(graph) || !runs.has(whole))
+            continue;
+        const double worst = std::max(runs.real(list), runs.real(graph));
+        const double held = std::max(runs.counter(list, "held"), runs.counter(graph, "held"));
+        const double perRow = rowsBefore ? (held - heldBefore) / (rows - rowsBefore) : 0;
+        PrintFigure("timing tab at " + Format("%.0f", rows) + " rows: \"List\" / \"Graph\", drawn; heap held",
+                    Format("%.1f ms", runs.real(list) * 1e3) + Format(" / %.1f ms", runs.real(graph) * 1e3) +
+                        Format(" (CPU %.1f", runs.cpu(list) * 1e3) +
+                        Format(" / %.1f ms)", runs.cpu(graph) * 1e3) + Format("; %.2f MB", held / 1e6) +
+                        (rowsBefore ? Format(" (+%.0f B a row)", perRow) : ""),
+                    Format("every line in a memo and every point drawn: %.1f ms", runs.real(whole) * 1e3) +
+                        Format(", %.1f MB", runs.counter(whole, "held") / 1e6),
+                    rowsBefore ? "< 100 ms a click; heap held grows <= 16 B a row" : "< 100 ms a click",
+                    worst < 0.1 && perRow <= 16);
+        heldBefore = held;
+        rowsBefore = rows;
     }
     return 0;
 }

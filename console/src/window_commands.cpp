@@ -3,6 +3,7 @@
 
 #include "ui_tfprincipale.h"
 
+#include "memo_follow.h"
 #include "module_area.h"
 #include "timing_area.h"
 
@@ -13,10 +14,8 @@
 #include "platform/prompter.h"
 #include "platform/safe_file.h"
 
-#include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScrollBar>
 
 void TfPrincipale::wireCommands()
 {
@@ -30,10 +29,9 @@ void TfPrincipale::wireCommands()
     connect(ui->actClearMemoDebug, &QAction::triggered, this, [this] { ClearMemos(false, true, false); });
     connect(ui->actClearAllMemos, &QAction::triggered, this, [this] { ClearMemos(true, true, true); });
 
-    // Every change scrolls one page down, so the newest lines stay in view.
-    for (QPlainTextEdit* memo : {ui->MainMemo, ui->MemoDebug})
-        connect(memo, &QPlainTextEdit::textChanged, this,
-                [memo] { memo->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); });
+    // The logs keep their newest lines in view.
+    for (QPlainTextEdit* memo : {ui->MainMemo, ui->MemoDebug, ui->mmoBle, ui->mmoDegrade, ui->mLogTCP})
+        FollowNewestLines(memo);
 
     connect(ui->JvPageControl1, &QTabWidget::currentChanged, this, &TfPrincipale::JvPageControl1Change);
     connect(ui->JvPageControl2, &QTabWidget::currentChanged, this, &TfPrincipale::JvPageControl2Change);

@@ -227,22 +227,42 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
                 return pos;
             continue;
         }
-        int runEnd = find.lt.next(m_text, pos, end);
-        if (m_p.WordWrap) {
-            const int blank = find.blank.next(m_text, pos, end);
-            if (blank < runEnd)
-                runEnd = blank + 1;
+        // The run: up to the next tag, or with word wrap up to its first
+        // blank. An empty tag "<>" does not end it: it only keeps an "&" from
+        // making an entity with what follows, so the text on each side is
+        // decoded apart and measured and drawn as one.
+        QString run;
+        QChar last;
+        int runEnd = pos;
+        for (int from = pos;;) {
+            int pieceEnd = find.lt.next(m_text, from, end);
+            bool blankEnds = false;
+            if (m_p.WordWrap) {
+                const int blank = find.blank.next(m_text, from, end);
+                if (blank < pieceEnd) {
+                    pieceEnd = blank + 1;
+                    blankEnds = true;
+                }
+            }
+            if (pieceEnd > from) {
+                run += DecodeRunEntities(m_text.mid(from, pieceEnd - from));
+                last = m_text[pieceEnd - 1];
+                runEnd = pieceEnd;
+            }
+            if (blankEnds || pieceEnd + 1 >= end || m_text[pieceEnd + 1] != QLatin1Char('>'))
+                break;
+            from = pieceEnd + 2;
+            runEnd = from;
         }
         if (m_style.hidden) {
             pos = runEnd;
-            line.last = m_text[runEnd - 1];
+            line.last = last;
             continue;
         }
         const int lineWidthBefore = line.width;
         const int xBefore = line.x;
         const QChar lastBefore = line.last;
         int width = 0;
-        const QString run = DecodeRunEntities(m_text.mid(pos, runEnd - pos));
         // Link text going on after the run's blank: the underline goes under the blank.
         const bool underlineOn =
             m_style.inLink && m_style.underline && run.endsWith(QLatin1Char(' ')) && runEnd < end &&
@@ -262,7 +282,7 @@ int Engine::runLine(int pos, int end, Pass pass, Line& line)
         if (pass == Pass::Measure) // a run is plain text once it is on a line
             m_out.PlainText += run;
         line.x = clampedSum(line.x, width);
-        line.last = m_text[runEnd - 1];
+        line.last = last;
         pos = runEnd;
     }
     return pos;

@@ -36,11 +36,13 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTranslator>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -721,19 +723,119 @@ TEST(Startup, MemoCommands)
         EXPECT_TRUE(m->toPlainText().isEmpty()) << m->objectName().toStdString();
 }
 
-TEST(Startup, MemosFollowTheirNewestLines)
+// Counts the paint events of one widget.
+class PaintWatch : public QObject
 {
-    Env env;
-    auto app = env.start();
-    Ui::TfPrincipale& f = app->window->form();
-    for (QPlainTextEdit* memo : {f.MainMemo, f.MemoDebug}) {
-        QStringList many;
-        for (int i = 0; i < 200; ++i)
-            many << QString::number(i);
-        memo->setPlainText(many.join(QLatin1Char('\n')));
-        memo->verticalScrollBar()->setValue(0);
-        memo->appendPlainText(QStringLiteral("new"));
-        EXPECT_GT(memo->verticalScrollBar()->value(), 0) << memo->objectName().toStdString();
+public:
+    explicit PaintWatch(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+    // Asks for a paint and runs the loop until it has been done.
+    bool repainted()
+    {
+        const int before = paints;
+        widget_->update();
+        return PumpWait::wait(TestMs(5000), [&] { return paints > before; }) == PumpWait::Result::Done;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+// The row of the memo's last character lies inside its viewport.
+::testing::AssertionResult NewestLineInView(QPlainTextEdit* memo)
+{
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    const QRect caret = memo->cursorRect(end);
+    const QScrollBar* bar = memo->verticalScrollBar();
+    // Lines that do not wrap may end right of the view: only rows count.
+    if (caret.top() >= 0 && caret.bottom() <= memo->viewport()->rect().bottom())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << memo->objectName().toStdString() << ": last line at y " << caret.top() << ".." << caret.bottom()
+           << " in a viewport of " << memo->viewport()->height() << " px, scrolled " << bar->value() << " of "
+           << bar->maximum();
+}
+
+// Every change of a log memo leaves its newest line in view, whatever the
+// memo's height (the main memo gives up room to the readers listed above
+// it), the wrapping and the number of lines the change adds.
+TEST(Startup, MemosKeepTheirNewestLineInView)
+{
+    for (const int readers : {0, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << readers << " readers");
+        Env env;
+        auto app = env.start();
+        TfPrincipale& w = *app->window;
+        Ui::TfPrincipale& f = w.form();
+        ASSERT_TRUE(startedSoon(w));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < readers; ++i)
+            app->composition->readers().list().AddReaderEntry(-1, i + 1,
+                                                              QStringLiteral("10.0.0.%1").arg(i + 1),
+                                                              QStringLiteral("r%1").arg(i), {}, false, false);
+
+        struct Memo {
+            QPlainTextEdit* memo;
+            QWidget* page; // shown for the memo to be painted
+            std::function<void(const QString&)> write;
+        };
+        const auto status = [&w](const QString& t) { w.ShowStatus(t); };
+        const Memo memos[] = {
+            {f.MainMemo, nullptr, status},
+            {f.MemoDebug, f.tsDebug, [&w](const QString& t) { w.LogDebug(t); }},
+            {f.mmoBle, f.tsBLE, status}, // echoes the status line
+            {f.mmoDegrade, f.tsPassage, status},
+        };
+        int serial = 0;
+        for (const Memo& m : memos) {
+            SCOPED_TRACE(m.memo->objectName().toStdString());
+            // The page and the pages holding it shown.
+            for (QWidget* page = m.page; page; page = page->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(
+                        page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+                    tabs->setCurrentWidget(page);
+            PaintWatch watch(m.memo->viewport());
+            // Results of several pages of long lines, of one line, and one
+            // after the user scrolled up.
+            for (const int count : {40, 1, 25, 3}) {
+                SCOPED_TRACE(count);
+                QString last;
+                for (int i = 0; i < count; ++i) {
+                    last = QStringLiteral("r%1 ").arg(++serial) +
+                           QStringLiteral("mot ").repeated(i % 3 == 0 ? 40 : 2) + QStringLiteral("fin");
+                    m.write(last);
+                }
+                ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return m.memo->toPlainText().endsWith(last); }),
+                          PumpWait::Result::Done);
+                // Read once the loop has painted what came.
+                ASSERT_TRUE(watch.repainted());
+                EXPECT_TRUE(NewestLineInView(m.memo));
+                m.memo->verticalScrollBar()->setValue(0);
+            }
+        }
+
+        // A memo showing its end goes on showing it when it gets shorter.
+        f.MainMemo->verticalScrollBar()->setValue(f.MainMemo->verticalScrollBar()->maximum());
+        PaintWatch watch(f.MainMemo->viewport());
+        const int heightBefore = f.MainMemo->height();
+        for (int i = readers; i < readers + 3; ++i)
+            app->composition->readers().list().AddReaderEntry(-1, i + 1,
+                                                              QStringLiteral("10.0.0.%1").arg(i + 1),
+                                                              QStringLiteral("r%1").arg(i), {}, false, false);
+        ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return f.MainMemo->height() < heightBefore; }),
+                  PumpWait::Result::Done);
+        ASSERT_TRUE(watch.repainted());
+        EXPECT_TRUE(NewestLineInView(f.MainMemo));
     }
 }
 
@@ -764,7 +866,7 @@ TEST(Startup, PageHandlers)
     ASSERT_EQ(w.session().Timing.rows().size(), 1);
     EXPECT_EQ(w.session().Timing.rows().front().mCOMTYPE, 3);
     QTest::mouseClick(f.bMemList, Qt::LeftButton);
-    EXPECT_TRUE(f.mChrono->toPlainText().startsWith(QStringLiteral("[3] ")));
+    EXPECT_TRUE(f.mChrono->model()->index(0, 0).data().toString().startsWith(QStringLiteral("[3] ")));
     EXPECT_EQ(f.JvChart1->findChildren<QWidget*>().isEmpty(), false);
     // The tab asks through the window's prompter of the moment.
     platform::ScriptedPrompter later;

@@ -190,3 +190,28 @@ TEST(TimingTable, GraphPointsAreEveryRowInOrder)
     EXPECT_EQ(TimingTable::graphPoints({5, 9, 1}), (QList<QPointF>{{0, 5}, {1, 9}, {2, 1}}));
     EXPECT_TRUE(TimingTable::graphPoints({}).isEmpty());
 }
+
+// Of each column's points: the first, the lowest, the highest and the last,
+// in the rows' order, each once; few points a column are kept whole.
+TEST(TimingTable, DecimatedPointsKeepEachColumnsExtremes)
+{
+    struct Case {
+        const char* what;
+        QList<qint32> points;
+        int columns;
+        QList<QPointF> want;
+    };
+    const QList<qint32> twelve{5, 9, 1, 7, 3, 4, /**/ 2, 2, 8, 0, 6, 6};
+    const Case cases[] = {
+        {"four a column or fewer", {5, 9, 1, 7, 3}, 2, TimingTable::graphPoints({5, 9, 1, 7, 3})},
+        {"no columns", {5, 9}, 0, TimingTable::graphPoints({5, 9})},
+        {"two columns of six", twelve, 2, {{0, 5}, {1, 9}, {2, 1}, {5, 4}, {6, 2}, {8, 8}, {9, 0}, {11, 6}}},
+        {"high before low",
+         {1, 9, 5, 0, 4, 4, 4, 4, 4, 4},
+         2,
+         {{0, 1}, {1, 9}, {3, 0}, {4, 4}, {5, 4}, {9, 4}}},
+        {"one column", twelve, 1, {{0, 5}, {1, 9}, {9, 0}, {11, 6}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TimingTable::decimatedPoints(c.points, c.columns), c.want) << c.what;
+}

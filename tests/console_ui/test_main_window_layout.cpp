@@ -326,7 +326,7 @@ const ControlRow kControls[] = {
     {"edtPassDate", "QDateEdit", nullptr, nullptr},
     {"edtPassTime", "QTimeEdit", nullptr, nullptr},
     {"mmoDegrade", "QPlainTextEdit", nullptr, nullptr},
-    {"mChrono", "QPlainTextEdit", nullptr, nullptr},
+    {"mChrono", "QListView", nullptr, nullptr},
     {"JvChart1", "QWidget", nullptr, nullptr},
     {"ComboBox1", "QComboBox", nullptr, nullptr},
     {"bMemList", "QPushButton", "List", nullptr},

@@ -151,6 +151,24 @@ TEST(Markup, OutsideTextEscapedShowsAsTyped)
     }
 }
 
+// Escaped outside text takes exactly the room of the same characters drawn
+// as one piece of plain text, whatever it escapes.
+TEST(Markup, OutsideTextEscapedIsAsWideAsTyped)
+{
+    QImage img = canvas({4, 4});
+    QPainter p(&img);
+    TGPGraphics g(p);
+    for (const char* typed : {"R&D", "R&D_v7.fvrn", "a<b", "a>b", "a\"b", "&&", "R&amp;D", "v&lt;1&gt;",
+                              "a&nbsp;b", "&quot;&", "x&"}) {
+        const QString t = QString::fromUtf8(typed);
+        QRect r(1, 0, 0, 0);
+        (void)DrawTextGdip(g, t, clNone, DT_CALCRECT, MakeGPFont(tahoma().Font), clBlack, r);
+        const MarkupResult m = measure(MarkupEscape(t));
+        EXPECT_EQ(m.Width, r.width() + 2) << typed;
+        EXPECT_EQ(m.PlainText, t) << typed;
+    }
+}
+
 TEST(Markup, WidthZeroBreaksOnlyAtLineBreaks)
 {
     const int gh = ghHeight();

@@ -396,6 +396,31 @@ TEST(FirmwareConfirmation, PlainTextShowsOutsideTextAsTyped)
                              "<br><i>vérifiez la compatibilité</i>"));
 }
 
+// A file name or version with "&" in it is drawn as the same name typed in
+// mark-up that needs no escaping: the pop-up as wide, its pixels the same.
+TEST(FirmwareConfirmation, AmpersandIsDrawnAsTyped)
+{
+    const auto shown = [](const QString& text) {
+        TLayeredMessageDialog d;
+        SetUpFirmwareConfirmation(d);
+        d.SetModal(false);
+        d.SetCaption(FirmwareConfirmationCaption());
+        d.HTMLText().SetText(text);
+        EXPECT_EQ(d.Execute(), mrOk);
+        const QImage img = d.Form() ? d.Form()->BackBuffer() : QImage();
+        d.CloseDialog(mrCancel);
+        return img;
+    };
+    const QImage escaped =
+        shown(FirmwareConfirmationText(QStringLiteral("R&D"), QStringLiteral("/home/tech/R&D_v7.fvrn")));
+    const QImage typed = shown(
+        QStringLiteral("<b>Mettre à jour le firmware ?</b><br><b>de:</b> R&D<br><b>vers:</b> R&D_v7.fvrn"
+                       "<br><i>vérifiez la compatibilité</i>"));
+    ASSERT_FALSE(typed.isNull());
+    EXPECT_EQ(escaped.size(), typed.size());
+    EXPECT_TRUE(escaped == typed) << "the confirmation is not drawn as the text typed";
+}
+
 TEST(FirmwareConfirmation, OnlyOkConfirms)
 {
     struct Case {

@@ -6,15 +6,55 @@
 
 #include "ui_chronos_page.h"
 
+#include <QAbstractListModel>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QLayout>
 #include <QLineSeries>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QValueAxis>
+
+// Lines made when the list shows them: a click costs the same at any length.
+class TimingTab::Lines : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void set(int count, std::function<QString(int)> line, QSize size)
+    {
+        beginResetModel();
+        count_ = count;
+        line_ = std::move(line);
+        size_ = size;
+        endResetModel();
+    }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : count_;
+    }
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= count_)
+            return {};
+        if (role == Qt::DisplayRole)
+            return line_(index.row());
+        if (role == Qt::SizeHintRole && size_.isValid())
+            return size_;
+        return {};
+    }
+
+private:
+    int count_ = 0;
+    std::function<QString(int)> line_;
+    QSize size_;
+};
 
 struct TimingTab::OwnPage {
     QWidget widget;
@@ -53,6 +93,8 @@ void TimingTab::bind()
     chart->addAxis(axisY_, Qt::AlignLeft);
     series_->attachAxis(axisX_);
     series_->attachAxis(axisY_);
+    lines_ = new Lines(this);
+    form_.mChrono->setModel(lines_);
     chart_ = new QChartView(chart, form_.JvChart1); // takes the chart
     form_.JvChart1->layout()->addWidget(chart_);
 
@@ -71,7 +113,7 @@ QWidget* TimingTab::page() const
     return own_ ? &own_->widget : nullptr;
 }
 
-QPlainTextEdit* TimingTab::mChrono() const
+QListView* TimingTab::mChrono() const
 {
     return form_.mChrono;
 }
@@ -91,9 +133,43 @@ QString TimingTab::filterItem() const
     return form_.ComboBox1->currentIndex() > 0 ? form_.ComboBox1->currentText() : QString();
 }
 
-void TimingTab::setLines(const QStringList& lines)
+void TimingTab::setLines(int count, std::function<QString(int)> line)
 {
-    form_.mChrono->setPlainText(lines.join(QLatin1Char('\n')));
+    // One size for every line (the list sizes them all as its first): that
+    // of the longer of the first and the last with room for a few more digits.
+    QSize size;
+    if (count > 0) {
+        const QString first = line(0);
+        const QString last = line(count - 1);
+        QListView* list = form_.mChrono;
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.text = (last.size() > first.size() ? last : first) + QStringLiteral("00000");
+        size = list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list);
+    }
+    lines_->set(count, std::move(line), size);
+}
+
+void TimingTab::showList(const std::optional<QString>& tail)
+{
+    auto places = std::make_shared<const std::vector<qint32>>(table_.filteredPlaces(filterItem()));
+    const int rows = static_cast<int>(places->size());
+    setLines(rows + (tail ? 1 : 0), [table = &table_, places, rows, tail, locale = locale_,
+                                     timeFormat = TimingTable::longTimeFormat(locale_)](int i) {
+        if (i >= rows)
+            return *tail;
+        const qint32 at = (*places)[static_cast<size_t>(i)];
+        return at < table->rows().size() ? TimingTable::listLine(table->rows()[at], locale, timeFormat)
+                                         : QString();
+    });
+}
+
+int TimingTab::graphColumns() const
+{
+    const QScreen* screen = chart_->screen();
+    return screen ? static_cast<int>(screen->geometry().width() * screen->devicePixelRatio()) : 4096;
 }
 
 void TimingTab::FillTimingFilter()
@@ -105,20 +181,32 @@ void TimingTab::FillTimingFilter()
 
 void TimingTab::bMemListClick()
 {
-    setLines(table_.listLines(filterItem(), locale_));
+    showList(std::nullopt);
 }
 
 void TimingTab::bMemExportClick()
 {
-    const QStringList lines = table_.csvLines(filterItem(), locale_);
-    setLines(lines);
+    auto places = std::make_shared<const std::vector<qint32>>(table_.filteredPlaces(filterItem()));
+    const int rows = static_cast<int>(places->size());
+    // The header, then one line per row.
+    const auto line = [table = &table_, places, locale = locale_,
+                       dateFormat = locale_.dateFormat(QLocale::ShortFormat),
+                       timeFormat = TimingTable::longTimeFormat(locale_)](int i) {
+        if (i == 0)
+            return TimingTable::csvHeader();
+        const qint32 at = (*places)[static_cast<size_t>(i - 1)];
+        return at < table->rows().size()
+                   ? TimingTable::csvLine(table->rows()[at], locale, dateFormat, timeFormat)
+                   : QString();
+    };
+    setLines(rows + 1, line);
     const QString proposed = TimingTable::exportPath(desktop_, table_.now().time());
     const QString path =
         prompter_->input(QStringLiteral("Enregistrer chronos"), QStringLiteral("path:"), proposed)
             .value_or(proposed);
     QByteArray bytes;
-    for (const QString& l : lines)
-        bytes += platform::toWin1252(l) + "\r\n";
+    for (int i = 0; i <= rows; ++i)
+        bytes += platform::toWin1252(line(i)) + "\r\n";
     const platform::FileWrite saved = platform::SaveFileSafely(path, bytes);
     if (!saved)
         prompter_->message(QStringLiteral("Enregistrer chronos"),
@@ -128,22 +216,20 @@ void TimingTab::bMemExportClick()
 
 void TimingTab::bMemGraphClick()
 {
-    bMemListClick();
-    series_->clear();
-    axisY_->setRange(0, TimingTable::kInitialYMax);
+    // The list, its mean after it, and the chart of the same rows: drawn
+    // from the points that show, each column's extremes kept.
     const TimingTable::Graph g = table_.graph(filterItem());
-    series_->replace(TimingTable::graphPoints(g.points));
+    showList(g.mean ? std::optional(TimingTable::meanLine(*g.mean)) : std::nullopt);
+    series_->replace(TimingTable::decimatedPoints(g.points, graphColumns()));
     axisX_->setRange(0, std::max<qsizetype>(g.points.size() - 1, 1));
     axisY_->setRange(0, g.yMax);
-    if (g.mean)
-        form_.mChrono->appendPlainText(TimingTable::meanLine(*g.mean));
 }
 
 void TimingTab::Button3Click()
 {
     if (!prompter_->confirm(QStringLiteral("Confirmation"), QStringLiteral("effacer toutes les valeurs ?")))
         return;
-    form_.mChrono->clear();
+    setLines(0, {});
     series_->clear();
     axisY_->setRange(0, TimingTable::kInitialYMax);
     table_.clear();

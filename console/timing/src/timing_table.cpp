@@ -88,6 +88,42 @@ QString TimingTable::longTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
+std::vector<qint32> TimingTable::filteredPlaces(const QString& item) const
+{
+    const std::optional<quint16> ins = filterValue(item);
+    std::vector<qint32> places;
+    places.reserve(static_cast<size_t>(rows_.size()));
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+        if (!ins || rows_[i].mINS == *ins)
+            places.push_back(static_cast<qint32>(i));
+    return places;
+}
+
+QString TimingTable::listLine(const TimingRow& r, const QLocale& locale, const QString& timeFormat)
+{
+    return QStringLiteral("[%1] %2 $%3 : %4ms")
+        .arg(r.mCOMTYPE)
+        .arg(locale.toString(r.mTIMESTAMP.time(), timeFormat), hex2(r.mINS))
+        .arg(r.mDELAY);
+}
+
+QString TimingTable::csvHeader()
+{
+    return CsvWriter(QLatin1Char(';'))
+        .line({QStringLiteral("mID"), QStringLiteral("mTIMESTAMP"), QStringLiteral("mCOMTYPE"),
+               QStringLiteral("mINS"), QStringLiteral("mDELAY")});
+}
+
+QString TimingTable::csvLine(const TimingRow& r, const QLocale& locale, const QString& dateFormat,
+                             const QString& timeFormat)
+{
+    return CsvWriter(QLatin1Char(';'))
+        .line({QString::number(r.mID),
+               locale.toString(r.mTIMESTAMP.date(), dateFormat) + QLatin1Char(' ') +
+                   locale.toString(r.mTIMESTAMP.time(), timeFormat),
+               QString::number(r.mCOMTYPE), QString::number(r.mINS), QString::number(r.mDELAY)});
+}
+
 QStringList TimingTable::listLines(const QString& item, const QLocale& locale) const
 {
     const QString timeFormat = longTimeFormat(locale);
@@ -95,27 +131,17 @@ QStringList TimingTable::listLines(const QString& item, const QLocale& locale) c
     QStringList lines;
     lines.reserve(rows.size());
     for (const TimingRow& r : rows)
-        lines.append(QStringLiteral("[%1] %2 $%3 : %4ms")
-                         .arg(r.mCOMTYPE)
-                         .arg(locale.toString(r.mTIMESTAMP.time(), timeFormat), hex2(r.mINS))
-                         .arg(r.mDELAY));
+        lines.append(listLine(r, locale, timeFormat));
     return lines;
 }
 
 QStringList TimingTable::csvLines(const QString& item, const QLocale& locale) const
 {
-    const CsvWriter csv(QLatin1Char(';'));
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     const QString timeFormat = longTimeFormat(locale);
-    QStringList lines{
-        csv.line({QStringLiteral("mID"), QStringLiteral("mTIMESTAMP"), QStringLiteral("mCOMTYPE"),
-                  QStringLiteral("mINS"), QStringLiteral("mDELAY")})};
+    QStringList lines{csvHeader()};
     for (const TimingRow& r : filtered(item))
-        lines.append(
-            csv.line({QString::number(r.mID),
-                      locale.toString(r.mTIMESTAMP.date(), dateFormat) + QLatin1Char(' ') +
-                          locale.toString(r.mTIMESTAMP.time(), timeFormat),
-                      QString::number(r.mCOMTYPE), QString::number(r.mINS), QString::number(r.mDELAY)}));
+        lines.append(csvLine(r, locale, dateFormat, timeFormat));
     return lines;
 }
 
@@ -123,7 +149,9 @@ TimingTable::Graph TimingTable::graph(const QString& item) const
 {
     Graph g;
     qint64 sum = 0;
-    for (const TimingRow& r : filtered(item)) {
+    const QList<TimingRow> rows = filtered(item);
+    g.points.reserve(rows.size());
+    for (const TimingRow& r : rows) {
         g.points.append(r.mDELAY);
         sum += r.mDELAY;
         if (r.mDELAY > g.yMax)
@@ -140,6 +168,34 @@ QList<QPointF> TimingTable::graphPoints(const QList<qint32>& points)
     out.reserve(points.size());
     for (qsizetype i = 0; i < points.size(); ++i)
         out.append(QPointF(static_cast<qreal>(i), points[i]));
+    return out;
+}
+
+QList<QPointF> TimingTable::decimatedPoints(const QList<qint32>& points, int columns)
+{
+    const qsizetype n = points.size();
+    if (columns < 1 || n <= 4 * qsizetype(columns))
+        return graphPoints(points);
+    QList<QPointF> out;
+    out.reserve(4 * columns);
+    for (qsizetype c = 0; c < columns; ++c) {
+        const qsizetype from = n * c / columns;
+        const qsizetype to = n * (c + 1) / columns;
+        qsizetype low = from;
+        qsizetype high = from;
+        for (qsizetype i = from + 1; i < to; ++i) {
+            if (points[i] < points[low])
+                low = i;
+            if (points[i] > points[high])
+                high = i;
+        }
+        qsizetype last = -1;
+        for (const qsizetype i : {from, std::min(low, high), std::max(low, high), to - 1}) {
+            if (i != last)
+                out.append(QPointF(static_cast<qreal>(i), points[i]));
+            last = i;
+        }
+    }
     return out;
 }
 

@@ -5,12 +5,14 @@
 #include <QLocale>
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QChartView;
 class QComboBox;
 class QLineSeries;
-class QPlainTextEdit;
+class QListView;
 class QValueAxis;
 class QWidget;
 
@@ -24,7 +26,7 @@ namespace platform
 class Prompter;
 }
 
-// The "Chronos" tab of the main window: list memo mChrono, line chart
+// The "Chronos" tab of the main window: list mChrono, line chart
 // JvChart1, filter list ComboBox1 and the buttons bMemList, bMemExport,
 // bMemGraph and Button3. It reads its page, calls the timing table and
 // writes its page; the rules live in TimingTable.
@@ -50,7 +52,8 @@ public:
 
     // The page built by the second constructor; null for a page that existed.
     [[nodiscard]] QWidget* page() const;
-    [[nodiscard]] QPlainTextEdit* mChrono() const;
+    // The list: it formats only the lines it shows.
+    [[nodiscard]] QListView* mChrono() const;
     [[nodiscard]] QWidget* JvChart1() const;
     [[nodiscard]] QChartView* chartView() const { return chart_; }
     [[nodiscard]] QComboBox* ComboBox1() const;
@@ -67,7 +70,12 @@ public slots:
 private:
     void bind();
     [[nodiscard]] QString filterItem() const;
-    void setLines(const QStringList& lines);
+    // count lines, line(i) each, into the list.
+    void setLines(int count, std::function<QString(int)> line);
+    // The rows the filter keeps, as lines of the list, then `tail` if any.
+    void showList(const std::optional<QString>& tail);
+    // Pixel columns the graph is decimated for: the widest it can be drawn.
+    [[nodiscard]] int graphColumns() const;
 
     TimingTable& table_;
     platform::Prompter* prompter_;
@@ -76,6 +84,8 @@ private:
     struct OwnPage;
     std::unique_ptr<OwnPage> own_; // the second constructor's page
     Ui::ChronosPage& form_;
+    class Lines;
+    Lines* lines_ = nullptr;        // the list's model, child of this
     QChartView* chart_ = nullptr;   // child of JvChart1
     QLineSeries* series_ = nullptr; // owned by the chart
     QValueAxis* axisX_ = nullptr;   // owned by the chart

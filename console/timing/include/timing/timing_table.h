@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // One measured command round trip.
 struct TimingRow {
@@ -51,6 +52,16 @@ public:
     [[nodiscard]] static std::optional<quint16> filterValue(const QString& item);
     [[nodiscard]] QList<TimingRow> filtered(const QString& item) const;
 
+    // Places in rows() of the rows a filter item keeps, in order.
+    [[nodiscard]] std::vector<qint32> filteredPlaces(const QString& item) const;
+    // One row's line of the list: "[-1] 14:03:27 $15 : 42ms" (timeFormat:
+    // longTimeFormat(locale)).
+    [[nodiscard]] static QString listLine(const TimingRow& r, const QLocale& locale,
+                                          const QString& timeFormat);
+    // The CSV export's header and one row's line.
+    [[nodiscard]] static QString csvHeader();
+    [[nodiscard]] static QString csvLine(const TimingRow& r, const QLocale& locale, const QString& dateFormat,
+                                         const QString& timeFormat);
     // "[-1] 14:03:27 $15 : 42ms" per row.
     [[nodiscard]] QStringList listLines(const QString& item, const QLocale& locale = QLocale()) const;
     // Header "mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY", then one line per row.
@@ -64,6 +75,11 @@ public:
     [[nodiscard]] Graph graph(const QString& item) const;
     // The points of a graph as drawn: x is the row's place in the list.
     [[nodiscard]] static QList<QPointF> graphPoints(const QList<qint32>& points);
+    // The same points for a chart `columns` pixels wide: of each column's
+    // points the first, the lowest, the highest and the last, in order, so
+    // that the line drawn keeps every column's extremes; all points when
+    // there are no more than four a column.
+    [[nodiscard]] static QList<QPointF> decimatedPoints(const QList<qint32>& points, int columns);
     // "moyenne:40ms"
     [[nodiscard]] static QString meanLine(qint32 mean);
 
