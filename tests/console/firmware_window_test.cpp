@@ -1016,6 +1016,14 @@ const UpdateControl kUpdateControls[] = {
     {"RefreshUsb", "RefreshUSB", [](UpdateBench& b) { b.w->form().bRefreshUSB->click(); }, linkState},
     // "Gache" opens the chosen reader's link first.
     {"Strike", "liaison", [](UpdateBench& b) { b.w->form().bGache->click(); }, linkState},
+    // A frame through the UDP tunnel leaves the reader's link.
+    {"Tunnel", "UDP",
+     [](UpdateBench& b) {
+         b.w->form().eMac->setText(QStringLiteral(":00:20:4A:00:01:94"));
+         b.w->form().Edit5->setText(QStringLiteral(":37:00:01:00"));
+         b.w->form().bSendUDP->click();
+     },
+     linkState},
     {"ConfigXport", "telnet",
      [](UpdateBench& b) {
          b.w->form().cbSerial->click();
