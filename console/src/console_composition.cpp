@@ -25,7 +25,7 @@ ConsoleComposition::ConsoleComposition(TfPrincipale& window, Tdm01& module) : wi
     mediator_ = std::make_unique<ConsoleMediator>(
         window_, *runner_, module_,
         ConsoleMediator::Session{session.Readers, session.LastData, window_.Network, window_.DesktopFolder,
-                                 session.LaunchMode, session.CentreCode, session.CentreIndex});
+                                 session.LaunchMode, session.CentreCode, session.CentreIndex, session});
 
     // Each area is lent as soon as it is built: the next ones may reach it
     // through the window's handlers.

@@ -4,6 +4,7 @@
 #include "reader_discovery.h"
 #include "reader_list_controller.h"
 
+#include "firmware/firmware_script.h"
 #include "link/tdm01.h"
 #include "module/udp_client_controller.h"
 #include "platform/network_info.h"
@@ -11,6 +12,7 @@
 #include "readertools/card_test_group.h"
 #include "runner/command_runner.h"
 #include "runner/window_port.h"
+#include "session/console_session.h"
 #include "versionconfig/version_config_controller.h"
 
 #include "firmware/play_list_controller.h"
@@ -66,6 +68,15 @@ void ConsoleMediator::delay(int ms)
 bool ConsoleMediator::busy() const
 {
     return runner_.busy();
+}
+
+bool ConsoleMediator::refusedDuringUpdate(const QString& what)
+{
+    if (!session_.state.UpdateRunning())
+        return false;
+    console_.logDebug(firmware::UpdateRefusalLine(what), false);
+    console_.showStatus(firmware::UpdateRunningText());
+    return true;
 }
 
 int ConsoleMediator::readerNumber() const

@@ -14,6 +14,7 @@ class ModuleTunnel;
 class ReaderDiscovery;
 class ReaderListController;
 class Readers;
+class ConsoleSession;
 class Tdm01;
 class VersionConfigController;
 class WindowPort;
@@ -62,6 +63,7 @@ public:
         const int& launchMode; // 0 none
         const QString& centreCode;
         const int& centreIndex;
+        const ConsoleSession& state; // where the firmware update stands
     };
 
     ConsoleMediator(WindowPort& console, CommandRunner& runner, Tdm01& module, const Session& session);
@@ -73,6 +75,7 @@ public:
     void alert(const QString& header, const QString& text, quint32 colour, int seconds) override;
     void delay(int ms) override;
     [[nodiscard]] bool busy() const override;
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what) override;
     [[nodiscard]] int readerNumber() const override;
     [[nodiscard]] int versionNumber() const override;
     [[nodiscard]] bool readerSelected() const override;

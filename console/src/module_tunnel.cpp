@@ -43,7 +43,8 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
 {
     pages::CommandResult failed;
     failed.writeFailed = true;
-    if (macAndFrame.size() < kMacSize)
+    // The tunnel leaves the reader's link: not while an update runs on it.
+    if (macAndFrame.size() < kMacSize || console_.refusedDuringUpdate(QStringLiteral("UDP")))
         return failed;
     const platform::NetworkInfo* network = host_.network();
     const std::optional<QString> computed = network ? TunnelBroadcastAddress(*network) : std::nullopt;

@@ -60,13 +60,13 @@ bool ReaderDiscovery::scriptRunning() const
     return host_.scriptState() != SCR_OFF;
 }
 
-bool ReaderDiscovery::refusedDuringUpdate()
+bool ReaderDiscovery::refusedDuringUpdate(const QString& what)
 {
-    // A discovery would take the reader from the update: it could be left in
-    // its boot loader.
-    if (!scriptRunning())
+    // A discovery or a new USB listing would take the reader from the update:
+    // it could be left in its boot loader.
+    if (!host_.updateRunning())
         return false;
-    console_.logDebug(QStringLiteral("-listage refusé: ") + firmware::UpdateRunningText(), false);
+    console_.logDebug(firmware::UpdateRefusalLine(what), false);
     console_.showStatus(firmware::UpdateRunningText());
     return true;
 }
@@ -109,7 +109,7 @@ void ReaderDiscovery::bDetectClick()
     host_.presetLampsOff();
     if (host_.busy())
         return;
-    if (refusedDuringUpdate())
+    if (refusedDuringUpdate(QStringLiteral("listage")))
         return;
     dm_.rescan().setRescanInterval(100);
     pages_.readers.bDetect->setEnabled(false);
@@ -129,7 +129,7 @@ void ReaderDiscovery::requestDetection()
 int ReaderDiscovery::DetectionLecteurs()
 {
     console_.logDebug(QStringLiteral(">DetectionLecteurs"), false);
-    if (refusedDuringUpdate())
+    if (refusedDuringUpdate(QStringLiteral("listage")))
         return 0;
     const bool any = pages_.readers.cbUSB->isChecked() || pages_.readers.cbCom->isChecked() ||
                      pages_.readers.cbIP->isChecked();
@@ -385,7 +385,7 @@ void ReaderDiscovery::Listage1Click()
 
 void ReaderDiscovery::RefreshUSBClick()
 {
-    if (!pages_.readers.cbUSB->isChecked())
+    if (refusedDuringUpdate(QStringLiteral("RefreshUSB")) || !pages_.readers.cbUSB->isChecked())
         return;
     console_.logDebug(QStringLiteral("-Refreshing USB..."), false);
     dm_.usbListing().JvHidDeviceChange();

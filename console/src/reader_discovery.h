@@ -88,8 +88,9 @@ private:
     // The update script's state as the rescan sees it.
     [[nodiscard]] bool scriptRunning() const;
     [[nodiscard]] QString scriptPosition() const;
-    // While an update runs a discovery is refused, with a word to the operator.
-    bool refusedDuringUpdate();
+    // While an update runs a discovery or a USB refresh is refused, with a
+    // word to the operator ("-<what> refusé: ...").
+    bool refusedDuringUpdate(const QString& what);
     // A listing, then the "fmi" one when asked for and no reply came meanwhile.
     void listWithFmi();
 

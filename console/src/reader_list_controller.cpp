@@ -93,7 +93,7 @@ void ReaderListController::bind()
         // or a discovery runs the choice stays as it is.
         if (id == s_.readers.selectedIndex())
             return;
-        if (host_.busy()) {
+        if (refusedDuringUpdate(QStringLiteral("lecteur")) || host_.busy()) {
             checkSelectedItem();
             return;
         }
@@ -281,7 +281,7 @@ void ReaderListController::EditReaderEntry(int index)
 
 void ReaderListController::ModifierClick()
 {
-    if (host_.busy())
+    if (refusedDuringUpdate(QStringLiteral("modifier")) || host_.busy())
         return;
     const std::optional<int> index = s_.readers.modifyIndex();
     if (!index)
@@ -292,7 +292,7 @@ void ReaderListController::ModifierClick()
 
 void ReaderListController::AjouterClick()
 {
-    if (host_.busy())
+    if (refusedDuringUpdate(QStringLiteral("ajouter")) || host_.busy())
         return;
     const int before = s_.readers.count();
     EditReaderEntry(s_.readers.addIndex());
@@ -307,7 +307,7 @@ bool ReaderListController::OpenReaderLink(bool open)
     if (open && host_.closing())
         return false;
     const TLecteur* selected = s_.readers.selectedEntry();
-    if (!selected)
+    if (!selected || refusedDuringUpdate(QStringLiteral("liaison")))
         return false;
     const TLecteur entry = *selected;
     s_.current.Link = kLinkNone;
@@ -416,7 +416,7 @@ void ReaderListController::QueryReaderInfo()
 
 void ReaderListController::JvLED4Click()
 {
-    if (runner_.busy())
+    if (refusedDuringUpdate(QStringLiteral("Lect. IP")) || runner_.busy())
         return;
     if (dm_.TcpConnected())
         dm_.CloseTcp();
@@ -449,7 +449,7 @@ void ReaderListController::JvLED4Click()
 
 void ReaderListController::JvLED5Click()
 {
-    if (runner_.busy())
+    if (refusedDuringUpdate(QStringLiteral("Lect. COM")) || runner_.busy())
         return;
     if (dm_.ComPortOpen())
         dm_.CloseComPort();
@@ -476,6 +476,12 @@ void ReaderListController::JvLED5Click()
 
 void ReaderListController::cbUSBClick()
 {
+    if (restoring_)
+        return;
+    if (refusedDuringUpdate(QStringLiteral("USBs"))) {
+        restoreBox(pages_.readers.cbUSB);
+        return;
+    }
     if (pages_.readers.JvLED6->property("active").toBool())
         host_.closeMessageServer();
     dm_.usbListing().SetUsbActive(pages_.readers.cbUSB->isChecked());
@@ -483,10 +489,9 @@ void ReaderListController::cbUSBClick()
 
 bool ReaderListController::refusedDuringUpdate(const QString& what)
 {
-    if (host_.scriptState() == SCR_OFF)
+    if (!host_.updateRunning())
         return false;
-    console_.logDebug(QLatin1Char('-') + what + QStringLiteral(" refusé: ") + firmware::UpdateRunningText(),
-                      false);
+    console_.logDebug(firmware::UpdateRefusalLine(what), false);
     console_.showStatus(firmware::UpdateRunningText());
     return true;
 }

@@ -54,6 +54,9 @@ public:
     // Position of the firmware update script.
     [[nodiscard]] virtual TScriptState scriptState() const = 0;
     [[nodiscard]] virtual TScriptStep scriptStep() const = 0;
+    // A firmware update is confirmed or runs: it keeps its link, port,
+    // address and reader until it ends.
+    [[nodiscard]] virtual bool updateRunning() const { return scriptState() != SCR_OFF; }
 };
 
 // The reader list and the connection to one reader: the items of rgReader,
@@ -129,8 +132,9 @@ private:
     void bind();
     [[nodiscard]] bool usbReaderPresent() const;
     [[nodiscard]] QString title() const;
-    // A link box or the reader address changed while an update runs: the
-    // change is refused and undone, so that the update keeps its link.
+    // A change of the link, the port, the address or the chosen reader asked
+    // while an update runs: refused (logged as "-<what> refusé: ..."), so that
+    // the update keeps its link; the caller leaves its box or item as it was.
     [[nodiscard]] bool refusedDuringUpdate(const QString& what);
     void restoreBox(QAbstractButton* box);
     void moveGridItems(QGridLayout& grid, int perColumn);

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] platform::NetworkInfo& network() override { return *network_; }
     [[nodiscard]] TScriptState scriptState() const override { return session_.ScriptState(); }
     [[nodiscard]] TScriptStep scriptStep() const override { return session_.ScriptStep(); }
+    [[nodiscard]] bool updateRunning() const override { return session_.UpdateRunning(); }
 
 private:
     Ui::TfPrincipale& forms_;

@@ -11,6 +11,13 @@ SerialLink::SerialLink(QObject* parent) : Link(parent)
     });
 }
 
+void SerialLink::takeArrived()
+{
+    // A read the system holds is signalled at once, and handed on by it.
+    if (port_.isOpen() && port_.bytesAvailable() == 0)
+        (void)port_.waitForReadyRead(0);
+}
+
 SerialLink::~SerialLink()
 {
     QObject::disconnect(&port_, nullptr, this, nullptr);

@@ -154,6 +154,20 @@ QByteArray TcpLink::readPiece()
     return bytes;
 }
 
+void TcpLink::takeArrived()
+{
+    if (!isOpen())
+        return;
+    // What the system holds goes into the socket's buffer, then on.
+    if (socket_.bytesAvailable() == 0)
+        (void)socket_.waitForReadyRead(0);
+    if (!isOpen())
+        return;
+    const QByteArray bytes = readPiece();
+    if (!bytes.isEmpty())
+        emit bytesArrived(bytes);
+}
+
 void TcpLink::queueRead()
 {
     if (readQueued_)

@@ -3,7 +3,10 @@
 // simulated reader over TCP and over USB HID.
 #include "firmware_area.h"
 #include "forwarding_hid.h"
+#include "reader_list_controller.h"
+#include "readers_area.h"
 #include "test_console.h"
+#include "tfrmreader.h"
 #include "ui_tfprincipale.h"
 
 #include "dialogs/layered_message_dialog.h"
@@ -15,6 +18,7 @@
 #include "platform/fake_hid_backend.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
+#include "readersim/pty_endpoint.h"
 #include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
@@ -22,10 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -89,6 +95,23 @@ void press(QWidget* form, int key)
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(form, &down);
     QApplication::sendEvent(form, &up);
+}
+
+// The file the prompter hands to "Firmware", written in dir, and the
+// confirmation answered "Ok" once it shows. False when the file was not written.
+bool PrepareUpdate(const QTemporaryDir& dir, platform::ScriptedPrompter& prompter,
+                   TLayeredMessageDialog& confirmation, Shown& shown, const QByteArray& file = kFile)
+{
+    QFile f(dir.filePath(QStringLiteral("new.fvrn")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
+        return false;
+    f.close();
+    prompter.answerText(f.fileName());
+    whenShown(confirmation, shown, [](TLayeredMessageDialogForm* form) {
+        press(form, Qt::Key_Right);
+        press(form, Qt::Key_Return);
+    });
+    return true;
 }
 
 class FirmwareWindow : public ::testing::Test
@@ -230,16 +253,7 @@ protected:
         w->form().eNumLect->setValue(1);
         w->form().bFirmware->setEnabled(true);
         w->runner().setReplyTimeout(100);
-        QFile f(dir.filePath(QStringLiteral("new.fvrn")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFile);
-        f.close();
-        prompter.answerText(f.fileName());
-        whenShown(usb.app->composition->firmware().confirmation(), shown,
-                  [](TLayeredMessageDialogForm* form) {
-                      press(form, Qt::Key_Right);
-                      press(form, Qt::Key_Return);
-                  });
+        ASSERT_TRUE(PrepareUpdate(dir, prompter, usb.app->composition->firmware().confirmation(), shown));
     }
 
     void setStepTimeout(milliseconds step)
@@ -800,15 +814,7 @@ protected:
         s.rescanInterval = milliseconds(100);
         s.watchdogPauses = false;
         app->composition->firmware().controller().setTimings(s);
-        QFile f(dir.filePath(QStringLiteral("new.fvrn")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFile);
-        f.close();
-        prompter.answerText(f.fileName());
-        whenShown(app->composition->firmware().confirmation(), shown, [](TLayeredMessageDialogForm* form) {
-            press(form, Qt::Key_Right);
-            press(form, Qt::Key_Return);
-        });
+        ASSERT_TRUE(PrepareUpdate(dir, prompter, app->composition->firmware().confirmation(), shown));
     }
 
     // The instruction of every output report written to the device, in order.
@@ -895,5 +901,252 @@ INSTANTIATE_TEST_SUITE_P(Device, FirmwareWindowOverUsb,
                          ::testing::Values(UsbReturn{"BackAfter2500ms", 2500, true, {"54", "54"}},
                                            UsbReturn{"NeverBack", -1, false, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the reader being updated sits.
+enum class UpdateLink { Tcp, Pty, Usb };
+
+// A console updating reader 1 over one link, with reader 2 over TCP at
+// 127.0.0.2 beside it in the reader list; reader 1 is chosen and its link
+// open, as the operator leaves it after choosing it.
+struct UpdateBench {
+    explicit UpdateBench(UpdateLink link)
+    {
+        EXPECT_TRUE(dir.isValid());
+        readersim::ReaderConfig cfg;
+        cfg.number = 1;
+        cfg.rebootMs = 300;
+        cfg.scrambling = false;
+        cfg.usb = link == UpdateLink::Usb;
+        reader = sim.addReader(cfg);
+        readersim::ReaderConfig second;
+        second.number = 2;
+        second.scrambling = false;
+        other = sim.addReader(second);
+        EXPECT_NE(sim.addTcp(other, QHostAddress(QStringLiteral("127.0.0.2")), 10001), nullptr);
+        if (link == UpdateLink::Tcp) {
+            EXPECT_NE(sim.addTcp(reader, QHostAddress::LocalHost, 10001), nullptr);
+        }
+
+        app = StartConsole(FakeServices(
+            &catalogue, link == UpdateLink::Usb ? std::make_unique<ForwardingHid>(sim.hid()) : nullptr));
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Prompter = &prompter;
+        StartNow(*w);
+        Ui::TfPrincipale& ui = w->form();
+        ui.cbSynchro->setChecked(false);
+        for (QCheckBox* box : {ui.cbIP, ui.cbCom, ui.cbUSB}) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(box != ui.cbUSB || link == UpdateLink::Usb);
+        }
+        ui.eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
+        w->form().eNumLect->setValue(1);
+        w->runner().setReplyTimeout(TestMs(1000)); // every command but the listings of the reboot is answered
+
+        ReaderListController& list = app->composition->readers().list();
+        if (link == UpdateLink::Tcp) {
+            list.AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"), QStringLiteral("Q6/7 IP"), QString(),
+                                false, false);
+        } else if (link == UpdateLink::Pty) {
+            readersim::PtyEndpoint* pty = sim.addPty(reader);
+            EXPECT_NE(pty, nullptr);
+            const int com = pty ? RegisterPortQuietly(*catalogue, pty->slavePath()) : 0;
+            list.AddReaderEntry(com, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+        } else {
+            dm->usbListing().SetUsbActive(true);
+            sim.addHid(reader);
+            EXPECT_EQ(PumpWait::wait(TestMs(5000), [&] { return dm->usbListing().UsbReaderBound(); }),
+                      PumpWait::Result::Done);
+            dm->rescan().stopRescan(); // no discovery of the bound reader meanwhile
+            list.AddReaderEntry(kLinkUsb, 1, QString(), QStringLiteral("Q6/7"), QString(), false, false);
+        }
+        list.AddReaderEntry(kLinkIp, 2, QStringLiteral("127.0.0.2"), QStringLiteral("Q6/7 IP"), QString(),
+                            false, false);
+        // Reader 1 chosen as the operator chooses it: its link opens and it is listed.
+        item(0)->click();
+        EXPECT_EQ(w->session().CurrentReader.Link, w->session().Readers.entry(0).Link);
+        EXPECT_TRUE(readersim::TakenCommands(other->engine().log()).isEmpty());
+        reader->engine().clearLog();
+        w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
+        ui.bFirmware->setEnabled(true);
+
+        firmware::FirmwareScriptSettings s;
+        s.stepTimeout = milliseconds(TestMs(10000));
+        // The listing after the boot loader waits this long with no command
+        // in flight: the clicks come then.
+        s.rescanInterval = milliseconds(300);
+        s.rebootRescan = milliseconds(400);
+        s.watchdogPauses = false;
+        app->composition->firmware().controller().setTimings(s);
+        EXPECT_TRUE(PrepareUpdate(dir, prompter, app->composition->firmware().confirmation(), shown));
+        // A reader dialog that comes up is counted and closed.
+        QObject::connect(&dialogWatch, &QTimer::timeout, [this] {
+            for (TfrmReader* d : w->findChildren<TfrmReader*>())
+                if (d->isVisible()) {
+                    ++dialogs;
+                    d->reject();
+                }
+        });
+        dialogWatch.start(10);
+    }
+
+    [[nodiscard]] QAbstractButton* item(int i) const
+    {
+        return w->form().rgReader->findChild<QAbstractButton*>(QStringLiteral("rgReader_%1").arg(i));
+    }
+
+    QTemporaryDir dir;
+    readersim::Simulator sim;
+    readersim::SimulatedReader* reader = nullptr; // reader 1, updated
+    readersim::SimulatedReader* other = nullptr;  // reader 2
+    platform::SerialCatalogue* catalogue = nullptr;
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+    Shown shown;
+    QTimer dialogWatch;
+    int dialogs = 0; // reader dialogs that came up
+};
+
+// A control that can change the reader's link, port or address, or the
+// chosen reader: how it is clicked, what its refusal names, and what of it
+// must stay as it was.
+struct UpdateControl {
+    const char* name;
+    const char* refused;
+    std::function<void(UpdateBench&)> click;
+    std::function<QString(UpdateBench&)> state;
+};
+
+QString boxState(QCheckBox* box)
+{
+    return box->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+}
+
+QString readerListState(UpdateBench& b)
+{
+    QStringList items;
+    for (int i = 0; QAbstractButton* item = b.item(i); ++i)
+        items << (item->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + item->text();
+    return items.join(QLatin1Char('|')) + QStringLiteral(" chosen:") +
+           QString::number(b.w->session().Readers.selectedIndex()) + QStringLiteral(" dialogs:") +
+           QString::number(b.dialogs);
+}
+
+QString linkState(UpdateBench& b)
+{
+    return QStringLiteral("link:%1 tcp:%2 com:%3/%4 usb:%5 asked:%6")
+        .arg(b.w->session().CurrentReader.Link)
+        .arg(b.dm->tcpLink().isOpen() ? b.dm->TcpAddress() : QStringLiteral("closed"))
+        .arg(b.dm->ComPortOpen())
+        .arg(b.dm->ComPortNumber())
+        .arg(b.dm->usbLink().isOpen())
+        .arg(static_cast<int>(b.prompter.asked().size()));
+}
+
+const UpdateControl kUpdateControls[] = {
+    {"ReaderItem", "lecteur", [](UpdateBench& b) { b.item(1)->click(); }, readerListState},
+    {"Modifier", "modifier", [](UpdateBench& b) { b.w->form().actModifier->trigger(); }, readerListState},
+    {"Ajouter", "ajouter", [](UpdateBench& b) { b.w->form().actAjouter->trigger(); }, readerListState},
+    {"LectIp", "Lect. IP", [](UpdateBench& b) { QTest::mouseClick(b.w->form().JvLED4, Qt::LeftButton); },
+     linkState},
+    {"LectCom", "Lect. COM", [](UpdateBench& b) { QTest::mouseClick(b.w->form().JvLED5, Qt::LeftButton); },
+     linkState},
+    {"Usbs", "USBs", [](UpdateBench& b) { b.w->form().cbUSB->click(); },
+     [](UpdateBench& b) { return boxState(b.w->form().cbUSB) + linkState(b); }},
+    {"Coms", "COMs", [](UpdateBench& b) { b.w->form().cbCom->click(); },
+     [](UpdateBench& b) { return boxState(b.w->form().cbCom) + linkState(b); }},
+    {"Ip", "IP", [](UpdateBench& b) { b.w->form().cbIP->click(); },
+     [](UpdateBench& b) { return boxState(b.w->form().cbIP) + linkState(b); }},
+    {"Address", "adresse IP",
+     [](UpdateBench& b) {
+         b.w->form().eAddrIpLect->selectAll();
+         QTest::keyClicks(b.w->form().eAddrIpLect, QStringLiteral("10.0.0.9"));
+     },
+     [](UpdateBench& b) { return b.w->form().eAddrIpLect->text() + linkState(b); }},
+    {"RefreshUsb", "RefreshUSB", [](UpdateBench& b) { b.w->form().bRefreshUSB->click(); }, linkState},
+    // "Gache" opens the chosen reader's link first.
+    {"Strike", "liaison", [](UpdateBench& b) { b.w->form().bGache->click(); }, linkState},
+    // A frame through the UDP tunnel leaves the reader's link.
+    {"Tunnel", "UDP",
+     [](UpdateBench& b) {
+         b.w->form().eMac->setText(QStringLiteral(":00:20:4A:00:01:94"));
+         b.w->form().Edit5->setText(QStringLiteral(":37:00:01:00"));
+         b.w->form().bSendUDP->click();
+     },
+     linkState},
+    {"ConfigXport", "telnet",
+     [](UpdateBench& b) {
+         b.w->form().cbSerial->click();
+         b.w->form().bWTelnet->click();
+     },
+     linkState},
+};
+
+void PrintTo(UpdateLink link, std::ostream* os)
+{
+    *os << (link == UpdateLink::Tcp ? "Tcp" : link == UpdateLink::Pty ? "Pty" : "Usb");
+}
+
+class UpdateControls : public ::testing::TestWithParam<UpdateLink>
+{
+};
+
+// While the update runs, with no command in flight, each control is clicked
+// in an update of its own: it is refused with the update's message, its box,
+// item or link stays as it was, the other reader gets nothing and the update
+// completes on its reader.
+TEST_P(UpdateControls, EachIsRefusedAndTheUpdateCompletes)
+{
+    for (const UpdateControl& c : kUpdateControls) {
+        SCOPED_TRACE(c.name);
+        UpdateBench b(GetParam());
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        struct Seen {
+            bool done = false;
+            QString before;
+            QString after;
+        } seen;
+        // Once the listing step has begun, the first pass of the event loop
+        // comes in its pause: no command waits then.
+        firmware::FirmwareController& fw = b.app->composition->firmware().controller();
+        QObject::connect(&fw, &firmware::FirmwareController::debugLine, &fw, [&](const QString& line) {
+            if (line != QStringLiteral("-script:SCRP_LISTAGE"))
+                return;
+            QTimer::singleShot(0, &fw, [&] {
+                if (seen.done || b.w->session().ScriptState() == SCR_OFF || b.w->runner().busy())
+                    return;
+                seen.done = true;
+                seen.before = c.state(b);
+                c.click(b);
+                seen.after = c.state(b);
+            });
+        });
+        QSignalSpy finished(&fw, &firmware::FirmwareController::scriptFinished);
+        b.w->form().bFirmware->click();
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(TestMs(30000)));
+        ASSERT_TRUE(seen.done);
+        EXPECT_EQ(seen.after.toStdString(), seen.before.toStdString());
+        const QString debug = MemoText(*b.w, b.w->form().MemoDebug);
+        EXPECT_TRUE(debug.contains(firmware::UpdateRefusalLine(q(c.refused))));
+        EXPECT_TRUE(finished.first().first().toBool());
+        EXPECT_EQ(b.reader->engine().versionText(), QByteArray("Reader V 5.71"));
+        EXPECT_TRUE(readersim::TakenCommands(b.other->engine().log()).isEmpty())
+            << readersim::TakenCommands(b.other->engine().log()).join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(b.dialogs, 0);
+        const QStringList main = MemoText(*b.w, b.w->form().MainMemo).split(QLatin1Char('\n'));
+        EXPECT_TRUE(main.contains(q("-Firmware lecteur mis à jour avec succès.")));
+        EXPECT_FALSE(main.contains(firmware::ReaderInBootLoaderText()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, UpdateControls,
+                         ::testing::Values(UpdateLink::Tcp, UpdateLink::Pty, UpdateLink::Usb),
+                         [](const auto& info) {
+                             return std::string(info.param == UpdateLink::Tcp   ? "Tcp"
+                                                : info.param == UpdateLink::Pty ? "Pty"
+                                                                                : "Usb");
+                         });
 
 } // namespace

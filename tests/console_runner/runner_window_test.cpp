@@ -11,6 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 namespace
 {
 
@@ -135,3 +149,160 @@ TEST_F(RunnerWindow, ConnectedAddressFillsTheAddressFields)
     EXPECT_EQ(receivedAtLast(QByteArray::fromHex("fd0115000000ec")), QByteArray::fromHex("fd0115000000ec"));
     EXPECT_TRUE(w->runner().replyOk());
 }
+
+namespace
+{
+
+// A reader on a thread of its own: it answers the listing on its side of a
+// TCP connection or a pty the moment it has read it, whatever the console's
+// thread is doing.
+class ThreadReader
+{
+public:
+    enum class Kind { Tcp, Pty };
+
+    explicit ThreadReader(Kind kind)
+    {
+        if (kind == Kind::Pty) {
+            char name[256] = {};
+            // The slave side stays open here too: with none open, the
+            // master reads end.
+            if (openpty(&fd_, &slave_, name, nullptr, nullptr) == 0) {
+                termios raw{};
+                ::tcgetattr(slave_, &raw);
+                ::cfmakeraw(&raw);
+                ::tcsetattr(slave_, TCSANOW, &raw);
+                path_ = QString::fromLocal8Bit(name);
+            }
+            thread_ = std::thread([this] { answer(fd_); });
+            return;
+        }
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(10001);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(listener_, 1) != 0)
+            return;
+        thread_ = std::thread([this] {
+            if (!ready(listener_))
+                return;
+            fd_ = ::accept(listener_, nullptr, nullptr);
+            answer(fd_);
+        });
+    }
+    ~ThreadReader()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        for (int fd : {fd_, slave_, listener_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    [[nodiscard]] const QString& path() const { return path_; } // the pty's console side
+    [[nodiscard]] bool replied() const { return replied_; }
+
+private:
+    // Readable within the ceiling, unless the test is over.
+    bool ready(int fd) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!stop_ && t.elapsed() < TestMs(10000)) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0)
+                return true;
+        }
+        return false;
+    }
+    void answer(int fd)
+    {
+        const QByteArray listing = QByteArray::fromHex("fd00540000"
+                                                       "00ae");
+        QByteArray got;
+        while (got.size() < listing.size() && ready(fd)) {
+            char buf[64];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return;
+            got.append(buf, n);
+        }
+        if (got != listing)
+            return;
+        const QByteArray reply = QByteArray::fromHex("fd015400901d");
+        replied_ = ::write(fd, reply.constData(), size_t(reply.size())) == reply.size();
+    }
+
+    int listener_ = -1;
+    int fd_ = -1;
+    int slave_ = -1;
+    QString path_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> replied_{false};
+};
+
+class HeldUpThread : public ::testing::TestWithParam<ThreadReader::Kind>
+{
+};
+
+} // namespace
+
+// The console's thread held up from the start of a command's wait until its
+// reply time-out has passed (a long handler, a loaded machine), while the
+// reader answered at once: the reply that reached the link in time is the
+// command's, not a silence.
+TEST_P(HeldUpThread, AReplyThatArrivedInTimeIsTaken)
+{
+    ThreadReader reader(GetParam());
+    platform::SerialCatalogue* catalogue = nullptr;
+    std::unique_ptr<ConsoleApp> app = StartConsole(FakeServices(&catalogue));
+    TfPrincipale& w = *app->window;
+    platform::ScriptedPrompter prompter;
+    w.Prompter = &prompter;
+    StartNow(w);
+    w.form().cbSynchro->setChecked(false);
+    // The frame goes out whole, with no pause after it: the wait comes next.
+    w.form().eWait1->setText("0");
+    w.form().eWait2->setText("0");
+    if (GetParam() == ThreadReader::Kind::Tcp) {
+        w.session().CurrentReader.Link = kLinkIp;
+        ASSERT_TRUE(w.ConnectTcpReader(QStringLiteral("127.0.0.1")));
+    } else {
+        ASSERT_FALSE(reader.path().isEmpty());
+        const int com = RegisterPortQuietly(*catalogue, reader.path());
+        ASSERT_TRUE(app->dm01->OpenComPort(com));
+        w.session().CurrentReader.Link = com;
+    }
+    constexpr int kTimeoutMs = 100;
+    w.runner().setReplyTimeout(kTimeoutMs);
+    QElapsedTimer sent;
+    QTimer::singleShot(0, &w, [&] {
+        // Nothing of the event loop runs until the reader has answered and
+        // the time-out is well past.
+        while (!reader.replied() && sent.elapsed() < TestMs(10000))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (sent.elapsed() < 3 * kTimeoutMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    sent.start();
+    const std::optional<pages::CommandResult> r =
+        w.runner().SendCommand(QStringLiteral("0"), QStringLiteral("54"), QStringLiteral("0"),
+                               QStringLiteral("0"), QStringLiteral("0"), true);
+    ASSERT_TRUE(reader.replied());
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->timedOut);
+    EXPECT_TRUE(r->ok);
+    EXPECT_EQ(r->status, 0x90);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HeldUpThread,
+                         ::testing::Values(ThreadReader::Kind::Tcp, ThreadReader::Kind::Pty),
+                         [](const auto& info) {
+                             return std::string(info.param == ThreadReader::Kind::Tcp ? "Tcp" : "Pty");
+                         });

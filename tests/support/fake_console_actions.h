@@ -32,6 +32,8 @@ public:
     QList<actions::ReaderPreset> presets;
 
     bool commandBusy = false;
+    bool updating = false; // a firmware update runs
+    QStringList refusals;  // what was refused while it ran
     bool linkOpens = true;
     bool configurationWritable = true; // "Ecrire Config" enabled
     QString desktop;
@@ -74,6 +76,12 @@ public:
             onDelay(ms);
     }
     [[nodiscard]] bool busy() const override { return commandBusy; }
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what) override
+    {
+        if (updating)
+            refusals.append(what);
+        return updating;
+    }
     [[nodiscard]] int readerNumber() const override { return reader; }
     [[nodiscard]] int versionNumber() const override { return version; }
     [[nodiscard]] bool readerSelected() const override { return selected; }

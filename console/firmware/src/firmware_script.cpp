@@ -52,6 +52,10 @@ QString UpdateRunningText()
 {
     return QStringLiteral("Mise à jour en cours...");
 }
+QString UpdateRefusalLine(const QString& what)
+{
+    return QLatin1Char('-') + what + QStringLiteral(" refusé: ") + UpdateRunningText();
+}
 QString FileFormatErrorText()
 {
     return QStringLiteral("Erreur format fichier");

@@ -192,6 +192,9 @@ void ModuleSetupController::boxesChangedFrom(bool network, bool serial)
 
 void ModuleSetupController::bWTelnetClick()
 {
+    // The set-up reboots the module and reconnects the reader's link.
+    if (s_.console && s_.console->refusedDuringUpdate(QStringLiteral("telnet")))
+        return;
     const QString target = net_.eAddrIPNew->text();
     const QString present = net_.eAddrIpLect->text();
     const ParsedAddress a = ParseDottedAddress(target);

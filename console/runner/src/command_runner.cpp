@@ -54,6 +54,14 @@ CommandRunner::~CommandRunner()
 void CommandRunner::replyTimedOut()
 {
     replyTimeout_.stop();
+    // A reply that reached the link in time is not lost because the thread
+    // was held up past the time-out (a long handler, a loaded machine): what
+    // the link holds is taken before the time-out is judged.
+    if (Link* link = closed_ ? nullptr : dm_.linkFor(console_.currentLink()))
+        link->takeArrived();
+    if (done_)
+        return;
+    replyTimeout_.stop();
     done_ = true;
     showTimeOut();
     timedOut_ = true;

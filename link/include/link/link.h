@@ -27,6 +27,10 @@ public:
     // The pieces one frame goes out in: the frame itself, or the USB reports
     // that carry it.
     [[nodiscard]] virtual QList<QByteArray> packets(const QByteArray& frame) const { return {frame}; }
+    // Hands on at once what the system already holds for this link, without
+    // waiting for the event loop's next pass (a reply time-out looks here
+    // before it is judged).
+    virtual void takeArrived() {}
 
 signals:
     void bytesArrived(const QByteArray& bytes);

@@ -23,6 +23,7 @@ public:
     [[nodiscard]] bool isOpen() const override { return port_.isOpen(); }
     // Queued and flushed at once: the senders time their pauses from here.
     qint64 write(const QByteArray& bytes) override;
+    void takeArrived() override;
 
 private:
     QSerialPort port_;

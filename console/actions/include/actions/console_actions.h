@@ -47,6 +47,10 @@ public:
 
     // CommandBusy: a command waits for its reply.
     [[nodiscard]] virtual bool busy() const = 0;
+    // While a firmware update is confirmed or runs, the reader's link, port
+    // and address stay as they are: true then, with the refusal of `what`
+    // logged and on the status line; false when no update runs.
+    [[nodiscard]] virtual bool refusedDuringUpdate(const QString& what) = 0;
 
     // The reader in use.
     [[nodiscard]] virtual int readerNumber() const = 0;    // eNumLect

@@ -109,7 +109,7 @@ public:
 
     [[nodiscard]] const QString& FirmwareFile() const { return firmwareFile_; }
     // An update is confirmed and about to start, or runs.
-    [[nodiscard]] bool updateRunning() const;
+    [[nodiscard]] bool updateRunning() const override;
     // The script under way (null when none): its state and step name the
     // dispatcher's log lines.
     [[nodiscard]] const FirmwareScript* script() const { return script_.get(); }

@@ -185,5 +185,7 @@ private:
 [[nodiscard]] QString ReaderInBootLoaderText();
 // Asked of the operator while an update runs.
 [[nodiscard]] QString UpdateRunningText(); // "Mise à jour en cours..."
+// The log line of a change refused while an update runs: "-<what> refusé: Mise à jour en cours...".
+[[nodiscard]] QString UpdateRefusalLine(const QString& what);
 
 } // namespace firmware

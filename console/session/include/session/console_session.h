@@ -60,6 +60,8 @@ public:
     // Where the firmware update script is (off when none runs).
     [[nodiscard]] TScriptState ScriptState() const { return script_ ? script_->scriptState() : SCR_OFF; }
     [[nodiscard]] TScriptStep ScriptStep() const { return script_ ? script_->scriptStep() : SCRP_ARRET; }
+    // From the confirmation to the script's end (the script not yet started included).
+    [[nodiscard]] bool UpdateRunning() const { return script_ && script_->updateRunning(); }
 
 private:
     int operationDepth_ = 0;
