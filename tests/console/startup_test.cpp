@@ -698,8 +698,16 @@ TEST(Startup, MemoCommands)
     f.MainMemo->setPlainText(QStringLiteral("un\nélève"));
 
     const QString main = desk.filePath(QStringLiteral("main.txt"));
+    // What a save killed midway left beside it goes with the next save.
+    const QString leftover = main + QStringLiteral(".save-0badf00d");
+    {
+        QFile dead(leftover);
+        ASSERT_TRUE(dead.open(QIODevice::WriteOnly));
+        dead.write("half");
+    }
     p.answerText(main);
     f.actSaveMemoMain->trigger();
+    EXPECT_FALSE(QFile::exists(leftover));
     QFile saved(main);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));

@@ -14,9 +14,11 @@ struct FileWrite {
 };
 
 // Replaces path with bytes, or leaves it as it was. The bytes go to a new file
-// beside it, every write and the sync to disk checked, and only then take its
-// name; a full disk, a read-only file or folder, or any other failure leaves
-// the old file whole and removes the new one.
+// beside it ("<name>.save-XXXXXXXX", locked while it is written), every write
+// and the sync to disk checked, and only then take its name; a full disk, a
+// read-only file or folder, or any other failure leaves the old file whole and
+// removes the new one. What a save of the same file killed midway left beside
+// it (unlocked, and the user's own) is removed first.
 [[nodiscard]] FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes);
 
 // Adds bytes at the end of the existing file path, each write checked; on a
