@@ -18,7 +18,7 @@ namespace
 
 FileWrite failedWith(int error)
 {
-    return {false, qt_error_string(error)};
+    return {false, FileErrorReason(error), error};
 }
 
 // A save's temporary file is the kept file's name, this tag, and at most
@@ -108,6 +108,44 @@ int closeChecked(int fd)
 
 } // namespace
 
+QString FileErrorReason(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("disque plein");
+    case EFBIG:
+        return QStringLiteral("fichier trop grand pour le disque");
+    case EROFS:
+        return QStringLiteral("disque en lecture seule");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("accès refusé");
+    case ENOENT:
+        return QStringLiteral("fichier ou dossier introuvable");
+    case ENOTDIR:
+        return QStringLiteral("chemin invalide, une de ses parties n'est pas un dossier");
+    case EISDIR:
+        return QStringLiteral("pas un fichier ordinaire");
+    case ENAMETOOLONG:
+        return QStringLiteral("nom trop long");
+    case EIO:
+        return QStringLiteral("erreur d'entrée-sortie du disque");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("trop de fichiers ouverts");
+    case EEXIST:
+        return QStringLiteral("aucun nom de fichier temporaire libre");
+    default:
+        return QStringLiteral("erreur système %1").arg(code);
+    }
+}
+
+QString SaveFailedText(const QString& path, const FileWrite& write)
+{
+    return QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2").arg(path, write.error);
+}
+
 FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
@@ -130,8 +168,9 @@ FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes)
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        temporary = name + kSaveTag +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(kSaveDigits, '0');
+        temporary =
+            name + kSaveTag +
+            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(kSaveDigits, '0');
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return failedWith(errno);

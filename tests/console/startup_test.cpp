@@ -430,7 +430,6 @@ TEST(Startup, SettingsFileThatIsNotAFileIsRefused)
         EXPECT_TRUE(w.form().cbIP->isEnabled());
     }
     QFile::remove(ini);
-
 }
 
 // The console's own settings file, in a user folder of the test's, when it
@@ -454,9 +453,10 @@ TEST(Startup, OddOwnSettingsFileIsSetAside)
     const QString own = QCoreApplication::applicationName() + QStringLiteral(".conf");
     const QString shared = org + QStringLiteral(".conf");
     const QString tooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
-    for (const Case& c : {Case{"pipe", org + QLatin1Char('/') + own, QStringLiteral("pas un fichier ordinaire")},
-                          Case{"huge", org + QLatin1Char('/') + own, tooLarge},
-                          Case{"huge, the organisation's", shared, tooLarge}}) {
+    for (const Case& c :
+         {Case{"pipe", org + QLatin1Char('/') + own, QStringLiteral("pas un fichier ordinaire")},
+          Case{"huge", org + QLatin1Char('/') + own, tooLarge},
+          Case{"huge, the organisation's", shared, tooLarge}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
@@ -488,12 +488,12 @@ TEST(Startup, OddOwnSettingsFileIsSetAside)
                 EXPECT_FALSE(writer->unblocked());
             }
             EXPECT_TRUE(w.isVisible());
-            EXPECT_EQ(countEnding(w.form().MemoDebug,
-                                  QStringLiteral(" !réglages ignorés, ") + c.why + QStringLiteral(" : ") + conf),
+            EXPECT_EQ(countEnding(w.form().MemoDebug, QStringLiteral(" !réglages ignorés, ") + c.why +
+                                                          QStringLiteral(" : ") + conf),
                       1);
-            EXPECT_TRUE(lines(w.form().MainMemo)
-                            .contains(QStringLiteral("Réglages ignorés, ") + c.why + QStringLiteral(" : ") +
-                                      conf));
+            EXPECT_TRUE(
+                lines(w.form().MainMemo)
+                    .contains(QStringLiteral("Réglages ignorés, ") + c.why + QStringLiteral(" : ") + conf));
             EXPECT_TRUE(app->dm01->SerialPorts().pathOf(301).isEmpty()); // none of its settings
         }
         writer.reset();
@@ -733,24 +733,30 @@ TEST(Startup, MemoCommands)
     EXPECT_EQ(p.count(QStringLiteral("message")), 1);
     EXPECT_EQ(lines(f.MemoDebug).count(QStringLiteral("saved.")), 1);
 
-    // On a full disk the old file stays whole and the save is said to fail.
-    FullDisk disk;
-    const QString full = disk.path(QStringLiteral("full.txt"));
-    QFile::copy(main, full);
-    f.MainMemo->setPlainText(QStringLiteral("new text"));
-    disk.fill();
-    p.clear();
-    p.answerText(full);
-    f.actSaveMemoMain->trigger();
-    disk.free();
-    ASSERT_EQ(p.count(QStringLiteral("message")), 1);
-    EXPECT_TRUE(p.asked().back().text.startsWith(
-        QStringLiteral("Impossible de créer le fichier \"%1\". ").arg(full)));
-    EXPECT_NE(lines(f.MainMemo).last(), QStringLiteral("saved."));
-    QFile kept(full);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
-    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.txt")});
+    // On a full disk or in a read-only folder the old file stays whole and
+    // the save is said to fail, with the reason.
+    for (const DiskSpoil& spoilt : kDiskSpoils) {
+        SCOPED_TRACE(spoilt.name);
+        FullDisk disk;
+        const QString full = disk.path(QStringLiteral("full.txt"));
+        QFile::copy(main, full);
+        f.MainMemo->setPlainText(QStringLiteral("new text"));
+        const QString reason = spoilt.spoil(disk);
+        if (reason.isEmpty())
+            continue;
+        p.clear();
+        p.answerText(full);
+        f.actSaveMemoMain->trigger();
+        disk.free();
+        ASSERT_EQ(p.count(QStringLiteral("message")), 1);
+        EXPECT_EQ(p.asked().back().text,
+                  QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2").arg(full, reason));
+        EXPECT_NE(lines(f.MainMemo).last(), QStringLiteral("saved."));
+        QFile kept(full);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.txt")});
+    }
 
     f.mLogTCP->setPlainText(QStringLiteral("tcp"));
     f.actClearMemoMain->trigger();

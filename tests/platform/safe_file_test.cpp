@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -125,6 +126,44 @@ TEST(SafeFile, AFailedAppendLeavesNoPartOfIt)
     EXPECT_EQ(readAll(path), "one\ntwo\n" + lines);
 }
 
+// Why a save failed, in French, whatever the system's language.
+TEST(SafeFile, TheReasonOfAFailureIsSaidInFrench)
+{
+    struct Case {
+        const char* name;
+        // Spoils the disk; the reason expected, empty to skip the case.
+        std::function<QString(FullDisk&)> spoil;
+        QString file;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [](FullDisk& d) {
+             d.fill();
+             return d.fullReason();
+         },
+         QStringLiteral("a.txt")},
+        {"read-only folder", [](FullDisk& d) { return d.makeReadOnly() ? d.readOnlyReason() : QString(); },
+         QStringLiteral("a.txt")},
+        {"missing folder", [](FullDisk&) { return QStringLiteral("fichier ou dossier introuvable"); },
+         QStringLiteral("none/a.txt")},
+        {"a folder", [](FullDisk&) { return QStringLiteral("pas un fichier ordinaire"); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullDisk disk;
+        const QString path = c.file.isEmpty() ? disk.folder() : disk.path(c.file);
+        if (!c.file.contains(QLatin1Char('/')) && !c.file.isEmpty())
+            writePlain(path, "old");
+        const QString expected = c.spoil(disk);
+        if (expected.isEmpty())
+            continue;
+        const platform::FileWrite w = platform::SaveFileSafely(path, QByteArray(300000, 'n'));
+        disk.free();
+        EXPECT_FALSE(w.ok);
+        EXPECT_EQ(w.error, expected);
+    }
+}
+
 namespace
 {
 
@@ -184,8 +223,8 @@ TEST(SafeFile, TheNextSaveRemovesWhatADeadSaveLeft)
     const QString live = path + QStringLiteral(".save-cafef00d");
     writePlain(dead, "half a save");
     const QStringList others = {
-        disk.path(QStringLiteral("b.txt.save-0badf00d")),   // another file's
-        path + QStringLiteral(".save-notahex"),             // not a save's name
+        disk.path(QStringLiteral("b.txt.save-0badf00d")),      // another file's
+        path + QStringLiteral(".save-notahex"),                // not a save's name
         path + QStringLiteral(".save-0badf00d.save-12345678"), // a.txt.save-0badf00d's
     };
     for (const QString& other : others)

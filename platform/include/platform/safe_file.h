@@ -6,12 +6,21 @@
 namespace platform
 {
 
-// What a file write came to: ok, or the system's reason it failed.
+// What a file write came to: ok, or why it failed (the system's error number
+// and its reason in French, for the user).
 struct FileWrite {
     bool ok = false;
     QString error;
+    int code = 0;
     explicit operator bool() const { return ok; }
 };
+
+// The reason, in French, of a system error number met while writing a file
+// ("disque plein", "accès refusé", ...).
+[[nodiscard]] QString FileErrorReason(int code);
+
+// "Impossible d'enregistrer le fichier "<path>" : <reason>".
+[[nodiscard]] QString SaveFailedText(const QString& path, const FileWrite& write);
 
 // Replaces path with bytes, or leaves it as it was. The bytes go to a new file
 // beside it ("<name>.save-XXXXXXXX", locked while it is written), every write
