@@ -21,17 +21,28 @@ Q_LOGGING_CATEGORY(lcConsoleApp, "orvan.console.app")
 namespace
 {
 
+// Settings files above this size are not read: ours hold a few lines, and
+// QSettings reads a file whole before it looks at it.
+constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
+
+// A settings file the start does not read, and why.
+struct OddSettingsFile {
+    QString file;
+    QString why;
+};
+
 // The settings files QSettings() reads, in both scopes. A pipe or a device
-// there would block the start in open(): such a scope is read from an empty
-// folder of its own instead. Returns the files set aside.
-QStringList SetAsideOddSettingsFiles()
+// there would block the start in open(), a huge file would hold it while it is
+// read whole: such a scope is read from an empty folder of its own instead.
+// Returns the files set aside.
+QList<OddSettingsFile> SetAsideOddSettingsFiles()
 {
     static QTemporaryDir empty;
     const QString org = QCoreApplication::organizationName().isEmpty()
                             ? QStringLiteral("Unknown Organization")
                             : QCoreApplication::organizationName();
     const QString app = QCoreApplication::applicationName();
-    QStringList odd;
+    QList<OddSettingsFile> odd;
     for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
         // The scope's folder, as QSettings finds it, from a name that has no file.
         const QString probe = QSettings(QSettings::NativeFormat, scope,
@@ -45,10 +56,17 @@ QStringList SetAsideOddSettingsFiles()
         bool setAside = false;
         for (const QString& f : files) {
             const QFileInfo info(f);
-            if (info.exists() && !info.isFile()) {
-                odd << f;
-                setAside = true;
-            }
+            if (!info.exists())
+                continue;
+            if (!info.isFile())
+                odd.append({f, QStringLiteral("pas un fichier ordinaire")});
+            else if (info.size() > kMaxSettingsFileBytes)
+                odd.append(
+                    {f,
+                     QStringLiteral("fichier trop grand (plus de %1 Mio)").arg(kMaxSettingsFileBytes >> 20)});
+            else
+                continue;
+            setAside = true;
         }
         if (setAside && empty.isValid())
             QSettings::setPath(QSettings::NativeFormat, scope, empty.path());
@@ -60,7 +78,7 @@ QStringList SetAsideOddSettingsFiles()
 
 std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOptions options)
 {
-    const QStringList oddSettings = SetAsideOddSettingsFiles();
+    const QList<OddSettingsFile> oddSettings = SetAsideOddSettingsFiles();
     dialogs::InitializeDialogUnits();
     auto app = std::make_unique<ConsoleApp>();
     app->window = std::make_unique<TfPrincipale>();
@@ -79,9 +97,9 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     app->dm01->servers().SetServerAddress(ReaderServers::ServerAddressFromSettings(settings));
     bool badKey = false;
     app->dm01->setSessionKey(SessionKey::fromSettings(settings, &badKey));
-    for (const QString& f : oddSettings) {
-        w.LogDebug(QStringLiteral("!réglages ignorés, pas un fichier ordinaire : ") + f);
-        w.ShowStatus(QStringLiteral("Réglages ignorés, pas un fichier ordinaire : ") + f);
+    for (const OddSettingsFile& odd : oddSettings) {
+        w.LogDebug(QStringLiteral("!réglages ignorés, %1 : %2").arg(odd.why, odd.file));
+        w.ShowStatus(QStringLiteral("Réglages ignorés, %1 : %2").arg(odd.why, odd.file));
     }
     if (badKey)
         w.LogDebug(QStringLiteral(

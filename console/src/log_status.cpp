@@ -183,6 +183,7 @@ void TfPrincipale::saveLog()
     const QString path = dir.filePath(session_->LogFileName);
     const bool saved = logFile_->save(path);
     if (!saved && !logSaveFailed_)
-        ShowStatus(QStringLiteral("Impossible d'enregistrer le log \"%1\". %2").arg(path, logFile_->error()));
+        ShowStatus(
+            QStringLiteral("Impossible d'enregistrer le log \"%1\" : %2").arg(path, logFile_->error()));
     logSaveFailed_ = !saved;
 }

@@ -75,9 +75,7 @@ void TfPrincipale::SaveMemo(int which)
         bytes += platform::toWin1252(line) + "\r\n";
     const platform::FileWrite saved = platform::SaveFileSafely(*path, bytes);
     if (!saved) {
-        Prompter->message(title,
-                          QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(*path, saved.error),
-                          platform::Prompter::Icon::Error);
+        Prompter->message(title, platform::SaveFailedText(*path, saved), platform::Prompter::Icon::Error);
         return;
     }
     appendMemo(memo, QStringLiteral("saved."));

@@ -207,8 +207,9 @@ void TCTLCustomContainer::SaveToFile(const QString& fileName) const
     WriteByte(file, 8);
     WriteBytes(file, ContainerMagic(ContainerType()));
     SaveToStream(file, true);
-    if (!platform::SaveFileSafely(fileName, file.data()))
-        throw ECTLFileError(CannotOpenText(fileName));
+    const platform::FileWrite saved = platform::SaveFileSafely(fileName, file.data());
+    if (!saved)
+        throw ECTLFileError(CannotSaveText(fileName, saved.error));
 }
 
 void TCTLCustomContainer::LoadFromFile(const QString& fileName)

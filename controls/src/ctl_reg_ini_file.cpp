@@ -1,5 +1,6 @@
 #include "controls/ctl_reg_ini_file.h"
 
+#include "controls/ctl_streams.h"
 #include "platform/safe_file.h"
 
 #include <QDir>
@@ -58,7 +59,7 @@ QString appendKey(const QString& file, const QString& key)
     if (!bytes.startsWith("\xEF\xBB\xBF"))
         bytes.prepend("\xEF\xBB\xBF");
     const platform::FileWrite written = platform::SaveFileSafely(file, bytes);
-    return written ? QString() : written.error;
+    return written ? QString() : ctl::CannotSaveText(file, written.error);
 }
 
 } // namespace

@@ -99,6 +99,11 @@ QString CannotOpenText(const QString& fileName)
     return QStringLiteral("Impossible d'ouvrir le fichier %1").arg(fileName).trimmed();
 }
 
+QString CannotSaveText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Impossible d'enregistrer le fichier %1 : %2").arg(fileName, reason);
+}
+
 qint64 BytesLeft(const QIODevice& dev)
 {
     if (dev.isSequential())

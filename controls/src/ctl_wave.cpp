@@ -65,8 +65,9 @@ void TCTLWave::SaveToFile(const QString& fileName)
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
     SaveToStream(bytes);
-    if (!platform::SaveFileSafely(fileName, bytes.data()))
-        throw ECTLFileError(CannotOpenText(fileName));
+    const platform::FileWrite saved = platform::SaveFileSafely(fileName, bytes.data());
+    if (!saved)
+        throw ECTLFileError(CannotSaveText(fileName, saved.error));
 }
 
 void TCTLWave::ReadWaveData(QIODevice& dev)

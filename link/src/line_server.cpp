@@ -4,6 +4,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace
 {
 // Set on a connection whose too-long line is being skipped up to its line feed.
@@ -14,6 +16,9 @@ constexpr const char* kReading = "orvanReading";
 constexpr const char* kEnded = "orvanEnded";
 // Set while the rest of a connection's lines waits for the next pass.
 constexpr const char* kQueued = "orvanQueued";
+// When the connection was last heard (accepted, or bytes from it), in ms of
+// the server's clock.
+constexpr const char* kHeard = "orvanHeard";
 // Lines handled, and time spent on them, before the other events get their turn.
 constexpr int kLinesPerPass = 64;
 constexpr qint64 kPassMs = 30;
@@ -53,10 +58,18 @@ qsizetype frameLength(const QByteArray& bytes)
     }
     return bytes.size() >= kMaxFrameBytes ? 0 : -1;
 }
+
+// Whether bytes from the peer wait in the system, not read yet.
+bool bytesWaiting(const QTcpSocket* s)
+{
+    char c = 0;
+    return ::recv(static_cast<int>(s->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
 } // namespace
 
 LineServer::LineServer(QObject* parent) : QObject(parent)
 {
+    clock_.start();
     connect(&server_, &QTcpServer::newConnection, this, &LineServer::onNewConnection);
     connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         emit status(server_.errorString());
@@ -106,7 +119,8 @@ bool LineServer::writeLine(QTcpSocket* connection, const QByteArray& text)
 void LineServer::onNewConnection()
 {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        if (connections_.size() >= maxConnections_) {
+        if (connections_.size() >= maxConnections_ &&
+            !(makeRoom() && connections_.size() < maxConnections_)) {
             const QHostAddress peer = s->peerAddress();
             s->abort();
             s->deleteLater();
@@ -115,6 +129,7 @@ void LineServer::onNewConnection()
         }
         // What is not handled yet stays with the system, which slows the peer.
         s->setReadBufferSize(kReadBuffer);
+        s->setProperty(kHeard, clock_.elapsed());
         connections_.append(s);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { readLines(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -129,8 +144,34 @@ void LineServer::onNewConnection()
     }
 }
 
+bool LineServer::makeRoom()
+{
+    // Every connection silent for the limit goes, not only the one silent
+    // longest: each greeting waits for its reply in turn, and a reader let in
+    // behind a queue of silent ones would wait for all of theirs. A
+    // connection whose bytes wait to be read has talked.
+    if (idleLimitMs_ <= 0)
+        return false;
+    const qint64 now = clock_.elapsed();
+    QList<QPointer<QTcpSocket>> silent;
+    for (const QPointer<QTcpSocket>& s : connections_)
+        if (s && now - s->property(kHeard).toLongLong() >= idleLimitMs_ && s->bytesAvailable() == 0 &&
+            !bytesWaiting(s))
+            silent.append(s);
+    for (const QPointer<QTcpSocket>& s : silent) {
+        if (!s || !connections_.contains(s))
+            continue;
+        emit idleClosed(s, now - s->property(kHeard).toLongLong());
+        if (s)
+            s->abort(); // emits disconnected, which removes it
+    }
+    return !silent.isEmpty();
+}
+
 void LineServer::readLines(QTcpSocket* s)
 {
+    if (s->bytesAvailable() > 0)
+        s->setProperty(kHeard, clock_.elapsed());
     // Re-entered when a handler pumps events: each pass takes whole lines only.
     // A handler that pumps events may also see the connection end: it then
     // goes when the outermost pass is over.

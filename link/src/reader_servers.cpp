@@ -38,6 +38,11 @@ ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* paren
                           QStringLiteral(" (") + QString::number(IdTCPServer1.maxConnections()) +
                           QStringLiteral(" connexions au plus)"));
     });
+    connect(&IdTCPServer1, &LineServer::idleClosed, this, [this](QTcpSocket* c, qint64 silentMs) {
+        console_.logDebug(
+            QStringLiteral(">tcp connexion silencieuse fermée : ") + peerText(c) +
+            QStringLiteral(" (rien reçu depuis %1 s), place à une nouvelle").arg(silentMs / 1000));
+    });
     connect(&IdTCPServer1, &LineServer::status, this,
             [this](const QString& text) { console_.logDebug(QStringLiteral(">tcp status: ") + text); });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
@@ -94,6 +99,13 @@ int ReaderServers::ServerConnectionLimitFromSettings(const QSettings& settings)
     return ok && n > 0 ? n : kServerMaxConnections;
 }
 
+int ReaderServers::ServerIdleLimitFromSettings(const QSettings& settings)
+{
+    bool ok = false;
+    const int n = settings.value(QStringLiteral("link/tcpServerIdleSeconds")).toInt(&ok);
+    return ok && n > 0 ? n : kServerIdleSeconds;
+}
+
 bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
 {
     if (!on) {
@@ -104,7 +116,9 @@ bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
     }
     if (IdTCPServer1.isListening())
         return true;
-    IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(QSettings()));
+    const QSettings settings;
+    IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(settings));
+    IdTCPServer1.setIdleLimitMs(qint64(ServerIdleLimitFromSettings(settings)) * 1000);
     return IdTCPServer1.listen(serverAddress_, port);
 }
 

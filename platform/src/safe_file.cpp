@@ -5,7 +5,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,67 @@ namespace
 
 FileWrite failedWith(int error)
 {
-    return {false, qt_error_string(error)};
+    return {false, FileErrorReason(error), error};
+}
+
+// A save's temporary file is the kept file's name, this tag, and at most
+// eight lower-case hexadecimal digits.
+constexpr char kSaveTag[] = ".save-";
+constexpr qsizetype kSaveDigits = 8;
+
+bool isSaveOf(const QByteArray& entry, const QByteArray& file)
+{
+    const QByteArray head = file + kSaveTag;
+    const qsizetype digits = entry.size() - head.size();
+    if (digits < 1 || digits > kSaveDigits || !entry.startsWith(head))
+        return false;
+    for (qsizetype i = head.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that saves of target killed midway left beside
+// it: those of the user's own that no writer holds locked any more. A save in
+// progress (another process's too) holds its lock until its file has taken
+// the kept name.
+void removeDeadSaves(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray file = target.mid(slash + 1);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (!isSaveOf(entry, file))
+            continue;
+        const QByteArray path = folder + '/' + entry;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        struct stat named = {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Whether fd is still the file named path (a cleaner may have removed it
+// before its writer locked it).
+bool stillNamed(int fd, const QByteArray& path)
+{
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 // Writes all of bytes to fd; the errno of the first failure, else 0.
@@ -46,6 +108,44 @@ int closeChecked(int fd)
 
 } // namespace
 
+QString FileErrorReason(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("disque plein");
+    case EFBIG:
+        return QStringLiteral("fichier trop grand pour le disque");
+    case EROFS:
+        return QStringLiteral("disque en lecture seule");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("accès refusé");
+    case ENOENT:
+        return QStringLiteral("fichier ou dossier introuvable");
+    case ENOTDIR:
+        return QStringLiteral("chemin invalide, une de ses parties n'est pas un dossier");
+    case EISDIR:
+        return QStringLiteral("pas un fichier ordinaire");
+    case ENAMETOOLONG:
+        return QStringLiteral("nom trop long");
+    case EIO:
+        return QStringLiteral("erreur d'entrée-sortie du disque");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("trop de fichiers ouverts");
+    case EEXIST:
+        return QStringLiteral("aucun nom de fichier temporaire libre");
+    default:
+        return QStringLiteral("erreur système %1").arg(code);
+    }
+}
+
+QString SaveFailedText(const QString& path, const FileWrite& write)
+{
+    return QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2").arg(path, write.error);
+}
+
 FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
@@ -63,13 +163,24 @@ FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes)
     if (exists && ::access(name.constData(), W_OK) != 0)
         return failedWith(errno);
 
+    removeDeadSaves(name);
+
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        temporary = name + ".save-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        temporary =
+            name + kSaveTag +
+            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(kSaveDigits, '0');
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return failedWith(errno);
+        // Locked while it is written: a save's file that is not locked is
+        // one whose writer died. (Where the file system has no locks, the
+        // cleaner cannot lock it either and leaves it.)
+        if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && !stillNamed(fd, temporary)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         return failedWith(EEXIST);

@@ -223,19 +223,22 @@ TEST_F(PlayListWindow, WriteLampThatFailsKeepsTheOldFileAndSaysSo)
 {
     struct Case {
         const char* name;
-        std::function<void(FullDisk&, const QString&)> spoil;
-        bool bindsRoot;
+        // Spoils the disk or the file; the reason said, empty to skip the case.
+        std::function<QString(FullDisk&, const QString&)> spoil;
     };
     const QByteArray old = "Wait;Ins;P1;P2;P3;Data\r\n;37;;;;\r\n";
-    const Case cases[] = {
-        {"full disk", [](FullDisk& d, const QString&) { d.fill(); }, true},
-        {"read-only file", [](FullDisk&, const QString& p) { QFile::setPermissions(p, QFile::ReadOwner); },
-         false},
-    };
+    QList<Case> cases;
+    for (const DiskSpoil& d : kDiskSpoils)
+        cases.append({d.name, [d](FullDisk& disk, const QString&) { return d.spoil(disk); }});
+    cases.append({"read-only file", [](FullDisk&, const QString& p) {
+                      // Permissions do not bind root.
+                      if (::geteuid() == 0)
+                          return QString();
+                      QFile::setPermissions(p, QFile::ReadOwner);
+                      return QString::fromUtf8("accès refusé");
+                  }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.bindsRoot && ::geteuid() == 0)
-            continue;
         FullDisk disk;
         // The window's play lists live in the current folder at its start.
         app.reset();
@@ -247,15 +250,20 @@ TEST_F(PlayListWindow, WriteLampThatFailsKeepsTheOldFileAndSaysSo)
         const QString path = disk.path(QStringLiteral("commandes.csv"));
         writeFile(path, old);
         ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QStringLiteral("54")));
-        c.spoil(disk, path);
+        const QString reason = c.spoil(disk, path);
+        if (reason.isEmpty()) {
+            app.reset();
+            ASSERT_TRUE(QDir::setCurrent(dir.path()));
+            continue;
+        }
         prompter.clear();
         prompter.answerOk();
         QTest::mouseClick(ui.btnSavePL, Qt::LeftButton);
         disk.free();
         ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
         const QString said = prompter.asked().back().text;
-        EXPECT_TRUE(said.startsWith(QStringLiteral("Impossible de créer le fichier \"")) &&
-                    said.contains(QStringLiteral("commandes.csv\". ")))
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Impossible d'enregistrer le fichier \"")) &&
+                    said.endsWith(QStringLiteral("/commandes.csv\" : ") + reason))
             << said.toStdString();
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

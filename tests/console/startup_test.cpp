@@ -432,38 +432,75 @@ TEST(Startup, SettingsFileThatIsNotAFileIsRefused)
         EXPECT_TRUE(w.form().cbIP->isEnabled());
     }
     QFile::remove(ini);
+}
 
-    // The console's own settings, in a user folder of the test's.
+// The console's own settings file, in a user folder of the test's, when it
+// is a pipe or a huge (sparse) file: the start sets it aside at once, says so
+// on the status line and in the log, and goes on with the defaults.
+TEST(Startup, OddOwnSettingsFileIsSetAside)
+{
     const QString userFolder = QFileInfo(QFileInfo(QSettings(QSettings::NativeFormat, QSettings::UserScope,
                                                              QStringLiteral(".probe"), QStringLiteral("p"))
                                                        .fileName())
                                              .path())
                                    .path();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     const QString org = QCoreApplication::organizationName().isEmpty()
                             ? QStringLiteral("Unknown Organization")
                             : QCoreApplication::organizationName();
-    ASSERT_TRUE(QDir(folder.path()).mkpath(org));
-    const QString conf = folder.filePath(org + QLatin1Char('/') + QCoreApplication::applicationName() +
-                                         QStringLiteral(".conf"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    {
-        FifoWriter writer(conf);
-        Env env;
-        auto app = env.start();
-        TfPrincipale& w = *app->window;
-        ASSERT_TRUE(startedSoon(w));
-        EXPECT_FALSE(writer.unblocked());
-        EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(countEnding(w.form().MemoDebug,
-                              QStringLiteral(" !réglages ignorés, pas un fichier ordinaire : ") + conf),
-                  1);
-        EXPECT_TRUE(lines(w.form().MainMemo)
-                        .contains(QStringLiteral("Réglages ignorés, pas un fichier ordinaire : ") + conf));
+    struct Case {
+        const char* name;
+        QString file; // below the organisation's folder
+        QString why;
+    };
+    const QString own = QCoreApplication::applicationName() + QStringLiteral(".conf");
+    const QString shared = org + QStringLiteral(".conf");
+    const QString tooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
+    for (const Case& c :
+         {Case{"pipe", org + QLatin1Char('/') + own, QStringLiteral("pas un fichier ordinaire")},
+          Case{"huge", org + QLatin1Char('/') + own, tooLarge},
+          Case{"huge, the organisation's", shared, tooLarge}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath(org));
+        const QString conf = folder.filePath(c.file);
+        std::unique_ptr<FifoWriter> writer;
+        if (c.why == tooLarge) {
+            QFile big(conf);
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(big.write("[serial]\nextraPorts=/dev/pts/77\n") > 0);
+            ASSERT_TRUE(big.resize(qint64(2) << 30)); // sparse: no disk taken
+        } else {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+            writer = std::make_unique<FifoWriter>(conf);
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        {
+            QElapsedTimer clock;
+            clock.start();
+            Env env;
+            env.devices = {QStringLiteral("/dev/pts/77")};
+            auto app = env.start();
+            TfPrincipale& w = *app->window;
+            ASSERT_TRUE(startedSoon(w));
+            // A ceiling against a start that reads the file (over a minute
+            // for the huge one); the start itself takes a second or two here.
+            EXPECT_LT(clock.elapsed(), TestMs(10000));
+            if (writer) {
+                EXPECT_FALSE(writer->unblocked());
+            }
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(countEnding(w.form().MemoDebug, QStringLiteral(" !réglages ignorés, ") + c.why +
+                                                          QStringLiteral(" : ") + conf),
+                      1);
+            EXPECT_TRUE(
+                lines(w.form().MainMemo)
+                    .contains(QStringLiteral("Réglages ignorés, ") + c.why + QStringLiteral(" : ") + conf));
+            EXPECT_TRUE(app->dm01->SerialPorts().pathOf(301).isEmpty()); // none of its settings
+        }
+        writer.reset();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userFolder);
     }
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userFolder);
 }
 
 TEST(Startup, ExtraSerialDevicesFromTheSettings)
@@ -663,8 +700,16 @@ TEST(Startup, MemoCommands)
     f.MainMemo->setPlainText(QStringLiteral("un\nélève"));
 
     const QString main = desk.filePath(QStringLiteral("main.txt"));
+    // What a save killed midway left beside it goes with the next save.
+    const QString leftover = main + QStringLiteral(".save-0badf00d");
+    {
+        QFile dead(leftover);
+        ASSERT_TRUE(dead.open(QIODevice::WriteOnly));
+        dead.write("half");
+    }
     p.answerText(main);
     f.actSaveMemoMain->trigger();
+    EXPECT_FALSE(QFile::exists(leftover));
     QFile saved(main);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
@@ -690,24 +735,30 @@ TEST(Startup, MemoCommands)
     EXPECT_EQ(p.count(QStringLiteral("message")), 1);
     EXPECT_EQ(lines(f.MemoDebug).count(QStringLiteral("saved.")), 1);
 
-    // On a full disk the old file stays whole and the save is said to fail.
-    FullDisk disk;
-    const QString full = disk.path(QStringLiteral("full.txt"));
-    QFile::copy(main, full);
-    f.MainMemo->setPlainText(QStringLiteral("new text"));
-    disk.fill();
-    p.clear();
-    p.answerText(full);
-    f.actSaveMemoMain->trigger();
-    disk.free();
-    ASSERT_EQ(p.count(QStringLiteral("message")), 1);
-    EXPECT_TRUE(p.asked().back().text.startsWith(
-        QStringLiteral("Impossible de créer le fichier \"%1\". ").arg(full)));
-    EXPECT_NE(lines(f.MainMemo).last(), QStringLiteral("saved."));
-    QFile kept(full);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
-    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.txt")});
+    // On a full disk or in a read-only folder the old file stays whole and
+    // the save is said to fail, with the reason.
+    for (const DiskSpoil& spoilt : kDiskSpoils) {
+        SCOPED_TRACE(spoilt.name);
+        FullDisk disk;
+        const QString full = disk.path(QStringLiteral("full.txt"));
+        QFile::copy(main, full);
+        f.MainMemo->setPlainText(QStringLiteral("new text"));
+        const QString reason = spoilt.spoil(disk);
+        if (reason.isEmpty())
+            continue;
+        p.clear();
+        p.answerText(full);
+        f.actSaveMemoMain->trigger();
+        disk.free();
+        ASSERT_EQ(p.count(QStringLiteral("message")), 1);
+        EXPECT_EQ(p.asked().back().text,
+                  QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2").arg(full, reason));
+        EXPECT_NE(lines(f.MainMemo).last(), QStringLiteral("saved."));
+        QFile kept(full);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("un\r\n\xE9l\xE8ve\r\n"));
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.txt")});
+    }
 
     f.mLogTCP->setPlainText(QStringLiteral("tcp"));
     f.actClearMemoMain->trigger();

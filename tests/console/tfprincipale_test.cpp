@@ -351,8 +351,8 @@ TEST_F(Console, SavedLogOnAFullDiskIsToldOnceAndCatchesUp)
     };
     const auto told = [&] {
         return lines(f.MainMemo)
-            .filter(QStringLiteral("Impossible d'enregistrer le log \"%1\". ").arg(path))
-            .size();
+            .count(
+                QStringLiteral("Impossible d'enregistrer le log \"%1\" : %2").arg(path, disk.fullReason()));
     };
     ASSERT_TRUE(saved().endsWith(" before\n"));
 

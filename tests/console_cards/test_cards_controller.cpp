@@ -306,25 +306,31 @@ QByteArray readBytes(const QString& path)
 
 TEST_F(ControllerTest, DumpOnAFullDiskKeepsTheOldFileAndSaysSo)
 {
-    FullDisk disk;
-    const QString path = disk.path(q("dump.txt"));
-    TfrmCCGrid* grid = gridController.bAffGrilleClick();
-    grid->aFillRnd->trigger();
-    prompter.answerText(path);
-    grid->aSave->trigger();
-    const QByteArray old = readBytes(path);
-    ASSERT_FALSE(old.isEmpty());
+    for (const DiskSpoil& spoilt : kDiskSpoils) {
+        SCOPED_TRACE(spoilt.name);
+        FullDisk disk;
+        const QString path = disk.path(q("dump.txt"));
+        TfrmCCGrid* grid = gridController.bAffGrilleClick();
+        grid->aFillRnd->trigger();
+        prompter.answerText(path);
+        grid->aSave->trigger();
+        const QByteArray old = readBytes(path);
+        ASSERT_FALSE(old.isEmpty());
 
-    grid->aFill00->trigger();
-    disk.fill();
-    prompter.clear();
-    prompter.answerText(path);
-    grid->aSave->trigger();
-    disk.free();
-    ASSERT_EQ(prompter.count(q("message")), 1);
-    EXPECT_EQ(prompter.asked().back().text, q("Enregistrement impossible : ") + path);
-    EXPECT_EQ(readBytes(path), old);
-    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{q("dump.txt")});
+        grid->aFill00->trigger();
+        const QString reason = spoilt.spoil(disk);
+        if (reason.isEmpty())
+            continue;
+        prompter.clear();
+        prompter.answerText(path);
+        grid->aSave->trigger();
+        disk.free();
+        ASSERT_EQ(prompter.count(q("message")), 1);
+        EXPECT_EQ(prompter.asked().back().text,
+                  q("Impossible d'enregistrer le fichier \"%1\" : %2").arg(path, reason));
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{q("dump.txt")});
+    }
 }
 
 TEST_F(ControllerTest, AdministratorCardPin)

@@ -163,22 +163,29 @@ TEST(TimingTab, ExportSavesTheListedLines)
     f.click("bMemExport");
     EXPECT_EQ(f.prompter.count(QStringLiteral("message")), 1);
 
-    // On a full disk the file saved before stays whole.
-    FullDisk disk;
-    const QString full = disk.path(QStringLiteral("full.csv"));
-    QFile::copy(chosen, full);
-    disk.fill();
-    f.prompter.answerText(full);
-    f.click("bMemExport");
-    disk.free();
-    ASSERT_EQ(f.prompter.count(QStringLiteral("message")), 2);
-    EXPECT_TRUE(f.prompter.asked().back().text.startsWith(
-        QStringLiteral("Impossible de créer le fichier \"%1\". ").arg(full)));
-    QFile kept(full);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(),
-              QByteArray("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\r\n1;12/12/2026 14:03:27;-1;21;42\r\n"));
-    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.csv")});
+    // On a full disk or in a read-only folder the file saved before stays
+    // whole, and the reason is said.
+    for (const DiskSpoil& spoilt : kDiskSpoils) {
+        SCOPED_TRACE(spoilt.name);
+        FullDisk disk;
+        const QString full = disk.path(QStringLiteral("full.csv"));
+        QFile::copy(chosen, full);
+        const QString reason = spoilt.spoil(disk);
+        if (reason.isEmpty())
+            continue;
+        f.prompter.clear();
+        f.prompter.answerText(full);
+        f.click("bMemExport");
+        disk.free();
+        ASSERT_EQ(f.prompter.count(QStringLiteral("message")), 1);
+        EXPECT_EQ(f.prompter.asked().back().text,
+                  QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2").arg(full, reason));
+        QFile kept(full);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(),
+                  QByteArray("mID;mTIMESTAMP;mCOMTYPE;mINS;mDELAY\r\n1;12/12/2026 14:03:27;-1;21;42\r\n"));
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{QStringLiteral("full.csv")});
+    }
 }
 
 TEST(TimingTab, ClearAsksFirst)

@@ -458,7 +458,8 @@ TEST(CtlRegistryFullDisk, AKeyNotCreatedOnAFullDiskLeavesTheStoreWhole)
     const TCTLRegIniFile opened(rpCurrentUser, false, QStringLiteral("Software\\Orvan\\New"));
     disk.free();
     EXPECT_FALSE(opened.isOpen());
-    EXPECT_FALSE(opened.errorString().isEmpty());
+    EXPECT_EQ(opened.errorString(),
+              QStringLiteral("Impossible d'enregistrer le fichier %1 : %2").arg(file, disk.fullReason()));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);

@@ -347,7 +347,16 @@ TEST(Lists, SavingOnAFullDiskFailsAndKeepsTheOldFile)
         }
         if (!disk.onTmpfs())
             disk.fill();
-        EXPECT_THROW(w.save(file), ECTLFileError) << w.name;
+        try {
+            w.save(file);
+            ADD_FAILURE() << w.name << " saved on a full disk";
+        } catch (const ECTLFileError& e) {
+            // The reason, in French.
+            EXPECT_EQ(
+                e.Message(),
+                QStringLiteral("Impossible d'enregistrer le fichier %1 : %2").arg(file, disk.fullReason()))
+                << w.name;
+        }
         disk.free();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 // Runs in a network namespace of its own.
 #include "loop_turns.h"
 #include "test_module.h"
+#include "test_time.h"
 
 #include "platform/pump_wait.h"
 
@@ -445,6 +446,83 @@ TEST(TcpServerSettings, ConnectionLimitSetting)
     QTcpSocket again;
     again.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 2; }));
+}
+
+// The server is full of connections that never say a word: a reader that
+// arrives takes the place of those silent beyond the bound, is greeted and
+// answered; a connection that talks keeps its place.
+TEST(TcpServerSettings, SilentConnectionsGiveTheirPlaceToANewReader)
+{
+    {
+        QTemporaryDir dir;
+        QSettings s(dir.filePath("c.conf"), QSettings::IniFormat);
+        EXPECT_EQ(ReaderServers::ServerIdleLimitFromSettings(s), 60);
+        for (const auto& [text, expected] : std::initializer_list<std::pair<const char*, int>>{
+                 {"5", 5}, {"0", 60}, {"-3", 60}, {"lots", 60}}) {
+            s.setValue("link/tcpServerIdleSeconds", text);
+            EXPECT_EQ(ReaderServers::ServerIdleLimitFromSettings(s), expected) << text;
+        }
+    }
+
+    constexpr int kIdleSeconds = 1;
+    QSettings().setValue("link/tcpServerIdleSeconds", kIdleSeconds);
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    const QByteArray greeting = BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}));
+    // What the console does: the synchronisation command, then its reply's
+    // wait, one second at most.
+    m.console.onGreeting = [&] {
+        m.replies.done = false;
+        EXPECT_TRUE(m.dm->servers().serverLink().write(greeting) >= 0);
+        (void)PumpWait::wait(1000, [&] { return m.replies.done; });
+    };
+    ASSERT_TRUE(m.dm->servers().SetTcpServerActive(true));
+    QSettings().remove("link/tcpServerIdleSeconds");
+
+    // One connection that talks, then 39 that never say a word. Each
+    // greeting waits inside the one before, so the test acts from a timer.
+    QTcpSocket talker;
+    QTcpSocket reader;
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    talker.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    for (int i = 0; i < 39; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    }
+    const QByteArray reply = Reply(1, 0x18, Bytes({0x07}), 0x90);
+    QObject::connect(&reader, &QTcpSocket::readyRead, [&] {
+        if (reader.canReadLine() && reader.peek(greeting.size()) == greeting) {
+            reader.write(reply + "\n");
+            reader.flush();
+        }
+    });
+    QElapsedTimer held;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        const auto refused = std::count_if(silent.begin(), silent.end(), [](const auto& k) {
+            return k->state() == QAbstractSocket::UnconnectedState;
+        });
+        if (!held.isValid()) {
+            if (m.dm->servers().TcpServerConnectionCount() == ReaderServers::kServerMaxConnections &&
+                refused == 40 - ReaderServers::kServerMaxConnections)
+                held.start();
+            return;
+        }
+        // Every connection held has been silent for the bound now. The
+        // talker speaks just before the reader arrives.
+        if (held.elapsed() <= kIdleSeconds * 1000 + 100)
+            return;
+        step.stop();
+        talker.write(Reply(1, 0x18, {}, 0x90) + "\n");
+        talker.flush();
+        reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    });
+    step.start(20);
+    ASSERT_TRUE(waitFor([&] { return m.console.queue.contains(UnescapeFrame(reply)); }, TestMs(20000)));
+    EXPECT_EQ(reader.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(talker.state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(
+        m.console.log.filter(QStringLiteral(">tcp connexion silencieuse fermée : 127.0.0.1")).isEmpty());
 }
 
 TEST(TcpServerSettings, BindAddressSetting)

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -120,4 +124,126 @@ TEST(SafeFile, AFailedAppendLeavesNoPartOfIt)
     EXPECT_EQ(readAll(path), "one\ntwo\n");
     EXPECT_TRUE(platform::AppendToFile(path, lines));
     EXPECT_EQ(readAll(path), "one\ntwo\n" + lines);
+}
+
+// Why a save failed, in French, whatever the system's language.
+TEST(SafeFile, TheReasonOfAFailureIsSaidInFrench)
+{
+    struct Case {
+        const char* name;
+        // Spoils the disk; the reason expected, empty to skip the case.
+        std::function<QString(FullDisk&)> spoil;
+        QString file;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [](FullDisk& d) {
+             d.fill();
+             return d.fullReason();
+         },
+         QStringLiteral("a.txt")},
+        {"read-only folder", [](FullDisk& d) { return d.makeReadOnly() ? d.readOnlyReason() : QString(); },
+         QStringLiteral("a.txt")},
+        {"missing folder", [](FullDisk&) { return QStringLiteral("fichier ou dossier introuvable"); },
+         QStringLiteral("none/a.txt")},
+        {"a folder", [](FullDisk&) { return QStringLiteral("pas un fichier ordinaire"); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullDisk disk;
+        const QString path = c.file.isEmpty() ? disk.folder() : disk.path(c.file);
+        if (!c.file.contains(QLatin1Char('/')) && !c.file.isEmpty())
+            writePlain(path, "old");
+        const QString expected = c.spoil(disk);
+        if (expected.isEmpty())
+            continue;
+        const platform::FileWrite w = platform::SaveFileSafely(path, QByteArray(300000, 'n'));
+        disk.free();
+        EXPECT_FALSE(w.ok);
+        EXPECT_EQ(w.error, expected);
+    }
+}
+
+namespace
+{
+
+// A process that holds a save's temporary file, locked as a writer holds it,
+// until it is killed.
+class Writer
+{
+public:
+    explicit Writer(const QString& temporary)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const QByteArray name = QFile::encodeName(temporary);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(fd, "part", 4) == 4)
+                (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ok_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~Writer() { kill(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    void kill()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+} // namespace
+
+// A save killed midway leaves its temporary file; the next save of the same
+// file removes it, and only what a dead save left of that file.
+TEST(SafeFile, TheNextSaveRemovesWhatADeadSaveLeft)
+{
+    FullDisk disk;
+    const QString path = disk.path(QStringLiteral("a.txt"));
+    writePlain(path, "old");
+    const QString dead = path + QStringLiteral(".save-0badf00d");
+    const QString live = path + QStringLiteral(".save-cafef00d");
+    writePlain(dead, "half a save");
+    const QStringList others = {
+        disk.path(QStringLiteral("b.txt.save-0badf00d")),      // another file's
+        path + QStringLiteral(".save-notahex"),                // not a save's name
+        path + QStringLiteral(".save-0badf00d.save-12345678"), // a.txt.save-0badf00d's
+    };
+    for (const QString& other : others)
+        writePlain(other, "not ours");
+    Writer writer(live);
+    ASSERT_TRUE(writer.ok());
+
+    ASSERT_TRUE(platform::SaveFileSafely(path, "new"));
+    EXPECT_EQ(readAll(path), "new");
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_EQ(readAll(live), "part"); // a save in progress stays
+    for (const QString& other : others)
+        EXPECT_EQ(readAll(other), "not ours") << other.toStdString();
+
+    // Its writer killed, that save is dead too.
+    writer.kill();
+    ASSERT_TRUE(platform::SaveFileSafely(path, "newer"));
+    EXPECT_FALSE(QFile::exists(live));
+    EXPECT_EQ(readAll(path), "newer");
+    for (const QString& other : others)
+        EXPECT_TRUE(QFile::exists(other)) << other.toStdString();
 }

@@ -5,6 +5,11 @@
 // file until the disk refuses more; where that mount is missing, fill() sets
 // the process's file-size limit to 0 instead, so every write that would grow
 // a file fails as on a full disk. free() undoes either.
+//
+// makeReadOnly() makes the folder refuse new files: on the test's own tmpfs
+// (as root, in its private mount namespace) it is mounted again read-only;
+// elsewhere its permissions are taken away, which binds all but root.
+// free() undoes it.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,7 +17,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class FullDisk
@@ -67,8 +74,41 @@ public:
         ::setrlimit(RLIMIT_FSIZE, &none);
     }
 
+    // What a failed save says of a disk fill() made full.
+    [[nodiscard]] QString fullReason() const
+    {
+        return tmpfs_ ? QStringLiteral("disque plein") : QStringLiteral("fichier trop grand pour le disque");
+    }
+
+    // False when the folder cannot be made read-only here (root without the
+    // test's own mount); the reason a save into it then gives.
+    [[nodiscard]] bool makeReadOnly()
+    {
+        const QByteArray name = QFile::encodeName(folder_);
+        if (::geteuid() == 0) {
+            if (!tmpfs_ || ::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return false;
+            mounted_ = true;
+            if (::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                return false;
+            readOnlyReason_ = QStringLiteral("disque en lecture seule");
+            return true;
+        }
+        if (::chmod(name.constData(), 0555) != 0)
+            return false;
+        closed_ = true;
+        readOnlyReason_ = QString::fromUtf8("accès refusé");
+        return true;
+    }
+    [[nodiscard]] QString readOnlyReason() const { return readOnlyReason_; }
+
     void free()
     {
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+        if (closed_)
+            ::chmod(QFile::encodeName(folder_).constData(), 0755);
+        mounted_ = closed_ = false;
         if (!full_)
             return;
         full_ = false;
@@ -91,6 +131,24 @@ private:
     QString folder_;
     bool tmpfs_ = false;
     bool full_ = false;
+    bool mounted_ = false;
+    bool closed_ = false;
+    QString readOnlyReason_;
     rlimit limit_ = {};
     void (*previous_)(int) = SIG_DFL;
+};
+
+// The ways a save fails that the user is told of: each spoils a disk and gives
+// the reason the failed save says, empty when it cannot be made here.
+struct DiskSpoil {
+    const char* name;
+    QString (*spoil)(FullDisk&);
+};
+inline const DiskSpoil kDiskSpoils[] = {
+    {"full disk",
+     [](FullDisk& d) {
+         d.fill();
+         return d.fullReason();
+     }},
+    {"read-only folder", [](FullDisk& d) { return d.makeReadOnly() ? d.readOnlyReason() : QString(); }},
 };

@@ -215,8 +215,9 @@ void CardGridController::saveGrid()
     const auto path = askDumpPath(QStringLiteral("Enregistrer grille"));
     if (!path)
         return;
-    if (!platform::SaveFileSafely(*path, grid_->grid().toText())) {
-        context_.prompter()->message(QString(), QStringLiteral("Enregistrement impossible : ") + *path,
+    const platform::FileWrite saved = platform::SaveFileSafely(*path, grid_->grid().toText());
+    if (!saved) {
+        context_.prompter()->message(QString(), platform::SaveFailedText(*path, saved),
                                      platform::Prompter::Icon::Error);
         return;
     }

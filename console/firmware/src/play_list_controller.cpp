@@ -188,9 +188,7 @@ void PlayListController::btnSavePLClick()
     const platform::FileWrite saved =
         platform::SaveFileSafely(path, platform::toWin1252(WritePlayListCsv(gridRows())));
     if (!saved)
-        prompter_->message(QString(),
-                           QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, saved.error),
-                           platform::Prompter::Icon::Error);
+        prompter_->message(QString(), platform::SaveFailedText(path, saved), platform::Prompter::Icon::Error);
 }
 
 void PlayListController::ClearCardEventOptions()

@@ -209,8 +209,7 @@ void TimingTab::bMemExportClick()
         bytes += platform::toWin1252(line(i)) + "\r\n";
     const platform::FileWrite saved = platform::SaveFileSafely(path, bytes);
     if (!saved)
-        prompter_->message(QStringLiteral("Enregistrer chronos"),
-                           QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(path, saved.error),
+        prompter_->message(QStringLiteral("Enregistrer chronos"), platform::SaveFailedText(path, saved),
                            platform::Prompter::Icon::Error);
 }
 

@@ -75,6 +75,8 @@ namespace ctl
 
 // "Impossible d'ouvrir le fichier <name>".
 [[nodiscard]] QString CannotOpenText(const QString& fileName);
+// "Impossible d'enregistrer le fichier <name> : <reason>".
+[[nodiscard]] QString CannotSaveText(const QString& fileName, const QString& reason);
 
 // Bytes that can still be read from the device.
 [[nodiscard]] qint64 BytesLeft(const QIODevice& dev);

@@ -23,6 +23,7 @@ public:
     static constexpr quint16 kServerPort = 8889;
     static constexpr int kServerStopWaitMs = 1500;
     static constexpr int kServerMaxConnections = 32;
+    static constexpr int kServerIdleSeconds = 60;
 
     ReaderServers(Tdm01& module, ConsolePort& console, QObject* parent = nullptr);
     ~ReaderServers() override;
@@ -35,6 +36,10 @@ public:
     // Most connections at once, setting "link/tcpServerMaxConnections" (read
     // when the server starts); more are refused and logged.
     [[nodiscard]] static int ServerConnectionLimitFromSettings(const QSettings& settings);
+    // Seconds a connection may send nothing before it gives its place to a
+    // new one when the server is full, setting "link/tcpServerIdleSeconds"
+    // (read when the server starts).
+    [[nodiscard]] static int ServerIdleLimitFromSettings(const QSettings& settings);
     bool SetTcpServerActive(bool on, quint16 port = kServerPort);
     [[nodiscard]] bool TcpServerActive() const { return IdTCPServer1.isListening(); }
     [[nodiscard]] int TcpServerConnectionCount() const { return IdTCPServer1.connectionCount(); }

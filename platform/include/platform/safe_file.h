@@ -6,17 +6,28 @@
 namespace platform
 {
 
-// What a file write came to: ok, or the system's reason it failed.
+// What a file write came to: ok, or why it failed (the system's error number
+// and its reason in French, for the user).
 struct FileWrite {
     bool ok = false;
     QString error;
+    int code = 0;
     explicit operator bool() const { return ok; }
 };
 
+// The reason, in French, of a system error number met while writing a file
+// ("disque plein", "accès refusé", ...).
+[[nodiscard]] QString FileErrorReason(int code);
+
+// "Impossible d'enregistrer le fichier "<path>" : <reason>".
+[[nodiscard]] QString SaveFailedText(const QString& path, const FileWrite& write);
+
 // Replaces path with bytes, or leaves it as it was. The bytes go to a new file
-// beside it, every write and the sync to disk checked, and only then take its
-// name; a full disk, a read-only file or folder, or any other failure leaves
-// the old file whole and removes the new one.
+// beside it ("<name>.save-XXXXXXXX", locked while it is written), every write
+// and the sync to disk checked, and only then take its name; a full disk, a
+// read-only file or folder, or any other failure leaves the old file whole and
+// removes the new one. What a save of the same file killed midway left beside
+// it (unlocked, and the user's own) is removed first.
 [[nodiscard]] FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes);
 
 // Adds bytes at the end of the existing file path, each write checked; on a

@@ -45,7 +45,7 @@ int pack(const QString& folder, const QString& output)
         return fail(QStringLiteral("cannot make a container of %1").arg(folder));
     const platform::FileWrite saved = platform::SaveFileSafely(output, skinpack::PackSkinFile(*container));
     if (!saved)
-        return fail(QStringLiteral("cannot write %1: %2").arg(output, saved.error));
+        return fail(QStringLiteral("cannot write %1: %2").arg(output, qt_error_string(saved.code)));
     return 0;
 }
 
@@ -81,7 +81,8 @@ int unpack(const QString& path, const QString& folder)
         const platform::FileWrite saved =
             platform::SaveFileSafely(dir.filePath(name), reader.ExtractEntry(name));
         if (!saved)
-            return fail(QStringLiteral("cannot write %1: %2").arg(dir.filePath(name), saved.error));
+            return fail(
+                QStringLiteral("cannot write %1: %2").arg(dir.filePath(name), qt_error_string(saved.code)));
     }
     return 0;
 }
