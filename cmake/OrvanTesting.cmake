@@ -32,6 +32,36 @@ endforeach()
 # machine runs the window tests several times slower than an idle one.
 set(ORVAN_TEST_TIMEOUT_FACTOR 3 CACHE STRING "Multiplies the time-out of every test")
 
+# One precompiled header for every test program (clang only: GCC's gain is
+# small here): GoogleTest and the Qt headers the tests share are parsed once
+# instead of once a test. It is built with every Qt module the tests use, so
+# QtTest's widget and network helpers are in it for all. The test-data folder
+# macros, which differ from folder to folder and which no test uses, are left
+# undefined so that every test matches the header.
+option(ORVAN_TEST_PCH "Share one precompiled header among the test programs (clang)" ON)
+set(ORVAN_TEST_PCH_ACTIVE OFF CACHE INTERNAL "")
+if(ORVAN_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ORVAN_TEST_PCH_ACTIVE ON CACHE INTERNAL "")
+endif()
+
+function(orvan_test_pch_library)
+  if(NOT ORVAN_TEST_PCH_ACTIVE)
+    return()
+  endif()
+  add_library(orvan_test_pch STATIC ${CMAKE_SOURCE_DIR}/tests/support/test_pch.cpp)
+  target_link_libraries(orvan_test_pch PRIVATE Qt6::Widgets Qt6::Network Qt6::SerialPort Qt6::Charts Qt6::Test
+    GTest::gtest GTest::gmock)
+  target_compile_options(orvan_test_pch PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  target_precompile_headers(orvan_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_pch.h)
+endfunction()
+
+function(orvan_use_test_pch target)
+  if(ORVAN_TEST_PCH_ACTIVE)
+    target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+    target_precompile_headers(${target} REUSE_FROM orvan_test_pch)
+  endif()
+endfunction()
+
 function(orvan_add_test_command name)
   cmake_parse_arguments(T "NETNS;SMALLFS" "TIMEOUT;VETH" "ADDRS;COMMAND" ${ARGN})
   if(T_SMALLFS)
@@ -74,6 +104,7 @@ function(orvan_add_gtest name)
     set(main orvan_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main})
+  orvan_use_test_pch(${name})
   set(extra)
   if(T_NETNS)
     list(APPEND extra NETNS ADDRS ${T_ADDRS})

@@ -20,12 +20,18 @@ else
                          git ls-files --others --exclude-standard -- '*.cpp'; } | sort -u)
 fi
 # A unity build (ORVAN_UNITY) lists its batches, not their sources: each
-# source gets its batch's command. Without the GCC-only warning option.
+# source gets its batch's command. Without the GCC-only warning option and
+# the precompiled header.
 db=$(mktemp -d)
 trap 'rm -rf "$db"' EXIT
 awk '
   /^  "directory": / { dir = $0 }
-  /^  "command": / { cmd = $0; sub(/ -Wno-subobject-linkage/, "", cmd) }
+  /^  "command": / {
+    cmd = $0; sub(/ -Wno-subobject-linkage/, "", cmd)
+    # The tests precompiled header is for the compiler, not for clang-tidy.
+    sub(/ -Winvalid-pch/, "", cmd)
+    sub(/ -Xclang -include-pch -Xclang [^ ]+ -Xclang -include -Xclang [^ ]+/, "", cmd)
+  }
   /^  "file": / {
     f = $0; sub(/^  "file": "/, "", f); sub(/"$/, "", f)
     n = 0
