@@ -1,5 +1,6 @@
 // The module's Telnet set-up menu and its link information, on loopback.
 #include "console_side.h"
+#include "test_time.h"
 
 #include "readersim/reader_engine.h"
 #include "readersim/simulated_reader.h"
@@ -29,7 +30,7 @@ public:
     }
     [[nodiscard]] bool waitFor(const QByteArray& text)
     {
-        const bool ok = QTest::qWaitFor([&] { return received_.contains(text); }, 3000);
+        const bool ok = QTest::qWaitFor([&] { return received_.contains(text); }, TestMs(10000));
         if (ok)
             received_ = received_.mid(received_.indexOf(text) + text.size());
         return ok;
@@ -37,7 +38,8 @@ public:
     void answer(const QByteArray& line) { socket_.write(line + '\r'); }
     [[nodiscard]] bool waitClosed()
     {
-        return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; }, 3000);
+        return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; },
+                               TestMs(10000));
     }
 
 private:

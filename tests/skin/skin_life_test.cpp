@@ -8,6 +8,7 @@
 #include "skin/skin_widgets.h"
 #include "skin/skinned_form.h"
 #include "skin/skinned_menu.h"
+#include "test_time.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +52,8 @@ using namespace skin;
 namespace
 {
 
-constexpr int kWaitMs = 3000;
+// A ceiling against a hang, around windows shown and skinned.
+const int kWaitMs = TestMs(30000);
 
 // Controls of other families, with the published "Transparent" property.
 class QOtherPanel : public QWidget
@@ -566,6 +568,10 @@ TEST_F(SkinLifeTest, ModalDialogsRunSkinnedAndKeepTheirResult)
         dialog->resize(300, 120);
         bool skinned = false;
         bool modal = false;
+        // Timed from before the answer's timer starts: however long the
+        // thread is kept from running before exec(), the floor holds.
+        QElapsedTimer clock;
+        clock.start();
         QTimer::singleShot(0, dialog.get(), [&] { QApplication::setActiveWindow(dialog.get()); });
         QTimer::singleShot(600, dialog.get(), [&] {
             const TSkinnedForm* s = skinnerOf(dialog.get());
@@ -575,10 +581,8 @@ TEST_F(SkinLifeTest, ModalDialogsRunSkinnedAndKeepTheirResult)
             dialog->repaint();
             c.answer(dialog.get());
         });
-        QElapsedTimer clock;
-        clock.start();
         const int result = dialog->exec();
-        EXPECT_GE(clock.elapsed(), 500) << "exec() ended before it was answered";
+        EXPECT_GE(clock.elapsed(), 600) << "exec() ended before it was answered";
         EXPECT_TRUE(skinned);
         EXPECT_TRUE(modal);
         EXPECT_EQ(result, c.expected);
