@@ -73,8 +73,8 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
         QObject::connect(&first, &QProcess::readyReadStandardError,
                          [&] { firstErr += first.readAllStandardError(); });
         first.start(QStringLiteral(ORVANCONSOLE_PATH), {});
-        ASSERT_TRUE(first.waitForStarted(TestMs(30000)));
-        ASSERT_EQ(PumpWait::wait(TestMs(60000),
+        ASSERT_TRUE(first.waitForStarted(TestMs(120000)));
+        ASSERT_EQ(PumpWait::wait(TestMs(120000),
                                  [&] { return socketThere() || first.state() != QProcess::Running; }),
                   PumpWait::Result::Done);
         ASSERT_EQ(first.state(), QProcess::Running) << firstErr.toStdString();
@@ -82,8 +82,8 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(ORVANCONSOLE_PATH), {});
-        ASSERT_TRUE(second.waitForStarted(TestMs(30000)));
-        ASSERT_EQ(PumpWait::wait(TestMs(60000), [&] { return second.state() == QProcess::NotRunning; }),
+        ASSERT_TRUE(second.waitForStarted(TestMs(120000)));
+        ASSERT_EQ(PumpWait::wait(TestMs(120000), [&] { return second.state() == QProcess::NotRunning; }),
                   PumpWait::Result::Done);
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
@@ -95,7 +95,7 @@ TEST(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
         // The first copy got the request and runs on. Its window may still be
         // starting when the request comes: it is handled once its loop runs.
         EXPECT_EQ(
-            PumpWait::wait(TestMs(60000), [&] { return firstErr.contains("activated by another copy"); }),
+            PumpWait::wait(TestMs(120000), [&] { return firstErr.contains("activated by another copy"); }),
             PumpWait::Result::Done)
             << firstErr.toStdString();
         EXPECT_EQ(first.state(), QProcess::Running);

@@ -48,7 +48,7 @@ protected:
             conf.write("[serial]\nextraPorts=" + link.toLocal8Bit() + "\n");
         }
         sim.start(QStringLiteral(READERSIM_PROGRAM), {QStringLiteral("--pty-link"), link});
-        ASSERT_TRUE(sim.waitForStarted(TestMs(30000)));
+        ASSERT_TRUE(sim.waitForStarted(TestMs(120000)));
         QString out;
         ASSERT_TRUE(waitFor([&] {
             out += QString::fromLocal8Bit(sim.readAllStandardOutput());
@@ -65,7 +65,7 @@ protected:
 
     static bool waitFor(const std::function<bool()>& done)
     {
-        return platform::PumpWait::wait(TestMs(30000), done) == platform::PumpWait::Result::Done;
+        return platform::PumpWait::wait(TestMs(120000), done) == platform::PumpWait::Result::Done;
     }
     Ui::TfPrincipale& ui() { return w->form(); }
     QString status() { return MemoText(*w, ui().MainMemo); }

@@ -21,7 +21,7 @@ namespace
 
 // A ceiling against a hang: each helper is a sanitizer-built program
 // starting a window, maybe on a loaded machine.
-const int kWaitMs = TestMs(30000);
+const int kWaitMs = TestMs(120000);
 
 // Every test gets its own runtime folder, so no lock of a real program is seen.
 class RuntimeFolder : public ::testing::Test

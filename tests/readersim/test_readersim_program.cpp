@@ -26,7 +26,7 @@ namespace
 {
 
 // Ceilings against a hang around a sanitizer-built program starting.
-const int kProcessMs = TestMs(30000);
+const int kProcessMs = TestMs(120000);
 
 bool waitFor(const std::function<bool()>& done, int ms = kProcessMs)
 {

@@ -120,7 +120,7 @@ TEST(TelnetSetupMenu, ChannelPartAsksOnePromptAtATimeAndSaves)
     EXPECT_TRUE(c.waitClosed());
     EXPECT_EQ(m.menu->setup().baudRate, 57600);
     // An automatic address keeps the module where it was.
-    ASSERT_TRUE(rebooted.wait(2000));
+    ASSERT_TRUE(rebooted.wait(TestMs(30000))); // a ceiling: the module's reboot, on a loaded machine
     EXPECT_EQ(rebooted.first().first().value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_TRUE(m.reader->engine().isUp());
 }

@@ -16,7 +16,7 @@ fail=0
 check() {
   local script=$1 want=$2
   shift 2
-  timeout 20 bash "$script" "$@" >out.txt 2>err.txt </dev/null
+  timeout 120 bash "$script" "$@" >out.txt 2>err.txt </dev/null
   local code=$? why=
   if [ "$want" = help ]; then
     [ "$code" -eq 0 ] || why="exit status $code"
