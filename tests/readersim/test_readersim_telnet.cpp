@@ -120,7 +120,10 @@ TEST(TelnetSetupMenu, ChannelPartAsksOnePromptAtATimeAndSaves)
     EXPECT_TRUE(c.waitClosed());
     EXPECT_EQ(m.menu->setup().baudRate, 57600);
     // An automatic address keeps the module where it was.
-    ASSERT_TRUE(rebooted.wait(TestMs(30000))); // a ceiling: the module's reboot, on a loaded machine
+    // The reboot may have come while the close was awaited: a spy's wait
+    // only sees a signal still to come. The ceiling is the module's reboot,
+    // on a loaded machine.
+    ASSERT_TRUE(!rebooted.isEmpty() || rebooted.wait(TestMs(30000)));
     EXPECT_EQ(rebooted.first().first().value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_TRUE(m.reader->engine().isUp());
 }
