@@ -568,21 +568,28 @@ TEST_F(SkinLifeTest, ModalDialogsRunSkinnedAndKeepTheirResult)
         dialog->resize(300, 120);
         bool skinned = false;
         bool modal = false;
-        // Timed from before the answer's timer starts: however long the
-        // thread is kept from running before exec(), the floor holds.
+        bool answered = false;
+        QTimer::singleShot(0, dialog.get(), [&] { QApplication::setActiveWindow(dialog.get()); });
+        // Answered from inside exec() once the dialog runs skinned and modal;
+        // the ceiling only ends a dialog that never gets there.
         QElapsedTimer clock;
         clock.start();
-        QTimer::singleShot(0, dialog.get(), [&] { QApplication::setActiveWindow(dialog.get()); });
-        QTimer::singleShot(600, dialog.get(), [&] {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, dialog.get(), [&] {
             const TSkinnedForm* s = skinnerOf(dialog.get());
             skinned = s && s->state() == fsSkinned;
             modal = dialog->isVisible() && QApplication::activeModalWidget() == dialog.get();
+            if (!(skinned && modal) && clock.elapsed() < kWaitMs)
+                return;
+            look.stop();
             repaintAll(owner);
             dialog->repaint();
+            answered = true;
             c.answer(dialog.get());
         });
+        look.start(20);
         const int result = dialog->exec();
-        EXPECT_GE(clock.elapsed(), 600) << "exec() ended before it was answered";
+        EXPECT_TRUE(answered) << "exec() ended before it was answered";
         EXPECT_TRUE(skinned);
         EXPECT_TRUE(modal);
         EXPECT_EQ(result, c.expected);
