@@ -75,10 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(!server.isNull());
     check(ReaderServers::ServerConnectionLimitFromSettings(settings) > 0);
 
-    QStringList paths;
-    for (const QString& path : settings.value(QStringLiteral("serial/extraPorts")).toStringList())
-        if (!path.trimmed().isEmpty())
-            paths << path.trimmed();
+    const QStringList paths = platform::SerialCatalogue::extraPathsFromSettings(settings);
     // Ports "present" are the listed paths themselves: nothing is opened.
     platform::SerialCatalogue catalogue(nullptr, [&paths] { return paths; });
     catalogue.addExtraPaths(paths);

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (Debug, with assertions), or
 # into BUILD_DIR with BUILD_TYPE; ORVAN_CMAKE_ARGS adds CMake options and
-# TARGETS names the targets to build (default: all).
+# TARGETS names the targets to build (default: all); JOBS the parallel jobs
+# (default: every core).
+# usage: [BUILD_DIR=dir] [BUILD_TYPE=type] [TARGETS="a b"] [JOBS=n] scripts/build.sh
 set -euo pipefail
+# shellcheck source=lib/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/usage.sh"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 dir="${BUILD_DIR:-build}"
 launcher=()

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the console and its tests need, when missing.
+# Installs the Debian packages the console and its tests need, when missing
+# (apt-get, as root or through sudo).
+# usage: scripts/deps.sh
 set -euo pipefail
+# shellcheck source=lib/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/usage.sh"
+no_arguments "$@"
 pkgs=(cmake ninja-build pkg-config g++ make
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
       qt6-translations-l10n qt6-qpa-plugins libgl-dev

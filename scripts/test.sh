@@ -13,7 +13,11 @@
 # Each step prints its time. A cold run (fresh clone, two idle cores, no
 # compiler cache, packages installed) took 1731 s: format 11 s, build 1437 s,
 # clang-tidy 1 s, tests 275 s; installing the packages comes on top.
+# usage: [ORVAN_SANITIZE=0] [JOBS=n] scripts/test.sh
 set -euo pipefail
+# shellcheck source=lib/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/usage.sh"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 step() {
   local name=$1

@@ -4,7 +4,11 @@
 # checkout without main: those of the last commit), or on every source with
 # ORVAN_TIDY_ALL=1. Needs a configured build/ for
 # compile_commands.json; runs the files side by side.
+# usage: [BUILD_DIR=dir] [ORVAN_TIDY_ALL=1] [ORVAN_TIDY_BASE=branch] scripts/tidy.sh
 set -euo pipefail
+# shellcheck source=lib/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/usage.sh"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
 base="${ORVAN_TIDY_BASE:-main}"

@@ -1,6 +1,7 @@
 #include "console_app.h"
 
 #include "firmware_area.h"
+#include "reader_list_controller.h"
 
 #include "dialogs/unit_startup.h"
 #include "firmware/firmware_controller.h"
@@ -12,7 +13,6 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -106,14 +106,7 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
             "!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
     // Serial devices outside the naming rule (a simulated reader's pty, odd
     // adapters): present from the start, not arrivals.
-    {
-        const QSignalBlocker quiet(&app->dm01->SerialPorts());
-        QStringList paths;
-        for (const QString& path : settings.value(QStringLiteral("serial/extraPorts")).toStringList())
-            if (!path.trimmed().isEmpty())
-                paths << path.trimmed();
-        app->dm01->SerialPorts().addExtraPaths(paths);
-    }
+    RegisterExtraSerialPorts(app->dm01->SerialPorts());
     w.FormCreate();
     w.show();
     return app;

@@ -2,6 +2,7 @@
 
 #include "controls/ctl_one_instance.h"
 #include "controls/ctl_startup.h"
+#include "platform/runtime_folder.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -10,6 +11,8 @@ Q_LOGGING_CATEGORY(lcConsoleMain, "orvan.console.main")
 
 int main(int argc, char** argv)
 {
+    // The single-instance guard's socket and lock live in the runtime folder.
+    (void)platform::EnsureRuntimeFolder();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvan"));
     QCoreApplication::setApplicationName(QStringLiteral("console"));
@@ -19,8 +22,11 @@ int main(int argc, char** argv)
     const TCTLLibraryStartup library;
     TCTLApplication& application = library.Application();
     TCTLOneInstance oneInstance;
-    if (oneInstance.Loaded())
+    if (oneInstance.Loaded()) {
+        qCInfo(lcConsoleMain) << "already running: the running console was asked to come to the front; "
+                                 "this copy ends";
         return 0;
+    }
     QObject::connect(&application, &TCTLApplication::activationRequested, &app,
                      [] { qCInfo(lcConsoleMain) << "activated by another copy"; });
 

@@ -20,6 +20,7 @@
 
 #include "platform/network_info.h"
 #include "platform/prompter.h"
+#include "platform/serial_catalogue.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -34,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -373,8 +376,18 @@ pages::CommandResult ReaderListController::SendListing(bool fmi)
     return result;
 }
 
-QStringList ReaderListController::ListSerialPorts() const
+void RegisterExtraSerialPorts(platform::SerialCatalogue& ports)
 {
+    // What is there now belongs to the listing that asks: no arrival.
+    const QSignalBlocker quiet(&ports);
+    ports.addExtraPaths(platform::SerialCatalogue::extraPathsFromSettings(QSettings()));
+}
+
+QStringList ReaderListController::ListSerialPorts()
+{
+    // A device added to the settings while the console runs is listed by the
+    // next listing, as is one whose path appeared since the last.
+    RegisterExtraSerialPorts(dm_.SerialPorts());
     QStringList names;
     for (const auto& p : dm_.SerialPorts().ports())
         names << QStringLiteral("COM%1").arg(p.number);

@@ -34,7 +34,12 @@ namespace platform
 {
 class NetworkInfo;
 class Prompter;
+class SerialCatalogue;
 } // namespace platform
+
+// Registers the settings' serial/extraPorts with the catalogue, without
+// reporting the ports found as arrivals.
+void RegisterExtraSerialPorts(platform::SerialCatalogue& ports);
 
 // What the reader areas ask of the window they sit in.
 class ReaderAreaHost
@@ -107,8 +112,9 @@ public:
     // The listing command 0x54 (0x55 with fmi) to reader 0, once more after
     // a silence while a USB reader is there. The last result comes back.
     pages::CommandResult SendListing(bool fmi);
-    // The "COMn" names of the catalogue's ports, in listing order.
-    [[nodiscard]] QStringList ListSerialPorts() const;
+    // The "COMn" names of the catalogue's ports, in listing order, the
+    // settings' extra devices read again first.
+    [[nodiscard]] QStringList ListSerialPorts();
 
     // Handlers.
     void rgReaderClick();

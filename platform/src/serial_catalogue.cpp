@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSet>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -107,6 +108,15 @@ void SerialCatalogue::removeExtraPath(const QString& path)
         return;
     extras_.removeIf([&](const Port& p) { return p.path == path; });
     refresh();
+}
+
+QStringList SerialCatalogue::extraPathsFromSettings(const QSettings& settings)
+{
+    QStringList paths;
+    for (const QString& path : settings.value(QStringLiteral("serial/extraPorts")).toStringList())
+        if (!path.trimmed().isEmpty())
+            paths << path.trimmed();
+    return paths;
 }
 
 QList<SerialCatalogue::Port> SerialCatalogue::scan(const QStringList& listed) const

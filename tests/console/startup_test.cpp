@@ -107,7 +107,9 @@ int countEnding(const QPlainTextEdit* memo, const QString& tail)
 // Lets the first Timer1 tick run the start-up.
 bool started(TfPrincipale& w)
 {
-    return PumpWait::wait(3000, [&] { return w.session().StartupDone; }) == PumpWait::Result::Done;
+    // A ceiling against a hang: the whole start-up of a sanitizer-built window
+    // runs in it, on a machine that may be loaded.
+    return PumpWait::wait(TestMs(30000), [&] { return w.session().StartupDone; }) == PumpWait::Result::Done;
 }
 
 // The start-up with the window's own 333 ms timer shortened.

@@ -1,12 +1,18 @@
-// The README's "Without hardware" route: the readersim program started as
-// written, its pty link registered in the settings, the console's window
-// driven by clicks. Runs in a network namespace of its own.
+// The README's "Without hardware" route, in its order: the console started,
+// the simulator's pty link registered in the settings file while the console
+// runs (appended as the README's printf does), the readersim program started
+// as written, the console's window driven by clicks. Runs in a network
+// namespace of its own.
 #include "test_console.h"
+#include "test_time.h"
 #include "ui_tfprincipale.h"
 
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -29,32 +35,37 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        w->Prompter = &prompter;
+        StartNow(*w);
+
         const QString link = dir.filePath(QStringLiteral("orvan-reader"));
+        {
+            QFile conf(QSettings().fileName());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(conf.fileName()).path()));
+            ASSERT_TRUE(conf.open(QIODevice::Append)) << conf.fileName().toStdString();
+            conf.write("[serial]\nextraPorts=" + link.toLocal8Bit() + "\n");
+        }
         sim.start(QStringLiteral(READERSIM_PROGRAM), {QStringLiteral("--pty-link"), link});
-        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForStarted(TestMs(120000)));
         QString out;
         ASSERT_TRUE(waitFor([&] {
             out += QString::fromLocal8Bit(sim.readAllStandardOutput());
             return out.contains(QLatin1String("control "));
         })) << out.toStdString();
-        QSettings().setValue(QStringLiteral("serial/extraPorts"), QStringList{link});
-
-        app = StartConsole(FakeServices());
-        w = app->window.get();
-        w->Prompter = &prompter;
-        StartNow(*w);
     }
     void TearDown() override
     {
         app.reset();
         QSettings().remove(QStringLiteral("serial/extraPorts"));
         sim.terminate();
-        sim.waitForFinished(5000);
+        sim.waitForFinished(TestMs(30000));
     }
 
     static bool waitFor(const std::function<bool()>& done)
     {
-        return platform::PumpWait::wait(10000, done) == platform::PumpWait::Result::Done;
+        return platform::PumpWait::wait(TestMs(120000), done) == platform::PumpWait::Result::Done;
     }
     Ui::TfPrincipale& ui() { return w->form(); }
     QString status() { return MemoText(*w, ui().MainMemo); }

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -29,7 +31,14 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         app.quit();
     });
-    QTimer::singleShot(20000, &app, [&] { app.exit(2); });
+    // Ends with the test that started it: its standard input closes. No
+    // clock: a loaded machine may take long to start the second copy.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            app.exit(2);
+    });
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

@@ -4,6 +4,7 @@
 #include "controls/ctl_one_instance.h"
 #include "controls/ctl_startup.h"
 #include "platform/prompter.h"
+#include "test_time.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +19,9 @@
 namespace
 {
 
-constexpr int kWaitMs = 10000;
+// A ceiling against a hang: each helper is a sanitizer-built program
+// starting a window, maybe on a loaded machine.
+const int kWaitMs = TestMs(120000);
 
 // Every test gets its own runtime folder, so no lock of a real program is seen.
 class RuntimeFolder : public ::testing::Test

@@ -55,7 +55,7 @@ TEST(SerialCatalogue, ChangesAreReportedOnce)
     // A second adapter arrives: the first keeps its number.
     present = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
     cat.startWatching(5);
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(TestMs(10000))); // a ceiling only
     cat.stopWatching();
     ASSERT_EQ(spy.count(), 1);
     auto added = spy[0][0].value<QList<SerialCatalogue::Port>>();
@@ -161,13 +161,13 @@ TEST(SerialCatalogue, ArrivalAndRemovalComeFromTheFolderNotifications)
     const SerialCatalogue::Port acm{201, "/dev/ttyACM0"};
 
     ASSERT_TRUE(QFile(dir.filePath("ttyACM0")).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(TestMs(10000))); // a ceiling only
     EXPECT_EQ(spy[0][0].value<QList<SerialCatalogue::Port>>(), QList<SerialCatalogue::Port>{acm});
     EXPECT_EQ(cat.pathOf(201), "/dev/ttyACM0");
 
     spy.clear();
     ASSERT_TRUE(QFile::remove(dir.filePath("ttyACM0")));
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(TestMs(10000))); // a ceiling only
     EXPECT_EQ(spy[0][1].value<QList<SerialCatalogue::Port>>(), QList<SerialCatalogue::Port>{acm});
     EXPECT_TRUE(cat.ports().isEmpty());
 

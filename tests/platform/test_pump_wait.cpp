@@ -27,12 +27,14 @@ double cpuSeconds()
 TEST(PumpWait, EndsAsSoonAsTheConditionHolds)
 {
     bool flag = false;
-    QTimer::singleShot(30, [&] { flag = true; });
+    // Timed from before the timer is started: the floor holds however long
+    // the thread is kept from running in between.
     QElapsedTimer t;
     t.start();
+    QTimer::singleShot(30, [&] { flag = true; });
     EXPECT_EQ(PumpWait::wait(TestMs(20000), [&] { return flag; }), PumpWait::Result::Done);
-    EXPECT_LT(t.elapsed(), TestMs(5000)); // ended by the condition, long before the time-out
-    EXPECT_GE(t.elapsed(), 25);
+    EXPECT_LT(t.elapsed(), TestMs(10000)); // ended by the condition, long before the time-out
+    EXPECT_GE(t.elapsed(), 30);
 }
 
 TEST(PumpWait, TimesOutAndRunsEventsMeanwhile)

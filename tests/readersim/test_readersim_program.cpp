@@ -1,6 +1,7 @@
 // The readersim program as a user starts it: endpoints printed, frames
 // answered, commands on standard input. Runs in its own network namespace.
 #include "console_side.h"
+#include "test_time.h"
 
 #include "link/frame_codec.h"
 #include "platform/pump_wait.h"
@@ -24,7 +25,10 @@ using readersim::testing::ConsoleSide;
 namespace
 {
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
+// Ceilings against a hang around a sanitizer-built program starting.
+const int kProcessMs = TestMs(120000);
+
+bool waitFor(const std::function<bool()>& done, int ms = kProcessMs)
 {
     return PumpWait::wait(ms, done) == PumpWait::Result::Done;
 }
@@ -33,7 +37,7 @@ TEST(ReadersimProgram, HelpDocumentsTheOptions)
 {
     QProcess p;
     p.start(QStringLiteral(READERSIM_PROGRAM), {QStringLiteral("--help")});
-    ASSERT_TRUE(p.waitForFinished(5000));
+    ASSERT_TRUE(p.waitForFinished(kProcessMs));
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char* option : {"--number", "--tcp-port", "--pty", "--udp-port", "--control-port", "--stdin",
                                "--reboot-ms", "--clear", "--bind", "--pty-link"})
@@ -45,7 +49,7 @@ TEST(ReadersimProgram, PrintsItsEndpointsAndAnswers)
     QProcess p;
     p.start(QStringLiteral(READERSIM_PROGRAM), {QStringLiteral("--number"), QStringLiteral("3"),
                                                 QStringLiteral("--pty"), QStringLiteral("--stdin")});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(kProcessMs));
     QString out;
     ASSERT_TRUE(waitFor([&] {
         out += QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -77,7 +81,7 @@ TEST(ReadersimProgram, PrintsItsEndpointsAndAnswers)
     }));
     EXPECT_TRUE(out.startsWith(QLatin1String("1 number=3 ")));
     p.write("quit\n");
-    ASSERT_TRUE(p.waitForFinished(5000));
+    ASSERT_TRUE(p.waitForFinished(kProcessMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -89,7 +93,7 @@ TEST(ReadersimProgram, RefusesBadOptions)
                                     QStringList{QStringLiteral("--readers"), QStringLiteral("300")}}) {
         QProcess p;
         p.start(QStringLiteral(READERSIM_PROGRAM), args);
-        ASSERT_TRUE(p.waitForFinished(5000));
+        ASSERT_TRUE(p.waitForFinished(kProcessMs));
         EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
     }
 }
@@ -148,7 +152,7 @@ TEST(ReadersimProgram, PtyLinkLastsTheRun)
             p.write("quit\n");
         else
             p.terminate();
-        ASSERT_TRUE(p.waitForFinished(5000));
+        ASSERT_TRUE(p.waitForFinished(kProcessMs));
         EXPECT_FALSE(QFileInfo(link).isSymLink()) << (quitCommand ? "quit" : "SIGTERM");
         QFile::remove(link);
     }
@@ -166,7 +170,7 @@ TEST(ReadersimProgram, PtyLinkLeavesAFileAlone)
     QProcess p;
     p.start(QStringLiteral(READERSIM_PROGRAM),
             {QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--pty-link"), path});
-    ASSERT_TRUE(p.waitForFinished(5000));
+    ASSERT_TRUE(p.waitForFinished(kProcessMs));
     EXPECT_EQ(p.exitCode(), 2);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "mine");

@@ -1,5 +1,6 @@
 // The module's Telnet set-up menu and its link information, on loopback.
 #include "console_side.h"
+#include "test_time.h"
 
 #include "readersim/reader_engine.h"
 #include "readersim/simulated_reader.h"
@@ -29,7 +30,7 @@ public:
     }
     [[nodiscard]] bool waitFor(const QByteArray& text)
     {
-        const bool ok = QTest::qWaitFor([&] { return received_.contains(text); }, 3000);
+        const bool ok = QTest::qWaitFor([&] { return received_.contains(text); }, TestMs(10000));
         if (ok)
             received_ = received_.mid(received_.indexOf(text) + text.size());
         return ok;
@@ -37,7 +38,8 @@ public:
     void answer(const QByteArray& line) { socket_.write(line + '\r'); }
     [[nodiscard]] bool waitClosed()
     {
-        return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; }, 3000);
+        return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; },
+                               TestMs(10000));
     }
 
 private:
@@ -118,7 +120,10 @@ TEST(TelnetSetupMenu, ChannelPartAsksOnePromptAtATimeAndSaves)
     EXPECT_TRUE(c.waitClosed());
     EXPECT_EQ(m.menu->setup().baudRate, 57600);
     // An automatic address keeps the module where it was.
-    ASSERT_TRUE(rebooted.wait(2000));
+    // The reboot may have come while the close was awaited: a spy's wait
+    // only sees a signal still to come. The ceiling is the module's reboot,
+    // on a loaded machine.
+    ASSERT_TRUE(!rebooted.isEmpty() || rebooted.wait(TestMs(30000)));
     EXPECT_EQ(rebooted.first().first().value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_TRUE(m.reader->engine().isUp());
 }

@@ -9,6 +9,7 @@
 #include "skin/skinned_form.h"
 #include "skin/skinned_menu.h"
 #include "skinpack/container_writer.h"
+#include "test_time.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -55,7 +56,8 @@ using namespace skin;
 namespace
 {
 
-constexpr int kWaitMs = 3000;
+// A ceiling against a hang, around windows shown and skinned.
+const int kWaitMs = TestMs(30000);
 
 // Controls of other families, with the published "Transparent" property.
 class QOtherPanel : public QWidget
@@ -570,19 +572,28 @@ TEST_F(SkinLifeTest, ModalDialogsRunSkinnedAndKeepTheirResult)
         dialog->resize(300, 120);
         bool skinned = false;
         bool modal = false;
+        bool answered = false;
         QTimer::singleShot(0, dialog.get(), [&] { QApplication::setActiveWindow(dialog.get()); });
-        QTimer::singleShot(600, dialog.get(), [&] {
+        // Answered from inside exec() once the dialog runs skinned and modal;
+        // the ceiling only ends a dialog that never gets there.
+        QElapsedTimer clock;
+        clock.start();
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, dialog.get(), [&] {
             const TSkinnedForm* s = skinnerOf(dialog.get());
             skinned = s && s->state() == fsSkinned;
             modal = dialog->isVisible() && QApplication::activeModalWidget() == dialog.get();
+            if (!(skinned && modal) && clock.elapsed() < kWaitMs)
+                return;
+            look.stop();
             repaintAll(owner);
             dialog->repaint();
+            answered = true;
             c.answer(dialog.get());
         });
-        QElapsedTimer clock;
-        clock.start();
+        look.start(20);
         const int result = dialog->exec();
-        EXPECT_GE(clock.elapsed(), 500) << "exec() ended before it was answered";
+        EXPECT_TRUE(answered) << "exec() ended before it was answered";
         EXPECT_TRUE(skinned);
         EXPECT_TRUE(modal);
         EXPECT_EQ(result, c.expected);

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QSettings;
+
 namespace platform
 {
 
@@ -59,6 +61,8 @@ public:
     // the system; a path given twice keeps its first number.
     void addExtraPaths(const QStringList& paths);
     void removeExtraPath(const QString& path);
+    // The paths of the settings' serial/extraPorts, trimmed, empty ones left out.
+    [[nodiscard]] static QStringList extraPathsFromSettings(const QSettings& settings);
 
     // Reads the list again; emits changed when it differs.
     void refresh();
