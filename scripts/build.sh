@@ -14,6 +14,15 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # ORVAN_CMAKE_ARGS: more options (the CI build adds -DORVAN_WERROR=ON and the
 # sanitizers); JOBS: parallel jobs (default: every core).
+# A tree configured with another compiler starts afresh: CMake would drop
+# every other option given with the new compiler.
+want=$(sed -n 's/.*-DCMAKE_CXX_COMPILER=\([^ ]*\).*/\1/p' <<<"${ORVAN_CMAKE_ARGS:-}")
+if [ -n "$want" ] && [ -f "$dir/CMakeCache.txt" ]; then
+  have=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+  if [ "$(readlink -f "$(command -v "$want")")" != "$(readlink -f "$(command -v "$have")")" ]; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+fi
 # shellcheck disable=SC2086
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" "${launcher[@]}" ${ORVAN_CMAKE_ARGS:-} >/dev/null
 # shellcheck disable=SC2086

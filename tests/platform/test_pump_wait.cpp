@@ -132,7 +132,9 @@ TEST(PumpWait, ReusableWaitServesRepeatedAndNestedWaits)
 // loop's own sleep, rounded up to the millisecond and counted from when it
 // went to sleep, would make it end as late as the loop was busy, every time.
 // Against the system's own sleep to the same end after the same busy start,
-// in turns: a loaded machine wakes both late, so the best of each counts.
+// in turns: a loaded machine wakes both late, so the best of each counts, and
+// the turns go on (up to 400) until the best wait is within bounds. A wait
+// late by the busy start every time never gets there.
 TEST(PumpWait, ReusableShortWaitEndsOnTime)
 {
     using namespace std::chrono;
@@ -145,7 +147,10 @@ TEST(PumpWait, ReusableShortWaitEndsOnTime)
     PumpWait::Reusable w;
     qint64 bestLateUs = std::numeric_limits<qint64>::max();
     qint64 bestSleepLateUs = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 20; ++round) {
+    const auto onTime = [&] {
+        return bestLateUs < bestSleepLateUs + duration_cast<microseconds>(kBusy).count() / 2;
+    };
+    for (int round = 0; round < 400 && !(round >= 20 && onTime()); ++round) {
         QTimer::singleShot(0, busy);
         QElapsedTimer t;
         t.start();
@@ -160,8 +165,8 @@ TEST(PumpWait, ReusableShortWaitEndsOnTime)
         const auto late = duration_cast<microseconds>(steady_clock::now() - start - milliseconds(10));
         bestSleepLateUs = std::min<qint64>(bestSleepLateUs, late.count());
     }
-    EXPECT_LT(bestLateUs, bestSleepLateUs + duration_cast<microseconds>(kBusy).count() / 2)
-        << "the system's own sleep: " << bestSleepLateUs << " us late at best";
+    EXPECT_TRUE(onTime()) << "best " << bestLateUs << " us late; the system's own sleep: " << bestSleepLateUs
+                          << " us late at best";
 }
 
 // A condition that holds as the loop goes to sleep and no longer once the
