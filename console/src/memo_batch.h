@@ -20,7 +20,7 @@ class MemoBatch : public QObject
 public:
     static constexpr int kDelayMs = 50;
     // Characters a memo's lines may gather before they are appended at once.
-    static constexpr qsizetype kMostWaitingChars = 1024 * 1024;
+    static constexpr qsizetype kMostWaitingChars = 256 * 1024;
 
     explicit MemoBatch(QObject* parent = nullptr);
 

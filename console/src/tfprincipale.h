@@ -91,10 +91,10 @@ public:
     // The memos are bounded in characters too, whatever their lines: a memo
     // past its most keeps its last lines within the kept characters (at least
     // its last line), and a line past kMostLineChars is cut.
-    static constexpr qsizetype kDebugMostChars = 2 * 1024 * 1024;
-    static constexpr qsizetype kDebugKeptChars = 256 * 1024;
-    static constexpr qsizetype kMainMostChars = 512 * 1024;
-    static constexpr qsizetype kMainKeptChars = 64 * 1024;
+    static constexpr qsizetype kDebugMostChars = 512 * 1024;
+    static constexpr qsizetype kDebugKeptChars = 64 * 1024;
+    static constexpr qsizetype kMainMostChars = 128 * 1024;
+    static constexpr qsizetype kMainKeptChars = 32 * 1024;
     static constexpr qsizetype kMostLineChars = 256 * 1024;
     // session: the state the window shows and works on (a new one when null).
     explicit TfPrincipale(QWidget* parent = nullptr, std::shared_ptr<ConsoleSession> session = nullptr);

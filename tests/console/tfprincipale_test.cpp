@@ -191,9 +191,9 @@ TEST_F(Console, IdleTrimsTheMemos)
         {f.mmoBle, 2501, 1, 250, false},
         {f.mmoDegrade, 2501, 1, 250, false},
         // few lines, not too long: trimmed by their count only
-        {f.MemoDebug, 501, longLine, 501, false},
-        {f.MainMemo, 200, longLine + 200, 200, false},
-        {f.mLogTCP, 501, longLine, 501, false},
+        {f.MemoDebug, 200, longLine, 200, false},
+        {f.MainMemo, 50, longLine + 200, 50, false},
+        {f.mLogTCP, 200, longLine, 200, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.memo->objectName().toStdString() + " " + std::to_string(c.lines) + "x" +
