@@ -27,7 +27,7 @@ class QuietConsole : public ConsolePort
 public:
     void logDebug(const QString&, bool) override {}
     void showStatus(const QString&) override {}
-    void showDesktopAlert(const QString&, const QString&, quint32, int, int) override {}
+    void showDesktopAlert(const QString&, const QString&, quint32, int, int, qint64) override {}
     bool option(Option) const override { return false; }
 };
 

@@ -24,7 +24,7 @@ public:
 
     void logDebug(const QString&, bool) override {}
     void showStatus(const QString&) override {}
-    void showDesktopAlert(const QString&, const QString&, quint32, int, int) override {}
+    void showDesktopAlert(const QString&, const QString&, quint32, int, int, qint64) override {}
     bool option(Option o) const override
     {
         switch (o) {

@@ -61,9 +61,9 @@ public:
         check(number >= 0 && number < 256);
     }
     void readVersion(bool) override {}
-    void cardInserted(const QByteArray&) override {}
-    void cardRemoved(const QByteArray&) override {}
-    void barcodeRead(const QByteArray&) override {}
+    void cardInserted(const QByteArray&, qint64) override {}
+    void cardRemoved(const QByteArray&, qint64) override {}
+    void barcodeRead(const QByteArray&, qint64) override {}
     void testsEnded() override {}
     void testCompare(const QByteArray&) override {}
     void testWriteAcknowledged() override {}
@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         state.LastData = ReplyDispatcher::Data(reply);
     }
 
-    state.ReplyQueue = replies;
+    for (const QByteArray& reply : replies)
+        state.ReplyQueue.append(reply);
     ReplyDispatcher dispatcher(state, host);
     // Each pass takes at least one reply or leaves; a suspended dispatch
     // keeps the rest.

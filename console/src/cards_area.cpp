@@ -43,7 +43,7 @@ CardsArea::CardsArea(const AreaContext& context, MainMemoLines& mainMemo)
     QObject::connect(s, &cards::CardsContext::mainMemoLine, s,
                      [&mainMemo](const QString& t) { mainMemo.appendMainMemoLine(t); });
     QObject::connect(s, &cards::CardsContext::desktopAlert, s, [&port](const pages::DesktopAlert& a) {
-        port.showDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position);
+        port.showDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position, a.count);
     });
     // "ok+aff" and "nok+aff": the screen message with its text and background.
     QObject::connect(c, &cards::CardsController::screenMessageRequested, c,

@@ -21,11 +21,12 @@ public:
         if (target_)
             target_->showStatus(text);
     }
+    using ConsolePort::showDesktopAlert;
     void showDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
-                          int position) override
+                          int position, qint64 count) override
     {
         if (target_)
-            target_->showDesktopAlert(header, text, colour, seconds, position);
+            target_->showDesktopAlert(header, text, colour, seconds, position, count);
     }
     [[nodiscard]] bool option(Option option) const override { return target_ && target_->option(option); }
 

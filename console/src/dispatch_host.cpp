@@ -183,36 +183,37 @@ void DispatchHost::readVersion(bool overUdp)
     else
         version.bVersionClick();
 }
-void DispatchHost::cardInserted(const QByteArray& r)
+void DispatchHost::cardInserted(const QByteArray& r, qint64 count)
 {
-    cardEvent(0x16, r);
+    cardEvent(r, count);
 }
-void DispatchHost::cardRemoved(const QByteArray& r)
+void DispatchHost::cardRemoved(const QByteArray& r, qint64 count)
 {
-    cardEvent(0x17, r);
+    cardEvent(r, count);
 }
-void DispatchHost::barcodeRead(const QByteArray& r)
+void DispatchHost::barcodeRead(const QByteArray& r, qint64 count)
 {
-    cardEvent(0x1B, r);
+    cardEvent(r, count);
 }
-void DispatchHost::cardEvent(quint8 ins, const QByteArray& reply)
+void DispatchHost::cardEvent(const QByteArray& reply, qint64 count)
 {
     if (atCommandEnd_ || ctx_.runner.busy() || !held_.isEmpty()) {
-        held_.append({ins, reply});
+        held_.append(reply, count);
         emit idleWorkDue();
         return;
     }
-    handleCardEvent(ins, reply);
+    handleCardEvent(reply, count);
 }
-void DispatchHost::handleCardEvent(quint8 ins, const QByteArray& reply)
+void DispatchHost::handleCardEvent(const QByteArray& reply, qint64 count)
 {
     cards::CardsController& cards = areas_.cards;
+    const quint8 ins = ReplyDispatcher::Ins(reply);
     if (ins == 0x16)
-        cards.cardInserted(reply);
+        cards.cardInserted(reply, count);
     else if (ins == 0x17)
-        cards.cardRemoved(reply);
+        cards.cardRemoved(reply, count);
     else
-        cards.barcodeRead(reply);
+        cards.barcodeRead(reply, count);
 }
 void DispatchHost::runHeldCardEvents()
 {
@@ -220,8 +221,8 @@ void DispatchHost::runHeldCardEvents()
         return;
     runningHeld_ = true;
     while (!held_.isEmpty() && !atCommandEnd_ && !ctx_.runner.busy()) {
-        const auto [ins, reply] = held_.takeFirst();
-        handleCardEvent(ins, reply);
+        const WaitingReplies::Entry event = held_.takeFirstEntry();
+        handleCardEvent(event.frame, event.count);
     }
     runningHeld_ = false;
 }

@@ -76,9 +76,9 @@ public:
     void addReaderEntry(const QString& name, int link, int number, bool fmi, bool mini,
                         const QString& address) override;
     void readVersion(bool overUdp) override;
-    void cardInserted(const QByteArray& reply) override;
-    void cardRemoved(const QByteArray& reply) override;
-    void barcodeRead(const QByteArray& reply) override;
+    void cardInserted(const QByteArray& reply, qint64 count) override;
+    void cardRemoved(const QByteArray& reply, qint64 count) override;
+    void barcodeRead(const QByteArray& reply, qint64 count) override;
     void testsEnded() override;
     void testCompare(const QByteArray& data) override;
     void testWriteAcknowledged() override;
@@ -94,8 +94,10 @@ private:
     // Card events that come at a command's end or while a command waits are
     // held; the idle routine runs them in order once nothing waits, so that
     // their commands never slip in between another command and its outcome.
-    void cardEvent(quint8 ins, const QByteArray& reply);
-    void handleCardEvent(quint8 ins, const QByteArray& reply);
+    // A flood of them is held as a bounded number of entries, each counting
+    // the events it stands for.
+    void cardEvent(const QByteArray& reply, qint64 count);
+    void handleCardEvent(const QByteArray& reply, qint64 count);
     void runHeldCardEvents();
 
     AreaContext ctx_;
@@ -103,5 +105,5 @@ private:
     int depth_ = 0;             // dispatches running (one may pause inside another)
     bool atCommandEnd_ = false; // the dispatch at a command's end runs
     bool runningHeld_ = false;
-    QList<QPair<quint8, QByteArray>> held_;
+    WaitingReplies held_;
 };

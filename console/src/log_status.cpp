@@ -79,9 +79,9 @@ void TfPrincipale::ShowStatus(const QString& text)
 }
 
 void TfPrincipale::ShowDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
-                                    int position)
+                                    int position, qint64 count)
 {
-    (void)platform::ShowDesktopAlert(this, header, text, colour, seconds, position);
+    (void)platform::ShowDesktopAlert(this, header, text, colour, seconds, position, count);
 }
 
 void TfPrincipale::Delay(int ms)
@@ -96,19 +96,36 @@ void TfPrincipale::scheduleIdle()
     idlePending_ = true;
 }
 
-bool TfPrincipale::trimMemo(QPlainTextEdit* memo, int maxLines, int keep)
+bool TfPrincipale::trimMemo(QPlainTextEdit* memo, const MemoBound& bound)
 {
     QTextDocument* doc = memo->document();
-    if (doc->blockCount() <= maxLines)
+    if (doc->blockCount() <= bound.mostLines && doc->characterCount() <= bound.mostChars)
         return false;
-    keepLastLines(memo, keep);
+    keepLastLines(memo, bound.keptLines, bound.keptChars);
     return true;
 }
 
-void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep)
+void TfPrincipale::keepLastLines(QPlainTextEdit* memo, int keep, qsizetype keptChars)
 {
     QTextDocument* doc = memo->document();
-    const int drop = doc->blockCount() - keep;
+    const int blocks = doc->blockCount();
+    int drop = std::max(0, blocks - keep);
+    // Then the first line from which the rest fits the kept characters (the
+    // last one at least): the characters kept fall as the first line moves on.
+    const qsizetype total = doc->characterCount();
+    const auto keptFrom = [&](int block) { return total - doc->findBlockByNumber(block).position(); };
+    if (keptFrom(drop) > keptChars) {
+        int low = drop + 1;
+        int high = blocks - 1;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (keptFrom(mid) > keptChars)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        drop = low;
+    }
     if (drop <= 0)
         return;
     memo->setUpdatesEnabled(false);
@@ -123,10 +140,19 @@ void TfPrincipale::appendMemo(QPlainTextEdit* memo, const QString& line)
 {
     if (!memoBatch_) {
         memoBatch_ = new MemoBatch(this);
-        // The idle routine trims and saves what was appended.
-        connect(memoBatch_, &MemoBatch::flushed, this, &TfPrincipale::scheduleIdle);
+        // The memos stay within their bounds at once, whether or not the
+        // event loop ever gets idle; the idle routine saves what was appended.
+        connect(memoBatch_, &MemoBatch::flushed, this, [this] {
+            trimMemos();
+            scheduleIdle();
+        });
     }
-    memoBatch_->append(memo, line);
+    if (line.size() <= kMostLineChars) {
+        memoBatch_->append(memo, line);
+        return;
+    }
+    memoBatch_->append(memo, line.left(kMostLineChars) + QStringLiteral(" ...(") +
+                                 QString::number(line.size()) + QStringLiteral(" car.)"));
 }
 
 void TfPrincipale::FlushMemos()
@@ -152,16 +178,23 @@ void TfPrincipale::idleTasks()
     if (dispatchHost_)
         dispatchHost_->dispatchAtIdle();
 
-    if (trimMemo(ui->MemoDebug, kDebugMaxLines, kDebugKeptLines))
+    if (trimMemo(ui->MemoDebug, kDebugBound))
         session_->LogFileName = NewLogFileName(QTime::currentTime());
 
     if ((ui->cbSave->isChecked() && session_->TestRwState == 0) || session_->TestRwState == 1)
         saveLog();
 
-    (void)trimMemo(ui->MainMemo, kMainMaxLines, kMainKeptLines);
+    trimMemos();
+}
+
+void TfPrincipale::trimMemos()
+{
+    if (trimMemo(ui->MemoDebug, kDebugBound))
+        session_->LogFileName = NewLogFileName(QTime::currentTime());
+    (void)trimMemo(ui->MainMemo, kMainBound);
     // The copies of the log are kept as short as the log itself.
     for (QPlainTextEdit* copy : {ui->mLogTCP, ui->mmoBle, ui->mmoDegrade})
-        (void)trimMemo(copy, kDebugMaxLines, kDebugKeptLines);
+        (void)trimMemo(copy, kDebugBound);
 }
 
 void TfPrincipale::saveLog()

@@ -25,6 +25,11 @@ void MemoBatch::append(QPlainTextEdit* memo, const QString& line)
     } else {
         it->text += QLatin1Char('\n');
         it->text += line;
+        // A flood of lines goes to its memo (which bounds it) at once.
+        if (it->text.size() > kMostWaitingChars) {
+            flush();
+            return;
+        }
     }
     if (!timer_.isActive())
         timer_.start();

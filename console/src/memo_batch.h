@@ -19,6 +19,8 @@ class MemoBatch : public QObject
 
 public:
     static constexpr int kDelayMs = 50;
+    // Characters a memo's lines may gather before they are appended at once.
+    static constexpr qsizetype kMostWaitingChars = 256 * 1024;
 
     explicit MemoBatch(QObject* parent = nullptr);
 

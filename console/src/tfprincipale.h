@@ -88,6 +88,14 @@ public:
     static constexpr int kDebugKeptLines = 250;
     static constexpr int kMainMaxLines = 500;
     static constexpr int kMainKeptLines = 100;
+    // The memos are bounded in characters too, whatever their lines: a memo
+    // past its most keeps its last lines within the kept characters (at least
+    // its last line), and a line past kMostLineChars is cut.
+    static constexpr qsizetype kDebugMostChars = 512 * 1024;
+    static constexpr qsizetype kDebugKeptChars = 64 * 1024;
+    static constexpr qsizetype kMainMostChars = 128 * 1024;
+    static constexpr qsizetype kMainKeptChars = 32 * 1024;
+    static constexpr qsizetype kMostLineChars = 256 * 1024;
     // session: the state the window shows and works on (a new one when null).
     explicit TfPrincipale(QWidget* parent = nullptr, std::shared_ptr<ConsoleSession> session = nullptr);
     ~TfPrincipale() override;
@@ -124,7 +132,7 @@ public:
     void LogDebug(const QString& text, bool raw = false);
     void ShowStatus(const QString& text);
     void ShowDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
-                          int position);
+                          int position, qint64 count = 1);
     void Delay(int ms);
     // Appends the waiting memo lines, then does the idle tasks.
     void IdleWork();
@@ -146,9 +154,10 @@ public:
     // ---- WindowPort (the module asks through ConsolePort) ----
     void logDebug(const QString& text, bool raw) override { LogDebug(text, raw); }
     void showStatus(const QString& text) override { ShowStatus(text); }
-    void showDesktopAlert(const QString& h, const QString& t, quint32 c, int s, int p) override
+    using WindowPort::showDesktopAlert;
+    void showDesktopAlert(const QString& h, const QString& t, quint32 c, int s, int p, qint64 count) override
     {
-        ShowDesktopAlert(h, t, c, s, p);
+        ShowDesktopAlert(h, t, c, s, p, count);
     }
     void delay(int ms) override { Delay(ms); }
     [[nodiscard]] bool option(Option option) const override;
@@ -285,10 +294,20 @@ private:
     // waiting for their batch.
     void idleTasks();
     void saveLog();
-    static void keepLastLines(QPlainTextEdit* memo, int keep);
-    // Keeps the last keep lines of a memo above maxLines lines; true when it
-    // trimmed.
-    static bool trimMemo(QPlainTextEdit* memo, int maxLines, int keep);
+    struct MemoBound {
+        int mostLines;
+        int keptLines;
+        qsizetype mostChars;
+        qsizetype keptChars;
+    };
+    static constexpr MemoBound kDebugBound{kDebugMaxLines, kDebugKeptLines, kDebugMostChars, kDebugKeptChars};
+    static constexpr MemoBound kMainBound{kMainMaxLines, kMainKeptLines, kMainMostChars, kMainKeptChars};
+    // The last kept lines, within the kept characters.
+    static void keepLastLines(QPlainTextEdit* memo, int keep, qsizetype keptChars);
+    // Keeps the last lines of a memo past its bound; true when it trimmed.
+    static bool trimMemo(QPlainTextEdit* memo, const MemoBound& bound);
+    // Every memo within its bound (a new log file name when the log was cut).
+    void trimMemos();
 
     std::unique_ptr<Ui::TfPrincipale> ui;
     Tdm01* dm01_ = nullptr;

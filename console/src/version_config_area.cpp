@@ -49,7 +49,7 @@ void VersionConfigArea::showStatus(const QString& text)
 
 void VersionConfigArea::showDesktopAlert(const pages::DesktopAlert& a)
 {
-    port_.showDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position);
+    port_.showDesktopAlert(a.header, a.text, a.colour, a.seconds, a.position, a.count);
 }
 
 int VersionConfigArea::readerNumber() const

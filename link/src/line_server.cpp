@@ -1,5 +1,7 @@
 #include "link/line_server.h"
 
+#include "socket_backlog.h"
+
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -197,8 +199,14 @@ void LineServer::readLines(QTcpSocket* s)
                     if (!c)
                         return;
                     c->setProperty(kQueued, false);
-                    if (connections_.contains(c))
-                        readLines(c);
+                    if (!connections_.contains(c))
+                        return;
+                    // A peer gone with a backlog: its lines go with it.
+                    if (PeerClosedWithBacklog(*c, kMaxLine)) {
+                        c->abort(); // emits disconnected, which removes it
+                        return;
+                    }
+                    readLines(c);
                 },
                 Qt::QueuedConnection);
             return;

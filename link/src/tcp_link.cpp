@@ -1,6 +1,8 @@
 // TCP client link.
 #include "link/tcp_link.h"
 
+#include "socket_backlog.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -56,8 +58,9 @@ TcpLink::TcpLink(QObject* parent) : Link(parent)
     });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] {
         // The peer's last piece is handed on; what is left of a flood goes
-        // with the link: it must not reach the wait of the next one.
-        if (socket_.isOpen()) {
+        // with the link: it must not reach the wait of the next one. Nothing
+        // is handed on from a link we closed.
+        if (socket_.isOpen() && !dropping_) {
             const QByteArray last = socket_.read(std::min(kReadPiece, socket_.bytesAvailable()));
             (void)socket_.skip(socket_.bytesAvailable());
             if (!last.isEmpty())
@@ -84,8 +87,11 @@ TcpLink::~TcpLink()
 
 bool TcpLink::open()
 {
-    if (socket_.state() != QAbstractSocket::UnconnectedState)
+    if (socket_.state() != QAbstractSocket::UnconnectedState) {
+        dropping_ = true;
         socket_.abort();
+    }
+    dropping_ = false;
     socket_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_.connectToHost(address_, port_, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
@@ -95,8 +101,11 @@ bool TcpLink::open()
 
 void TcpLink::close()
 {
-    if (socket_.state() != QAbstractSocket::UnconnectedState)
-        socket_.disconnectFromHost();
+    if (socket_.state() == QAbstractSocket::UnconnectedState)
+        return;
+    dropping_ = true;
+    (void)socket_.skip(socket_.bytesAvailable());
+    socket_.disconnectFromHost();
 }
 
 qint64 TcpLink::write(const QByteArray& bytes)
@@ -179,6 +188,13 @@ void TcpLink::queueRead()
             readQueued_ = false;
             if (!isOpen())
                 return;
+            // A peer gone with a backlog: the link closes now, its bytes
+            // unread.
+            if (PeerClosedWithBacklog(socket_, kLastWords)) {
+                dropping_ = true;
+                socket_.abort();
+                return;
+            }
             const QByteArray bytes = readPiece();
             if (!bytes.isEmpty())
                 emit bytesArrived(bytes);

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform
 {
 
@@ -29,6 +32,23 @@ QColor systemColour(quint32 index)
     }
 }
 
+// The alerts open, oldest first.
+struct OpenAlert {
+    QPointer<DesktopAlert> alert;
+    int position = 0;
+};
+std::vector<OpenAlert>& openAlerts()
+{
+    static std::vector<OpenAlert> open;
+    std::erase_if(open, [](const OpenAlert& a) { return !a.alert || !a.alert->isVisible(); });
+    return open;
+}
+
+QString countNote(qint64 count)
+{
+    return QStringLiteral("(x ") + QString::number(count) + QLatin1Char(')');
+}
+
 } // namespace
 
 QColor ColourFromValue(quint32 value)
@@ -39,9 +59,9 @@ QColor ColourFromValue(quint32 value)
 }
 
 DesktopAlert::DesktopAlert(QWidget* owner, const QString& header, const QString& text, quint32 colour,
-                           int seconds)
+                           int seconds, qint64 count)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), header_(header),
-      text_(text), colour_(ColourFromValue(colour))
+      text_(text), colour_(ColourFromValue(colour)), count_(std::max<qint64>(1, count))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -50,6 +70,24 @@ DesktopAlert::DesktopAlert(QWidget* owner, const QString& header, const QString&
     closeTimer_.setInterval(qMax(0, seconds) * 1000);
     connect(&closeTimer_, &QTimer::timeout, this, &QWidget::close);
     closeTimer_.start();
+}
+
+QString DesktopAlert::shownText() const
+{
+    if (count_ <= 1)
+        return text_;
+    return text_.isEmpty() ? countNote(count_) : text_ + QLatin1Char(' ') + countNote(count_);
+}
+
+void DesktopAlert::repeat(const QString& header, const QString& text, quint32 colour, int seconds,
+                          qint64 count)
+{
+    header_ = header;
+    text_ = text;
+    colour_ = ColourFromValue(colour);
+    count_ += std::max<qint64>(1, count);
+    closeTimer_.start(qMax(0, seconds) * 1000);
+    update();
 }
 
 void DesktopAlert::paintEvent(QPaintEvent*)
@@ -68,7 +106,7 @@ void DesktopAlert::paintEvent(QPaintEvent*)
     p.drawText(QRect(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, header_);
     p.setFont(font());
     p.drawText(QRect(10, 26, width() - 20, height() - 30), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               text_);
+               shownText());
 }
 
 void DesktopAlert::mousePressEvent(QMouseEvent*)
@@ -77,10 +115,25 @@ void DesktopAlert::mousePressEvent(QMouseEvent*)
 }
 
 QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, const QString& text,
-                                        quint32 colour, int seconds, int position)
+                                        quint32 colour, int seconds, int position, qint64 count)
 {
     try {
-        auto* alert = new DesktopAlert(owner, header, text, colour, seconds); // deletes itself on close
+        // A flood of events keeps a few alerts open, each counting its own.
+        std::vector<OpenAlert>& open = openAlerts();
+        auto same = std::find_if(open.begin(), open.end(), [&](const OpenAlert& a) {
+            return a.position == position && a.alert->header() == header && a.alert->parentWidget() == owner;
+        });
+        if (same == open.end() && open.size() >= std::size_t(DesktopAlert::kMaxOpen))
+            same = open.end() - 1;
+        if (same != open.end()) {
+            DesktopAlert* alert = same->alert;
+            alert->repeat(header, text, colour, seconds, count);
+            // The newest last.
+            std::rotate(same, same + 1, open.end());
+            return alert;
+        }
+        auto* alert =
+            new DesktopAlert(owner, header, text, colour, seconds, count); // deletes itself on close
         if (position == DesktopAlert::CentreOnActiveWindow) {
             QWidget* active = QApplication::activeWindow();
             if (!active)
@@ -97,6 +150,7 @@ QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, c
             }
         }
         alert->show();
+        open.push_back({alert, position});
         return alert;
     } catch (...) {
         return {};

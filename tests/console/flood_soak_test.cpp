@@ -7,6 +7,7 @@
 // reader gets its reply.
 //
 // Each flood lasts 3 s; --soak-seconds=N makes it N (the "soak" ctest runs 30).
+#include "flooding_reader.h"
 #include "process_probes.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
@@ -68,21 +69,6 @@ int soakSeconds()
     return 3;
 }
 
-// Sends `block` again and again for `ms`, never reading.
-void floodFor(int fd, const QByteArray& block, int ms)
-{
-    QElapsedTimer running;
-    running.start();
-    while (running.elapsed() < ms) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        if (::send(fd, block.constData(), size_t(block.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-            errno != EAGAIN && errno != EINTR)
-            return;
-    }
-}
-
 QByteArray randomBlock(quint32 seed)
 {
     QByteArray b(64 * 1024, 0);
@@ -99,84 +85,6 @@ QByteArray repeated(const QByteArray& text)
         b += text;
     return b;
 }
-
-// The IP reader's module: floods when asked, otherwise answers every command
-// frame with a good reply.
-class FloodingReader
-{
-public:
-    explicit FloodingReader(int listener) : listener_(listener)
-    {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~FloodingReader()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(listener_);
-    }
-    // Floods with `block` for `ms` (returns at once).
-    void flood(const QByteArray& block, int ms)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        block_ = block;
-        floodMs_ = ms;
-        flooding_ = true;
-    }
-    [[nodiscard]] bool flooding() const { return flooding_; }
-
-private:
-    void run()
-    {
-        pollfd l{listener_, POLLIN, 0};
-        while (!stop_ && ::poll(&l, 1, 100) <= 0) {
-        }
-        const int fd = stop_ ? -1 : ::accept(listener_, nullptr, nullptr);
-        QByteArray in;
-        while (fd >= 0 && !stop_) {
-            if (flooding_) {
-                QByteArray block;
-                int ms = 0;
-                {
-                    std::lock_guard<std::mutex> lock(m_);
-                    block = block_;
-                    ms = floodMs_;
-                }
-                floodFor(fd, block, ms);
-                in.clear();
-                flooding_ = false;
-                continue;
-            }
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            char buf[512];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            in.append(buf, n);
-            // FD reader ins p1 p2 p3 data checksum, escaped.
-            const QByteArray clear = UnescapeFrame(in.mid(in.indexOf(char(kFrameStart))));
-            if (clear.size() >= 7 && clear.size() >= 7 + quint8(clear[5])) {
-                QByteArray body;
-                body.append(clear[1]).append(clear[2]).append('\0').append(char(0x90));
-                const QByteArray reply = BuildFrame(body);
-                (void)::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
-                in.clear();
-            }
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    int listener_;
-    std::thread thread_;
-    std::mutex m_;
-    QByteArray block_;
-    int floodMs_ = 0;
-    std::atomic<bool> flooding_ = false;
-    std::atomic<bool> stop_ = false;
-};
 
 class FloodSoak : public ::testing::Test
 {
@@ -291,7 +199,7 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
         std::thread module([&] {
             const int fd = ::accept(telnet, nullptr, nullptr);
             if (fd >= 0) {
-                floodFor(fd, block, ms);
+                FloodFor(fd, block, ms);
                 ::close(fd);
             }
             done = true;
@@ -315,7 +223,7 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
             const sockaddr_in a = LoopbackAddress(ReaderServers::kServerPort);
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
-                floodFor(fd, randomBlock(3), ms);
+                FloodFor(fd, randomBlock(3), ms);
             ::close(fd);
             done = true;
         });

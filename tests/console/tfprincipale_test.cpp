@@ -190,10 +190,10 @@ TEST_F(Console, IdleTrimsTheMemos)
         {f.mLogTCP, 2501, 1, 250, false},
         {f.mmoBle, 2501, 1, 250, false},
         {f.mmoDegrade, 2501, 1, 250, false},
-        // few lines, however long: trimmed by their count only
-        {f.MemoDebug, 501, longLine, 501, false},
-        {f.MainMemo, 499, longLine + 200, 499, false},
-        {f.mLogTCP, 501, longLine, 501, false},
+        // few lines, not too long: trimmed by their count only
+        {f.MemoDebug, 200, longLine, 200, false},
+        {f.MainMemo, 50, longLine + 200, 50, false},
+        {f.mLogTCP, 200, longLine, 200, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.memo->objectName().toStdString() + " " + std::to_string(c.lines) + "x" +
@@ -213,6 +213,46 @@ TEST_F(Console, IdleTrimsTheMemos)
         if (c.renamed) {
             EXPECT_TRUE(QRegularExpression("^log\\d{6}\\.txt$").match(w.session().LogFileName).hasMatch());
         }
+    }
+}
+
+// Long lines, fewer than the line counts trim: the memos and the echo memo
+// stay bounded in characters, before the idle routine and after it, and
+// keep the newest line whole.
+TEST_F(Console, MemosStayBoundedInCharacters)
+{
+    constexpr qsizetype kMostLogChars = 2 * 1024 * 1024;
+    constexpr qsizetype kMostStatusChars = 512 * 1024;
+    const struct {
+        const char* source;
+        int lines;
+        QPlainTextEdit* memo;
+        qsizetype most;
+    } cases[] = {
+        {"log", 2400, f.MemoDebug, kMostLogChars},
+        {"log", 2400, f.mmoBle, kMostLogChars}, // the echo memo
+        {"status", 450, f.MainMemo, kMostStatusChars},
+        {"status", 450, f.mmoBle, kMostLogChars},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.memo->objectName().toStdString());
+        for (QPlainTextEdit* m : {f.MemoDebug, f.MainMemo, f.mmoBle})
+            m->clear();
+        w.EchoMemo = f.mmoBle;
+        QString line;
+        for (int i = 0; i < c.lines; ++i) {
+            line = QString::number(i).leftJustified(8000, '.');
+            if (QByteArray(c.source) == "log")
+                w.LogDebug(line);
+            else
+                w.ShowStatus(line);
+        }
+        w.FlushMemos();
+        EXPECT_LE(c.memo->document()->characterCount(), c.most);
+        w.IdleWork();
+        EXPECT_LE(c.memo->document()->characterCount(), c.most);
+        EXPECT_TRUE(lines(c.memo).last().endsWith(line));
+        w.EchoMemo = nullptr;
     }
 }
 

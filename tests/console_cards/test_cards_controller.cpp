@@ -151,7 +151,15 @@ TEST_F(ControllerTest, InsertionStrikeAndRemoval)
     EXPECT_EQ(forms.ui.eCentre->Caption(), q("0000"));
     EXPECT_TRUE(forms.ui.Label13->text().isEmpty());
     EXPECT_EQ(alerts.last().header, q("retrait carte"));
+    EXPECT_EQ(alerts.last().count, 1);
     EXPECT_EQ(status.last(), q("retrait carte"));
+    // One removal standing for many of a flood: its alert and lines count them.
+    controller.cardRemoved(eventFrame(0x17, {}, 0x90), 1500);
+    EXPECT_EQ(alerts.last().count, 1500);
+    EXPECT_EQ(status.last(), q("retrait carte (x 1500)"));
+    EXPECT_EQ(debug.last(), q("-retrait carte (x 1500)"));
+    controller.barcodeRead(eventFrame(0x1B, hex("313233"), 0x90), 7);
+    EXPECT_EQ(alerts.last().count, 7);
 
     // A malformed event changes nothing and sends nothing.
     forms.ui.ePoints->setValue(12);

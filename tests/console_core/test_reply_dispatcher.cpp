@@ -90,9 +90,15 @@ public:
                      .arg(address);
     }
     void readVersion(bool overUdp) override { calls << QStringLiteral("version:%1").arg(overUdp); }
-    void cardInserted(const QByteArray&) override { calls << QStringLiteral("inserted"); }
-    void cardRemoved(const QByteArray&) override { calls << QStringLiteral("removed"); }
-    void barcodeRead(const QByteArray&) override { calls << QStringLiteral("barcode"); }
+    void cardInserted(const QByteArray&, qint64 count) override { event(QStringLiteral("inserted"), count); }
+    void cardRemoved(const QByteArray&, qint64 count) override { event(QStringLiteral("removed"), count); }
+    void barcodeRead(const QByteArray&, qint64 count) override { event(QStringLiteral("barcode"), count); }
+    void event(const QString& name, qint64 count)
+    {
+        calls << name;
+        events += count;
+    }
+    qint64 events = 0; // the events handed on, counted
     void testsEnded() override { calls << QStringLiteral("tests ended"); }
     void testCompare(const QByteArray&) override { calls << QStringLiteral("compare"); }
     void testWriteAcknowledged() override { calls << QStringLiteral("write ack"); }
@@ -374,6 +380,32 @@ TEST_F(Dispatcher, BootLoaderReply)
     queue(reply(1, 0x35, {}, 0x52));
     dispatcher.DispatchReplies();
     EXPECT_EQ(host.log.last(), QStringLiteral("-bootloader erreur "));
+}
+
+// A flood of events that wait for the dispatcher stays bounded in count.
+TEST_F(Dispatcher, AFloodOfWaitingEventsStaysBounded)
+{
+    for (const quint8 ins : {0x17, 0x16, 0x1B, 0x1C, 0x18, 0x15}) {
+        SCOPED_TRACE(int(ins));
+        state.ReplyQueue.clear();
+        for (int i = 0; i < 100000; ++i)
+            state.ReplyQueue.append(reply(1, ins, QByteArray(1, char(i)), 0x90));
+        EXPECT_LE(state.ReplyQueue.size(), WaitingReplies::kMostWaiting);
+    }
+    // Each entry stands for its frames: the events handed on count them all,
+    // in as many calls as entries.
+    state.ReplyQueue.clear();
+    for (int i = 0; i < 3000; ++i)
+        queue(reply(1, i % 2 ? 0x17 : 0x16, {}, 0x90));
+    const qsizetype entries = state.ReplyQueue.size();
+    dispatcher.DispatchReplies();
+    EXPECT_EQ(host.events, 3000);
+    EXPECT_EQ(host.calls.size(), entries);
+    // Lines of an entry say how many it stands for.
+    for (int i = 0; i < 100; ++i)
+        queue(reply(1, 0x1C, QByteArray::fromHex("010203040506"), 0x90));
+    dispatcher.DispatchReplies();
+    EXPECT_TRUE(host.status.last().startsWith("<bluetooth, mac: :01:02:03:04:05:06 (x "));
 }
 
 } // namespace

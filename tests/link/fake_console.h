@@ -30,6 +30,7 @@ public:
         quint32 colour;
         int seconds;
         int position;
+        qint64 count = 1;
     };
     struct Led {
         bool on = false;
@@ -96,9 +97,10 @@ public:
 
     void logDebug(const QString& text, bool raw) override { (raw ? rawLog : log).append(text); }
     void showStatus(const QString& text) override { status.append(text); }
-    void showDesktopAlert(const QString& h, const QString& t, quint32 c, int s, int p) override
+    using ConsolePort::showDesktopAlert;
+    void showDesktopAlert(const QString& h, const QString& t, quint32 c, int s, int p, qint64 count) override
     {
-        alerts.append({h, t, c, s, p});
+        alerts.append({h, t, c, s, p, count});
     }
     bool option(Option o) const override { return options.at(o); }
 };

@@ -442,4 +442,96 @@ TEST(FloodThenNewLink, AGoodReaderIsAnsweredAfterAFloodFromAnother)
     }
 }
 
+// A closed link's bytes are dropped, not worked through. A reader that sends
+// a backlog and goes before the module has read any of it: the link closes
+// at its next read, the backlog unread (from a reader on the TCP server the
+// same). A link the module closes during a flood: nothing more is handed on.
+TEST(FloodThenNewLink, AClosedLinksBacklogIsDroppedNotWorkedThrough)
+{
+    // Less than the system holds on its way, so that the reader's end
+    // reaches the module behind it.
+    constexpr int kBacklog = 48 * 1024;
+    QByteArray frames;
+    QByteArray lines;
+    while (frames.size() < kBacklog) {
+        frames += Reply(1, 0x15, {}, 0x90);
+        lines += Reply(1, 0x15, {}, 0x90) + "\n";
+    }
+    auto sendThenClose = [](int fd, const QByteArray& bytes) {
+        const std::atomic<bool> never = false;
+        writeAll(fd, bytes, never);
+        ::close(fd);
+    };
+
+    {
+        SCOPED_TRACE("a reader gone with a backlog");
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+        ASSERT_GE(listener, 0);
+        std::atomic<int> peer = -1;
+        std::thread accepting([&] { peer = ::accept(listener, nullptr, nullptr); });
+        m.dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer >= 0; }));
+        accepting.join();
+        // The module does not run meanwhile: nothing of it is read yet.
+        sendThenClose(peer, frames);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(waitFor([&] { return !m.dm->TcpConnected(); }));
+        (void)PumpWait::wait(100);
+        EXPECT_TRUE(m.console.queue.isEmpty()) << m.console.queue.size() << " of " << frames.size() / 6;
+        ::close(listener);
+    }
+    {
+        SCOPED_TRACE("a server reader gone with a backlog");
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        m.dm->servers().SetServerAddress(QHostAddress::LocalHost);
+        ASSERT_TRUE(m.dm->servers().SetTcpServerActive(true));
+        const int fd = connectTo(ReaderServers::kServerPort);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 1; }));
+        const qsizetype greeted = m.console.queue.size();
+        sendThenClose(fd, lines);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(waitFor([&] { return m.dm->servers().TcpServerConnectionCount() == 0; }));
+        (void)PumpWait::wait(100);
+        // At most the lines of the passes before its end was seen.
+        EXPECT_LE(m.console.queue.size() - greeted, 128) << "of " << lines.size() / 7;
+        (void)m.dm->servers().SetTcpServerActive(false);
+    }
+    {
+        SCOPED_TRACE("a link closed during a flood");
+        TestModule m;
+        m.console.options[Opt::ResynchroAuto] = false;
+        const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+        ASSERT_GE(listener, 0);
+        std::atomic<bool> stop = false;
+        std::thread flood([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            while (fd >= 0 && !stop) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, 50) > 0 &&
+                    ::send(fd, frames.constData(), size_t(frames.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                    errno != EAGAIN && errno != EINTR)
+                    break;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        m.dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(waitFor([&] { return m.console.queue.size() > 1000; }));
+        const qsizetype before = m.console.queue.size();
+        m.dm->CloseTcp();
+        const qsizetype atClose = m.console.queue.size();
+        EXPECT_TRUE(waitFor([&] { return !m.dm->TcpConnected(); }));
+        (void)PumpWait::wait(100);
+        EXPECT_EQ(atClose, before);
+        EXPECT_EQ(m.console.queue.size(), before);
+        stop = true;
+        flood.join();
+        ::close(listener);
+    }
+}
+
 } // namespace

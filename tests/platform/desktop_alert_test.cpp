@@ -52,4 +52,43 @@ TEST(DesktopAlert, CentredOnTheActiveWindow)
     a->close();
 }
 
+// A flood of alerts keeps a handful open, of whatever headers.
+TEST(DesktopAlert, AFloodKeepsAFewOpen)
+{
+    QWidget owner;
+    owner.show();
+    const auto open = [&owner] {
+        int n = 0;
+        for (const platform::DesktopAlert* a : owner.findChildren<platform::DesktopAlert*>())
+            n += a->isVisible();
+        return n;
+    };
+    QPointer<platform::DesktopAlert> removal;
+    for (int i = 0; i < 2000; ++i)
+        removal = platform::ShowDesktopAlert(&owner, "retrait carte", QString(), 0x00FFFF, 1, 1);
+    EXPECT_EQ(open(), 1);
+    // It counts them all, and stays its time after the last.
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->count(), 2000);
+    EXPECT_EQ(removal->shownText(), "(x 2000)");
+    (void)platform::ShowDesktopAlert(&owner, "retrait carte", QString(), 0x00FFFF, 1, 1, 500);
+    EXPECT_EQ(removal->shownText(), "(x 2500)");
+    removal->close();
+
+    for (int i = 0; i < 2000; ++i)
+        (void)platform::ShowDesktopAlert(&owner, "insertion carte " + QString::number(i % 50),
+                                         "centre " + QString::number(i), 0x008000, 2, i % 3);
+    EXPECT_LE(open(), platform::DesktopAlert::kMaxOpen);
+    // Every event is counted by one alert, the newest text shown.
+    qint64 counted = 0;
+    for (const platform::DesktopAlert* a : owner.findChildren<platform::DesktopAlert*>())
+        if (a->isVisible())
+            counted += a->count();
+    EXPECT_EQ(counted, 2000);
+    const QPointer<platform::DesktopAlert> last =
+        platform::ShowDesktopAlert(&owner, "insertion carte 7", "centre 9", 0x008000, 2, 0);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->shownText().startsWith("centre 9 (x "));
+}
+
 } // namespace

@@ -327,15 +327,17 @@ pages::LogLines IndexVerificationLines(const QByteArray& expected, bool ok, cons
             pages::StatusLine(head + BytesToHexSep(read, QLatin1Char(' ')))};
 }
 
-pages::DesktopAlert RemovalAlert()
+pages::DesktopAlert RemovalAlert(qint64 count)
 {
-    return {QStringLiteral("retrait carte"), QString(), kYellow, 1, kBottomRight};
+    return {QStringLiteral("retrait carte"), QString(), kYellow, 1, kBottomRight, count};
 }
 
-pages::LogLines RemovalLines()
+pages::LogLines RemovalLines(qint64 count)
 {
-    return {pages::StatusLine(QStringLiteral("retrait carte")),
-            pages::DebugLine(QStringLiteral("-retrait carte"))};
+    const QString times =
+        count > 1 ? QStringLiteral(" (x ") + QString::number(count) + QLatin1Char(')') : QString();
+    return {pages::StatusLine(QStringLiteral("retrait carte") + times),
+            pages::DebugLine(QStringLiteral("-retrait carte") + times)};
 }
 
 } // namespace cards

@@ -44,12 +44,12 @@ pages::StrikeOption strikeOf(const QGroupBox* group)
 
 } // namespace
 
-void CardsController::cardInserted(const QByteArray& reply)
+void CardsController::cardInserted(const QByteArray& reply, qint64 count)
 {
     expectedIndexBytes_.clear();
     lockerNumber_ = 0;
     const CardInsertion r = DecodeCardInsertion(reply, optionsOf(pages_));
-    if (!applyInsertion(r))
+    if (!applyInsertion(r, count))
         return;
     const EventReaction reaction =
         CardReaction(strikeOf(pages_.options.rgGache), pages_.options.JvSpinGache->value(),
@@ -86,7 +86,7 @@ void CardsController::cardInserted(const QByteArray& reply)
     }
 }
 
-bool CardsController::applyInsertion(const CardInsertion& r)
+bool CardsController::applyInsertion(const CardInsertion& r, qint64 count)
 {
     context_.sayAll(r.lines);
     if (r.malformed)
@@ -99,8 +99,11 @@ bool CardsController::applyInsertion(const CardInsertion& r)
     if (r.startPointsCorrection)
         timerRWPts_.start();
     pages_.cards.bWriteCard->setEnabled(true);
-    if (r.alertShown)
-        context_.alert(r.alert);
+    if (r.alertShown) {
+        pages::DesktopAlert alert = r.alert;
+        alert.count = count;
+        context_.alert(alert);
+    }
     lockerNumber_ = r.lockerNumber;
     if (r.adminReaderNumber)
         pages_.cards.eCCNumLectr->setValue(*r.adminReaderNumber);
@@ -117,18 +120,18 @@ bool CardsController::applyInsertion(const CardInsertion& r)
     return true;
 }
 
-void CardsController::barcodeRead(const QByteArray& reply)
+void CardsController::barcodeRead(const QByteArray& reply, qint64 count)
 {
     lockerNumber_ = 0;
     const CardInsertion r = DecodeCardInsertion(reply, optionsOf(pages_));
-    if (!applyInsertion(r))
+    if (!applyInsertion(r, count))
         return;
     const EventReaction reaction = BarcodeReaction(strikeOf(pages_.options.rgGache));
     if (reaction.strike)
         context_.send(*reaction.strike);
 }
 
-void CardsController::cardRemoved(const QByteArray&)
+void CardsController::cardRemoved(const QByteArray&, qint64 count)
 {
     pages_.cards.ePoints->setValue(0);
     lockerNumber_ = 0;
@@ -140,8 +143,8 @@ void CardsController::cardRemoved(const QByteArray&)
     pages_.cards.eDateAcces->setDate(NearestCardDate(QDate::currentDate()));
     pages_.cards.eSeances->setValue(0);
     pages_.frame.tsCarte->update();
-    context_.alert(RemovalAlert());
-    context_.sayAll(RemovalLines());
+    context_.alert(RemovalAlert(count));
+    context_.sayAll(RemovalLines(count));
 }
 
 void CardsController::lockerReadBack(const QByteArray& data)

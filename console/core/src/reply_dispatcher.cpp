@@ -17,6 +17,12 @@ constexpr int kScrpReboot = 5;
 constexpr int kLinkIp = -1;
 constexpr int kLinkUsb = 0;
 
+// " (x N)" after a line that stands for N > 1 frames.
+QString repeated(qint64 count)
+{
+    return count > 1 ? QStringLiteral(" (x ") + QString::number(count) + QLatin1Char(')') : QString();
+}
+
 QString hex2(int v)
 {
     return BytesToHex(QByteArray(1, static_cast<char>(v)));
@@ -69,14 +75,14 @@ void ReplyDispatcher::DispatchReplies()
     }
     while (!s_.ReplyQueue.isEmpty()) {
         // Taken off before it is handled: a nested dispatch never sees it again.
-        const QByteArray item = s_.ReplyQueue.takeFirst();
-        if (dispatchOne(item) == Next::Leave)
+        const WaitingReplies::Entry item = s_.ReplyQueue.takeFirstEntry();
+        if (dispatchOne(item.frame, item.count) == Next::Leave)
             break;
     }
     s_.DispatchSuspended = false;
 }
 
-ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
+ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint64 count)
 {
     const quint8 ins = Ins(item);
     const quint8 status = Status(item);
@@ -85,7 +91,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     if (!Unsolicited(static_cast<Instruction>(ins)))
         host_.setReplyOk(ok);
     if (!ok && status != 0x71 && static_cast<Instruction>(ins) != Instruction::ReadPage) {
-        host_.showStatus(QStringLiteral("erreur: $") + hex2(status));
+        host_.showStatus(QStringLiteral("erreur: $") + hex2(status) + repeated(count));
         host_.logDebug(QStringLiteral("-erreur:") + CouplerStatusText(status) + QStringLiteral(" {") +
                        BytesToColonHex(item) + QStringLiteral("}"));
     }
@@ -112,17 +118,17 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
         s_.LastData = data;
         return Next::Continue;
     case Instruction::CardInserted:
-        host_.cardInserted(item);
+        host_.cardInserted(item, count);
         return Next::Continue;
     case Instruction::CardRemoved:
-        host_.cardRemoved(item);
+        host_.cardRemoved(item, count);
         return Next::Continue;
     case Instruction::FmiCounters: {
         for (int dir = 0; dir < 2 && dir < data.size(); ++dir) {
-            const int count = static_cast<quint8>(data[dir]);
-            if (count == 0)
+            const int passages = static_cast<quint8>(data[dir]);
+            if (passages == 0)
                 continue;
-            const QString n = QString::number(count) + QStringLiteral("x");
+            const QString n = QString::number(passages) + QStringLiteral("x") + repeated(count);
             host_.showStatus(QStringLiteral("FMI sens %1 :").arg(dir + 1) + n);
             host_.logDebug(QStringLiteral("-fmi sens %1 :").arg(dir + 1) + n);
         }
@@ -131,12 +137,12 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     case Instruction::Barcode:
         if (!ok)
             return Next::Leave;
-        host_.barcodeRead(item);
+        host_.barcodeRead(item, count);
         return Next::Continue;
     case Instruction::BluetoothId: {
         if (!ok)
             return Next::Leave;
-        const QString line = QStringLiteral("<bluetooth, mac: ") + BytesToColonHex(data);
+        const QString line = QStringLiteral("<bluetooth, mac: ") + BytesToColonHex(data) + repeated(count);
         host_.logDebug(line);
         host_.showStatus(line);
         const int option = host_.strikeOption();
@@ -160,9 +166,12 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item)
     case Instruction::ListingFmi:
         return replyListing(item, ok);
     case Instruction::WriteCard:
-        if (s_.TestsRemaining < 1) {
-            host_.testsEnded();
-        } else {
+        // Each write a test counts, also those an entry stands for.
+        for (qint64 i = 0; i < count; ++i) {
+            if (s_.TestsRemaining < 1) {
+                host_.testsEnded();
+                break;
+            }
             --s_.TestsRemaining;
             host_.testWriteAcknowledged();
         }

@@ -25,9 +25,15 @@ public:
     virtual void logDebug(const QString& text, bool raw = false) = 0;
     virtual void showStatus(const QString& text) = 0;
     // colour: 0x00BBGGRR or 0xFF000000 + system colour index; position 0
-    // centre of the active window, 1 bottom right of the screen.
+    // centre of the active window, 1 bottom right of the screen; the alert
+    // stands for `count` events.
     virtual void showDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
-                                  int position) = 0;
+                                  int position, qint64 count) = 0;
+    void showDesktopAlert(const QString& header, const QString& text, quint32 colour, int seconds,
+                          int position)
+    {
+        showDesktopAlert(header, text, colour, seconds, position, 1);
+    }
     // The check box as it is now.
     [[nodiscard]] virtual bool option(Option option) const = 0;
 };

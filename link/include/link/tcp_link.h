@@ -15,6 +15,9 @@ public:
     static constexpr quint16 kReaderPort = 10001;
     // Most bytes handed on in one piece.
     static constexpr qint64 kReadPiece = 64 * 1024;
+    // What a reader that has gone may still have said (a few replies); more
+    // is a flood's backlog, dropped with the link.
+    static constexpr qint64 kLastWords = 4 * 1024;
 
     explicit TcpLink(QObject* parent = nullptr);
     ~TcpLink() override;
@@ -60,4 +63,6 @@ private:
     quint16 port_ = kReaderPort;
     int lastError_ = 0;
     bool readQueued_ = false;
+    // Closed by us, or its peer gone with a backlog: what is left goes with it.
+    bool dropping_ = false;
 };

@@ -15,21 +15,32 @@ namespace platform
 
 // A transient frameless alert: a header, a text, a gradient from the given
 // colour to the window colour, closing (and deleting) itself after its time.
+// One alert may stand for several events: its text then ends with "(x N)".
 class DesktopAlert : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kHeight = 65;
     static constexpr int kWidth = 320;
+    // Most alerts open at once; more events join the ones open.
+    static constexpr int kMaxOpen = 4;
 
     enum Position { CentreOnActiveWindow = 0, BottomRight = 1 };
 
-    DesktopAlert(QWidget* owner, const QString& header, const QString& text, quint32 colour, int seconds);
+    DesktopAlert(QWidget* owner, const QString& header, const QString& text, quint32 colour, int seconds,
+                 qint64 count = 1);
 
     [[nodiscard]] QString header() const { return header_; }
     [[nodiscard]] QString text() const { return text_; }
+    // The text painted: the text, then "(x N)" when it stands for N > 1 events.
+    [[nodiscard]] QString shownText() const;
     [[nodiscard]] QColor startColour() const { return colour_; }
     [[nodiscard]] int displayMs() const { return closeTimer_.interval(); }
+    // Events this alert stands for.
+    [[nodiscard]] qint64 count() const { return count_; }
+    // Shows `count` more events: the latest header, text and colour, the
+    // count added, the display time started again.
+    void repeat(const QString& header, const QString& text, quint32 colour, int seconds, qint64 count = 1);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -40,13 +51,16 @@ private:
     QString text_;
     QColor colour_;
     QTimer closeTimer_;
+    qint64 count_ = 1;
 };
 
 // Shows an alert tied to owner (position 0: centred on the active window,
 // 1: bottom-right corner of the screen, other values: where the system puts
-// it). Never reports an error; returns the alert, or null when it could not
-// be shown.
+// it) standing for `count` events. An alert of the same header and position
+// still open takes them instead; with DesktopAlert::kMaxOpen alerts open,
+// the newest one does. Never reports an error; returns the alert shown, or
+// null when it could not be shown.
 QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, const QString& text,
-                                        quint32 colour, int seconds, int position);
+                                        quint32 colour, int seconds, int position, qint64 count = 1);
 
 } // namespace platform

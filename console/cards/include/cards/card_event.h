@@ -97,9 +97,9 @@ struct EventReaction {
 [[nodiscard]] pages::LogLines IndexVerificationLines(const QByteArray& expected, bool ok,
                                                      const QByteArray& read);
 
-// What the removal of a card says and shows.
-[[nodiscard]] pages::DesktopAlert RemovalAlert();
-[[nodiscard]] pages::LogLines RemovalLines();
+// What the removal of a card says and shows, for `count` removals.
+[[nodiscard]] pages::DesktopAlert RemovalAlert(qint64 count = 1);
+[[nodiscard]] pages::LogLines RemovalLines(qint64 count = 1);
 
 // The "admin casier ..." text of an administrator card's kind, empty for an
 // unknown kind (the locker text stays).

@@ -68,10 +68,11 @@ public:
     [[nodiscard]] QTimer& timerRWPts() { return timerRWPts_; }
 
 public slots:
-    // Replies the dispatcher hands on.
-    void cardInserted(const QByteArray& reply);
-    void cardRemoved(const QByteArray& reply);
-    void barcodeRead(const QByteArray& reply);
+    // Replies the dispatcher hands on; an event may stand for `count` events
+    // of a flood (the last of them), which its alert and lines count.
+    void cardInserted(const QByteArray& reply, qint64 count = 1);
+    void cardRemoved(const QByteArray& reply, qint64 count = 1);
+    void barcodeRead(const QByteArray& reply, qint64 count = 1);
     void lockerReadBack(const QByteArray& data);
 
 signals:
@@ -83,7 +84,7 @@ signals:
 private:
     void encode(bool decode, QPushButton* button);
     void applyNameBlock(QLineEdit* edit, const std::optional<QString>& text);
-    bool applyInsertion(const CardInsertion& r);
+    bool applyInsertion(const CardInsertion& r, qint64 count);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Pages pages_;

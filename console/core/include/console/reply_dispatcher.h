@@ -3,6 +3,8 @@
 // Empties the reply queue in arrival order and acts on each reply by its
 // instruction byte. Window, link and feature actions go through a host.
 
+#include "console/reply_queue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,7 +45,7 @@ enum class Instruction : quint8 {
 
 // Console state the dispatcher reads and writes (owned by the main window).
 struct DispatchState {
-    QList<QByteArray> ReplyQueue;
+    WaitingReplies ReplyQueue;
     bool DispatchSuspended = false;
     QByteArray LastData;
     int TestsRemaining = 0;
@@ -93,10 +95,11 @@ public:
                                 const QString& address) = 0;
     virtual void readVersion(bool overUdp) = 0;
 
-    // Replies handed over to the card, event and test features.
-    virtual void cardInserted(const QByteArray& reply) = 0;
-    virtual void cardRemoved(const QByteArray& reply) = 0;
-    virtual void barcodeRead(const QByteArray& reply) = 0;
+    // Replies handed over to the card, event and test features; an event
+    // stands for `count` events of a flood (the last of them).
+    virtual void cardInserted(const QByteArray& reply, qint64 count) = 0;
+    virtual void cardRemoved(const QByteArray& reply, qint64 count) = 0;
+    virtual void barcodeRead(const QByteArray& reply, qint64 count) = 0;
     virtual void testsEnded() = 0;
     virtual void testCompare(const QByteArray& data) = 0;
     virtual void testWriteAcknowledged() = 0;
@@ -118,7 +121,7 @@ public:
 
 private:
     enum class Next { Continue, Leave };
-    Next dispatchOne(const QByteArray& item);
+    Next dispatchOne(const QByteArray& item, qint64 count);
     Next reply11(const QByteArray& item);
     Next replyListing(const QByteArray& item, bool ok);
     void reply35(bool ok);

@@ -31,6 +31,7 @@ struct DesktopAlert {
     quint32 colour = 0; // 0x00BBGGRR
     int seconds = 0;
     int position = 0;
+    qint64 count = 1; // events it stands for
 
     friend bool operator==(const DesktopAlert&, const DesktopAlert&) = default;
 };

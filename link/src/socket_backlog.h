@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QAbstractSocket>
+
+// Whether the peer of a connected socket has closed its side while more
+// than `most` of its bytes still wait, in the socket and in the system: the
+// backlog of a closed link, dropped rather than worked through (a reader's
+// last words, fewer, are still read).
+[[nodiscard]] bool PeerClosedWithBacklog(const QAbstractSocket& socket, qint64 most);

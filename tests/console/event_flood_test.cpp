@@ -1,0 +1,414 @@
+// Floods of valid reader events against the window, in a network namespace
+// of its own: a burst of card events (removals, insertions, barcodes,
+// Bluetooth and passage counters) from the IP reader or from a reader on the
+// TCP server, a stream of them, and a reader that floods and is killed
+// before the user opens another reader's link.
+//
+// Throughout, a 10 ms timer takes the resident memory, the desktop alerts
+// open and the work the event loop does between two of its ticks (the
+// thread's CPU time, which a busy machine does not stretch), and a click
+// posted every 50 ms measures how long the user waits for an answer.
+//
+// --burst=N sets the events of a burst (default 20000); --stream-seconds=N
+// the length of the stream (default 3; the "soak" ctest runs 60).
+#include "flooding_reader.h"
+#include "process_probes.h"
+#include "reader_list_controller.h"
+#include "readers_area.h"
+#include "test_console.h"
+#include "ui_tfprincipale.h"
+
+#include "cards/card_widgets.h"
+#include "link/frame_codec.h"
+#include "link/tdm01.h"
+#include "platform/desktop_alert.h"
+#include "platform/prompter.h"
+#include "platform/pump_wait.h"
+#include "readers/lecteur.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+// As in the flood soak: the sanitizer's quarantine kept small, so that the
+// resident memory is the console's own.
+extern "C" const char* __asan_default_options(); // NOLINT(bugprone-reserved-identifier)
+extern "C" const char* __asan_default_options()  // NOLINT(bugprone-reserved-identifier)
+{
+    return "quarantine_size_mb=8";
+}
+
+namespace
+{
+
+using platform::PumpWait;
+
+// Alerts open at once, whatever the events: a handful.
+constexpr int kMostAlertsOpen = 4;
+// The most work between two turns of the event loop: what a click may wait
+// behind. The sanitizers make the same work about three times longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kMostWorkMs = 3000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kMostWorkMs = 3000;
+#else
+constexpr qint64 kMostWorkMs = 1000;
+#endif
+#else
+constexpr qint64 kMostWorkMs = 1000;
+#endif
+const int kReplyCeilingMs = TestMs(15000);
+
+int argument(const char* name, int fallback)
+{
+    const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
+    for (const QString& a : QCoreApplication::arguments())
+        if (a.startsWith(prefix))
+            return std::max(1, a.mid(prefix.size()).toInt());
+    return fallback;
+}
+
+QByteArray frame(quint8 reader, quint8 ins, const QByteArray& data, quint8 status)
+{
+    QByteArray body;
+    body.append(char(reader)).append(char(ins)).append(char(data.size())).append(data).append(char(status));
+    return BuildFrame(body);
+}
+
+QByteArray times(const QByteArray& one, int count)
+{
+    QByteArray all;
+    all.reserve(one.size() * count);
+    for (int i = 0; i < count; ++i)
+        all += one;
+    return all;
+}
+
+struct EventKind {
+    const char* name;
+    QByteArray event; // one event as the reader sends it
+    bool alerts;      // each event shows a desktop alert
+};
+
+const EventKind kKinds[] = {
+    {"removal", frame(1, 0x17, {}, 0x90), true},
+    // A client card: centre 1234, index word 1 = 5, 300 points.
+    {"insertion", frame(1, 0x16, QByteArray::fromHex("a1b2c312340500000000000000012cd20000000000"), 0x90),
+     true},
+    {"barcode", frame(1, 0x1B, QByteArray::fromHex("313233"), 0x90), true},
+    {"bluetooth", frame(1, 0x1C, QByteArray::fromHex("a1a2a3a4a5a6"), 0x90), false},
+    {"passages", frame(1, 0x18, QByteArray::fromHex("0102"), 0x90), false},
+};
+
+// What the window went through while it was watched.
+struct Watched {
+    qint64 startKb = 0;
+    qint64 mostKb = 0;
+    qint64 longestWorkMs = 0;  // thread CPU between two ticks
+    qint64 longestClickMs = 0; // a posted click to its answer, wall clock
+    int mostAlerts = 0;
+    int clicks = 0;
+};
+
+// Watches the window while it runs: memory, alerts, work between ticks, and
+// a click on an option box posted every 50 ms.
+class Watch
+{
+public:
+    Watch(TfPrincipale& w, QAbstractButton& box) : w_(w), box_(box)
+    {
+        seen_.startKb = seen_.mostKb = ResidentKb();
+        cpuAt_ = ThreadCpuNs();
+        tick_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const qint64 cpu = ThreadCpuNs();
+            seen_.longestWorkMs = std::max(seen_.longestWorkMs, (cpu - cpuAt_) / 1'000'000);
+            seen_.mostKb = std::max(seen_.mostKb, ResidentKb());
+            seen_.mostAlerts = std::max(seen_.mostAlerts, openAlerts());
+            cpuAt_ = ThreadCpuNs();
+        });
+        tick_.start(10);
+        QObject::connect(&box_, &QAbstractButton::toggled, &clicker_, [this] {
+            if (!posted_.isValid())
+                return;
+            seen_.longestClickMs = std::max(seen_.longestClickMs, posted_.elapsed());
+            posted_.invalidate();
+            ++seen_.clicks;
+        });
+        QObject::connect(&clicker_, &QTimer::timeout, [this] {
+            if (posted_.isValid())
+                return;
+            posted_.start();
+            const QPointF at(box_.rect().center());
+            const QPointF global(box_.mapToGlobal(at.toPoint()));
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    &box_, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                           Qt::NoModifier));
+        });
+        clicker_.start(50);
+    }
+
+    [[nodiscard]] int openAlerts() const
+    {
+        int n = 0;
+        for (const platform::DesktopAlert* a : w_.findChildren<platform::DesktopAlert*>())
+            n += a->isVisible();
+        return n;
+    }
+
+    Watched stop(const char* what)
+    {
+        tick_.stop();
+        clicker_.stop();
+        // A click still waiting counts as long as it waited.
+        if (posted_.isValid())
+            seen_.longestClickMs = std::max(seen_.longestClickMs, posted_.elapsed());
+        std::cout << "[flood] " << what << ": RSS most " << seen_.mostKb / 1024 << " MiB (start "
+                  << seen_.startKb / 1024 << "), alerts open most " << seen_.mostAlerts
+                  << ", longest work between ticks " << seen_.longestWorkMs << " ms CPU, longest click "
+                  << seen_.longestClickMs << " ms (" << seen_.clicks << " clicks)\n";
+        return seen_;
+    }
+
+private:
+    TfPrincipale& w_;
+    QAbstractButton& box_;
+    Watched seen_;
+    qint64 cpuAt_ = 0;
+    QTimer tick_;
+    QTimer clicker_;
+    QElapsedTimer posted_;
+};
+
+// The user's side of it: memory within twice its start, a handful of alerts,
+// clicks answered (the CPU time between two turns of the loop is the work a
+// click waits behind; the wall clock is a ceiling against a hang).
+void ExpectTheWindowAnswered(const Watched& seen, bool alerts)
+{
+    EXPECT_LT(seen.mostKb, 2 * seen.startKb);
+    if (alerts) {
+        EXPECT_LE(seen.mostAlerts, kMostAlertsOpen);
+    }
+    EXPECT_LT(seen.longestWorkMs, kMostWorkMs);
+    EXPECT_LT(seen.longestClickMs, TestMs(5000));
+    EXPECT_GT(seen.clicks, 0);
+}
+
+class EventFlood : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = StartConsole(FakeServices());
+        w = app->window.get();
+        dm = app->dm01.get();
+        w->Timer1.stop();
+        w->TimerSRV.stop();
+        w->Prompter = &prompter;
+        Ui::TfPrincipale& f = w->form();
+        f.cbSynchro->setChecked(false);     // plain frames
+        cards::SetRadioIndex(f.rgGache, 0); // no door strike
+        w->runner().setReplyTimeout(kReplyCeilingMs);
+        w->show();
+    }
+
+    void connectToReader()
+    {
+        app->composition->readers().list().AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"), QString(),
+                                                          QString(), false, false);
+        w->session().Readers.select(0);
+        w->session().CurrentReader = *w->session().Readers.selectedEntry();
+        w->form().eNumLect->setValue(1);
+        dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+        ASSERT_EQ(PumpWait::wait(TestMs(3000), [&] { return dm->TcpConnected(); }), PumpWait::Result::Done);
+    }
+
+    // A good command to the IP reader: its reply comes, after every event
+    // that came before it.
+    void expectAGoodCommandAnswered(const char* after)
+    {
+        const pages::CommandResult r =
+            w->SendCommand(QStringLiteral("1"), QStringLiteral("FD"), QStringLiteral("15"),
+                           QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("0"), true);
+        EXPECT_TRUE(r.ok) << "after " << after;
+    }
+
+    // Until the window has handled what came (the queue empty, no command
+    // waiting, the idle routine run).
+    void settle()
+    {
+        (void)PumpWait::wait(TestMs(60000), [&] { return w->session().ReplyQueue.isEmpty(); });
+        (void)PumpWait::wait(300);
+        (void)PumpWait::wait(TestMs(60000), [&] { return w->session().ReplyQueue.isEmpty(); });
+    }
+
+    QAbstractButton& clickTarget() { return *w->form().cbCardId; }
+
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+    Tdm01* dm = nullptr;
+};
+
+// A burst of events in one go from the IP reader, each kind of event: the
+// window keeps a handful of alerts, answers clicks and gives the memory back.
+TEST_F(EventFlood, ABurstOfEventsFromTheReader)
+{
+    const int burst = argument("burst", 20000);
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    connectToReader();
+    expectAGoodCommandAnswered("the connection");
+    for (const EventKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Watch watch(*w, clickTarget());
+        reader.flood(times(kind.event, burst), 0);
+        (void)PumpWait::wait(TestMs(60000), [&] { return !reader.flooding(); });
+        expectAGoodCommandAnswered(kind.name);
+        settle();
+        ExpectTheWindowAnswered(watch.stop(kind.name), kind.alerts);
+    }
+}
+
+// The same burst from a reader connected to the console's TCP server, one
+// frame a line.
+TEST_F(EventFlood, ABurstOfEventsFromAServerReader)
+{
+    const int burst = argument("burst", 20000);
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true));
+    for (const EventKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Watch watch(*w, clickTarget());
+        std::atomic<bool> done = false;
+        std::thread peer([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in a = LoopbackAddress(ReaderServers::kServerPort);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+                (void)FloodFor(fd, times(kind.event + "\n", burst), 0);
+            // Stays a while, as a reader does, then goes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::close(fd);
+            done = true;
+        });
+        (void)PumpWait::wait(TestMs(60000), [&] { return done.load(); });
+        peer.join();
+        (void)PumpWait::wait(TestMs(10000), [&] { return dm->servers().TcpServerConnectionCount() == 0; });
+        settle();
+        ExpectTheWindowAnswered(watch.stop(kind.name), kind.alerts);
+    }
+    (void)dm->servers().SetTcpServerActive(false);
+}
+
+// A stream of removals for --stream-seconds: the window keeps answering and
+// its memory stays bounded; a command after it is answered.
+TEST_F(EventFlood, AStreamOfEventsFromTheReader)
+{
+    const int seconds = argument("stream-seconds", 3);
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    connectToReader();
+    Watch watch(*w, clickTarget());
+    reader.flood(times(kKinds[0].event, 4096), seconds * 1000);
+    (void)PumpWait::wait(seconds * 1000 + TestMs(60000), [&] { return !reader.flooding(); });
+    // The command's reply comes behind what the system still held of the
+    // stream: all of it is handled first, in order.
+    w->runner().setReplyTimeout(TestMs(180000));
+    expectAGoodCommandAnswered("the stream");
+    settle();
+    ExpectTheWindowAnswered(watch.stop("stream"), true);
+}
+
+// A reader floods (zeros, then whole frames) and is killed; the user then
+// opens a good reader's link with "Lect. IP": the good reader is listed at
+// once, none of the dead link's bytes worked through before.
+TEST_F(EventFlood, AGoodReaderAfterAFloodFromAKilledOne)
+{
+    const int runs = argument("runs", 4);
+    QByteArray frames;
+    while (frames.size() < 64 * 1024)
+        frames += frame(1, 0x15, {}, 0x90);
+    const QByteArray zeros(64 * 1024, '\0');
+    const QString good = QStringLiteral("127.0.0.2");
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        const int hostile = ListenOnLoopback(Tdm01::kReaderTcpPort);
+        ASSERT_GE(hostile, 0);
+        std::atomic<bool> killed = false;
+        std::thread flood([&] {
+            const int fd = ::accept(hostile, nullptr, nullptr);
+            if (fd >= 0) {
+                (void)FloodFor(fd, zeros, 700);
+                (void)FloodFor(fd, frames, 1300);
+                ::close(fd);
+            }
+            killed = true;
+        });
+        // The good reader: it answers every command.
+        const int goodFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        {
+            const int one = 1;
+            ::setsockopt(goodFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in a = LoopbackAddress(Tdm01::kReaderTcpPort);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+            ASSERT_EQ(::bind(goodFd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+            ASSERT_EQ(::listen(goodFd, 4), 0);
+        }
+        FloodingReader goodReader(goodFd);
+
+        w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
+        w->session().CurrentReader.Link = kLinkIp;
+        dm->ConnectTcp(QStringLiteral("127.0.0.1"));
+        ASSERT_EQ(PumpWait::wait(TestMs(3000), [&] { return dm->TcpConnected(); }), PumpWait::Result::Done);
+        ASSERT_EQ(PumpWait::wait(TestMs(60000), [&] { return killed.load(); }), PumpWait::Result::Done);
+
+        // The user clicks "Lect. IP" once the flooding reader has gone.
+        QElapsedTimer sinceKill;
+        sinceKill.start();
+        const qint64 cpuAtKill = ThreadCpuNs();
+        prompter.clear();
+        prompter.answerText(good);
+        QLabel* lectIp = w->form().lblLectIP;
+        const QPointF at(lectIp->rect().center());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                lectIp,
+                new QMouseEvent(type, at, lectIp->mapToGlobal(at.toPoint()).toPointF(), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        const auto listed = [&] {
+            for (const QString& item : w->session().Readers.items())
+                if (item.contains(good))
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(PumpWait::wait(TestMs(60000), listed), PumpWait::Result::Done);
+        const qint64 tookMs = sinceKill.elapsed();
+        const qint64 workMs = (ThreadCpuNs() - cpuAtKill) / 1'000'000;
+        std::cout << "[flood] good reader listed " << tookMs << " ms after the kill (" << workMs
+                  << " ms CPU)\n";
+        EXPECT_LT(tookMs, TestMs(1000));
+        // The connection and one listing, and at most the piece in hand when
+        // the reader went: nothing of the dead link's backlog.
+        EXPECT_LT(workMs, kMostWorkMs);
+        dm->CloseTcp();
+        (void)PumpWait::wait(TestMs(3000), [&] { return dm->tcpLink().isIdle(); });
+        flood.join();
+        ::close(hostile);
+        w->session().Readers.clear();
+    }
+}
+
+} // namespace

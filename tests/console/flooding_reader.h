@@ -1,0 +1,130 @@
+// A reader's module on loopback for the flood tests: it answers every
+// command frame with a good reply, and floods when asked.
+#pragma once
+
+#include "link/frame_codec.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+// Sends `block` again and again for `ms`, never reading; with ms 0, sends it
+// once, whole. False once the peer has gone.
+inline bool FloodFor(int fd, const QByteArray& block, int ms)
+{
+    QElapsedTimer running;
+    running.start();
+    qsizetype at = 0;
+    while (ms > 0 ? running.elapsed() < ms : at < block.size()) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n =
+            ::send(fd, block.constData() + at, size_t(block.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (n > 0)
+            at = ms > 0 ? (at + n) % block.size() : at + n;
+    }
+    return true;
+}
+
+class FloodingReader
+{
+public:
+    // Takes the listening socket (closed at the end).
+    explicit FloodingReader(int listener) : listener_(listener)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FloodingReader()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    FloodingReader(const FloodingReader&) = delete;
+    FloodingReader& operator=(const FloodingReader&) = delete;
+
+    // Floods with `block` for `ms` (0: sends it once); returns at once.
+    // With `thenClose`, the connection closes after the flood.
+    void flood(const QByteArray& block, int ms, bool thenClose = false)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        block_ = block;
+        floodMs_ = ms;
+        closeAfter_ = thenClose;
+        flooding_ = true;
+    }
+    [[nodiscard]] bool flooding() const { return flooding_; }
+    [[nodiscard]] bool closed() const { return closed_; }
+
+private:
+    void run()
+    {
+        pollfd l{listener_, POLLIN, 0};
+        while (!stop_ && ::poll(&l, 1, 100) <= 0) {
+        }
+        int fd = stop_ ? -1 : ::accept(listener_, nullptr, nullptr);
+        QByteArray in;
+        while (fd >= 0 && !stop_) {
+            if (flooding_) {
+                QByteArray block;
+                int ms = 0;
+                bool close = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_);
+                    block = block_;
+                    ms = floodMs_;
+                    close = closeAfter_;
+                }
+                (void)FloodFor(fd, block, ms);
+                in.clear();
+                if (close) {
+                    ::close(fd);
+                    fd = -1;
+                    closed_ = true;
+                }
+                flooding_ = false;
+                continue;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buf[512];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            in.append(buf, n);
+            // FD reader ins p1 p2 p3 data checksum, escaped.
+            const QByteArray clear = UnescapeFrame(in.mid(in.indexOf(char(kFrameStart))));
+            if (clear.size() >= 7 && clear.size() >= 7 + quint8(clear[5])) {
+                QByteArray body;
+                body.append(clear[1]).append(clear[2]).append('\0').append(char(0x90));
+                const QByteArray reply = BuildFrame(body);
+                (void)::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+                in.clear();
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    int listener_;
+    std::thread thread_;
+    std::mutex m_;
+    QByteArray block_;
+    int floodMs_ = 0;
+    bool closeAfter_ = false;
+    std::atomic<bool> flooding_ = false;
+    std::atomic<bool> closed_ = false;
+    std::atomic<bool> stop_ = false;
+};
