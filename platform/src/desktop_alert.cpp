@@ -118,10 +118,13 @@ QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, c
                                         quint32 colour, int seconds, int position, qint64 count)
 {
     try {
-        // A flood of events keeps a few alerts open, each counting its own.
+        // A flood of events keeps a few alerts open, each counting its own:
+        // the same alert again adds to its count; a different one opens its
+        // own until a few are open, then the newest takes it.
         std::vector<OpenAlert>& open = openAlerts();
         auto same = std::find_if(open.begin(), open.end(), [&](const OpenAlert& a) {
-            return a.position == position && a.alert->header() == header && a.alert->parentWidget() == owner;
+            return a.position == position && a.alert->header() == header && a.alert->text() == text &&
+                   a.alert->parentWidget() == owner;
         });
         if (same == open.end() && open.size() >= std::size_t(DesktopAlert::kMaxOpen))
             same = open.end() - 1;
