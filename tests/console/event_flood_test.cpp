@@ -240,7 +240,8 @@ protected:
         const pages::CommandResult r =
             w->SendCommand(QStringLiteral("1"), QStringLiteral("FD"), QStringLiteral("15"),
                            QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("0"), true);
-        EXPECT_TRUE(r.ok) << "after " << after;
+        EXPECT_TRUE(r.ok) << "after " << after << "\n"
+                          << MemoText(*w, w->form().MemoDebug).right(3000).toStdString();
     }
 
     // Until the window has handled what came (the queue empty, no command

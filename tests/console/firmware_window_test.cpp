@@ -605,10 +605,12 @@ TEST_F(FirmwareWindowOverTcp, TheUpdateIsNotLeftHalfWay)
         bool runningAfterIp = false;
         bool visibleAfterClose = false;
     } seen;
+    // Every pass of the loop, nested waits included: the reboot step may be
+    // over within one command's round trip.
     QTimer poll;
-    poll.setInterval(10);
+    poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (seen.done || w->session().ScriptStep() != SCRP_REBOOT)
+        if (seen.done || w->session().ScriptStep() != SCRP_REBOOT || w->session().ScriptState() == SCR_OFF)
             return;
         seen.done = true;
         // "Listage" and "Firmware" are back once the records are sent.
