@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -111,14 +113,19 @@ bool answersThrough(const QString& path)
     ConsoleSide side;
     const QByteArray command = side.command(0, 0x54, 0, 0);
     std::optional<ConsoleSide::Reply> reply;
+    // The line is no event of this loop: its bytes are waited for on the line.
+    QElapsedTimer waited;
+    waited.start();
     if (::write(fd, command.constData(), size_t(command.size())) == command.size())
-        waitFor([&] {
+        while (!reply && waited.elapsed() < kProcessMs) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
             char buf[256];
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n > 0)
                 reply = side.receive(QByteArray(buf, int(n)));
-            return reply.has_value();
-        });
+        }
     ::close(fd);
     return reply && reply->frame == UnescapeFrame(BuildFrame(QByteArray::fromHex("03540090")));
 }
