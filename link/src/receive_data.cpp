@@ -247,7 +247,9 @@ void Tdm01::processBuffer()
 
 void Tdm01::dropStalePartialFrame()
 {
-    if (examining_ > 0 || rxBuffer_.size() == rxPos_)
+    // During a frame's pause the rest is frames not examined yet, not a
+    // partial one: the examination re-arms the timer when it ends.
+    if (examining_ > 0 || pausing_ > 0 || rxBuffer_.size() == rxPos_)
         return;
     const QByteArray rest = rxBuffer_.sliced(rxPos_);
     if (byteAt(rest, 0) != kFrameStart)

@@ -153,15 +153,18 @@ TEST_F(RunnerWindow, ConnectedAddressFillsTheAddressFields)
 namespace
 {
 
+const QByteArray kListingReply = QByteArray::fromHex("fd015400901d");
+
 // A reader on a thread of its own: it answers the listing on its side of a
 // TCP connection or a pty the moment it has read it, whatever the console's
-// thread is doing.
+// thread is doing. Its answer goes out in the writes given, 50 ms apart (the
+// listing's reply alone by default; none: a reader that stays silent).
 class ThreadReader
 {
 public:
     enum class Kind { Tcp, Pty };
 
-    explicit ThreadReader(Kind kind)
+    explicit ThreadReader(Kind kind, QList<QByteArray> writes = {kListingReply}) : writes_(std::move(writes))
     {
         if (kind == Kind::Pty) {
             char name[256] = {};
@@ -206,6 +209,7 @@ public:
 
     [[nodiscard]] const QString& path() const { return path_; } // the pty's console side
     [[nodiscard]] bool replied() const { return replied_; }
+    [[nodiscard]] bool listened() const { return listened_; }
 
 private:
     // Readable within the ceiling, unless the test is over.
@@ -234,8 +238,16 @@ private:
         }
         if (got != listing)
             return;
-        const QByteArray reply = QByteArray::fromHex("fd015400901d");
-        replied_ = ::write(fd, reply.constData(), size_t(reply.size())) == reply.size();
+        listened_ = true;
+        if (writes_.isEmpty())
+            return;
+        for (const QByteArray& bytes : writes_) {
+            if (&bytes != &writes_.front())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                return;
+        }
+        replied_ = true;
     }
 
     int listener_ = -1;
@@ -245,11 +257,59 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> replied_{false};
+    std::atomic<bool> listened_{false};
+    const QList<QByteArray> writes_;
 };
 
-class HeldUpThread : public ::testing::TestWithParam<ThreadReader::Kind>
+// The console on the reader's link (TCP or the pty), the listing's reply
+// awaited `timeoutMs`.
+class ReaderOnItsThread : public ::testing::TestWithParam<ThreadReader::Kind>
 {
+protected:
+    void open(ThreadReader& reader, int timeoutMs)
+    {
+        platform::SerialCatalogue* catalogue = nullptr;
+        app = StartConsole(FakeServices(&catalogue));
+        w = app->window.get();
+        w->Prompter = &prompter;
+        StartNow(*w);
+        w->form().cbSynchro->setChecked(false);
+        // The frame goes out whole, with no pause after it: the wait comes next.
+        w->form().eWait1->setText("0");
+        w->form().eWait2->setText("0");
+        if (GetParam() == ThreadReader::Kind::Tcp) {
+            w->session().CurrentReader.Link = kLinkIp;
+            ASSERT_TRUE(w->ConnectTcpReader(QStringLiteral("127.0.0.1")));
+        } else {
+            ASSERT_FALSE(reader.path().isEmpty());
+            const int com = RegisterPortQuietly(*catalogue, reader.path());
+            ASSERT_TRUE(app->dm01->OpenComPort(com));
+            w->session().CurrentReader.Link = com;
+        }
+        w->runner().setReplyTimeout(timeoutMs);
+    }
+    std::optional<pages::CommandResult> sendListing()
+    {
+        return w->runner().SendCommand(QStringLiteral("0"), QStringLiteral("54"), QStringLiteral("0"),
+                                       QStringLiteral("0"), QStringLiteral("0"), true);
+    }
+    QString debugLines() { return MemoText(*w, w->form().MemoDebug); }
+
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
 };
+
+using HeldUpThread = ReaderOnItsThread;
+
+// `count` frames of another instruction, as a reader's events come.
+QByteArray Events(int count)
+{
+    QByteArray events;
+    for (int i = 0; i < count; ++i)
+        events += BuildFrame(QByteArray::fromHex("01150090"));
+    return events;
+}
 
 } // namespace
 
@@ -260,29 +320,10 @@ class HeldUpThread : public ::testing::TestWithParam<ThreadReader::Kind>
 TEST_P(HeldUpThread, AReplyThatArrivedInTimeIsTaken)
 {
     ThreadReader reader(GetParam());
-    platform::SerialCatalogue* catalogue = nullptr;
-    std::unique_ptr<ConsoleApp> app = StartConsole(FakeServices(&catalogue));
-    TfPrincipale& w = *app->window;
-    platform::ScriptedPrompter prompter;
-    w.Prompter = &prompter;
-    StartNow(w);
-    w.form().cbSynchro->setChecked(false);
-    // The frame goes out whole, with no pause after it: the wait comes next.
-    w.form().eWait1->setText("0");
-    w.form().eWait2->setText("0");
-    if (GetParam() == ThreadReader::Kind::Tcp) {
-        w.session().CurrentReader.Link = kLinkIp;
-        ASSERT_TRUE(w.ConnectTcpReader(QStringLiteral("127.0.0.1")));
-    } else {
-        ASSERT_FALSE(reader.path().isEmpty());
-        const int com = RegisterPortQuietly(*catalogue, reader.path());
-        ASSERT_TRUE(app->dm01->OpenComPort(com));
-        w.session().CurrentReader.Link = com;
-    }
     constexpr int kTimeoutMs = 100;
-    w.runner().setReplyTimeout(kTimeoutMs);
+    ASSERT_NO_FATAL_FAILURE(open(reader, kTimeoutMs));
     QElapsedTimer sent;
-    QTimer::singleShot(0, &w, [&] {
+    QTimer::singleShot(0, w, [&] {
         // Nothing of the event loop runs until the reader has answered and
         // the time-out is well past.
         while (!reader.replied() && sent.elapsed() < TestMs(10000))
@@ -291,14 +332,55 @@ TEST_P(HeldUpThread, AReplyThatArrivedInTimeIsTaken)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     sent.start();
-    const std::optional<pages::CommandResult> r =
-        w.runner().SendCommand(QStringLiteral("0"), QStringLiteral("54"), QStringLiteral("0"),
-                               QStringLiteral("0"), QStringLiteral("0"), true);
+    const std::optional<pages::CommandResult> r = sendListing();
     ASSERT_TRUE(reader.replied());
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->timedOut);
     EXPECT_TRUE(r->ok);
     EXPECT_EQ(r->status, 0x90);
+}
+
+// The reply comes at once behind a hundred events in the same piece: the
+// frames of a piece are handled one pause after the other, longer than the
+// time-out, but the reply came in time and is the command's; every event is
+// handled, in order, before it.
+TEST_P(HeldUpThread, AReplyBehindEventsOfItsPieceIsTaken)
+{
+    constexpr int kEvents = 100;
+    ThreadReader reader(GetParam(), {Events(kEvents) + kListingReply});
+    ASSERT_NO_FATAL_FAILURE(open(reader, 100));
+    const std::optional<pages::CommandResult> r = sendListing();
+    ASSERT_TRUE(reader.replied());
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->timedOut);
+    EXPECT_TRUE(r->ok);
+    const QString log = debugLines();
+    EXPECT_EQ(log.count(QStringLiteral("<< :FD:01:15:00:90")), kEvents) << log.right(2000).toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("<< :FD:01:54:00:90")), log.lastIndexOf(QStringLiteral("<< :FD:01:15:00:90")));
+    EXPECT_FALSE(log.contains(QStringLiteral("FLUSH"))) << log.right(2000).toStdString();
+}
+
+// A partial frame waits for its end as long as the reply time-out; that
+// time-out passing while the frames behind it are handled one pause after
+// the other drops none of them.
+TEST_P(HeldUpThread, FramesHandledPastThePartialFramesTimeOutAreKept)
+{
+    constexpr int kEvents = 100;
+    const QByteArray events = Events(kEvents + 1);
+    const qsizetype cut = BuildFrame(QByteArray::fromHex("01150090")).size() / 2;
+    // The reply with half an event: the half waits, its time-out runs; the
+    // rest comes 50 ms later.
+    ThreadReader reader(GetParam(), {kListingReply + events.left(cut), events.mid(cut)});
+    ASSERT_NO_FATAL_FAILURE(open(reader, 100));
+    const std::optional<pages::CommandResult> r = sendListing();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok);
+    (void)platform::PumpWait::wait(TestMs(10000), [&] {
+        return debugLines().count(QStringLiteral("<< :FD:01:15:00:90")) == kEvents + 1;
+    });
+    const QString log = debugLines();
+    EXPECT_EQ(log.count(QStringLiteral("<< :FD:01:15:00:90")), kEvents + 1) << log.right(2000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("FLUSH"))) << log.right(2000).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, HeldUpThread,
