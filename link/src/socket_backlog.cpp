@@ -17,3 +17,11 @@ bool PeerClosedWithBacklog(const QAbstractSocket& socket, qint64 most)
         waiting = 0;
     return socket.bytesAvailable() + waiting > most;
 }
+
+bool Readable(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}

@@ -7,3 +7,6 @@
 // backlog of a closed link, dropped rather than worked through (a reader's
 // last words, fewer, are still read).
 [[nodiscard]] bool PeerClosedWithBacklog(const QAbstractSocket& socket, qint64 most);
+
+// Whether the system holds something to read on `fd` (bytes, or the end).
+[[nodiscard]] bool Readable(int fd);

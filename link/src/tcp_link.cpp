@@ -167,8 +167,10 @@ void TcpLink::takeArrived()
 {
     if (!isOpen())
         return;
-    // What the system holds goes into the socket's buffer, then on.
-    if (socket_.bytesAvailable() == 0)
+    // What the system holds goes into the socket's buffer, then on. The
+    // socket's wait is asked only when there is something: one that finds
+    // nothing reports a time-out as a socket error.
+    if (socket_.bytesAvailable() == 0 && Readable(int(socket_.socketDescriptor())))
         (void)socket_.waitForReadyRead(0);
     if (!isOpen())
         return;

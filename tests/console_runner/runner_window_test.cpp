@@ -383,6 +383,24 @@ TEST_P(HeldUpThread, FramesHandledPastThePartialFramesTimeOutAreKept)
     EXPECT_FALSE(log.contains(QStringLiteral("FLUSH"))) << log.right(2000).toStdString();
 }
 
+// A reader that never answers: the command times out, and the link is left
+// as it was, with no socket error told.
+TEST_P(HeldUpThread, ASilentReaderTimesOutAndTheLinkStays)
+{
+    ThreadReader reader(GetParam(), {});
+    ASSERT_NO_FATAL_FAILURE(open(reader, 100));
+    const std::optional<pages::CommandResult> r = sendListing();
+    ASSERT_TRUE(reader.listened());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->timedOut);
+    const QString log = debugLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("-TIMEOUT"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Error"))) << log.toStdString();
+    if (GetParam() == ThreadReader::Kind::Tcp) {
+        EXPECT_TRUE(app->dm01->TcpConnected());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, HeldUpThread,
                          ::testing::Values(ThreadReader::Kind::Tcp, ThreadReader::Kind::Pty),
                          [](const auto& info) {
