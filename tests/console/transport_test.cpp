@@ -90,6 +90,14 @@ protected:
                 out << e.frame;
         return out;
     }
+    // What the reader logged, a line an entry.
+    QString readerLog() const
+    {
+        QStringList lines;
+        for (const FrameLogEntry& e : reader->engine().log())
+            lines << e.toLine();
+        return lines.join(QLatin1Char('\n'));
+    }
 };
 
 // Tests that need no particular link.
@@ -169,7 +177,8 @@ TEST_P(Transport, CommandsWithoutWaitUseConsecutiveSessionValues)
                                        [&] { return quint16(w->runner().sessionCounter() - s) >= 2; }),
               platform::PumpWait::Result::Done)
         << "session " << s << " then " << w->runner().sessionCounter() << "\n"
-        << MemoText(*w, w->form().MemoDebug).toStdString();
+        << MemoText(*w, w->form().MemoDebug).toStdString() << "\nreader:\n"
+        << readerLog().toStdString();
     EXPECT_FALSE(MemoText(*w, w->form().MemoDebug).contains("Erreur de synchro"));
     int written = 0;
     for (const FrameLogEntry& e : reader->engine().log())
