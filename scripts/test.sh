@@ -9,7 +9,7 @@
 #      sanitizers; the benchmarks are built, not run.
 # ORVAN_SANITIZE=0 builds build/ without the sanitizers instead and runs the
 # suite there, benchmarks included, once each, briefly. JOBS sets the parallel
-# jobs (default: every core).
+# build jobs (default: every core); the tests run twice as many.
 # Each step prints its time. A cold run (fresh clone, two cores, no compiler
 # cache, packages installed) took 1257 s: format 4 s, build 608 s, clang-tidy
 # 1 s, tests 643 s (see the README); installing the packages comes on top.
@@ -48,5 +48,7 @@ export ORVAN_CMAKE_ARGS="$args ${ORVAN_CMAKE_ARGS:-}"
 step build bash scripts/build.sh
 step clang-tidy bash scripts/tidy.sh
 export QT_QPA_PLATFORM=offscreen
-step tests ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${JOBS:-$(nproc)}" --timeout "$timeout" "${skip[@]}"
+# Two tests a core: most of a test's time is waiting (frame pauses, replies,
+# time-outs), not computing.
+step tests ctest --test-dir "$BUILD_DIR" --output-on-failure -j$((2 * ${JOBS:-$(nproc)})) --timeout "$timeout" "${skip[@]}"
 echo "== total: $SECONDS s"
