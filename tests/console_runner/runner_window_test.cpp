@@ -356,7 +356,8 @@ TEST_P(HeldUpThread, AReplyBehindEventsOfItsPieceIsTaken)
     EXPECT_TRUE(r->ok);
     const QString log = debugLines();
     EXPECT_EQ(log.count(QStringLiteral("<< :FD:01:15:00:90")), kEvents) << log.right(2000).toStdString();
-    EXPECT_GT(log.indexOf(QStringLiteral("<< :FD:01:54:00:90")), log.lastIndexOf(QStringLiteral("<< :FD:01:15:00:90")));
+    EXPECT_GT(log.indexOf(QStringLiteral("<< :FD:01:54:00:90")),
+              log.lastIndexOf(QStringLiteral("<< :FD:01:15:00:90")));
     EXPECT_FALSE(log.contains(QStringLiteral("FLUSH"))) << log.right(2000).toStdString();
 }
 
