@@ -157,7 +157,8 @@ const QByteArray kListingReply = QByteArray::fromHex("fd015400901d");
 
 // A reader on a thread of its own: it answers the listing on its side of a
 // TCP connection or a pty the moment it has read it, whatever the console's
-// thread is doing. Its answer goes out in the writes given, 50 ms apart (the
+// thread is doing. Its answer goes out in the writes given, each after the
+// first once the test lets it go (`next`) (the
 // listing's reply alone by default; none: a reader that stays silent).
 class ThreadReader
 {
@@ -210,6 +211,8 @@ public:
     [[nodiscard]] const QString& path() const { return path_; } // the pty's console side
     [[nodiscard]] bool replied() const { return replied_; }
     [[nodiscard]] bool listened() const { return listened_; }
+    // Lets the next write go.
+    void next() { ++released_; }
 
 private:
     // Readable within the ceiling, unless the test is over.
@@ -242,8 +245,13 @@ private:
         if (writes_.isEmpty())
             return;
         for (const QByteArray& bytes : writes_) {
-            if (&bytes != &writes_.front())
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (&bytes != &writes_.front()) {
+                QElapsedTimer waited;
+                waited.start();
+                while (released_ == 0 && !stop_ && waited.elapsed() < TestMs(10000))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                --released_;
+            }
             if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
                 return;
         }
@@ -259,6 +267,7 @@ private:
     std::atomic<bool> replied_{false};
     std::atomic<bool> listened_{false};
     const QList<QByteArray> writes_;
+    std::atomic<int> released_{0};
 };
 
 // The console on the reader's link (TCP or the pty), the listing's reply
@@ -366,22 +375,27 @@ TEST_P(HeldUpThread, AReplyBehindEventsOfItsPieceIsTaken)
 // the other drops none of them.
 TEST_P(HeldUpThread, FramesHandledPastThePartialFramesTimeOutAreKept)
 {
-    constexpr int kEvents = 100;
+    // The frames behind the partial one take about 2.5 s of pauses, well past
+    // the time-out, which runs from the end of the first piece's handling.
+    constexpr int kEvents = 250;
+    constexpr int kTimeoutMs = 1000;
     const QByteArray events = Events(kEvents + 1);
     const qsizetype cut = BuildFrame(QByteArray::fromHex("01150090")).size() / 2;
     // The reply with half an event: the half waits, its time-out runs; the
-    // rest comes 50 ms later.
+    // rest comes once the reply is handled.
     ThreadReader reader(GetParam(), {kListingReply + events.left(cut), events.mid(cut)});
-    ASSERT_NO_FATAL_FAILURE(open(reader, 100));
+    ASSERT_NO_FATAL_FAILURE(open(reader, kTimeoutMs));
     const std::optional<pages::CommandResult> r = sendListing();
+    reader.next();
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->ok);
-    (void)platform::PumpWait::wait(TestMs(10000), [&] {
+    (void)platform::PumpWait::wait(TestMs(20000), [&] {
         return debugLines().count(QStringLiteral("<< :FD:01:15:00:90")) == kEvents + 1;
     });
     const QString log = debugLines();
-    EXPECT_EQ(log.count(QStringLiteral("<< :FD:01:15:00:90")), kEvents + 1) << log.right(2000).toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("FLUSH"))) << log.right(2000).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("<< :FD:01:15:00:90")), kEvents + 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("FLUSH")))
+        << log.mid(log.indexOf(QStringLiteral("FLUSH")) - 500, 1000).toStdString();
 }
 
 // A reader that never answers: the command times out, and the link is left
