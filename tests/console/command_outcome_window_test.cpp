@@ -51,8 +51,9 @@ protected:
         w = app->window.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        // A loaded machine answers late, not never.
-        w->runner().setReplyTimeout(1500);
+        // A loaded machine answers late, not never: no test here waits out a
+        // time-out, and every event's locker read must be answered.
+        w->runner().setReplyTimeout(5000);
         w->setReaderNumber(1);
         w->session().CurrentReader.Link = kLinkIp;
         w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
@@ -292,7 +293,7 @@ TEST_F(CommandOutcome, GridReadUnderCardEventsHandlesEveryEventInOrder)
                 order << m.captured(2);
         }
         EXPECT_EQ(order, (QStringList{"01", "02", "03", "04", "05", "06"}));
-        EXPECT_EQ(mainMemo().count(QStringLiteral(" casier #7")), 6);
+        EXPECT_EQ(mainMemo().count(QStringLiteral(" casier #7")), 6) << debug().right(12000).toStdString();
 
         const cards::CardMemory& image = grid.cardImage();
         int unread = 0;
