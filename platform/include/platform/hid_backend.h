@@ -5,12 +5,15 @@
 #include <QObject>
 #include <QString>
 
+#include <mutex>
+
 namespace platform
 {
 
 // USB HID access as the reader link needs it. Reports travel with their report
 // id as first byte (65 bytes for the readers: id 0 + 64 data bytes).
 // Signals are delivered on the thread that owns the backend (the GUI thread).
+// Input reports wait in the backend's queue until then.
 class HidBackend : public QObject
 {
     Q_OBJECT
@@ -45,6 +48,20 @@ signals:
     void devicesChanged();
     // The open device failed (unplugged, I/O error).
     void deviceError(const QString& message);
+
+protected:
+    // Queues one input report, from any thread: the owner's event loop hands
+    // it on through reportReceived.
+    void queueReport(const QByteArray& report);
+    // Forgets the reports not handed on yet (the device closed).
+    void dropQueued();
+
+private:
+    // Hands on the oldest report queued; false when there is none.
+    bool handOnOne();
+
+    std::mutex queueMutex_;
+    QList<QByteArray> queued_; // guarded by queueMutex_
 };
 
 } // namespace platform

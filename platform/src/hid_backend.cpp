@@ -1,0 +1,38 @@
+#include "platform/hid_backend.h"
+
+#include <QMetaObject>
+
+namespace platform
+{
+
+void HidBackend::queueReport(const QByteArray& report)
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        queued_.append(report);
+    }
+    // One pass of the loop per report, as they came.
+    QMetaObject::invokeMethod(
+        this, [this] { (void)handOnOne(); }, Qt::QueuedConnection);
+}
+
+void HidBackend::dropQueued()
+{
+    std::lock_guard lock(queueMutex_);
+    queued_.clear();
+}
+
+bool HidBackend::handOnOne()
+{
+    QByteArray report;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (queued_.isEmpty())
+            return false;
+        report = queued_.takeFirst();
+    }
+    emit reportReceived(report);
+    return true;
+}
+
+} // namespace platform
