@@ -40,6 +40,10 @@ public:
     virtual int writeReport(const QByteArray& report) = 0;
     // Output report length of the open device, report id included.
     [[nodiscard]] virtual int outputReportLength() const { return 65; }
+    // Hands on at once, in order, the input reports that have arrived and
+    // wait for the event loop (a reply time-out looks here before it is
+    // judged).
+    virtual void takeArrived();
 
 signals:
     // One input report, report id stripped.
@@ -51,7 +55,7 @@ signals:
 
 protected:
     // Queues one input report, from any thread: the owner's event loop hands
-    // it on through reportReceived.
+    // it on through reportReceived, unless takeArrived does first.
     void queueReport(const QByteArray& report);
     // Forgets the reports not handed on yet (the device closed).
     void dropQueued();
