@@ -46,6 +46,13 @@ qint64 HidLink::write(const QByteArray& report)
     return backend_.writeReport(report);
 }
 
+void HidLink::takeArrived()
+{
+    // The reports the backend holds come through reportReceived, in order.
+    if (open_)
+        backend_.takeArrived();
+}
+
 QList<QByteArray> HidLink::Reports(const QByteArray& frame, int reportLength)
 {
     QList<QByteArray> out;

@@ -80,6 +80,7 @@ void HidapiBackend::close()
         state_ = ReaderState::StopRequested;
         reader_.join();
     }
+    dropQueued();
     std::lock_guard lock(hidMutex_);
     if (device_)
         hid_close(device_);
@@ -121,8 +122,7 @@ void HidapiBackend::readLoop()
         if (n > 0) {
             const QByteArray report(reinterpret_cast<const char*>(buf), n);
             qCDebug(lcHidIn) << report.toHex(' ');
-            QMetaObject::invokeMethod(
-                this, [this, report] { emit reportReceived(report); }, Qt::QueuedConnection);
+            queueReport(report);
         }
     }
     state_ = ReaderState::Stopped;

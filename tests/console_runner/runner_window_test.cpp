@@ -1,6 +1,8 @@
 // The window's fields and the command runner, through the window against a
-// simulated reader over TCP: options and delays set in the fields reach the
-// runner, and what the runner tells comes back into the fields.
+// simulated reader (over TCP, a pty or USB): options and delays set in the
+// fields reach the runner, and what the runner tells comes back into the
+// fields.
+#include "hid_bus_thread.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -270,6 +273,52 @@ private:
     std::atomic<int> released_{0};
 };
 
+// `send`, the console's thread held up from the start of the command's wait
+// until the reader has `replied` and the time-out `timeoutMs` is well past
+// (a long handler, a loaded machine): nothing of the event loop runs
+// meanwhile. `held` is called once the thread is held.
+std::optional<pages::CommandResult>
+SendHeldUp(TfPrincipale& w, int timeoutMs, const std::function<bool()>& replied,
+           const std::function<std::optional<pages::CommandResult>()>& send,
+           const std::function<void()>& held = {})
+{
+    w.runner().setReplyTimeout(timeoutMs);
+    QElapsedTimer sent;
+    QTimer::singleShot(0, &w, [&] {
+        if (held)
+            held();
+        while (!replied() && sent.elapsed() < TestMs(10000))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (sent.elapsed() < 3 * timeoutMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    sent.start();
+    return send();
+}
+
+// The reply taken as the command's, not a silence.
+void ExpectTaken(const std::optional<pages::CommandResult>& r)
+{
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->timedOut);
+    EXPECT_TRUE(r->ok);
+    EXPECT_EQ(r->status, 0x90);
+}
+
+// The console started, a frame going out whole with no pause after it: the
+// wait comes next.
+std::unique_ptr<ConsoleApp> StartWithoutPauses(Tdm01::Services services, platform::Prompter& prompter)
+{
+    std::unique_ptr<ConsoleApp> app = StartConsole(std::move(services));
+    TfPrincipale& w = *app->window;
+    w.Prompter = &prompter;
+    StartNow(w);
+    w.form().cbSynchro->setChecked(false);
+    w.form().eWait1->setText("0");
+    w.form().eWait2->setText("0");
+    return app;
+}
+
 // The console on the reader's link (TCP or the pty), the listing's reply
 // awaited `timeoutMs`.
 class ReaderOnItsThread : public ::testing::TestWithParam<ThreadReader::Kind>
@@ -278,14 +327,8 @@ protected:
     void open(ThreadReader& reader, int timeoutMs)
     {
         platform::SerialCatalogue* catalogue = nullptr;
-        app = StartConsole(FakeServices(&catalogue));
+        app = StartWithoutPauses(FakeServices(&catalogue), prompter);
         w = app->window.get();
-        w->Prompter = &prompter;
-        StartNow(*w);
-        w->form().cbSynchro->setChecked(false);
-        // The frame goes out whole, with no pause after it: the wait comes next.
-        w->form().eWait1->setText("0");
-        w->form().eWait2->setText("0");
         if (GetParam() == ThreadReader::Kind::Tcp) {
             w->session().CurrentReader.Link = kLinkIp;
             ASSERT_TRUE(w->ConnectTcpReader(QStringLiteral("127.0.0.1")));
@@ -311,6 +354,49 @@ protected:
 
 using HeldUpThread = ReaderOnItsThread;
 
+// The simulated reader on a HID bus of its own thread, bound as the console's
+// USB reader: its reply's input reports are queued for the console from the
+// bus's thread, as the system's HID reader thread does. Its version text is
+// long: page 0's reply takes three reports.
+class HeldUpThreadOnUsb : public ::testing::Test
+{
+protected:
+    static constexpr int kReplyReports = 3; // 156 bytes of frame, 64 a report
+    const QByteArray version = "Reader V 5.70 " + QByteArray(136, 'x');
+
+    void SetUp() override
+    {
+        bus.run([this] {
+            readersim::ReaderConfig cfg;
+            cfg.number = 1;
+            cfg.usb = true;
+            cfg.scrambling = false;
+            cfg.versionText = version;
+            reader = bus.sim().addReader(cfg);
+        });
+        app = StartWithoutPauses(FakeServices(nullptr, bus.backend()), prompter);
+        w = app->window.get();
+        {
+            const QSignalBlocker quiet(w->form().cbUSB);
+            w->form().cbUSB->setChecked(true);
+        }
+        app->dm01->usbListing().SetUsbActive(true);
+        bus.run([this] { bus.sim().addHid(reader); });
+        ASSERT_EQ(
+            platform::PumpWait::wait(TestMs(5000), [&] { return app->dm01->usbListing().UsbReaderBound(); }),
+            platform::PumpWait::Result::Done);
+        app->dm01->rescan().stopRescan(); // no discovery of the bound reader meanwhile
+        w->session().CurrentReader.Link = kLinkUsb;
+    }
+    QString debugLines() { return MemoText(*w, w->form().MemoDebug); }
+
+    HidBusThread bus;
+    readersim::SimulatedReader* reader = nullptr; // on the bus's thread
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<ConsoleApp> app;
+    TfPrincipale* w = nullptr;
+};
+
 // `count` frames of another instruction, as a reader's events come.
 QByteArray Events(int count)
 {
@@ -331,22 +417,34 @@ TEST_P(HeldUpThread, AReplyThatArrivedInTimeIsTaken)
     ThreadReader reader(GetParam());
     constexpr int kTimeoutMs = 100;
     ASSERT_NO_FATAL_FAILURE(open(reader, kTimeoutMs));
-    QElapsedTimer sent;
-    QTimer::singleShot(0, w, [&] {
-        // Nothing of the event loop runs until the reader has answered and
-        // the time-out is well past.
-        while (!reader.replied() && sent.elapsed() < TestMs(10000))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (sent.elapsed() < 3 * kTimeoutMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    sent.start();
-    const std::optional<pages::CommandResult> r = sendListing();
+    const std::optional<pages::CommandResult> r = SendHeldUp(
+        *w, kTimeoutMs, [&] { return reader.replied(); }, [&] { return sendListing(); });
     ASSERT_TRUE(reader.replied());
-    ASSERT_TRUE(r);
-    EXPECT_FALSE(r->timedOut);
-    EXPECT_TRUE(r->ok);
-    EXPECT_EQ(r->status, 0x90);
+    ExpectTaken(r);
+}
+
+// The same over USB, with a reply of several reports: its reports reach the
+// console's queue once its thread is held, right at the start of the wait;
+// every one is taken, in order, and handed on once.
+TEST_F(HeldUpThreadOnUsb, AReplyThatArrivedInTimeIsTaken)
+{
+    const int before = bus.reportsQueued();
+    bus.holdBack();
+    const std::optional<pages::CommandResult> r = SendHeldUp(
+        *w, 100, [&] { return bus.reportsQueued() - before == kReplyReports; },
+        [&] {
+            return w->runner().SendCommand(QStringLiteral("1"), QStringLiteral("15"), QStringLiteral("0"),
+                                           QStringLiteral("0"), QStringLiteral("0"), true);
+        },
+        [&] { bus.letThrough(); });
+    ASSERT_EQ(bus.reportsQueued() - before, kReplyReports);
+    ASSERT_NO_FATAL_FAILURE(ExpectTaken(r));
+    EXPECT_EQ(r->data, version);
+    // The loop's own passes for those reports find them handed on.
+    QCoreApplication::sendPostedEvents();
+    const QString log = debugLines();
+    EXPECT_EQ(log.count(QStringLiteral("<< :FD:01:15:")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("FLUSH"))) << log.toStdString();
 }
 
 // The reply comes at once behind a hundred events in the same piece: the

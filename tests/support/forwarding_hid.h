@@ -20,6 +20,7 @@ public:
     bool isOpen() const override { return to_->isOpen(); }
     int writeReport(const QByteArray& r) override { return to_->writeReport(r); }
     int outputReportLength() const override { return to_->outputReportLength(); }
+    void takeArrived() override { to_->takeArrived(); }
 
 private:
     platform::HidBackend* to_;

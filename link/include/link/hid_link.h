@@ -24,6 +24,7 @@ public:
     [[nodiscard]] bool isOpen() const override { return open_; }
     // Writes one output report; the bytes written or -1.
     qint64 write(const QByteArray& report) override;
+    void takeArrived() override;
     [[nodiscard]] QList<QByteArray> packets(const QByteArray& frame) const override
     {
         return Reports(frame, outputReportLength());

@@ -28,7 +28,11 @@ public:
         open_ = path;
         return true;
     }
-    void close() override { open_.clear(); }
+    void close() override
+    {
+        open_.clear();
+        dropQueued();
+    }
     [[nodiscard]] bool isOpen() const override { return !open_.isEmpty(); }
     [[nodiscard]] QString openPath() const { return open_; }
     int writeReport(const QByteArray& report) override
@@ -44,8 +48,7 @@ public:
     void inject(const QByteArray& report)
     {
         if (isOpen())
-            QMetaObject::invokeMethod(
-                this, [this, report] { emit reportReceived(report); }, Qt::QueuedConnection);
+            queueReport(report);
     }
     void change() { emit devicesChanged(); }
     void fail(const QString& message) { emit deviceError(message); }

@@ -5,12 +5,15 @@
 #include <QObject>
 #include <QString>
 
+#include <mutex>
+
 namespace platform
 {
 
 // USB HID access as the reader link needs it. Reports travel with their report
 // id as first byte (65 bytes for the readers: id 0 + 64 data bytes).
 // Signals are delivered on the thread that owns the backend (the GUI thread).
+// Input reports wait in the backend's queue until then.
 class HidBackend : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,10 @@ public:
     virtual int writeReport(const QByteArray& report) = 0;
     // Output report length of the open device, report id included.
     [[nodiscard]] virtual int outputReportLength() const { return 65; }
+    // Hands on at once, in order, the input reports that have arrived and
+    // wait for the event loop (a reply time-out looks here before it is
+    // judged).
+    virtual void takeArrived();
 
 signals:
     // One input report, report id stripped.
@@ -45,6 +52,20 @@ signals:
     void devicesChanged();
     // The open device failed (unplugged, I/O error).
     void deviceError(const QString& message);
+
+protected:
+    // Queues one input report, from any thread: the owner's event loop hands
+    // it on through reportReceived, unless takeArrived does first.
+    void queueReport(const QByteArray& report);
+    // Forgets the reports not handed on yet (the device closed).
+    void dropQueued();
+
+private:
+    // Hands on the oldest report queued; false when there is none.
+    bool handOnOne();
+
+    std::mutex queueMutex_;
+    QList<QByteArray> queued_; // guarded by queueMutex_
 };
 
 } // namespace platform

@@ -20,8 +20,8 @@ class DeviceMonitor;
 // - every hidapi call runs under hidMutex_ (hidapi is not thread-safe on every
 //   backend), except the reader thread's read of its own open device, which
 //   never waits for the lock (close() joins the thread before hid_close);
-// - one reader thread per open device reads input reports and hands them to
-//   the owner's thread through queued signals;
+// - one reader thread per open device reads input reports as they come and
+//   queues them for the owner's thread (takeArrived hands them on at once);
 // - while someone listens to devicesChanged, device changes come from udev's
 //   events on "hidraw"; where udev is absent, by enumerating again every
 //   pollIntervalMs when /dev changed, and comparing the paths.

@@ -66,6 +66,8 @@ void FakeHidBackend::close()
     delete link_;
     link_ = nullptr;
     open_ = -1;
+    // The reports of a device closed are not handed on.
+    dropQueued();
 }
 
 bool FakeHidBackend::isOpen() const
@@ -91,15 +93,7 @@ void FakeHidBackend::sendReports(const QByteArray& wire)
     for (qsizetype i = 0; i < wire.size(); i += kData) {
         QByteArray report = wire.mid(i, kData);
         report.resize(kData, static_cast<char>(0xFF));
-        const int device = open_;
-        // Input reports reach the owner's thread through its event loop.
-        QMetaObject::invokeMethod(
-            this,
-            [this, report, device] {
-                if (open_ == device && device >= 0)
-                    emit reportReceived(report);
-            },
-            Qt::QueuedConnection);
+        queueReport(report);
     }
 }
 
