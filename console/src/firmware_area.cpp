@@ -89,6 +89,7 @@ FirmwareArea::FirmwareArea(const AreaContext& context, QTimer& timer1, IdleRouti
     QObject::connect(pl, &firmware::PlayListController::listingCheckChanged, pl,
                      [&module](bool check) { module.usbListing().setListingCheck(check); });
     actions.areas.playList = pl;
+    pl->setConsoleActions(&actions);
 
     // The firmware group.
     LayeredMessageDialog1_ = new dialogs::TLayeredMessageDialog(context.window);

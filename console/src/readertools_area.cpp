@@ -69,6 +69,7 @@ ReaderToolsArea::ReaderToolsArea(const AreaContext& context, ModuleTunnel& modul
     logLines(*screen);
 
     cardTests = std::make_unique<readertools::CardTestGroup>(f.cards(), f.options(), runner, asks);
+    cardTests->setConsoleActions(&mediator);
     mediator.areas.cardTests = cardTests.get();
     logLines(*cardTests);
     // The dispatcher tells the run's replies from other card replies by the steps left.
@@ -97,17 +98,20 @@ ReaderToolsArea::ReaderToolsArea(const AreaContext& context, ModuleTunnel& modul
     connect(f.btnGetLevelBLE, &QPushButton::clicked, this, &ReaderToolsArea::takeReaderVersion);
     connect(f.btnSetLevelBLEAA, &QPushButton::clicked, this, &ReaderToolsArea::takeReaderVersion);
     ble = std::make_unique<readertools::BleTab>(f.ble(), f.readers(), runner, asks);
+    ble->setConsoleActions(&mediator);
     ble->setMemoWriter([&sink = memos, m = f.mmoBle](const QString& line) { sink.appendMemoLine(m, line); });
     logLines(*ble);
 
     passage = std::make_unique<readertools::PassageTab>(
         readertools::PassageTab::Pages{f.passage(), f.configNetwork(), f.readers()}, runner, asks);
+    passage->setConsoleActions(&mediator);
     passage->setMemoWriter(
         [&sink = memos, m = f.mmoDegrade](const QString& line) { sink.appendMemoLine(m, line); });
     logLines(*passage);
 
     serverTab = std::make_unique<readertools::TcpServerTab>(
         readertools::TcpServerTab::Pages{f.ipServer(), f.debug(), f.options()}, servers);
+    serverTab->setConsoleActions(&mediator);
 
     // "Version", "reboot" and "bootloader" are the window's own actions;
     // "RAZ Centres", "RAZ Casier", "infos RF" and "IP Config (Q7)" belong to the cards and

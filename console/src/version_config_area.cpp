@@ -87,6 +87,11 @@ void VersionConfigArea::operationEnded()
     session_.endOperation();
 }
 
+bool VersionConfigArea::refusedDuringUpdate(const QString& what)
+{
+    return actions_.refusedDuringUpdate(what);
+}
+
 bool VersionConfigArea::openReaderLink()
 {
     return actions_.openReaderLink();

@@ -51,6 +51,7 @@ public:
     [[nodiscard]] bool operationRunning() const override;
     void operationStarted() override;
     void operationEnded() override;
+    bool refusedDuringUpdate(const QString& what) override;
     bool openReaderLink() override;
     void synchronise(int reader) override;
     bool sendUdpFrameText(const QString& text) override;

@@ -1,28 +1,36 @@
 // The window's firmware group: the confirmation on the window's message
 // dialog, then the update and a play list run through the window against the
 // simulated reader over TCP and over USB HID.
+#include "cards_area.h"
 #include "firmware_area.h"
 #include "forwarding_hid.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
+#include "readertools_area.h"
 #include "test_console.h"
 #include "tfrmreader.h"
 #include "ui_tfprincipale.h"
+#include "version_config_area.h"
 
+#include "cards/card_grid_controller.h"
+#include "cards/card_grid_dialog.h"
 #include "dialogs/layered_message_dialog.h"
 #include "firmware/firmware_controller.h"
 #include "firmware/play_list_controller.h"
 #include "link/fake_link.h"
 #include "link/frame_codec.h"
+#include "module/ip_wizard.h"
 #include "platform/desktop_alert.h"
 #include "platform/fake_hid_backend.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "readersim/pty_endpoint.h"
+#include "readersim/server_client.h"
 #include "readersim/simulated_hid_backend.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
+#include "readertools/passage_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +48,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 namespace
 {
@@ -981,9 +990,14 @@ struct UpdateBench {
         s.watchdogPauses = false;
         app->composition->firmware().controller().setTimings(s);
         EXPECT_TRUE(PrepareUpdate(dir, prompter, app->composition->firmware().confirmation(), shown));
-        // A reader dialog that comes up is counted and closed.
+        // A reader dialog or the IP wizard that comes up is counted and closed.
         QObject::connect(&dialogWatch, &QTimer::timeout, [this] {
+            QList<QDialog*> shown;
             for (TfrmReader* d : w->findChildren<TfrmReader*>())
+                shown << d;
+            for (module::IpWizard* d : w->findChildren<module::IpWizard*>())
+                shown << d;
+            for (QDialog* d : shown)
                 if (d->isVisible()) {
                     ++dialogs;
                     d->reject();
@@ -997,6 +1011,35 @@ struct UpdateBench {
         return w->form().rgReader->findChild<QAbstractButton*>(QStringLiteral("rgReader_%1").arg(i));
     }
 
+    // The card-memory grid, shown as its button shows it.
+    [[nodiscard]] cards::TfrmCCGrid* grid()
+    {
+        w->form().bAffGrille->click();
+        return app->composition->cards().grid().gridDialog();
+    }
+
+    // A third reader, connected to the console's TCP server on the loopback and greeted.
+    void connectServerReader()
+    {
+        dm->servers().SetServerAddress(QHostAddress::LocalHost);
+        app->composition->readerTools().servers.port = 0; // any free port
+        w->form().cbTCPSrv->click();
+        ASSERT_TRUE(dm->servers().TcpServerActive());
+        readersim::ReaderConfig config;
+        config.number = 1;
+        config.scrambling = false;
+        serverReader = std::make_unique<readersim::SimulatedReader>(config);
+        serverClient = std::make_unique<readersim::ServerClient>(serverReader.get());
+        serverClient->connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
+        ASSERT_EQ(PumpWait::wait(TestMs(3000),
+                                 [&] {
+                                     return !serverClient->lines().isEmpty() &&
+                                            dm->servers().TcpServerConnectionCount() > 0 &&
+                                            !w->runner().busy();
+                                 }),
+                  PumpWait::Result::Done);
+    }
+
     QTemporaryDir dir;
     readersim::Simulator sim;
     readersim::SimulatedReader* reader = nullptr; // reader 1, updated
@@ -1008,17 +1051,20 @@ struct UpdateBench {
     Tdm01* dm = nullptr;
     Shown shown;
     QTimer dialogWatch;
-    int dialogs = 0; // reader dialogs that came up
+    int dialogs = 0;                                          // reader dialogs and wizards that came up
+    std::unique_ptr<readersim::SimulatedReader> serverReader; // on the TCP server, when connected
+    std::unique_ptr<readersim::ServerClient> serverClient;
 };
 
-// A control that can change the reader's link, port or address, or the
-// chosen reader: how it is clicked, what its refusal names, and what of it
-// must stay as it was.
+// A control refused while the update runs: how it is clicked, what its
+// refusal names, what of it must stay as it was (none: nothing but the
+// reader's commands), and what is made ready before the update (none: nothing).
 struct UpdateControl {
     const char* name;
     const char* refused;
     std::function<void(UpdateBench&)> click;
     std::function<QString(UpdateBench&)> state;
+    std::function<void(UpdateBench&)> prepare = {};
 };
 
 QString boxState(QCheckBox* box)
@@ -1091,56 +1137,85 @@ void PrintTo(UpdateLink link, std::ostream* os)
     *os << (link == UpdateLink::Tcp ? "Tcp" : link == UpdateLink::Pty ? "Pty" : "Usb");
 }
 
+// What the updated reader took after the script's boot loader command and
+// before the listing that followed it: the click comes in that pause.
+QStringList TakenInTheListingPause(readersim::SimulatedReader& reader)
+{
+    const QStringList taken = readersim::TakenCommands(reader.engine().log());
+    QStringList pause;
+    const qsizetype bootLoader = taken.indexOf(QStringLiteral("35"));
+    for (qsizetype i = bootLoader + 1; bootLoader >= 0 && i < taken.size(); ++i) {
+        if (taken[i].startsWith(QLatin1String("54")))
+            break;
+        pause << taken[i];
+    }
+    return pause;
+}
+
+// While the update runs, with no command in flight, the control is clicked
+// in an update of its own: it is refused with the update's message and
+// status, what it would change stays as it was, neither reader takes any of
+// its commands and the update completes on its reader.
+void ClickDuringUpdate(UpdateLink link, const UpdateControl& c)
+{
+    SCOPED_TRACE(c.name);
+    UpdateBench b(link);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    if (c.prepare)
+        c.prepare(b);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const auto state = [&] { return c.state ? c.state(b) : QString(); };
+    struct Seen {
+        bool done = false;
+        QString before;
+        QString after;
+        QString status; // the last status line after the click
+    } seen;
+    // Once the listing step has begun, the first pass of the event loop
+    // comes in its pause: no command waits then.
+    firmware::FirmwareController& fw = b.app->composition->firmware().controller();
+    QObject::connect(&fw, &firmware::FirmwareController::debugLine, &fw, [&](const QString& line) {
+        if (line != QStringLiteral("-script:SCRP_LISTAGE"))
+            return;
+        QTimer::singleShot(0, &fw, [&] {
+            if (seen.done || b.w->session().ScriptState() == SCR_OFF || b.w->runner().busy())
+                return;
+            seen.done = true;
+            seen.before = state();
+            c.click(b);
+            seen.after = state();
+            seen.status = MemoText(*b.w, b.w->form().MainMemo).split(QLatin1Char('\n')).last();
+        });
+    });
+    QSignalSpy finished(&fw, &firmware::FirmwareController::scriptFinished);
+    b.w->form().bFirmware->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(TestMs(30000)));
+    ASSERT_TRUE(seen.done);
+    EXPECT_EQ(seen.after.toStdString(), seen.before.toStdString());
+    const QString debug = MemoText(*b.w, b.w->form().MemoDebug);
+    EXPECT_TRUE(debug.contains(firmware::UpdateRefusalLine(q(c.refused))));
+    EXPECT_EQ(seen.status.toStdString(), firmware::UpdateRunningText().toStdString());
+    EXPECT_EQ(TakenInTheListingPause(*b.reader).join(QLatin1Char(',')).toStdString(), "");
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(b.reader->engine().versionText(), QByteArray("Reader V 5.71"));
+    EXPECT_TRUE(readersim::TakenCommands(b.other->engine().log()).isEmpty())
+        << readersim::TakenCommands(b.other->engine().log()).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(b.dialogs, 0);
+    const QStringList main = MemoText(*b.w, b.w->form().MainMemo).split(QLatin1Char('\n'));
+    EXPECT_TRUE(main.contains(q("-Firmware lecteur mis à jour avec succès.")));
+    EXPECT_FALSE(main.contains(firmware::ReaderInBootLoaderText()));
+}
+
 class UpdateControls : public ::testing::TestWithParam<UpdateLink>
 {
 };
 
-// While the update runs, with no command in flight, each control is clicked
-// in an update of its own: it is refused with the update's message, its box,
-// item or link stays as it was, the other reader gets nothing and the update
-// completes on its reader.
+// Each control that can change the reader's link, port or address, or the
+// chosen reader, clicked during an update over each link.
 TEST_P(UpdateControls, EachIsRefusedAndTheUpdateCompletes)
 {
-    for (const UpdateControl& c : kUpdateControls) {
-        SCOPED_TRACE(c.name);
-        UpdateBench b(GetParam());
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        struct Seen {
-            bool done = false;
-            QString before;
-            QString after;
-        } seen;
-        // Once the listing step has begun, the first pass of the event loop
-        // comes in its pause: no command waits then.
-        firmware::FirmwareController& fw = b.app->composition->firmware().controller();
-        QObject::connect(&fw, &firmware::FirmwareController::debugLine, &fw, [&](const QString& line) {
-            if (line != QStringLiteral("-script:SCRP_LISTAGE"))
-                return;
-            QTimer::singleShot(0, &fw, [&] {
-                if (seen.done || b.w->session().ScriptState() == SCR_OFF || b.w->runner().busy())
-                    return;
-                seen.done = true;
-                seen.before = c.state(b);
-                c.click(b);
-                seen.after = c.state(b);
-            });
-        });
-        QSignalSpy finished(&fw, &firmware::FirmwareController::scriptFinished);
-        b.w->form().bFirmware->click();
-        ASSERT_TRUE(finished.count() > 0 || finished.wait(TestMs(30000)));
-        ASSERT_TRUE(seen.done);
-        EXPECT_EQ(seen.after.toStdString(), seen.before.toStdString());
-        const QString debug = MemoText(*b.w, b.w->form().MemoDebug);
-        EXPECT_TRUE(debug.contains(firmware::UpdateRefusalLine(q(c.refused))));
-        EXPECT_TRUE(finished.first().first().toBool());
-        EXPECT_EQ(b.reader->engine().versionText(), QByteArray("Reader V 5.71"));
-        EXPECT_TRUE(readersim::TakenCommands(b.other->engine().log()).isEmpty())
-            << readersim::TakenCommands(b.other->engine().log()).join(QLatin1Char(',')).toStdString();
-        EXPECT_EQ(b.dialogs, 0);
-        const QStringList main = MemoText(*b.w, b.w->form().MainMemo).split(QLatin1Char('\n'));
-        EXPECT_TRUE(main.contains(q("-Firmware lecteur mis à jour avec succès.")));
-        EXPECT_FALSE(main.contains(firmware::ReaderInBootLoaderText()));
-    }
+    for (const UpdateControl& c : kUpdateControls)
+        ClickDuringUpdate(GetParam(), c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, UpdateControls,
@@ -1150,5 +1225,274 @@ INSTANTIATE_TEST_SUITE_P(Links, UpdateControls,
                                                 : info.param == UpdateLink::Pty ? "Pty"
                                                                                 : "Usb");
                          });
+
+QString readerNumberState(UpdateBench& b)
+{
+    return QString::number(b.w->form().eNumLect->value());
+}
+
+QString serverReaderState(UpdateBench& b)
+{
+    return QStringLiteral("server lines:%1").arg(b.serverClient ? b.serverClient->lines().size() : -1);
+}
+
+void connectServerReader(UpdateBench& b)
+{
+    b.connectServerReader();
+}
+
+// The reader's buttons enabled, as the window's control states leave them
+// once a reader is chosen.
+void enableReaderButtons(UpdateBench& b)
+{
+    b.app->composition->readers().list().UpdateControlStates();
+}
+
+// The user's commands to the reader, by the page that holds them.
+const UpdateControl kVersionCommands[] = {
+    {"Version", "version", [](UpdateBench& b) { b.w->form().bVersion->click(); }, {}, enableReaderButtons},
+    {"VersionRead",
+     "version",
+     [](UpdateBench& b) { b.w->form().bVersion2->click(); },
+     {},
+     enableReaderButtons},
+    {"VersionMenu",
+     "version",
+     [](UpdateBench& b) { b.w->form().Version1->trigger(); },
+     {},
+     enableReaderButtons},
+    {"WriteConfig",
+     "écriture config",
+     [](UpdateBench& b) { b.w->form().bWriteCfg->click(); },
+     {},
+     enableReaderButtons},
+    {"WriteConfig2",
+     "écriture config",
+     [](UpdateBench& b) { b.w->form().bWriteCfg2->click(); },
+     {},
+     enableReaderButtons},
+    {"WriteCentres",
+     "écriture centres",
+     [](UpdateBench& b) {
+         b.w->form().mCentres->setPlainText(QStringLiteral("1234"));
+         b.w->form().bWriteCfg3->click();
+     },
+     {}},
+    {"ResetCentres", "RAZ centres", [](UpdateBench& b) { b.w->form().bRazCentres->click(); }, {}},
+    {"Synchro", "synchro", [](UpdateBench& b) { b.w->form().bSynchro->click(); }, {}, enableReaderButtons},
+    {"Reboot", "reboot", [](UpdateBench& b) { b.w->form().actReboot->trigger(); }, {}},
+    {"BootLoader", "bootloader", [](UpdateBench& b) { b.w->form().actBootloader->trigger(); }, {}},
+    {"PresetChip",
+     "Cfg lecteur puce",
+     [](UpdateBench& b) { b.w->form().Cfglecteurpuce1->trigger(); },
+     {},
+     enableReaderButtons},
+    {"PresetTsp",
+     "Cfg lecteur tsp",
+     [](UpdateBench& b) { b.w->form().Cfglecteurtsp1->trigger(); },
+     {},
+     enableReaderButtons},
+    {"PresetScreen",
+     "Cfg lecteur écran",
+     [](UpdateBench& b) { b.w->form().Cfglecteurcran1->trigger(); },
+     {},
+     enableReaderButtons},
+    {"ReaderSynchro", "synchro lecteur", [](UpdateBench& b) { b.w->form().Button6->click(); },
+     readerNumberState, enableReaderButtons},
+    {"AntennaSynchro", "synchro antenne", [](UpdateBench& b) { b.w->form().Button11->click(); },
+     readerNumberState, enableReaderButtons},
+    // Beeps and the door strike open the reader's link first: the link refuses them.
+    {"Beeps",
+     "liaison",
+     [](UpdateBench& b) {
+         b.w->form().cbBip->setChecked(true);
+         b.w->form().bBips->click();
+     },
+     {}},
+};
+
+const UpdateControl kCardCommands[] = {
+    {"CardPresent", "carte présente", [](UpdateBench& b) { b.w->form().bCartePres->click(); }, {}},
+    {"ReadCard", "lecture carte", [](UpdateBench& b) { b.w->form().bReadCard->click(); }, {}},
+    {"WriteCard",
+     "écriture carte",
+     [](UpdateBench& b) {
+         b.w->form().eNom->setText(QStringLiteral("NOM"));
+         b.w->form().ePrenom->setText(QStringLiteral("PRENOM"));
+         b.w->form().bWriteCard->click();
+     },
+     {}},
+    {"MifareReset", "RAZ Mifare", [](UpdateBench& b) { b.w->form().bRAZMF->click(); }, {}},
+    {"RfInfo", "infos RF", [](UpdateBench& b) { b.w->form().RF1->trigger(); }, {}},
+    {"CentresMenu", "RAZ centres", [](UpdateBench& b) { b.w->form().RazCentres1->trigger(); }, {}},
+    {"ReadWholeCard", "lire carte", [](UpdateBench& b) { b.grid()->bReadFullCard->click(); }, {}},
+    {"WriteWholeCard",
+     "écrire carte",
+     [](UpdateBench& b) {
+         cards::TfrmCCGrid* grid = b.grid();
+         grid->aFill00->trigger();
+         grid->bWriteFullCard->click();
+     },
+     {}},
+    {"ConfigCard", "créer carte", [](UpdateBench& b) { b.w->form().bCarteConfig->click(); }, {}},
+    {"ConfigCardFromGrid", "ecrire carte", [](UpdateBench& b) { b.grid()->bEcrireCarte->click(); }, {}},
+    {"FillArray", "fill array", [](UpdateBench& b) { b.grid()->bFillArrayC->click(); }, {}},
+    {"UpdateGrid", "maj grille", [](UpdateBench& b) { b.grid()->bMajGrille->click(); }, {}},
+    {"AdminShowers", "carte admin", [](UpdateBench& b) { b.w->form().bDoucheAdm->click(); }, {}},
+    {"AdminCupboard", "carte admin", [](UpdateBench& b) { b.w->form().bPlacardAdm->click(); }, {}},
+    {"AdminLocker", "carte admin", [](UpdateBench& b) { b.w->form().bArmoireAdm->click(); }, {}},
+    {"ReadWriteTest", "tests R/W", [](UpdateBench& b) { b.w->form().bTestRW->click(); }, {}},
+    {"ReadWrite10", "10 read/write", [](UpdateBench& b) { b.w->form().N10readwrite1->trigger(); }, {}},
+    {"ReadWrite50", "50 read/write", [](UpdateBench& b) { b.w->form().N50readwrite1->trigger(); }, {}},
+    // Encoding and the locker reset open the reader's link first: the link refuses them.
+    {"Encode", "liaison", [](UpdateBench& b) { b.w->form().btnEncoder->click(); }, {}},
+    {"Decode", "liaison", [](UpdateBench& b) { b.w->form().btnRestEncod->click(); }, {}},
+    {"LockerReset", "liaison", [](UpdateBench& b) { b.w->form().RAZCasier1->trigger(); }, {}},
+};
+
+const UpdateControl kToolCommands[] = {
+    {"ScreenText",
+     "message écran",
+     [](UpdateBench& b) {
+         b.w->form().Edit1->setText(QStringLiteral("Bonjour"));
+         b.w->form().bSendMsg->click();
+     },
+     {}},
+    {"ScreenFile",
+     "envoi fichier",
+     [](UpdateBench& b) {
+         QFile f(b.dir.filePath(QStringLiteral("img.bmp")));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("BM0123456789");
+         f.close();
+         b.w->form().JvFilenameEdit1->setText(f.fileName());
+         b.w->form().bSendFile->click();
+     },
+     {}},
+    {"ScreenPicture",
+     "affichage fichier",
+     [](UpdateBench& b) {
+         b.w->form().Edit2->setText(QStringLiteral("img.bmp"));
+         b.w->form().bShowPict->click();
+     },
+     {}},
+    {"ScreenDelete",
+     "suppression fichier",
+     [](UpdateBench& b) {
+         b.prompter.answerYes();
+         b.w->form().Edit2->setText(QStringLiteral("img.bmp"));
+         b.w->form().bDelFile->click();
+     },
+     {}},
+    {"LoopTests",
+     "tests en boucle",
+     [](UpdateBench& b) {
+         b.w->form().spnTestsBcl->setValue(2);
+         b.w->form().btnTestsBcl->click();
+     },
+     {}},
+    {"FastLoopTests",
+     "tests rapides",
+     [](UpdateBench& b) {
+         b.w->form().spnTestsBcl->setValue(2);
+         b.w->form().btnFastTestsBcl->click();
+     },
+     {}},
+    {"Echo", "écho", [](UpdateBench& b) { b.w->form().btstEcho->click(); }, {}},
+    {"BleLevelsWrite", "définir levels", [](UpdateBench& b) { b.w->form().btnSetLevelBLEAA->click(); }, {}},
+    {"BleLevelsRead", "lire levels", [](UpdateBench& b) { b.w->form().btnGetLevelBLE->click(); }, {}},
+    {"PassageMemory", "info mémoire", [](UpdateBench& b) { b.w->form().btnPassMem->click(); }, {}},
+    {"PassageUserClear",
+     "raz user",
+     [](UpdateBench& b) {
+         b.prompter.answerYes();
+         b.w->form().btnPassRaz->click();
+     },
+     {}},
+    {"PassageLogClear",
+     "raz log",
+     [](UpdateBench& b) {
+         b.prompter.answerYes();
+         b.w->form().Button14->click();
+     },
+     {}},
+    {"PassageFetch", "récupérer passages", [](UpdateBench& b) { b.w->form().btnPassGet->click(); }, {}},
+    {"ClockRead", "lire datetime", [](UpdateBench& b) { b.w->form().btnPassReadRTC->click(); }, {}},
+    {"ClockWrite",
+     "écrire datetime",
+     [](UpdateBench& b) { b.w->form().btnPassWriteRTC->click(); },
+     {},
+     // The computer's time, as "Oui" answers.
+     [](UpdateBench& b) {
+         b.app->composition->readerTools().passage->setClockQuestion(
+             [](const QString&) { return readertools::PassageTab::ClockSource::Pc; });
+     }},
+};
+
+const UpdateControl kOtherCommands[] = {
+    {"PlayList",
+     "playlist",
+     [](UpdateBench& b) {
+         QTableWidget* grid = b.w->form().sgCommandes;
+         grid->setColumnCount(std::max(grid->columnCount(), 6));
+         grid->setRowCount(std::max(grid->rowCount(), 1));
+         const QStringList row{QStringLiteral("10"), QStringLiteral("37"), QStringLiteral("00"),
+                               QStringLiteral("01"), QStringLiteral("0"),  QString()};
+         for (int col = 0; col < static_cast<int>(row.size()); ++col)
+             grid->setItem(0, col, new QTableWidgetItem(row[col]));
+         b.w->form().btnCmdPlayList->click();
+     },
+     {}},
+    {"UdpClientSend",
+     "send",
+     [](UpdateBench& b) {
+         b.w->form().eMac->setText(QStringLiteral(":00:20:4A:00:01:94"));
+         b.w->form().Edit5->setText(QStringLiteral(":37:00:01:00"));
+         b.w->form().bSendC->click();
+     },
+     {}},
+    {"IpConfig",
+     "IP Config",
+     [](UpdateBench& b) { b.w->form().IPFixe1->trigger(); },
+     {},
+     // A Q7: the menu goes on past its version check.
+     [](UpdateBench& b) { b.app->composition->versionConfig().controller().VersionNumber = 571; }},
+    {"ServerBeeps", "Bips serveur", [](UpdateBench& b) { b.w->form().btnTCPBip->click(); }, serverReaderState,
+     connectServerReader},
+    {"ServerStrike", "Gache serveur", [](UpdateBench& b) { b.w->form().btnTCPGache->click(); },
+     serverReaderState, connectServerReader},
+    {"ServerCard", "Carte serveur", [](UpdateBench& b) { b.w->form().btnTCPInfoCarte->click(); },
+     serverReaderState, connectServerReader},
+};
+
+struct CommandPage {
+    const char* name;
+    std::span<const UpdateControl> controls;
+};
+
+void PrintTo(const CommandPage& page, std::ostream* os)
+{
+    *os << page.name;
+}
+
+class UpdateCommands : public ::testing::TestWithParam<CommandPage>
+{
+};
+
+// The user's commands to the reader, each clicked during an update of its
+// own over TCP (they do not depend on the link): each is refused and sends
+// nothing, the update completes.
+TEST_P(UpdateCommands, EachIsRefusedAndTheUpdateCompletes)
+{
+    for (const UpdateControl& c : GetParam().controls)
+        ClickDuringUpdate(UpdateLink::Tcp, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, UpdateCommands,
+                         ::testing::Values(CommandPage{"Version", kVersionCommands},
+                                           CommandPage{"Cards", kCardCommands},
+                                           CommandPage{"Tools", kToolCommands},
+                                           CommandPage{"Others", kOtherCommands}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

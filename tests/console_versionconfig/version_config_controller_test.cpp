@@ -60,6 +60,7 @@ struct RecordingWindow final : VersionConfigController::Window {
         ++started;
     }
     void operationEnded() override { --depth; }
+    bool refusedDuringUpdate(const QString&) override { return false; }
     bool openReaderLink() override { return linkOpens; }
     void synchronise(int) override {}
     bool sendUdpFrameText(const QString& text) override

@@ -58,8 +58,11 @@ TfrmCCGrid* CardGridController::bAffGrilleClick()
 {
     if (!grid_) {
         grid_ = new TfrmCCGrid(pages_.frame.tsCarte->window());
-        connect(grid_->bReadFullCard, &QPushButton::clicked, this, &CardGridController::bReadFullCardClick);
-        connect(grid_->bWriteFullCard, &QPushButton::clicked, this, &CardGridController::bWriteFullCardClick);
+        connect(grid_->bReadFullCard, &QPushButton::clicked, this,
+                actions::UserCommand(&context_, "lire carte", this, &CardGridController::bReadFullCardClick));
+        connect(
+            grid_->bWriteFullCard, &QPushButton::clicked, this,
+            actions::UserCommand(&context_, "écrire carte", this, &CardGridController::bWriteFullCardClick));
         connect(grid_->bFillGrid, &QPushButton::clicked, this, &CardGridController::CardImageToGrid);
         connect(grid_->bInitGrid, &QPushButton::clicked, this, &CardGridController::ClearCardGrid);
         connect(grid_->bInitArray, &QPushButton::clicked, this, &CardGridController::ClearCardImage);

@@ -89,6 +89,11 @@ bool CardsContext::busy() const
     return actions_ && actions_->busy();
 }
 
+bool CardsContext::refusedDuringUpdate(const QString& what) const
+{
+    return actions_ && actions_->refusedDuringUpdate(what);
+}
+
 bool CardsContext::linkOpen() const
 {
     return !actions_ || actions_->openReaderLink();

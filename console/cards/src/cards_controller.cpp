@@ -54,16 +54,26 @@ CardsController::CardsController(const Pages& forms, CardsContext& context, QObj
     auto click = [this](QPushButton* b, void (CardsController::*handler)()) {
         connect(b, &QPushButton::clicked, this, handler);
     };
-    click(pages_.readers.bCartePres, &CardsController::bCartePresClick);
-    click(pages_.cards.bReadCard, &CardsController::bReadCardClick);
-    click(pages_.cards.bWriteCard, &CardsController::bWriteCardClick);
+    // The controls that send to the reader are refused while a firmware update runs.
+    const auto command = [this](const char* what, void (CardsController::*handler)()) {
+        return actions::UserCommand(&context_, what, this, handler);
+    };
+    connect(pages_.readers.bCartePres, &QPushButton::clicked, this,
+            command("carte présente", &CardsController::bCartePresClick));
+    connect(pages_.cards.bReadCard, &QPushButton::clicked, this,
+            command("lecture carte", &CardsController::bReadCardClick));
+    connect(pages_.cards.bWriteCard, &QPushButton::clicked, this,
+            command("écriture carte", &CardsController::bWriteCardClick));
+    // Encoding and the locker reset open the reader's link first, which the update refuses.
     click(pages_.config2.btnEncoder, &CardsController::btnEncoderClick);
     click(pages_.config2.btnRestEncod, &CardsController::btnRestEncodClick);
-    click(pages_.config2.bRAZMF, &CardsController::bRAZMFClick);
+    connect(pages_.config2.bRAZMF, &QPushButton::clicked, this,
+            command("RAZ Mifare", &CardsController::bRAZMFClick));
     click(pages_.config2.Button10, &CardsController::Button10Click);
     connect(pages_.frame.RAZCasier1, &QAction::triggered, this, &CardsController::RAZCasier1Click);
-    connect(pages_.frame.RF1, &QAction::triggered, this, &CardsController::RF1Click);
-    connect(pages_.frame.RazCentres1, &QAction::triggered, this, &CardsController::RazCentres1Click);
+    connect(pages_.frame.RF1, &QAction::triggered, this, command("infos RF", &CardsController::RF1Click));
+    connect(pages_.frame.RazCentres1, &QAction::triggered, this,
+            command("RAZ centres", &CardsController::RazCentres1Click));
     connect(pages_.cards.ePoints, &QSpinBox::valueChanged, this, &CardsController::ePointsChange);
     connect(pages_.cards.eCentre, &TCTLLEDCustomLabel::doubleClicked, this,
             &CardsController::eCentreDblClick);

@@ -26,9 +26,10 @@ ConfigCardsController::ConfigCardsController(const Pages& forms, CardsContext& c
     : QObject(parent), pages_(forms), context_(context), grid_(grid)
 {
     connect(pages_.cards.bCarteConfig, &QPushButton::clicked, this,
-            &ConfigCardsController::bCarteConfigClick);
+            actions::UserCommand(&context_, "créer carte", this, &ConfigCardsController::bCarteConfigClick));
     for (QPushButton* b : {pages_.cards.bDoucheAdm, pages_.cards.bPlacardAdm, pages_.cards.bArmoireAdm})
-        connect(b, &QPushButton::clicked, this, [this, b] { bDoucheAdmClick(b); });
+        connect(b, &QPushButton::clicked, this,
+                actions::UserCommand(&context_, "carte admin", [this, b] { bDoucheAdmClick(b); }));
     for (QRadioButton* b : pages_.cards.rgCCType->findChildren<QRadioButton*>())
         connect(b, &QRadioButton::clicked, this, [this, b] { rgCCTypeClick(ItemIndex(b)); });
     connect(&grid_, &CardGridController::gridDialogMade, this, &ConfigCardsController::connectGridDialog);
@@ -37,18 +38,22 @@ ConfigCardsController::ConfigCardsController(const Pages& forms, CardsContext& c
 
 void ConfigCardsController::connectGridDialog(TfrmCCGrid* dialog)
 {
-    connect(dialog->bFillArrayC, &QPushButton::clicked, this, [this] {
-        if (FormToConfigCard())
-            grid_.ShowChecksum();
-    });
+    // Without the card's serial the configuration card is built from a read of the card.
+    connect(dialog->bFillArrayC, &QPushButton::clicked, this,
+            actions::UserCommand(&context_, "fill array", [this] {
+                if (FormToConfigCard())
+                    grid_.ShowChecksum();
+            }));
     connect(dialog->bUseArray, &QPushButton::clicked, this, &ConfigCardsController::ConfigCardToForm);
-    connect(dialog->bMajGrille, &QPushButton::clicked, this, [this] {
-        grid_.ClearCardGrid();
-        if (FormToConfigCard())
-            grid_.CardImageToGrid();
-        grid_.ShowChecksum();
-    });
-    connect(dialog->bEcrireCarte, &QPushButton::clicked, this, &ConfigCardsController::bCarteConfigClick);
+    connect(dialog->bMajGrille, &QPushButton::clicked, this,
+            actions::UserCommand(&context_, "maj grille", [this] {
+                grid_.ClearCardGrid();
+                if (FormToConfigCard())
+                    grid_.CardImageToGrid();
+                grid_.ShowChecksum();
+            }));
+    connect(dialog->bEcrireCarte, &QPushButton::clicked, this,
+            actions::UserCommand(&context_, "ecrire carte", this, &ConfigCardsController::bCarteConfigClick));
 }
 
 CheckGroupAccess ConfigCardsController::configGroup() const

@@ -44,7 +44,8 @@ PlayListController::PlayListController(const Pages& forms, pages::CommandSender&
     Ui::OptionsPage& o = pages_.options;
     o.btnLoadPL->installEventFilter(this);
     o.btnSavePL->installEventFilter(this);
-    connect(o.btnCmdPlayList, &QPushButton::clicked, this, &PlayListController::btnCmdPlayListClick);
+    connect(o.btnCmdPlayList, &QPushButton::clicked, this,
+            actions::UserCommand(this, "playlist", this, &PlayListController::btnCmdPlayListClick));
     o.sgCommandes->horizontalHeader()->installEventFilter(this);
 }
 
@@ -66,6 +67,11 @@ bool PlayListController::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool PlayListController::refusedDuringUpdate(const QString& what)
+{
+    return actions_ && actions_->refusedDuringUpdate(what);
 }
 
 QString PlayListController::filePath() const

@@ -105,7 +105,9 @@ void UdpClientController::wire()
     click(udp_.bScanMac, &UdpClientController::bScanIPClick);
     click(net_.bScanIP, &UdpClientController::bScanIPClick);
     click(udp_.bSendUDP, &UdpClientController::bSendUDPClick);
-    click(udp_.bSendC, &UdpClientController::bSendCClick);
+    // "send" goes on the reader's link.
+    connect(udp_.bSendC, &QPushButton::clicked, this,
+            actions::UserCommand(this, "send", this, &UdpClientController::bSendCClick));
     click(udp_.Button2, &UdpClientController::button2Click);
     click(udp_.bInfoCnx, &UdpClientController::bInfoCnxClick);
     click(udp_.bStep2, &UdpClientController::bStep2Click);
@@ -117,7 +119,13 @@ void UdpClientController::wire()
             continue;
         connect(a, &QAction::triggered, this, [this, a] { commandMenuItem(a->objectName()); });
     }
-    connect(frame_.IPFixe1, &QAction::triggered, this, &UdpClientController::IPFixe1Click);
+    connect(frame_.IPFixe1, &QAction::triggered, this,
+            actions::UserCommand(this, "IP Config", this, &UdpClientController::IPFixe1Click));
+}
+
+bool UdpClientController::refusedDuringUpdate(const QString& what)
+{
+    return s_.console && s_.console->refusedDuringUpdate(what);
 }
 
 QString UdpClientController::frameText() const

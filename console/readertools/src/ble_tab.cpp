@@ -16,8 +16,8 @@ BleTab::BleTab(Ui::BlePage& page, Ui::ReadersPanel& readers, pages::CommandSende
     connect(page_.jvSpinBLE_H, &QSpinBox::valueChanged, this, &BleTab::jvSpinBLE_HChange);
     connect(page_.jvSpinBLE_L, &QSpinBox::valueChanged, this, &BleTab::jvSpinBLE_LChange);
     connect(page_.JvTrackBar1, &QSlider::valueChanged, this, &BleTab::JvTrackBar1Change);
-    connect(page_.btnSetLevelBLEAA, &QPushButton::clicked, this, &BleTab::btnSetLevelBLEAAClick);
-    connect(page_.btnGetLevelBLE, &QPushButton::clicked, this, &BleTab::btnGetLevelBLEClick);
+    connectCommand(page_.btnSetLevelBLEAA, "définir levels", &BleTab::btnSetLevelBLEAAClick);
+    connectCommand(page_.btnGetLevelBLE, "lire levels", &BleTab::btnGetLevelBLEClick);
     page_.Label43->setText(LevelLabel(page_.jvSpinBLE_H->value()));
     page_.Label44->setText(LevelLabel(page_.jvSpinBLE_L->value()));
 }

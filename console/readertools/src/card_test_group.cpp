@@ -97,6 +97,9 @@ void CardTestGroup::bTestRWClick()
         StopCardTests();
         return;
     }
+    // Starting a run is a command to the reader; stopping one is not.
+    if (refusedDuringUpdate(QStringLiteral("tests R/W")))
+        return;
     if (!send(pages::CardPresentCommand()).ok) {
         prompter_.message(QString(), QStringLiteral("Aucune carte présente"),
                           platform::Prompter::Icon::Warning);

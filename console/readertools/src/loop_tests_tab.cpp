@@ -38,9 +38,9 @@ LoopTestsTab::LoopTestsTab(const Pages& pages, pages::CommandSender& sender, pag
       beep_([] { QApplication::beep(); })
 {
     pages_.tests.spnEchoLen->setRange(1, 255);
-    connect(pages_.tests.btnTestsBcl, &QPushButton::clicked, this, &LoopTestsTab::btnTestsBclClick);
-    connect(pages_.tests.btnFastTestsBcl, &QPushButton::clicked, this, &LoopTestsTab::btnFastTestsBclClick);
-    connect(pages_.tests.btstEcho, &QPushButton::clicked, this, &LoopTestsTab::btstEchoClick);
+    connectCommand(pages_.tests.btnTestsBcl, "tests en boucle", &LoopTestsTab::btnTestsBclClick);
+    connectCommand(pages_.tests.btnFastTestsBcl, "tests rapides", &LoopTestsTab::btnFastTestsBclClick);
+    connectCommand(pages_.tests.btstEcho, "écho", &LoopTestsTab::btstEchoClick);
     connect(pages_.tests.btstUDP, &QPushButton::clicked, this, &LoopTestsTab::btstUDPClick);
     connect(pages_.tests.Button1, &QPushButton::clicked, this, &LoopTestsTab::Button1Click);
     connect(pages_.tests.spnEchoLen, &QSpinBox::valueChanged, this, [this](int length) {

@@ -35,12 +35,12 @@ PassageTab::PassageTab(const Pages& pages, pages::CommandSender& sender, platfor
       now_([] { return QDateTime::currentDateTime(); })
 {
     pages_.passage.edtPassTime->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    connect(pages_.passage.btnPassMem, &QPushButton::clicked, this, &PassageTab::btnPassMemClick);
-    connect(pages_.passage.btnPassRaz, &QPushButton::clicked, this, &PassageTab::btnPassRazClick);
-    connect(pages_.passage.Button14, &QPushButton::clicked, this, &PassageTab::Button14Click);
-    connect(pages_.passage.btnPassGet, &QPushButton::clicked, this, &PassageTab::btnPassGetClick);
-    connect(pages_.passage.btnPassReadRTC, &QPushButton::clicked, this, &PassageTab::btnPassReadRTCClick);
-    connect(pages_.passage.btnPassWriteRTC, &QPushButton::clicked, this, &PassageTab::btnPassWriteRTCClick);
+    connectCommand(pages_.passage.btnPassMem, "info mémoire", &PassageTab::btnPassMemClick);
+    connectCommand(pages_.passage.btnPassRaz, "raz user", &PassageTab::btnPassRazClick);
+    connectCommand(pages_.passage.Button14, "raz log", &PassageTab::Button14Click);
+    connectCommand(pages_.passage.btnPassGet, "récupérer passages", &PassageTab::btnPassGetClick);
+    connectCommand(pages_.passage.btnPassReadRTC, "lire datetime", &PassageTab::btnPassReadRTCClick);
+    connectCommand(pages_.passage.btnPassWriteRTC, "écrire datetime", &PassageTab::btnPassWriteRTCClick);
 }
 
 void PassageTab::memo(const QString& line)

@@ -25,15 +25,24 @@ ReaderActionsMenu::ReaderActionsMenu(const Pages& pages, actions::ConsoleActions
       pause_([](int ms) { (void)platform::PumpWait::wait(ms); })
 {
     pages_.readers.btnSpecial->setMenu(pages_.frame.pmReaderActions);
+    // Each sends to the reader: refused while a firmware update runs.
+    const auto command = [this](const char* what, void (ReaderActionsMenu::*handler)()) {
+        return actions::UserCommand(&actions_, what, this, handler);
+    };
     connect(pages_.frame.Cfglecteurpuce1, &QAction::triggered, this,
-            &ReaderActionsMenu::Cfglecteurpuce1Click);
-    connect(pages_.frame.Cfglecteurtsp1, &QAction::triggered, this, &ReaderActionsMenu::Cfglecteurtsp1Click);
+            command("Cfg lecteur puce", &ReaderActionsMenu::Cfglecteurpuce1Click));
+    connect(pages_.frame.Cfglecteurtsp1, &QAction::triggered, this,
+            command("Cfg lecteur tsp", &ReaderActionsMenu::Cfglecteurtsp1Click));
     connect(pages_.frame.Cfglecteurcran1, &QAction::triggered, this,
-            &ReaderActionsMenu::Cfglecteurcran1Click);
-    connect(pages_.frame.N10readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N10readwrite1Click);
-    connect(pages_.frame.N50readwrite1, &QAction::triggered, this, &ReaderActionsMenu::N50readwrite1Click);
-    connect(pages_.readers.Button6, &QPushButton::clicked, this, &ReaderActionsMenu::Button6Click);
-    connect(pages_.readers.Button11, &QPushButton::clicked, this, &ReaderActionsMenu::Button11Click);
+            command("Cfg lecteur écran", &ReaderActionsMenu::Cfglecteurcran1Click));
+    connect(pages_.frame.N10readwrite1, &QAction::triggered, this,
+            command("10 read/write", &ReaderActionsMenu::N10readwrite1Click));
+    connect(pages_.frame.N50readwrite1, &QAction::triggered, this,
+            command("50 read/write", &ReaderActionsMenu::N50readwrite1Click));
+    connect(pages_.readers.Button6, &QPushButton::clicked, this,
+            command("synchro lecteur", &ReaderActionsMenu::Button6Click));
+    connect(pages_.readers.Button11, &QPushButton::clicked, this,
+            command("synchro antenne", &ReaderActionsMenu::Button11Click));
 }
 
 void ReaderActionsMenu::notAvailable()

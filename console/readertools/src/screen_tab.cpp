@@ -41,10 +41,10 @@ ScreenTab::ScreenTab(Ui::DisplayPage& page, Ui::OptionsPage& options, pages::Com
     connect(page_.cBgColor, &QComboBox::currentIndexChanged, this, &ScreenTab::cBgColorChange);
     connect(page_.JvFilenameEdit1, &QLineEdit::textChanged, this, &ScreenTab::JvFilenameEdit1Change);
     connect(page_.JvFilenameEdit1Browse, &QAbstractButton::clicked, this, &ScreenTab::JvFilenameEdit1Browse);
-    connect(page_.bSendMsg, &QPushButton::clicked, this, &ScreenTab::bSendMsgClick);
-    connect(page_.bSendFile, &QPushButton::clicked, this, &ScreenTab::bSendFileClick);
-    connect(page_.bShowPict, &QPushButton::clicked, this, &ScreenTab::bShowPictClick);
-    connect(page_.bDelFile, &QPushButton::clicked, this, &ScreenTab::bDelFileClick);
+    connectCommand(page_.bSendMsg, "message écran", &ScreenTab::bSendMsgClick);
+    connectCommand(page_.bSendFile, "envoi fichier", &ScreenTab::bSendFileClick);
+    connectCommand(page_.bShowPict, "affichage fichier", &ScreenTab::bShowPictClick);
+    connectCommand(page_.bDelFile, "suppression fichier", &ScreenTab::bDelFileClick);
     Edit1Change();
     cBgColorChange();
 }

@@ -16,10 +16,18 @@ TcpServerTab::TcpServerTab(const Pages& pages, ServerPort& server, QObject* pare
 {
     connect(pages_.ipServer.cbTCPSrv, &QCheckBox::clicked, this, &TcpServerTab::cbTCPSrvClick);
     connect(pages_.ipServer.cbUDPSrv, &QCheckBox::clicked, this, &TcpServerTab::cbUDPSrvClick);
-    connect(pages_.ipServer.btnTCPBip, &QPushButton::clicked, this, &TcpServerTab::btnTCPBipClick);
-    connect(pages_.ipServer.btnTCPGache, &QPushButton::clicked, this, &TcpServerTab::btnTCPGacheClick);
-    connect(pages_.ipServer.btnTCPInfoCarte, &QPushButton::clicked, this,
-            &TcpServerTab::btnTCPInfoCarteClick);
+    // The test commands are refused while a firmware update runs.
+    const auto command = [this](QPushButton* button, const char* what, void (TcpServerTab::*handler)()) {
+        connect(button, &QPushButton::clicked, this, actions::UserCommand(this, what, this, handler));
+    };
+    command(pages_.ipServer.btnTCPBip, "Bips serveur", &TcpServerTab::btnTCPBipClick);
+    command(pages_.ipServer.btnTCPGache, "Gache serveur", &TcpServerTab::btnTCPGacheClick);
+    command(pages_.ipServer.btnTCPInfoCarte, "Carte serveur", &TcpServerTab::btnTCPInfoCarteClick);
+}
+
+bool TcpServerTab::refusedDuringUpdate(const QString& what)
+{
+    return actions_ && actions_->refusedDuringUpdate(what);
 }
 
 void TcpServerTab::cbTCPSrvClick()

@@ -29,6 +29,11 @@ void ToolController::say(const pages::LogLines& lines)
     }
 }
 
+bool ToolController::refusedDuringUpdate(const QString& what)
+{
+    return actions_ && actions_->refusedDuringUpdate(what);
+}
+
 pages::CommandResult ToolController::send(const pages::CommandBody& command)
 {
     return sender_.send(pages::OperationStep{command});

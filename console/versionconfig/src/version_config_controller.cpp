@@ -2,6 +2,7 @@
 // and the configuration display they fill.
 #include "versionconfig/version_config_controller.h"
 
+#include "actions/console_actions.h"
 #include "console/reply_dispatcher.h"
 #include "controls/ctl_check_group.h"
 #include "link/frame_codec.h"
@@ -66,9 +67,14 @@ VersionConfigController::~VersionConfigController() = default;
 
 void VersionConfigController::wire()
 {
-    connect(pages_.readers.bVersion, &QPushButton::clicked, this, [this] { bVersionClick(); });
-    connect(pages_.config2.bVersion2, &QPushButton::clicked, this, [this] { bVersionClick(); });
-    connect(pages_.frame.Version1, &QAction::triggered, this, [this] { bVersionClick(); });
+    // The controls that send to the reader are refused while a firmware update runs.
+    const auto command = [this](const char* what, void (VersionConfigController::*handler)()) {
+        return actions::UserCommand(&window_, what, this, handler);
+    };
+    const auto version = command("version", &VersionConfigController::bVersionClick);
+    connect(pages_.readers.bVersion, &QPushButton::clicked, this, version);
+    connect(pages_.config2.bVersion2, &QPushButton::clicked, this, version);
+    connect(pages_.frame.Version1, &QAction::triggered, this, version);
     for (int bit = 0; bit < pages::kConfigBits; ++bit) {
         QCheckBox* box = configBoxes_[bit];
         box->setToolTip(pages::ConfigBoxHint(bit));
@@ -78,17 +84,26 @@ void VersionConfigController::wire()
         connect(r, &QRadioButton::clicked, this, [this] { rgMifareClick(); });
     connect(pages_.config2.cbxgCCartes, &TCTLCheckGroup::clicked, this, [this] { cbxgCCartesClick(); });
 
-    connect(pages_.configNetwork.bWriteCfg, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
-    connect(pages_.config2.bWriteCfg2, &QPushButton::clicked, this, [this] { bWriteCfgClick(); });
-    connect(pages_.config2.bWriteCfg3, &QPushButton::clicked, this, [this] { bWriteCfg3Click(); });
-    connect(pages_.config2.bRazCentres, &QPushButton::clicked, this, [this] { bRazCentresClick(); });
-    connect(pages_.readers.btnLEDs, &QPushButton::clicked, this, [this] { btnLEDsClick(); });
-    connect(pages_.readers.bNum, &QPushButton::clicked, this, [this] { bNumClick(); });
+    const auto writeConfig = command("écriture config", &VersionConfigController::bWriteCfgClick);
+    connect(pages_.configNetwork.bWriteCfg, &QPushButton::clicked, this, writeConfig);
+    connect(pages_.config2.bWriteCfg2, &QPushButton::clicked, this, writeConfig);
+    connect(pages_.config2.bWriteCfg3, &QPushButton::clicked, this,
+            command("écriture centres", &VersionConfigController::bWriteCfg3Click));
+    connect(pages_.config2.bRazCentres, &QPushButton::clicked, this,
+            command("RAZ centres", &VersionConfigController::bRazCentresClick));
+    connect(pages_.readers.btnLEDs, &QPushButton::clicked, this,
+            command("LEDs", &VersionConfigController::btnLEDsClick));
+    connect(pages_.readers.bNum, &QPushButton::clicked, this,
+            command("numéroter", &VersionConfigController::bNumClick));
+    // "Gache" and "2 Bips" open the reader's link first, which the update refuses.
     connect(pages_.options.bGache, &QPushButton::clicked, this, [this] { bGacheClick(); });
     connect(pages_.options.bBips, &QPushButton::clicked, this, [this] { bBipsClick(); });
-    connect(pages_.readers.bSynchro, &QPushButton::clicked, this, [this] { bSynchroClick(); });
-    connect(pages_.frame.actReboot, &QAction::triggered, this, [this] { RebootClick(); });
-    connect(pages_.frame.actBootloader, &QAction::triggered, this, [this] { BootLoaderClick(); });
+    connect(pages_.readers.bSynchro, &QPushButton::clicked, this,
+            command("synchro", &VersionConfigController::bSynchroClick));
+    connect(pages_.frame.actReboot, &QAction::triggered, this,
+            command("reboot", &VersionConfigController::RebootClick));
+    connect(pages_.frame.actBootloader, &QAction::triggered, this,
+            command("bootloader", &VersionConfigController::BootLoaderClick));
     connect(pages_.configNetwork.btnLectSHT, &QPushButton::clicked, this,
             [this] { PresetClick(pages::Preset::LecteurPuce); });
     connect(pages_.configNetwork.btnLectTSP, &QPushButton::clicked, this,

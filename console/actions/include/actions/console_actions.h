@@ -14,9 +14,30 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 
 namespace actions
 {
+
+// The slot of a control whose handler sends to the reader: while a firmware
+// update runs the click is refused under `what` (by the refuser's
+// refusedDuringUpdate) and the handler does not run. Only the control's click
+// goes through it: the handler called by the console itself is not refused.
+template <typename Refuser, typename Handler>
+[[nodiscard]] auto UserCommand(Refuser* refuser, const char* what, Handler handler)
+{
+    return [refuser, what, handler = std::move(handler)] {
+        if (!refuser->refusedDuringUpdate(QString::fromUtf8(what)))
+            handler();
+    };
+}
+
+// The same for a handler that is a member function of owner.
+template <typename Refuser, typename Owner, typename Class>
+[[nodiscard]] auto UserCommand(Refuser* refuser, const char* what, Owner* owner, void (Class::*handler)())
+{
+    return UserCommand(refuser, what, [owner, handler] { (owner->*handler)(); });
+}
 
 // The configuration presets "lecteur puce", "lecteur tsp", "lecteur écran".
 enum class ReaderPreset { Chip, Tsp, Screen };
@@ -48,8 +69,9 @@ public:
     // CommandBusy: a command waits for its reply.
     [[nodiscard]] virtual bool busy() const = 0;
     // While a firmware update is confirmed or runs, the reader's link, port
-    // and address stay as they are: true then, with the refusal of `what`
-    // logged and on the status line; false when no update runs.
+    // and address stay as they are and only the update's script talks to the
+    // reader: true then, with the refusal of `what` logged and on the status
+    // line; false when no update runs.
     [[nodiscard]] virtual bool refusedDuringUpdate(const QString& what) = 0;
 
     // The reader in use.

@@ -46,6 +46,8 @@ public:
 
     [[nodiscard]] bool beep() const;
     [[nodiscard]] bool busy() const;
+    // A firmware update refuses the control `what` (no console: never).
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what) const;
     // The current reader's link, opened when it is not (no console: taken as open).
     [[nodiscard]] bool linkOpen() const;
     // The console's key at the time of signing; the given one without a console.

@@ -3,6 +3,7 @@
 // The play-list page: the grid sgCommandes, the "Read" and "Write" lamps, the
 // "Run" button and "Arret si erreur".
 
+#include "actions/console_actions.h"
 #include "firmware/play_list.h"
 
 #include <QObject>
@@ -48,6 +49,10 @@ public:
 
     // Folder of "commandes.csv" (default: the current folder).
     void setFolder(const QString& folder) { folder_ = folder; }
+    // What the rest of the console answers (unset: no update refuses "Run").
+    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
+    // A firmware update refuses the control `what`.
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what);
 
     void LoadPlayList(bool ask);
     void btnSavePLClick();
@@ -80,6 +85,7 @@ private:
     QWidget* alertOwner_;
     pages::CommandSender& sender_;
     platform::Prompter* prompter_;
+    actions::ConsoleActions* actions_ = nullptr;
     QString folder_;
 };
 

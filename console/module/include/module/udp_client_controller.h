@@ -75,6 +75,9 @@ public slots:
     // An item of the "Commandes" menu, by its action's object name.
     void commandMenuItem(const QString& action);
 
+    // A firmware update refuses the control `what` (the tunnel refuses on its own).
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what);
+
     // The last tunnel result (for tests and the echo test).
     const pages::CommandResult& lastTunnelResult() const { return lastTunnel_; }
 

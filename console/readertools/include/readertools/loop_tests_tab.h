@@ -38,8 +38,6 @@ public:
     // The end beep (default: the system beep).
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     void setSeed(quint32 seed) { seed_ = seed; }
-    // Where the UDP scan test asks for its scans.
-    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
     // The outcome flag of the last command (ReplyOk), which the UDP scan test
     // stops on (default: no failure).
     void setLastOutcome(std::function<bool()> replyOk) { replyOk_ = std::move(replyOk); }
@@ -69,7 +67,6 @@ private:
     Pages pages_;
     pages::CommandSender* udpSender_;
     std::function<void()> beep_;
-    actions::ConsoleActions* actions_ = nullptr;
     std::function<bool()> replyOk_;
     pages::Operation* job_ = nullptr;
     bool stopFlag_ = false;

@@ -39,8 +39,6 @@ public slots:
     void bDelFileClick();
 
 public:
-    // Where it asks whether a command is in progress (CommandBusy; never when unset).
-    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
     // The readiness check: false at once while a command is in progress,
     // else one beep that must be answered.
     [[nodiscard]] bool AckScreenCommand();
@@ -55,7 +53,6 @@ private:
 
     Ui::DisplayPage& page_;
     Ui::OptionsPage& options_;
-    actions::ConsoleActions* actions_ = nullptr;
 };
 
 } // namespace readertools

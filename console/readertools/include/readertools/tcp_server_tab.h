@@ -42,6 +42,10 @@ public:
     };
 
     TcpServerTab(const Pages& pages, ServerPort& server, QObject* parent = nullptr);
+    // What the rest of the console answers (unset: no update refuses the commands).
+    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
+    // A firmware update refuses the control `what`.
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what);
 
 public slots:
     void cbTCPSrvClick();
@@ -55,6 +59,7 @@ private:
 
     Pages pages_;
     ServerPort& server_;
+    actions::ConsoleActions* actions_ = nullptr;
 };
 
 } // namespace readertools

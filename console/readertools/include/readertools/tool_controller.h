@@ -3,9 +3,11 @@
 // What the reader-tool controllers share: the command sender, the prompter,
 // the two output lines of the window and its pumping pause.
 
+#include "actions/console_actions.h"
 #include "pages/log_lines.h"
 #include "pages/operation.h"
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QString>
 
@@ -31,6 +33,11 @@ public:
 
     // The pause between commands (default: a pumping wait of the GUI thread).
     void setPause(Pause pause) { pause_ = std::move(pause); }
+    // What the rest of the console answers (unset: no command in progress,
+    // no update, no scan).
+    void setConsoleActions(actions::ConsoleActions* actions) { actions_ = actions; }
+    // A firmware update refuses the control `what` (never while unset).
+    [[nodiscard]] bool refusedDuringUpdate(const QString& what);
 
 signals:
     // TfPrincipale.LogDebug and TfPrincipale.ShowStatus.
@@ -41,9 +48,18 @@ protected:
     void pause(int ms) const;
     void say(const pages::LogLines& lines);
     [[nodiscard]] pages::CommandResult send(const pages::CommandBody& command);
+    // A button whose handler sends to the reader: its click is refused under
+    // `what` while a firmware update runs.
+    template <typename Tool>
+    void connectCommand(QAbstractButton* button, const char* what, void (Tool::*handler)())
+    {
+        connect(button, &QAbstractButton::clicked, this,
+                actions::UserCommand(this, what, static_cast<Tool*>(this), handler));
+    }
 
     pages::CommandSender& sender_;
     platform::Prompter& prompter_;
+    actions::ConsoleActions* actions_ = nullptr;
 
 private:
     Pause pause_;

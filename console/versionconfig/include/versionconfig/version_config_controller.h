@@ -83,6 +83,8 @@ public:
         [[nodiscard]] virtual bool operationRunning() const = 0;
         virtual void operationStarted() = 0;
         virtual void operationEnded() = 0;
+        // A firmware update refuses the control `what` (its refusal logged and shown).
+        [[nodiscard]] virtual bool refusedDuringUpdate(const QString& what) = 0;
         // The selected reader's link, opened when it is not; false when it cannot be.
         virtual bool openReaderLink() = 0;
         virtual void synchronise(int reader) = 0;
