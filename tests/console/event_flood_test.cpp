@@ -209,14 +209,10 @@ class EventFlood : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app = StartConsole(FakeServices());
+        app = StartQuietConsole(prompter);
         w = app->window.get();
         dm = app->dm01.get();
-        w->Timer1.stop();
-        w->TimerSRV.stop();
-        w->Prompter = &prompter;
         Ui::TfPrincipale& f = w->form();
-        f.cbSynchro->setChecked(false);     // plain frames
         cards::SetRadioIndex(f.rgGache, 0); // no door strike
         w->runner().setReplyTimeout(kReplyCeilingMs);
         w->show();

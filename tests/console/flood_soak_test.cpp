@@ -91,14 +91,10 @@ class FloodSoak : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app = StartConsole(FakeServices());
+        app = StartQuietConsole(prompter);
         w = app->window.get();
         dm = app->dm01.get();
-        w->Timer1.stop();
-        w->TimerSRV.stop();
-        w->Prompter = &prompter;
         Ui::TfPrincipale& f = w->form();
-        f.cbSynchro->setChecked(false); // plain frames
         w->runner().setReplyTimeout(kReplyCeilingMs);
         // The Telnet module's end must not start the reboot wait here.
         dm->telnet().setXportWaitInterval(3600 * 1000);

@@ -61,15 +61,10 @@ class ReaderToolsWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app = StartConsole(FakeServices());
+        app = StartQuietConsole(prompter);
         w = app->window.get();
         dm = app->dm01.get();
-        // No start-up: nothing here may look at the machine's network.
-        w->Timer1.stop();
-        w->TimerSRV.stop();
-        w->Prompter = &prompter;
         Ui::TfPrincipale& f = w->form();
-        f.cbSynchro->setChecked(false); // plain frames
         for (QLineEdit* wait : {f.eWait1, f.eWait2, f.eWait3})
             wait->setText(QStringLiteral("0"));
         w->runner().setReplyTimeout(300);

@@ -55,6 +55,20 @@ inline void StartNow(TfPrincipale& w)
     w.StartApplication();
 }
 
+// A console with no start-up (nothing looks at the machine's network) and
+// plain frames ("Resynchro auto" off), asking `prompter`.
+inline std::unique_ptr<ConsoleApp> StartQuietConsole(platform::Prompter& prompter)
+{
+    auto app = StartConsole(FakeServices());
+    TfPrincipale& w = *app->window;
+    w.Timer1.stop();
+    w.TimerSRV.stop();
+    w.Prompter = &prompter;
+    if (auto* synchro = w.findChild<QCheckBox*>(QStringLiteral("cbSynchro")))
+        synchro->setChecked(false);
+    return app;
+}
+
 // A console started with one USB reader ("Q6 USB") bound and in use; hid is
 // its fake backend. No app when the reader was not bound in time.
 struct UsbConsole {
