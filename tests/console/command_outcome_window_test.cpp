@@ -51,8 +51,8 @@ protected:
         w = app->window.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        // A loaded machine answers late, not never: no test here waits out a
-        // time-out, and every event's locker read must be answered.
+        // A loaded machine answers late, not never: every event's locker read
+        // must be answered (only the silenced step below waits this out).
         w->runner().setReplyTimeout(5000);
         w->setReaderNumber(1);
         w->session().CurrentReader.Link = kLinkIp;
