@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <span>
 
 namespace
@@ -138,6 +139,14 @@ protected:
         w->session().VersionText = QStringLiteral("Reader V 5.70");
         // As with a reader selected.
         w->form().bFirmware->setEnabled(true);
+    }
+
+    // A failed case shows the console's debug log and what the reader took.
+    void TearDown() override
+    {
+        if (HasFailure() && w)
+            std::cerr << "debug log:\n"
+                      << MemoText(*w, w->form().MemoDebug).right(6000).toStdString() << '\n';
     }
 
     // Short steps, so that a reader that never answers ends the script soon.
@@ -391,6 +400,8 @@ protected:
         w->form().eAddrIpLect->setText(QStringLiteral("127.0.0.1"));
         w->form().eNumLect->setValue(1);
         w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
+        // The reader answers every command: a loaded machine gets its time.
+        w->runner().setReplyTimeout(TestMs(2000));
     }
 
     // Instructions the reader took, with their data: "35", "D0 11 22"...
@@ -819,7 +830,7 @@ protected:
         w->session().CurrentReader.Link = kLinkUsb;
         w->form().eNumLect->setValue(1);
         w->form().bFirmware->setEnabled(true);
-        w->runner().setReplyTimeout(150);
+        w->runner().setReplyTimeout(TestMs(2000)); // the reader answers every command it is sent
         firmware::FirmwareScriptSettings s;
         s.stepTimeout = milliseconds(6000); // longer than the reboot
         s.rescanInterval = milliseconds(100);
@@ -1006,6 +1017,16 @@ struct UpdateBench {
         dialogWatch.start(10);
     }
 
+    // A failed row shows the console's debug log.
+    ~UpdateBench()
+    {
+        if (::testing::Test::HasFailure() && w)
+            std::cerr << "debug log:\n"
+                      << MemoText(*w, w->form().MemoDebug).right(8000).toStdString() << '\n';
+    }
+    UpdateBench(const UpdateBench&) = delete;
+    UpdateBench& operator=(const UpdateBench&) = delete;
+
     [[nodiscard]] QAbstractButton* item(int i) const
     {
         return w->form().rgReader->findChild<QAbstractButton*>(QStringLiteral("rgReader_%1").arg(i));
@@ -1171,21 +1192,29 @@ void ClickDuringUpdate(UpdateLink link, const UpdateControl& c)
         QString after;
         QString status; // the last status line after the click
     } seen;
-    // Once the listing step has begun, the first pass of the event loop
-    // comes in its pause: no command waits then.
+    // Once the listing step has begun, the click comes in the first pass of
+    // the event loop (nested waits included) with no command in flight: the
+    // pause before the listing, or between its tries on a loaded machine.
     firmware::FirmwareController& fw = b.app->composition->firmware().controller();
-    QObject::connect(&fw, &firmware::FirmwareController::debugLine, &fw, [&](const QString& line) {
-        if (line != QStringLiteral("-script:SCRP_LISTAGE"))
+    QTimer inPause;
+    inPause.setInterval(0);
+    QObject::connect(&inPause, &QTimer::timeout, &fw, [&] {
+        if (b.w->session().ScriptState() == SCR_OFF || b.w->session().ScriptStep() != SCRP_LISTAGE) {
+            inPause.stop();
             return;
-        QTimer::singleShot(0, &fw, [&] {
-            if (seen.done || b.w->session().ScriptState() == SCR_OFF || b.w->runner().busy())
-                return;
-            seen.done = true;
-            seen.before = state();
-            c.click(b);
-            seen.after = state();
-            seen.status = MemoText(*b.w, b.w->form().MainMemo).split(QLatin1Char('\n')).last();
-        });
+        }
+        if (b.w->runner().busy())
+            return;
+        inPause.stop();
+        seen.done = true;
+        seen.before = state();
+        c.click(b);
+        seen.after = state();
+        seen.status = MemoText(*b.w, b.w->form().MainMemo).split(QLatin1Char('\n')).last();
+    });
+    QObject::connect(&fw, &firmware::FirmwareController::debugLine, &fw, [&](const QString& line) {
+        if (line == QStringLiteral("-script:SCRP_LISTAGE") && !seen.done)
+            inPause.start();
     });
     QSignalSpy finished(&fw, &firmware::FirmwareController::scriptFinished);
     b.w->form().bFirmware->click();
