@@ -14,7 +14,6 @@
 #include <QLineSeries>
 #include <QListView>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
