@@ -1,8 +1,9 @@
 // The console window's own costs: "Sauver log" per command at two log
 // lengths, adding readers to the list at two list lengths, and the timing
 // tab's "List" and "Graph" at 10,000 and 100,000 rows beside every line put in
-// a memo and every point drawn. Runs in a network namespace of its own, like
-// the round trip.
+// a memo and every point drawn, on an ordinary screen and on a high-density
+// one (3840x2160 at device-pixel ratio 2: offscreen, a second screen beside
+// the first). Runs in a network namespace of its own, like the round trip.
 #include "bench_figures.h"
 
 #include "bench_console.h"
@@ -13,14 +14,18 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <malloc.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -89,17 +94,38 @@ void fillTiming(TimingTable& table, int rows)
         table.AddTimingRow(0x15, 10 + (i * 31) % 97, -1);
 }
 
+// The high-density screen, when the platform has it.
+QScreen* highDensityScreen()
+{
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == QLatin1String("high-density"))
+            return s;
+    return nullptr;
+}
+
 // "List" (range(1) 0) or "Graph" (1) of the timing tab at range(0) rows,
-// drawn; the heap the tab holds afterwards, per row.
+// drawn, on the first screen (range(2) 0) or the high-density one (1); the
+// heap the tab holds afterwards, per row.
 void BM_TimingViews(benchmark::State& state)
 {
+    QScreen* screen = state.range(2) == 1 ? highDensityScreen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        state.SkipWithError("no high-density screen (offscreen platform only)");
+        return;
+    }
     TimingTable table;
     const int rows = int(state.range(0));
     fillTiming(table, rows);
     platform::ScriptedPrompter prompter;
     TimingTab tab(table, prompter);
+    tab.page()->setScreen(screen);
+    tab.page()->move(screen->geometry().topLeft() + QPoint(40, 40));
     tab.page()->resize(1000, 600);
     tab.page()->show();
+    if (tab.page()->devicePixelRatioF() != screen->devicePixelRatio()) {
+        state.SkipWithError("the page is not on its screen");
+        return;
+    }
     tab.FillTimingFilter();
     const bool graph = state.range(1) == 1;
     const double before = heapInUse();
@@ -113,12 +139,7 @@ void BM_TimingViews(benchmark::State& state)
     }
     state.counters["held"] = heapInUse() - before;
 }
-BENCHMARK(BM_TimingViews)
-    ->Args({10'000, 0})
-    ->Args({10'000, 1})
-    ->Args({100'000, 0})
-    ->Args({100'000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimingViews)->ArgsProduct({{10'000, 100'000}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The baseline: every line into a memo and every point into the chart, drawn.
 void BM_TimingViewsWhole(benchmark::State& state)
@@ -154,8 +175,24 @@ BENCHMARK(BM_TimingViewsWhole)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMill
 
 } // namespace
 
+// The offscreen platform's screens: its usual one, and a high-density one
+// beside it. Other platforms keep their own.
+const char* kScreens = R"({"screens": [
+  {"name": "ordinary", "x": 0, "y": 0, "width": 800, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "high-density", "x": 800, "y": 0, "width": 3840, "height": 2160, "logicalDpi": 96,
+   "logicalBaseDpi": 96, "dpr": 2}]})";
+
 int main(int argc, char** argv)
 {
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && dir.isValid()) {
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly) && file.write(kScreens) > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        }
+    }
     QApplication app(argc, argv);
     BenchConsole console;
     setup = &console;
@@ -184,29 +221,35 @@ int main(int argc, char** argv)
     }
     // The heap a click leaves held grows with the rows by a few bytes a row
     // (their places, the list's layout), not by their text.
-    double heldBefore = 0;
-    int rowsBefore = 0;
-    for (const int rows : {10'000, 100'000}) {
-        const std::string n = std::to_string(rows);
-        const std::string list = "BM_TimingViews/" + n + "/0";
-        const std::string graph = "BM_TimingViews/" + n + "/1";
-        const std::string whole = "BM_TimingViewsWhole/" + n;
-        if (!runs.has(list) || !runs.has(graph) || !runs.has(whole))
-            continue;
-        const double worst = std::max(runs.real(list), runs.real(graph));
-        const double held = std::max(runs.counter(list, "held"), runs.counter(graph, "held"));
-        const double perRow = rowsBefore ? (held - heldBefore) / (rows - rowsBefore) : 0;
-        PrintFigure("timing tab at " + Format("%.0f", rows) + " rows: \"List\" / \"Graph\", drawn; heap held",
-                    Format("%.1f ms", runs.real(list) * 1e3) + Format(" / %.1f ms", runs.real(graph) * 1e3) +
-                        Format(" (CPU %.1f", runs.cpu(list) * 1e3) +
-                        Format(" / %.1f ms)", runs.cpu(graph) * 1e3) + Format("; %.2f MB", held / 1e6) +
-                        (rowsBefore ? Format(" (+%.0f B a row)", perRow) : ""),
-                    Format("every line in a memo and every point drawn: %.1f ms", runs.real(whole) * 1e3) +
-                        Format(", %.1f MB", runs.counter(whole, "held") / 1e6),
-                    rowsBefore ? "< 100 ms a click; heap held grows <= 16 B a row" : "< 100 ms a click",
-                    worst < 0.1 && perRow <= 16);
-        heldBefore = held;
-        rowsBefore = rows;
+    for (const int screen : {0, 1}) {
+        double heldBefore = 0;
+        int rowsBefore = 0;
+        for (const int rows : {10'000, 100'000}) {
+            const std::string n = std::to_string(rows);
+            const std::string on = "/" + std::to_string(screen);
+            const std::string list = "BM_TimingViews/" + n + "/0" + on;
+            const std::string graph = "BM_TimingViews/" + n + "/1" + on;
+            const std::string whole = "BM_TimingViewsWhole/" + n;
+            if (!runs.has(list) || !runs.has(graph) || !runs.has(whole))
+                continue;
+            const double worst = std::max(runs.real(list), runs.real(graph));
+            const double held = std::max(runs.counter(list, "held"), runs.counter(graph, "held"));
+            const double perRow = rowsBefore ? (held - heldBefore) / (rows - rowsBefore) : 0;
+            PrintFigure(
+                "timing tab at " + Format("%.0f", rows) + " rows" +
+                    (screen ? " on a 3840x2160 screen at device-pixel ratio 2" : "") +
+                    ": \"List\" / \"Graph\", drawn; heap held",
+                Format("%.1f ms", runs.real(list) * 1e3) + Format(" / %.1f ms", runs.real(graph) * 1e3) +
+                    Format(" (CPU %.1f", runs.cpu(list) * 1e3) +
+                    Format(" / %.1f ms)", runs.cpu(graph) * 1e3) + Format("; %.2f MB", held / 1e6) +
+                    (rowsBefore ? Format(" (+%.0f B a row)", perRow) : ""),
+                Format("every line in a memo and every point drawn: %.1f ms", runs.real(whole) * 1e3) +
+                    Format(", %.1f MB", runs.counter(whole, "held") / 1e6),
+                rowsBefore ? "< 100 ms a click; heap held grows <= 16 B a row" : "< 100 ms a click",
+                worst < 0.1 && perRow <= 16);
+            heldBefore = held;
+            rowsBefore = rows;
+        }
     }
     return 0;
 }

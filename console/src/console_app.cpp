@@ -76,6 +76,12 @@ QList<OddSettingsFile> SetAsideOddSettingsFiles()
 
 } // namespace
 
+void NameConsoleApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvan"));
+    QCoreApplication::setApplicationName(QStringLiteral("console"));
+}
+
 std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOptions options)
 {
     const QList<OddSettingsFile> oddSettings = SetAsideOddSettingsFiles();

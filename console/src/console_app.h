@@ -48,6 +48,10 @@ struct ConsoleOptions {
     QString desktopFolder;                          // default: the user's desktop
 };
 
+// The program's organisation and application names, "Orvan" and "console":
+// its settings file is Orvan/console.conf.
+void NameConsoleApplication();
+
 // Builds the module and the main window (FormCreate) and shows the window;
 // the first Timer1 tick then starts the application.
 [[nodiscard]] std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services = {},

@@ -14,8 +14,7 @@ int main(int argc, char** argv)
     // The single-instance guard's socket and lock live in the runtime folder.
     (void)platform::EnsureRuntimeFolder();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvan"));
-    QCoreApplication::setApplicationName(QStringLiteral("console"));
+    NameConsoleApplication();
 
     // The control library's start-up: a second copy brings the running one to
     // the front and ends before any window is built.

@@ -72,5 +72,30 @@ scripts/tidy.sh surplus
 scripts/test.sh surplus
 scripts/test-sanitize.sh surplus
 bench/run surplus
+bench/run --benchmark_min_time
+bench/run --benchmark_min_time=soon
+bench/run --benchmark_min_time=2s
+bench/run --benchmark_repetitions=2.5
+bench/run --benchmark_format=xml
+bench/run --benchmark_filter
+bench/run --benchmark_foo=1
+bench/run --benchmark_counters_tabular --benchmark_foo
+TABLE
+# Flags bench/run takes: it goes on to its build (which, in the copy, has
+# nothing to build).
+while read -r args; do
+  # shellcheck disable=SC2086
+  timeout 120 bash bench/run $args >out.txt 2>err.txt </dev/null
+  if ! grep -q '^bench/run: building' out.txt || grep -q '^usage: ' err.txt; then
+    echo "FAIL: bench/run $args -> refused" >&2
+    sed 's/^/  stderr: /' err.txt >&2
+    fail=1
+  fi
+  rm -rf out.txt err.txt build-bench
+done <<'TABLE'
+--benchmark_min_time=2
+--benchmark_min_time=0.001 --benchmark_repetitions=3 --benchmark_counters_tabular
+--benchmark_filter=BM_Timing.* --benchmark_format=json --benchmark_time_unit=ms
+--benchmark_display_aggregates_only=true --benchmark_context=host=a,run=2 --benchmark_filter=
 TABLE
 exit "$fail"

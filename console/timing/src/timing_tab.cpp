@@ -14,11 +14,12 @@
 #include <QLineSeries>
 #include <QListView>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QValueAxis>
+
+#include <cmath>
 
 // Lines made when the list shows them: a click costs the same at any length.
 class TimingTab::Lines : public QAbstractListModel
@@ -97,6 +98,8 @@ void TimingTab::bind()
     form_.mChrono->setModel(lines_);
     chart_ = new QChartView(chart, form_.JvChart1); // takes the chart
     form_.JvChart1->layout()->addWidget(chart_);
+    // Once the layout is done: the plot's new width, the graph's points.
+    connect(chart, &QChart::plotAreaChanged, this, &TimingTab::plotResized, Qt::QueuedConnection);
 
     connect(form_.bMemList, &QPushButton::clicked, this, &TimingTab::bMemListClick);
     connect(form_.bMemExport, &QPushButton::clicked, this, &TimingTab::bMemExportClick);
@@ -152,7 +155,7 @@ void TimingTab::setLines(int count, std::function<QString(int)> line)
     lines_->set(count, std::move(line), size);
 }
 
-void TimingTab::showList(const std::optional<QString>& tail)
+std::shared_ptr<const std::vector<qint32>> TimingTab::showList(const std::optional<QString>& tail)
 {
     auto places = std::make_shared<const std::vector<qint32>>(table_.filteredPlaces(filterItem()));
     const int rows = static_cast<int>(places->size());
@@ -164,12 +167,36 @@ void TimingTab::showList(const std::optional<QString>& tail)
         return at < table->rows().size() ? TimingTable::listLine(table->rows()[at], locale, timeFormat)
                                          : QString();
     });
+    return places;
 }
 
 int TimingTab::graphColumns() const
 {
-    const QScreen* screen = chart_->screen();
-    return screen ? static_cast<int>(screen->geometry().width() * screen->devicePixelRatio()) : 4096;
+    // The plot's own device pixels; before the chart is laid out, its view's.
+    const QRectF plot = chart_->chart()->plotArea();
+    const qreal width = plot.isEmpty() ? chart_->width() : plot.width();
+    return std::max(1, static_cast<int>(std::ceil(width * chart_->devicePixelRatioF())));
+}
+
+void TimingTab::drawGraph(const QList<qint32>& points)
+{
+    graphDrawnFor_ = graphColumns();
+    series_->replace(TimingTable::decimatedPoints(points, graphDrawnFor_));
+}
+
+void TimingTab::plotResized()
+{
+    if (!graphPlaces_ || graphColumns() == graphDrawnFor_)
+        return;
+    const QList<TimingRow>& rows = table_.rows();
+    QList<qint32> points;
+    points.reserve(static_cast<qsizetype>(graphPlaces_->size()));
+    for (const qint32 at : *graphPlaces_) {
+        if (at >= rows.size())
+            return; // the rows are gone: the points drawn stay
+        points.append(rows[at].mDELAY);
+    }
+    drawGraph(points);
 }
 
 void TimingTab::FillTimingFilter()
@@ -218,8 +245,8 @@ void TimingTab::bMemGraphClick()
     // The list, its mean after it, and the chart of the same rows: drawn
     // from the points that show, each column's extremes kept.
     const TimingTable::Graph g = table_.graph(filterItem());
-    showList(g.mean ? std::optional(TimingTable::meanLine(*g.mean)) : std::nullopt);
-    series_->replace(TimingTable::decimatedPoints(g.points, graphColumns()));
+    graphPlaces_ = showList(g.mean ? std::optional(TimingTable::meanLine(*g.mean)) : std::nullopt);
+    drawGraph(g.points);
     axisX_->setRange(0, std::max<qsizetype>(g.points.size() - 1, 1));
     axisY_->setRange(0, g.yMax);
 }
@@ -229,6 +256,7 @@ void TimingTab::Button3Click()
     if (!prompter_->confirm(QStringLiteral("Confirmation"), QStringLiteral("effacer toutes les valeurs ?")))
         return;
     setLines(0, {});
+    graphPlaces_.reset();
     series_->clear();
     axisY_->setRange(0, TimingTable::kInitialYMax);
     table_.clear();

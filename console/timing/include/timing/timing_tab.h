@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QChartView;
 class QComboBox;
@@ -72,10 +73,16 @@ private:
     [[nodiscard]] QString filterItem() const;
     // count lines, line(i) each, into the list.
     void setLines(int count, std::function<QString(int)> line);
-    // The rows the filter keeps, as lines of the list, then `tail` if any.
-    void showList(const std::optional<QString>& tail);
-    // Pixel columns the graph is decimated for: the widest it can be drawn.
+    // The rows the filter keeps, as lines of the list, then `tail` if any;
+    // returns their places.
+    std::shared_ptr<const std::vector<qint32>> showList(const std::optional<QString>& tail);
+    // Pixel columns of the plot, in device pixels: those the graph keeps
+    // each column's extremes for.
     [[nodiscard]] int graphColumns() const;
+    // The graph's points, decimated for the plot as it is.
+    void drawGraph(const QList<qint32>& points);
+    // The plot laid out anew: the graph's points kept again for its width.
+    void plotResized();
 
     TimingTable& table_;
     platform::Prompter* prompter_;
@@ -90,4 +97,8 @@ private:
     QLineSeries* series_ = nullptr; // owned by the chart
     QValueAxis* axisX_ = nullptr;   // owned by the chart
     QValueAxis* axisY_ = nullptr;   // owned by the chart
+    // The places of the rows the graph shows (shared with the list), and
+    // the pixel columns its points were kept for.
+    std::shared_ptr<const std::vector<qint32>> graphPlaces_;
+    int graphDrawnFor_ = 0;
 };
