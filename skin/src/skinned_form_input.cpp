@@ -575,6 +575,13 @@ void TSkinnedForm::reloadMenuIfDue()
     window_->update();
 }
 
+bool TSkinnedForm::shownStateChanged(const QEvent* event) const
+{
+    constexpr Qt::WindowStates shown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const Qt::WindowStates old = static_cast<const QWindowStateChangeEvent*>(event)->oldState();
+    return window_ && ((old ^ window_->windowState()) & shown) != 0;
+}
+
 bool TSkinnedForm::mdiChildEvent(QEvent* event)
 {
     painting_ = true;
@@ -582,6 +589,13 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
     painting_ = false;
     if (!window_)
         return true;
+    // Made active or inactive only: the area may be carrying the maximized
+    // state to the child it activates, which it looks for afterwards.
+    if (event->type() == QEvent::WindowStateChange && !shownStateChanged(event)) {
+        refreshMdiChildActive();
+        applyFrameMargins();
+        return true;
+    }
     if (event->type() == QEvent::WindowStateChange) {
         refreshShowState();
         setMdiIconic(showState_ == ssMinimized);

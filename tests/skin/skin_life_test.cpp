@@ -2,13 +2,13 @@
 // widget kind is shown, resized, re-fonted, re-themed, skinned off and on,
 // given a new skin file, and deleted before or after its skin data; modal
 // dialogs run skinned; handlers switch skinning off and pump events.
+#include "rewritten_skin.h"
 #include "skin/skin_draw.h"
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
 #include "skin/skin_widgets.h"
 #include "skin/skinned_form.h"
 #include "skin/skinned_menu.h"
-#include "skinpack/container_writer.h"
 #include "test_time.h"
 
 #include <QApplication>
@@ -994,6 +994,30 @@ TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
     }
 }
 
+// Drags a skinned MDI child's frame with the mouse from near `start`, a
+// point of that hit code, by `drag`; false when no point there has it.
+bool dragFrame(QMdiSubWindow* sub, const TSkinnedForm* s, int hit, QPoint start, QPoint drag)
+{
+    // Near the edge, a point of the window's shape (its corners may be cut
+    // away); not (0, 0), which QTest takes for the centre.
+    const QPoint inwards(drag.x() > 0 ? -1 : 1, drag.y() > 0 ? -1 : 1);
+    QPoint at = start;
+    const auto usable = [&](QPoint q) {
+        return !q.isNull() && s->HitTest(q) == hit && (sub->mask().isEmpty() || sub->mask().contains(q));
+    };
+    for (int k = 0; k < 16 * 16 && !usable(at); ++k)
+        at = start + QPoint(inwards.x() * (k % 16), inwards.y() * (k / 16));
+    if (!usable(at))
+        return false;
+    const QPoint globalEnd = sub->mapToGlobal(at) + drag;
+    QTest::mousePress(sub, Qt::LeftButton, {}, at);
+    QTest::mouseMove(sub, at + drag / 2);
+    QTest::mouseMove(sub, sub->mapFromGlobal(globalEnd));
+    QTest::mouseRelease(sub, Qt::LeftButton, {}, sub->mapFromGlobal(globalEnd));
+    QApplication::processEvents();
+    return true;
+}
+
 // A skinned MDI child is resized by each of its borders and corners, as an
 // unskinned one is by its own frame: the dragged sides follow the mouse.
 TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
@@ -1033,24 +1057,7 @@ TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
         sub->setGeometry(base);
         QApplication::processEvents();
         ASSERT_EQ(sub->geometry(), base);
-        // Near the edge, a point of the window's shape (its corners may be
-        // cut away); not (0, 0), which QTest takes for the centre.
-        const QPoint inwards(c.drag.x() > 0 ? -1 : 1, c.drag.y() > 0 ? -1 : 1);
-        const QPoint start = c.at(sub->size());
-        QPoint at = start;
-        const auto usable = [&](QPoint q) {
-            return !q.isNull() && s->HitTest(q) == c.hit &&
-                   (sub->mask().isEmpty() || sub->mask().contains(q));
-        };
-        for (int k = 0; k < 16 * 16 && !usable(at); ++k)
-            at = start + QPoint(inwards.x() * (k % 16), inwards.y() * (k / 16));
-        ASSERT_TRUE(usable(at));
-        const QPoint globalEnd = sub->mapToGlobal(at) + c.drag;
-        QTest::mousePress(sub, Qt::LeftButton, {}, at);
-        QTest::mouseMove(sub, at + c.drag / 2);
-        QTest::mouseMove(sub, sub->mapFromGlobal(globalEnd));
-        QTest::mouseRelease(sub, Qt::LeftButton, {}, sub->mapFromGlobal(globalEnd));
-        QApplication::processEvents();
+        ASSERT_TRUE(dragFrame(sub, s, c.hit, c.at(sub->size()), c.drag));
         QRect expected = base;
         const bool left = c.hit == HTLEFT || c.hit == HTTOPLEFT || c.hit == HTBOTTOMLEFT;
         const bool right = c.hit == HTRIGHT || c.hit == HTTOPRIGHT || c.hit == HTBOTTOMRIGHT;
@@ -1128,23 +1135,6 @@ TEST_F(SkinLifeTest, MenuBarReplacedUnderAnOpenDropDown)
         main.repaint();
         (void)main.grab();
     }
-}
-
-// Our skin, each of its files passed through `edit` (name, bytes).
-QByteArray rewrittenSkin(const std::function<void(const QString&, QByteArray&)>& edit)
-{
-    QList<skinpack::SkinEntry> entries;
-    const QDir folder(QStringLiteral(SKIN_FOLDER));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        QFile f(folder.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray bytes = f.readAll();
-        edit(name, bytes);
-        entries.append({name, bytes});
-    }
-    const auto container = skinpack::WriteContainer(entries);
-    return container ? skinpack::PackSkinFile(*container) : QByteArray();
 }
 
 // Our skin with a caption `taller` pixels higher.

@@ -6,10 +6,12 @@
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
 
+#include "rewritten_skin.h"
 #include "test_time.h"
 #include "x_display.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -208,6 +211,95 @@ TEST_F(SkinScreenTest, MdiFrameOnScreenFollowsItsChildren)
             EXPECT_EQ(frame->captionText(), step.caption);
         }
         EXPECT_TRUE(screenShows(&main, strip)) << "the frame's caption and bar on screen";
+    }
+}
+
+// A child's client: one colour all over, able to take the focus.
+QWidget* colouredClient(const QColor& colour)
+{
+    auto* w = new QWidget;
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setFocusPolicy(Qt::StrongFocus);
+    return w;
+}
+
+// Three coloured children in the area of a skinned frame with a menu bar.
+struct MdiFrame {
+    QMainWindow main;
+    QMdiArea* area = new QMdiArea;
+    QList<QPointer<QMdiSubWindow>> children;
+    QList<QColor> colours{QColor(200, 40, 40), QColor(40, 160, 40), QColor(40, 60, 200)};
+
+    MdiFrame()
+    {
+        main.setWindowTitle(QStringLiteral("Console"));
+        main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+        main.setCentralWidget(area);
+        for (int i = 0; i < colours.size(); ++i) {
+            QMdiSubWindow* s = area->addSubWindow(colouredClient(colours[i]));
+            s->setWindowTitle(QStringLiteral("Lecteur %1").arg(i + 1));
+            s->setGeometry(10 + 230 * i, 10 + 20 * i, 220, 150);
+            children.append(s);
+        }
+        main.setGeometry(40, 40, 720, 520);
+    }
+    // The part of the frame a child covers, in the frame's coordinates.
+    QRect partOf(const QMdiSubWindow* s) const { return QRect(s->mapTo(&main, QPoint(0, 0)), s->size()); }
+};
+
+// Carried from the maximised child to the one activated next, by the
+// program or by Ctrl+Tab: the newly active child fills the area on screen,
+// the others stay normal.
+TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MdiFrame&)> activate;
+    };
+    const Case cases[] = {
+        {"by the program", [](MdiFrame& f) { f.area->setActiveSubWindow(f.children[2]); }},
+        {"by Ctrl+Tab",
+         [](MdiFrame& f) {
+             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.area;
+             QTest::keyPress(focus, Qt::Key_Control);
+             QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+             QTest::keyRelease(focus, Qt::Key_Control);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        f.main.show();
+        QApplication::setActiveWindow(&f.main);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return skinned(&f.main) && std::all_of(f.children.begin(), f.children.end(),
+                                                       [&](const auto& s) { return skinned(s); });
+            },
+            kWaitMs));
+        QMdiSubWindow* first = f.children[0];
+        f.area->setActiveSubWindow(first);
+        first->widget()->setFocus();
+        first->showMaximized();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return first->isMaximized() && manager_->mdiMaximized(); }, kWaitMs));
+
+        c.activate(f);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return f.area->activeSubWindow() && f.area->activeSubWindow() != first; }, kWaitMs));
+        QMdiSubWindow* active = f.area->activeSubWindow();
+        const QPoint centre = f.area->mapTo(&f.main, f.area->rect().center());
+        const QColor colour = f.colours[static_cast<int>(f.children.indexOf(active))];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(&f.main).pixelColor(centre) == colour; }, kWaitMs))
+            << "the newly active child fills the area on screen";
+        for (const auto& s : f.children)
+            EXPECT_EQ(s->isMaximized(), s == active) << s->windowTitle().toStdString();
+        EXPECT_TRUE(manager_->mdiMaximized());
+        EXPECT_EQ(skinnerOf(&f.main)->captionText().toStdString(),
+                  QStringLiteral("Console - [%1]").arg(active->windowTitle()).toStdString());
     }
 }
 

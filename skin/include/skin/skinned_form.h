@@ -211,6 +211,9 @@ private:
     [[nodiscard]] bool mdiChildBare() const { return mdiRole_ == mdChild && !mdiFramed_ && !mdiIconic_; }
     // The window handles the event first, then the MDI child's frame follows.
     bool mdiChildEvent(QEvent* event);
+    // A window state change that minimized, maximized or restored the
+    // window, not one that only made it active or inactive.
+    [[nodiscard]] bool shownStateChanged(const QEvent* event) const;
     // An MDI child shows active while it is the area's active child in the
     // active window.
     void refreshMdiChildActive();
