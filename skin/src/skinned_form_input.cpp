@@ -632,6 +632,7 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
         if (showState_ == ssNormal)
             SetFrameRegion();
     }
+    keepMdiRegion();
     return true;
 }
 

@@ -53,7 +53,9 @@ void TSkinnedForm::SetFrameRegion()
         (!mdiFramed_ || showState_ != ssNormal || (manager && manager->mdiMaximized())))
         return;
     const QSize size = window_->size();
-    if (size == regionSize_ && state_ != fsChangingSkin)
+    // The sub-window drops its mask whenever it lays itself out, at the
+    // same size too.
+    if (size == regionSize_ && state_ != fsChangingSkin && mdiRole_ != mdChild)
         return;
     regionSize_ = size;
     const TSkinModel& m = data_->model();
@@ -61,6 +63,7 @@ void TSkinnedForm::SetFrameRegion()
         // The whole window: no shape needed.
         window_->clearMask();
         regionSet_ = false;
+        region_ = QRegion();
         return;
     }
     const int w = size.width();
@@ -85,7 +88,14 @@ void TSkinnedForm::SetFrameRegion()
         part(m.Top, {b.left, 0, w - b.right, b.top}, m.Top.Trans == 1 && b.top >= 2, true);
     }
     window_->setMask(region);
+    region_ = region;
     regionSet_ = true;
+}
+
+void TSkinnedForm::keepMdiRegion()
+{
+    if (mdiRole_ == mdChild && regionSet_ && window_ && window_->mask() != region_)
+        window_->setMask(region_);
 }
 
 int TSkinnedForm::frameIndex(const TSkinItemObject& e) const

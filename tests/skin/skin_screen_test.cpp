@@ -303,4 +303,102 @@ TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
     }
 }
 
+constexpr int kCornerCut = 3; // the magenta triangle at each outer top corner
+
+// Our skin with transparent side borders whose outer top corners are magenta.
+QByteArray cutCornerSkin()
+{
+    return rewrittenSkin([](const QString& name, QByteArray& bytes) {
+        const QString lower = name.toLower();
+        if (lower.endsWith(QStringLiteral(".ini"))) {
+            QString text = QString::fromLatin1(bytes);
+            text.replace(QStringLiteral("LeftTrans=0"), QStringLiteral("LeftTrans=1"));
+            text.replace(QStringLiteral("RightTrans=0"), QStringLiteral("RightTrans=1"));
+            bytes = text.toLatin1();
+            return;
+        }
+        const bool left = lower == QStringLiteral("frameleft.bmp");
+        if (!left && lower != QStringLiteral("frameright.bmp"))
+            return;
+        QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB888);
+        const int frames = 2; // side by side: active, inactive
+        const int w = image.width() / frames;
+        for (int f = 0; f < frames; ++f)
+            for (int y = 0; y < kCornerCut; ++y)
+                for (int x = 0; x < kCornerCut - y; ++x)
+                    image.setPixel(f * w + (left ? x : w - 1 - x), y, qRgb(255, 0, 255));
+        bytes.clear();
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "BMP");
+    });
+}
+
+int magentaIn(const QImage& image, const QRect& part)
+{
+    int n = 0;
+    const QRect r = part.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF ? 1 : 0;
+    return n;
+}
+
+// A skin whose side borders are transparent at the top corners: every
+// normal child shows the area through them on screen, after being shown,
+// resized and restored.
+TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coins.skn"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray skin = cutCornerSkin();
+        ASSERT_FALSE(skin.isEmpty());
+        file.write(skin);
+    }
+    set_->setSkinFile(path);
+    ASSERT_FALSE(set_->NoSkin());
+    ASSERT_EQ(set_->model().Left.Trans, 1);
+    MdiFrame f;
+    f.main.show();
+    QApplication::setActiveWindow(&f.main);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return skinned(&f.main) && std::all_of(f.children.begin(), f.children.end(),
+                                                   [&](const auto& s) { return skinned(s); });
+        },
+        kWaitMs));
+    QMdiSubWindow* one = f.children[0];
+    QMdiSubWindow* two = f.children[1];
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {"shown", [] {}, [] { return true; }},
+        {"resized", [&] { one->resize(250, 170); }, [&] { return one->size() == QSize(250, 170); }},
+        {"another maximised", [&] { two->showMaximized(); }, [&] { return two->isMaximized(); }},
+        {"restored", [&] { two->showNormal(); }, [&] { return !two->isMinimized() && !two->isMaximized(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(QTest::qWaitFor(step.done, kWaitMs));
+        const bool anyMaximized =
+            std::any_of(f.children.begin(), f.children.end(), [](const auto& s) { return s->isMaximized(); });
+        EXPECT_EQ(manager_->mdiMaximized(), anyMaximized);
+        for (const auto& s : f.children) {
+            if (!s->isVisible() || s->isMaximized() || s->isMinimized())
+                continue;
+            SCOPED_TRACE(s->windowTitle().toStdString());
+            const QRect part = f.partOf(s);
+            ASSERT_TRUE(screenShows(&f.main, part)) << "painted";
+            EXPECT_EQ(magentaIn(onScreen(&f.main), part), 0) << "the corners are cut out";
+        }
+    }
+}
+
 } // namespace
