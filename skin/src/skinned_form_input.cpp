@@ -603,8 +603,9 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
             return true;
         refreshMdiChildActive();
         TSkinManager* manager = SkinManager();
-        if (manager && showState_ != ssMinimized)
-            manager->SetMDIMaximized(showState_ == ssMaximized);
+        // Minimized from maximized too: the flag follows the area's children.
+        if (const auto* sub = qobject_cast<const QMdiSubWindow*>(window_.data()); manager && sub)
+            manager->SetMDIMaximized(MdiChildMaximizedIn(sub->mdiArea()));
         if (!window_)
             return true;
         // The flag was already set or cleared by another child.

@@ -246,6 +246,18 @@ struct MdiFrame {
         }
         main.setGeometry(40, 40, 720, 520);
     }
+    // Shows the frame; true once it and its children are skinned.
+    bool show(const std::function<bool(const QWidget*)>& skinned)
+    {
+        main.show();
+        QApplication::setActiveWindow(&main);
+        return QTest::qWaitFor(
+            [&] {
+                return skinned(&main) && std::all_of(children.begin(), children.end(),
+                                                     [&](const auto& s) { return skinned(s); });
+            },
+            kWaitMs);
+    }
     // The part of the frame a child covers, in the frame's coordinates.
     QRect partOf(const QMdiSubWindow* s) const { return QRect(s->mapTo(&main, QPoint(0, 0)), s->size()); }
 };
@@ -272,14 +284,7 @@ TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MdiFrame f;
-        f.main.show();
-        QApplication::setActiveWindow(&f.main);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return skinned(&f.main) && std::all_of(f.children.begin(), f.children.end(),
-                                                       [&](const auto& s) { return skinned(s); });
-            },
-            kWaitMs));
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
         QMdiSubWindow* first = f.children[0];
         f.area->setActiveSubWindow(first);
         first->widget()->setFocus();
@@ -346,7 +351,8 @@ int magentaIn(const QImage& image, const QRect& part)
 
 // A skin whose side borders are transparent at the top corners: every
 // normal child shows the area through them on screen, after being shown,
-// resized and restored.
+// resized, restored, and after a maximised child was minimised from the
+// frame's bar (no child is maximised any more).
 TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
 {
     QTemporaryDir dir;
@@ -362,14 +368,8 @@ TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
     ASSERT_FALSE(set_->NoSkin());
     ASSERT_EQ(set_->model().Left.Trans, 1);
     MdiFrame f;
-    f.main.show();
-    QApplication::setActiveWindow(&f.main);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return skinned(&f.main) && std::all_of(f.children.begin(), f.children.end(),
-                                                   [&](const auto& s) { return skinned(s); });
-        },
-        kWaitMs));
+    ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+    TSkinnedForm* frame = skinnerOf(&f.main);
     QMdiSubWindow* one = f.children[0];
     QMdiSubWindow* two = f.children[1];
     struct Step {
@@ -381,6 +381,18 @@ TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
         {"shown", [] {}, [] { return true; }},
         {"resized", [&] { one->resize(250, 170); }, [&] { return one->size() == QSize(250, 170); }},
         {"another maximised", [&] { two->showMaximized(); }, [&] { return two->isMaximized(); }},
+        {"the maximised one minimised from the bar",
+         [&] {
+             std::optional<QPoint> at;
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     return (at = buttonAt(frame, {caMdiMinimize, caMdiMinimize2}, true)).has_value();
+                 },
+                 kWaitMs));
+             QTest::mouseClick(&f.main, Qt::LeftButton, {}, *at);
+         },
+         [&] { return two->isMinimized(); }},
+        {"resized after", [&] { one->resize(240, 160); }, [&] { return one->size() == QSize(240, 160); }},
         {"restored", [&] { two->showNormal(); }, [&] { return !two->isMinimized() && !two->isMaximized(); }},
     };
     for (const Step& step : steps) {

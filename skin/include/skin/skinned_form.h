@@ -162,6 +162,8 @@ public:
     void DropMdiFrame();
     // An MDI child back in the normal state: its frame and region again.
     void RestoreMdiFrame();
+    // A visible child of the area is shown maximized.
+    [[nodiscard]] static bool MdiChildMaximizedIn(const QMdiArea* area);
     // The MDI area an MDI frame watches while skinned.
     [[nodiscard]] QMdiArea* mdiClient() const;
     // A minimized MDI child keeps the area's own minimized frame, the skin's
