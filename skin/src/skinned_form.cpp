@@ -142,8 +142,8 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
             menuHeight_ = std::max(bar->sizeHint().height(), QFontMetrics(bar->font()).height() + 7);
             menu_ = std::make_unique<TSkinnedMenu>(this, bar);
             menu_->BuildItems();
-            buildShortcuts();
         }
+        buildShortcuts();
         ReadSkinMetrics();
         fitMdiChildTop();
     } else {

@@ -384,6 +384,30 @@ void TSkinnedForm::ShowSystemMenu(QPoint screen)
     sysMenu_->popup(screen);
 }
 
+bool TSkinnedForm::KeyMenu(QChar key)
+{
+    TSkinManager* manager = SkinManager();
+    TSkinnedForm* target = this;
+    if (key == QLatin1Char(' ') && mdiRole_ == mdChild) {
+        // The frame's system menu, as from the frame itself.
+        target = manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(manager->mdiFrame())) : nullptr;
+    } else if (key == QLatin1Char('-')) {
+        // The active MDI child's: from the child, or from its frame.
+        QMdiArea* area = mdiRole_ == mdFrame ? mdiClient() : nullptr;
+        QWidget* child = area ? area->activeSubWindow() : nullptr;
+        if (mdiRole_ == mdFrame)
+            target = child && manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(child)) : nullptr;
+        else if (mdiRole_ != mdChild)
+            target = nullptr;
+    }
+    if (!target || !target->window_ || target->state_ != fsSkinned || target->borderKind_ == bkNone ||
+        !(target->captionFlags_ & cfSysMenu))
+        return false;
+    QWidget* w = target->window_;
+    target->ShowSystemMenu(w->mapToGlobal(w->contentsRect().topLeft()));
+    return true;
+}
+
 void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
 {
     // Only the resize edges change the cursor; the window's own comes back elsewhere.
@@ -481,16 +505,25 @@ void TSkinnedForm::releaseShortcuts()
 void TSkinnedForm::buildShortcuts()
 {
     releaseShortcuts();
-    if (!menu_ || !window_)
+    // An MDI child's keys reach its frame's shortcuts.
+    if (!window_ || mdiRole_ == mdChild)
         return;
     // Window shortcuts: they come before the focused child (a line edit
-    // would take Alt+letter as text).
+    // would take Alt+letter as text, and keeps Alt+Space).
     const auto add = [this](const QKeySequence& keys, const std::function<void()>& open) {
         auto* shortcut = new QShortcut(keys, window_);
         connect(shortcut, &QShortcut::activated, this, open);
         connect(shortcut, &QShortcut::activatedAmbiguously, this, open);
         shortcuts_.append(shortcut);
     };
+    for (const QChar key : {QLatin1Char(' '), QLatin1Char('-')})
+        add(QKeySequence(Qt::ALT | (key == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_Minus)), [this, key] {
+            const Call call(this);
+            if (!menuTracking_)
+                KeyMenu(key);
+        });
+    if (!menu_)
+        return;
     QList<QChar> keys;
     for (const auto& item : menu_->items()) {
         const QChar key = AcceleratorOf(item->caption);
@@ -775,10 +808,8 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
-        if (k->modifiers() == Qt::AltModifier && k->key() == Qt::Key_Space) {
-            ShowSystemMenu(window_->mapToGlobal(window_->contentsRect().topLeft()));
-            return true;
-        }
+        if (k->modifiers() == Qt::AltModifier && (k->key() == Qt::Key_Space || k->key() == Qt::Key_Minus))
+            return KeyMenu(k->key() == Qt::Key_Space ? QLatin1Char(' ') : QLatin1Char('-'));
         return false;
     }
     case QEvent::MouseMove:

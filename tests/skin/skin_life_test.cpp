@@ -925,6 +925,42 @@ TEST_F(SkinLifeTest, AltLetterInAnMdiChildOpensTheFramesMenu)
     EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
 }
 
+// Alt+Space in an MDI child opens the frame's system menu at the frame's
+// client origin, and Alt+"-" the child's own, the child normal or maximised.
+TEST_F(SkinLifeTest, AltSpaceInAnMdiChildOpensTheFramesSystemMenuAndAltMinusTheChilds)
+{
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximised" : "normal");
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Lecteurs"));
+        main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+        auto* area = new QMdiArea;
+        main.setCentralWidget(area);
+        auto* edit = new QLineEdit(QStringLiteral("1"));
+        QMdiSubWindow* sub = area->addSubWindow(edit);
+        sub->setWindowTitle(QStringLiteral("Lecteur"));
+        sub->resize(260, 160);
+        main.resize(600, 420);
+        TSkinnedForm* frame = show(main);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
+        area->setActiveSubWindow(sub);
+        if (maximized)
+            sub->showMaximized();
+        edit->setFocus();
+        QWidget* opened =
+            PopupOpenedBy([&] { QTest::keyClick(edit, Qt::Key_Space, Qt::AltModifier); }, &main, edit);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened, frame->systemMenu()) << "the frame's system menu";
+        EXPECT_EQ(opened->pos(), main.mapToGlobal(main.contentsRect().topLeft()));
+        opened = PopupOpenedBy([&] { QTest::keyClick(edit, Qt::Key_Minus, Qt::AltModifier); }, &main, edit);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened, skinnerOf(sub)->systemMenu()) << "the child's system menu";
+        EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
+    }
+}
+
 TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
 {
     QWidget form;

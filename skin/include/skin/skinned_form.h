@@ -188,6 +188,10 @@ public:
     // The system menu of our own at a screen point; a second request within
     // the double-click time closes the window.
     void ShowSystemMenu(QPoint screen);
+    // SC_KEYMENU with a blank (Alt+Space) or "-" (Alt+"-"): the system menu
+    // at the client origin; a blank in an MDI child opens the frame's, and
+    // "-" the active MDI child's. False when there is none to open.
+    bool KeyMenu(QChar key);
     // Repaints a part of the frame (window coordinates).
     void updateFrame(const Rect& r);
     // The menu bar's menus changed: the bar reloads its items once no
