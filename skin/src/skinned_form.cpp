@@ -320,6 +320,8 @@ void TSkinnedForm::resizeForSkin()
     const QPoint pos = w->frameGeometry().topLeft();
     const bool visible = w->isVisible();
     const Qt::WindowStates states = w->windowState();
+    if (mdiRole_ == mdChild)
+        mdiLeast_ = w->minimumSizeHint();
     savedFlags_ = w->windowFlags();
     savedMargins_ = w->contentsMargins();
     savedTracking_ = w->hasMouseTracking();

@@ -149,12 +149,73 @@ void TSkinnedForm::NcLButtonDown(QPoint p)
         pressPoint_ = p;
     } else if (const Qt::Edges edges = edgesOf(hit); edges && window_) {
         QWindow* handle = mdiRole_ == mdChild ? nullptr : window_->windowHandle();
-        if (!handle || !handle->startSystemResize(edges)) {
-            resizeEdges_ = edges;
-            resizeStart_ = window_->mapToGlobal(p);
-            resizeGeometry_ = window_->geometry();
-        }
+        if (!handle || !handle->startSystemResize(edges))
+            BeginSizeByHand(edges, window_->mapToGlobal(p));
     }
+}
+
+QSize TSkinnedForm::leastSizeByHand() const
+{
+    // The window's own minimum, its frame, and room for the caption's
+    // text start and right-hand buttons.
+    QSize least = window_->minimumSize().expandedTo(
+        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
+    if (data_)
+        least = least.expandedTo(QSize(data_->model().Title.LeftWidth + rightButtonsWidth(), 0));
+    // An MDI child: no smaller than the area lets its own children be.
+    if (mdiRole_ == mdChild)
+        least = least.expandedTo(mdiLeast_);
+    return least;
+}
+
+QRect TSkinnedForm::sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const
+{
+    const QSize least = leastSizeByHand();
+    const QSize most = window_->maximumSize();
+    // An MDI child stays within its area (or where it already reaches).
+    constexpr int kFar = 1 << 24;
+    QRect room(-kFar, -kFar, 2 * kFar, 2 * kFar);
+    if (mdiRole_ == mdChild && window_->parentWidget())
+        room = window_->parentWidget()->rect().united(from);
+    // Along one axis, the dragged end between the room and the size
+    // bounds; the least size comes first.
+    const auto axis = [](int start, int end, int d, bool near, bool far, int roomStart, int roomEnd,
+                         int least, int most) {
+        if (near)
+            start = std::min(std::max({start + d, roomStart, end - most}), end - least);
+        if (far)
+            end = std::max(std::min({end + d, roomEnd, start + most}), start + least);
+        return std::pair(start, end);
+    };
+    const auto [left, right] =
+        axis(from.left(), from.right() + 1, delta.x(), edges & Qt::LeftEdge, edges & Qt::RightEdge,
+             room.left(), room.right() + 1, least.width(), most.width());
+    const auto [top, bottom] =
+        axis(from.top(), from.bottom() + 1, delta.y(), edges & Qt::TopEdge, edges & Qt::BottomEdge,
+             room.top(), room.bottom() + 1, least.height(), most.height());
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QPoint TSkinnedForm::movedByHand(QPoint to, QPoint held) const
+{
+    // The window system keeps the mouse within the area while it moves a
+    // child there, and with it the point of the child it holds.
+    const QWidget* area = mdiRole_ == mdChild && window_ ? window_->parentWidget() : nullptr;
+    if (!area)
+        return to;
+    const QRect room = area->rect();
+    const QPoint at = to + held;
+    return to + QPoint(std::clamp(at.x(), room.left(), room.right()) - at.x(),
+                       std::clamp(at.y(), room.top(), room.bottom()) - at.y());
+}
+
+void TSkinnedForm::BeginSizeByHand(Qt::Edges edges, QPoint global)
+{
+    if (!window_)
+        return;
+    resizeEdges_ = edges;
+    resizeStart_ = global;
+    resizeGeometry_ = window_->geometry();
 }
 
 void TSkinnedForm::resizeByHand(QPoint global)
@@ -162,24 +223,7 @@ void TSkinnedForm::resizeByHand(QPoint global)
     QWidget* w = window_;
     if (!w || !resizeEdges_)
         return;
-    const QPoint d = global - resizeStart_;
-    const QRect g0 = resizeGeometry_;
-    // Never smaller than the frame, nor than the window allows.
-    const QSize least = w->minimumSize().expandedTo(
-        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
-    const QSize most = w->maximumSize();
-    const auto span = [](int from, int to, int least, int most) {
-        return std::clamp(to - from, least, most);
-    };
-    QRect g = g0;
-    if (resizeEdges_ & Qt::LeftEdge)
-        g.setLeft(g0.right() + 1 - span(g0.left() + d.x(), g0.right() + 1, least.width(), most.width()));
-    if (resizeEdges_ & Qt::RightEdge)
-        g.setWidth(span(g0.left(), g0.right() + 1 + d.x(), least.width(), most.width()));
-    if (resizeEdges_ & Qt::TopEdge)
-        g.setTop(g0.bottom() + 1 - span(g0.top() + d.y(), g0.bottom() + 1, least.height(), most.height()));
-    if (resizeEdges_ & Qt::BottomEdge)
-        g.setHeight(span(g0.top(), g0.bottom() + 1 + d.y(), least.height(), most.height()));
+    const QRect g = sizedByHand(resizeGeometry_, resizeEdges_, global - resizeStart_);
     if (g != w->geometry())
         w->setGeometry(g);
 }
@@ -448,7 +492,7 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
                     return true;
                 }
                 movingByHand_ = true;
-                window_->move(window_->pos() + p - pressPoint_);
+                window_->move(movedByHand(window_->pos() + p - pressPoint_, pressPoint_));
             }
             return true;
         }

@@ -218,6 +218,9 @@ void TSkinnedForm::setMdiIconic(bool on)
         return;
     }
     const Qt::WindowStates states = sub->windowState();
+    // Skinned while minimized: its least size in the area's frame, once out.
+    if (mdiLeast_.isEmpty() && !sub->isMinimized())
+        mdiLeast_ = sub->minimumSizeHint();
     sub->setWindowFlags(savedFlags_ | Qt::FramelessWindowHint);
     if (!guard)
         return;

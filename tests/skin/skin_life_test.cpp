@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -1030,27 +1031,41 @@ TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
     }
 }
 
-// Drags a skinned MDI child's frame with the mouse from near `start`, a
-// point of that hit code, by `drag`; false when no point there has it.
-bool dragFrame(QMdiSubWindow* sub, const TSkinnedForm* s, int hit, QPoint start, QPoint drag)
+// Drags with the left button from a point of the widget by `drag`, through
+// the middle of the way.
+void mouseDrag(QWidget* w, QPoint at, QPoint drag)
 {
+    const QPoint globalEnd = w->mapToGlobal(at) + drag;
+    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    QTest::mouseMove(w, at + drag / 2);
+    QTest::mouseMove(w, w->mapFromGlobal(globalEnd));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(globalEnd));
+    QApplication::processEvents();
+}
+
+// Places a skinned MDI child at `from`, then drags its frame with the mouse
+// from near `at` its size, a point of that hit code, by `drag`; false when
+// the child is not placed or no point there has the hit code.
+bool dragFrame(QMdiSubWindow* sub, const TSkinnedForm* s, const QRect& from, int hit,
+               const std::function<QPoint(QSize)>& at, QPoint drag)
+{
+    sub->setGeometry(from);
+    QApplication::processEvents();
+    if (sub->geometry() != from)
+        return false;
+    const QPoint start = at(sub->size());
     // Near the edge, a point of the window's shape (its corners may be cut
     // away); not (0, 0), which QTest takes for the centre.
     const QPoint inwards(drag.x() > 0 ? -1 : 1, drag.y() > 0 ? -1 : 1);
-    QPoint at = start;
+    QPoint p = start;
     const auto usable = [&](QPoint q) {
         return !q.isNull() && s->HitTest(q) == hit && (sub->mask().isEmpty() || sub->mask().contains(q));
     };
-    for (int k = 0; k < 16 * 16 && !usable(at); ++k)
-        at = start + QPoint(inwards.x() * (k % 16), inwards.y() * (k / 16));
-    if (!usable(at))
+    for (int k = 0; k < 16 * 16 && !usable(p); ++k)
+        p = start + QPoint(inwards.x() * (k % 16), inwards.y() * (k / 16));
+    if (!usable(p))
         return false;
-    const QPoint globalEnd = sub->mapToGlobal(at) + drag;
-    QTest::mousePress(sub, Qt::LeftButton, {}, at);
-    QTest::mouseMove(sub, at + drag / 2);
-    QTest::mouseMove(sub, sub->mapFromGlobal(globalEnd));
-    QTest::mouseRelease(sub, Qt::LeftButton, {}, sub->mapFromGlobal(globalEnd));
-    QApplication::processEvents();
+    mouseDrag(sub, p, drag);
     return true;
 }
 
@@ -1090,10 +1105,7 @@ TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sub->setGeometry(base);
-        QApplication::processEvents();
-        ASSERT_EQ(sub->geometry(), base);
-        ASSERT_TRUE(dragFrame(sub, s, c.hit, c.at(sub->size()), c.drag));
+        ASSERT_TRUE(dragFrame(sub, s, base, c.hit, c.at, c.drag));
         QRect expected = base;
         const bool left = c.hit == HTLEFT || c.hit == HTTOPLEFT || c.hit == HTBOTTOMLEFT;
         const bool right = c.hit == HTRIGHT || c.hit == HTTOPRIGHT || c.hit == HTBOTTOMRIGHT;
@@ -1111,6 +1123,144 @@ TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
         // A move after the release resizes nothing.
         QTest::mouseMove(sub, QPoint(sub->width() / 2, sub->height() / 2));
         EXPECT_EQ(sub->geometry(), expected);
+    }
+}
+
+// A skinned MDI child dragged by its frame or its size grip far past the
+// area's edges, or far below its width, stops as an unskinned one does: at
+// the area's edge, and no smaller than the area lets its own children be,
+// with room for its caption's icon, text and buttons. Moved by its caption,
+// it keeps the point held within the area.
+TEST_F(SkinLifeTest, MdiChildResizedByHandStaysWithinTheAreaAndUsable)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    // A label, and a size grip in the corner.
+    const auto client = [](QSizeGrip** grip) {
+        auto* w = new QWidget;
+        auto* grid = new QGridLayout(w);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("lecteur")), 0, 0);
+        *grip = new QSizeGrip(w);
+        grid->addWidget(*grip, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+        return w;
+    };
+    QSizeGrip* grip = nullptr;
+    QMdiSubWindow* sub = area->addSubWindow(client(&grip));
+    sub->setWindowTitle(QStringLiteral("Lecteur 1"));
+    // The same, left plain: the area's own minimum for its children.
+    QSizeGrip* plainGrip = nullptr;
+    QMdiSubWindow* plain = area->addSubWindow(client(&plainGrip));
+    plain->setProperty("Tag", 99);
+    plain->setWindowTitle(QStringLiteral("Lecteur 2"));
+    main.resize(700, 520);
+    ASSERT_NE(show(main), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
+    ASSERT_EQ(skinnerOf(plain), nullptr);
+    plain->setGeometry(400, 300, 200, 120);
+    const QSize least = plain->minimumSizeHint();
+    TSkinnedForm* s = skinnerOf(sub);
+    const QRect base(120, 90, 260, 164);
+    const QRect room = area->viewport()->rect();
+    struct Case {
+        const char* name;
+        int hit;
+        std::function<QPoint(QSize)> at;
+        QPoint drag;
+        std::function<QRect()> expected;
+    };
+    const auto right = [](QSize z) { return QPoint(z.width() - 1, z.height() / 2); };
+    const auto bottom = [](QSize z) { return QPoint(z.width() / 2, z.height() - 1); };
+    const auto left = [](QSize z) { return QPoint(0, z.height() / 2); };
+    const auto top = [](QSize z) { return QPoint(z.width() / 2, 0); };
+    const auto corner = [](QSize z) { return QPoint(z.width() - 1, z.height() - 1); };
+    const Case cases[] = {
+        {"bottom far down",
+         HTBOTTOM,
+         bottom,
+         {0, 600},
+         [&] { return QRect(base.topLeft(), QPoint(base.right(), room.bottom())); }},
+        {"right far right",
+         HTRIGHT,
+         right,
+         {900, 0},
+         [&] { return QRect(base.topLeft(), QPoint(room.right(), base.bottom())); }},
+        {"left far left",
+         HTLEFT,
+         left,
+         {-600, 0},
+         [&] { return QRect(QPoint(0, base.top()), base.bottomRight()); }},
+        {"top far up",
+         HTTOP,
+         top,
+         {0, -600},
+         [&] { return QRect(QPoint(base.left(), 0), base.bottomRight()); }},
+        {"corner far out",
+         HTBOTTOMRIGHT,
+         corner,
+         {900, 600},
+         [&] { return QRect(base.topLeft(), room.bottomRight()); }},
+        {"right far left",
+         HTRIGHT,
+         right,
+         {-600, 0},
+         [&] { return QRect(base.topLeft(), QSize(least.width(), base.height())); }},
+        {"left far right",
+         HTLEFT,
+         left,
+         {600, 0},
+         [&] { return QRect(QPoint(base.right() + 1 - least.width(), base.top()), base.bottomRight()); }},
+        {"bottom far up",
+         HTBOTTOM,
+         bottom,
+         {0, -600},
+         [&] { return QRect(base.topLeft(), QSize(base.width(), least.height())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dragFrame(sub, s, base, c.hit, c.at, c.drag));
+        EXPECT_EQ(sub->geometry(), c.expected());
+        EXPECT_TRUE(room.contains(sub->geometry()));
+        // Usable: every caption button inside the caption, right of the
+        // window menu and the text's start.
+        sub->repaint();
+        const int textStart = set_->model().Title.LeftWidth;
+        for (const auto& b : s->captionButtons()) {
+            if (!b->visible || b->bitmap.isNull())
+                continue;
+            const QRect r = b->rect.toQRect();
+            EXPECT_TRUE(QRect(QPoint(0, 0), sub->size()).contains(r)) << b->element->Action;
+            if (b->element->Align == 1)
+                EXPECT_GE(r.left(), textStart) << b->element->Action;
+        }
+    }
+
+    // Moved by its caption far out: the point held stays in the area.
+    for (const QPoint drag : {QPoint(-900, -600), QPoint(900, 600)}) {
+        SCOPED_TRACE(drag.x());
+        sub->setGeometry(base);
+        QApplication::processEvents();
+        const QPoint held(sub->width() / 2, s->borders().top / 2);
+        ASSERT_EQ(s->HitTest(held), HTCAPTION);
+        mouseDrag(sub, held, drag);
+        EXPECT_EQ(sub->size(), base.size());
+        EXPECT_TRUE(room.contains(sub->mapToParent(held))) << sub->x() << " " << sub->y();
+    }
+
+    // Its size grip: the same bounds.
+    ASSERT_NE(s->FindSkinControl(grip), nullptr);
+    for (const QPoint drag : {QPoint(900, 600), QPoint(-600, -600)}) {
+        SCOPED_TRACE(drag.x());
+        sub->setGeometry(base);
+        QApplication::processEvents();
+        mouseDrag(grip, grip->rect().center(), drag);
+        EXPECT_TRUE(room.contains(sub->geometry()))
+            << sub->geometry().right() << " " << sub->geometry().bottom();
+        EXPECT_GE(sub->width(), least.width());
+        EXPECT_GE(sub->height(), least.height());
+        EXPECT_EQ(sub->pos(), base.topLeft());
     }
 }
 

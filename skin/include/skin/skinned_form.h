@@ -180,6 +180,14 @@ public:
     void NcLButtonUp(QPoint p);
     void NcLButtonDblClk(QPoint p);
     void NcRButtonDown(QPoint p);
+    // A resize by hand, where the window system does not run one (an MDI
+    // child has no window of its own): the edges follow the mouse from a
+    // global point, within the area and no smaller than usable.
+    void BeginSizeByHand(Qt::Edges edges, QPoint global);
+    // Resizes the window along the dragged edges to a global point.
+    void resizeByHand(QPoint global);
+    void EndSizeByHand() { resizeEdges_ = {}; }
+    [[nodiscard]] bool sizingByHand() const { return resizeEdges_ != Qt::Edges(); }
     // The object under a point: a visible caption button, else a menu-bar item.
     [[nodiscard]] TNCObject* ObjectAt(QPoint p) const;
     // A caption button's click.
@@ -250,8 +258,14 @@ private:
     [[nodiscard]] int rightButtonsWidth() const;
     [[nodiscard]] int frameIndex(const TSkinItemObject& e) const;
     bool mouseEvent(QMouseEvent* e);
-    // Resizes the window by hand along the dragged edges to a global point.
-    void resizeByHand(QPoint global);
+    // The position a move by hand to `to` leaves, the window held at `held`
+    // (window coordinates): an MDI child's held point stays in its area.
+    [[nodiscard]] QPoint movedByHand(QPoint to, QPoint held) const;
+    // The least size a resize by hand leaves.
+    [[nodiscard]] QSize leastSizeByHand() const;
+    // `from` resized along `edges` by `delta`, within the window's sizes
+    // and, for an MDI child, within its area.
+    [[nodiscard]] QRect sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const;
     void setFrameCursor(Qt::CursorShape shape);
     void onTimer();
     void refreshShowState();
@@ -334,6 +348,7 @@ private:
     Qt::Edges resizeEdges_;
     QPoint resizeStart_;
     QRect resizeGeometry_;
+    QSize mdiLeast_; // an MDI child's least size in the area's own frame
     bool painting_ = false;
     bool cursorSet_ = false;
 };
