@@ -153,6 +153,8 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
 
 TSkinnedForm::~TSkinnedForm()
 {
+    if (keyTrack_ != ktNone)
+        qApp->removeEventFilter(this);
     timer_.stop();
     if (state_ != fsDead && window_ && state_ != fsClosing && (frameless_ || paletteSaved_))
         Unskin();
@@ -472,6 +474,7 @@ TSkinSet* TSkinnedForm::data() const
 
 void TSkinnedForm::Unskin()
 {
+    EndKeyTracking(true);
     timer_.stop();
     if (data_)
         data_->HideButtonHint();

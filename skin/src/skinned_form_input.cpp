@@ -344,13 +344,17 @@ void TSkinnedForm::SysCommand(int command)
         w->showNormal();
         break;
     case SC_MOVE:
-        if (w->windowHandle())
-            w->windowHandle()->startSystemMove();
+    case SC_SIZE: {
+        // An MDI child has no window of its own: moved or sized by the keys
+        // here, as the window system would.
+        QWindow* handle = mdiRole_ == mdChild ? nullptr : w->windowHandle();
+        const bool system =
+            handle && (command == SC_MOVE ? handle->startSystemMove()
+                                          : handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge));
+        if (!system)
+            BeginKeyTracking(command == SC_MOVE ? ktMove : ktSize);
         break;
-    case SC_SIZE:
-        if (w->windowHandle())
-            w->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
-        break;
+    }
     case SC_CONTEXTHELP:
         QWhatsThis::enterWhatsThisMode();
         break;
@@ -359,6 +363,113 @@ void TSkinnedForm::SysCommand(int command)
     }
     refreshShowState();
     w->update();
+}
+
+void TSkinnedForm::BeginKeyTracking(int kind)
+{
+    if (!window_ || keyTrack_ != ktNone)
+        return;
+    keyTrack_ = kind;
+    keyFrom_ = window_->geometry();
+    keyEdges_ = {};
+    keyDelta_ = QPoint();
+    // Every key and click of the program comes here until it ends.
+    qApp->installEventFilter(this);
+    setFrameCursor(Qt::SizeAllCursor);
+}
+
+void TSkinnedForm::EndKeyTracking(bool keep)
+{
+    if (keyTrack_ == ktNone)
+        return;
+    keyTrack_ = ktNone;
+    qApp->removeEventFilter(this);
+    if (!window_)
+        return;
+    if (!keep && window_->geometry() != keyFrom_)
+        window_->setGeometry(keyFrom_);
+    if (window_)
+        setFrameCursor(Qt::ArrowCursor);
+}
+
+void TSkinnedForm::keyTrackStep(int key)
+{
+    constexpr int kStep = 8;
+    const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+    const int sign = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 1;
+    const QPoint step = across ? QPoint(sign * kStep, 0) : QPoint(0, sign * kStep);
+    if (keyTrack_ == ktMove) {
+        // Held by the caption's middle.
+        const QPoint held(keyFrom_.width() / 2, borders_.top / 2);
+        const QPoint to = movedByHand(keyFrom_.topLeft() + keyDelta_ + step, held);
+        keyDelta_ = to - keyFrom_.topLeft();
+        window_->move(to);
+        return;
+    }
+    // The first arrow along an axis picks the edge that follows the next.
+    const Qt::Edges axis = across ? Qt::LeftEdge | Qt::RightEdge : Qt::TopEdge | Qt::BottomEdge;
+    if (!(keyEdges_ & axis)) {
+        keyEdges_ |=
+            across ? (sign < 0 ? Qt::LeftEdge : Qt::RightEdge) : (sign < 0 ? Qt::TopEdge : Qt::BottomEdge);
+        return;
+    }
+    const QRect g = sizedByHand(keyFrom_, keyEdges_, keyDelta_ + step);
+    // Held back by the bounds as the mouse would be.
+    keyDelta_ = QPoint(keyEdges_ & Qt::LeftEdge ? g.left() - keyFrom_.left() : g.right() - keyFrom_.right(),
+                       keyEdges_ & Qt::TopEdge ? g.top() - keyFrom_.top() : g.bottom() - keyFrom_.bottom());
+    if (g != window_->geometry())
+        window_->setGeometry(g);
+}
+
+bool TSkinnedForm::keyTrackEvent(QObject* watched, QEvent* event)
+{
+    if (!window_) {
+        EndKeyTracking(true);
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The key comes as a key press, to here.
+        event->accept();
+        return true;
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            EndKeyTracking(true);
+            break;
+        case Qt::Key_Escape:
+            EndKeyTracking(false);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            keyTrackStep(static_cast<QKeyEvent*>(event)->key());
+            break;
+        default:
+            break;
+        }
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click ends it where it is.
+        EndKeyTracking(true);
+        return true;
+    case QEvent::Hide:
+        if (watched == window_)
+            EndKeyTracking(true);
+        return false;
+    case QEvent::ApplicationStateChange:
+        // Another program taken to: it ends where it is.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            EndKeyTracking(true);
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TSkinnedForm::buildSystemMenu()
@@ -466,6 +577,8 @@ void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
 
 bool TSkinnedForm::mouseEvent(QMouseEvent* e)
 {
+    if (keyTrack_ != ktNone)
+        return false;
     const QPoint p = e->position().toPoint();
     // A minimized window is all frame.
     const bool inFrame =
@@ -716,6 +829,8 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
 
 bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (keyTrack_ != ktNone && keyTrackEvent(watched, event))
+        return true;
     if (mdiArea_ && (watched == mdiArea_ || watched == mdiViewport_))
         return mdiClientEvent(watched, event);
     if (watched != window_) {

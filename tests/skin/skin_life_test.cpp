@@ -216,6 +216,16 @@ protected:
             kWaitMs);
         return skinned ? skinnerOf(&w) : nullptr;
     }
+    // Shows the frame at 700 x 520: the MDI child's skinner once skinned.
+    TSkinnedForm* showWithChild(QMainWindow& main, const QMdiSubWindow* sub)
+    {
+        main.resize(700, 520);
+        if (!show(main))
+            return nullptr;
+        const bool skinned =
+            QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs);
+        return skinned ? skinnerOf(sub) : nullptr;
+    }
     bool skinningOff(const QWidget& w)
     {
         set_->setActive(false);
@@ -416,7 +426,8 @@ TEST_F(SkinLifeTest, FormDeletedFirstThenTheSkinData)
 
 // A skinned MDI child lives through being shown, resized, re-fonted,
 // themed, maximised and restored inside a nested event loop, and deleted
-// before or after its area and main window.
+// before or after its area and main window, while moved or sized by the
+// keys.
 TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInEitherOrder)
 {
     enum class End { ChildFirst, MainWhileMaximized, MainWhileMinimized };
@@ -517,6 +528,9 @@ TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInE
         QApplication::processEvents();
 
         if (childFirst) {
+            // Moved by the keys as it goes.
+            skinnerOf(sub)->SysCommand(SC_MOVE);
+            EXPECT_EQ(skinnerOf(sub)->keyTracking(), ktMove);
             delete sub.data();
             QApplication::processEvents();
             (void)main->grab();
@@ -533,9 +547,17 @@ TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInE
             sub->showMinimized();
             QApplication::processEvents();
             ASSERT_TRUE(skinnerOf(sub) && skinnerOf(sub)->mdiIconic());
+            // Sized by the keys as its main window goes.
+            skinnerOf(sub)->SysCommand(SC_SIZE);
+            EXPECT_EQ(skinnerOf(sub)->keyTracking(), ktSize);
             delete main;
             EXPECT_TRUE(sub.isNull());
         }
+        // The keys are the program's again.
+        QLineEdit after(QStringLiteral("ab"));
+        after.setCursorPosition(0);
+        QTest::keyClick(&after, Qt::Key_Right);
+        EXPECT_EQ(after.cursorPosition(), 1);
         QApplication::processEvents();
         manager_->PurgeForms();
         EXPECT_EQ(manager_->formCount(), 0);
@@ -962,6 +984,87 @@ TEST_F(SkinLifeTest, AltSpaceInAnMdiChildOpensTheFramesSystemMenuAndAltMinusTheC
     }
 }
 
+// "Déplacer" and "Taille" chosen by keys in an MDI child's system menu: the
+// arrow keys move the child, or the edges the first arrows chose, 8 pixels a
+// press, within the area; Return keeps the result, Escape puts the child
+// back.
+TEST_F(SkinLifeTest, MdiChildMovesAndSizesByItsSystemMenusKeys)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* edit = new QLineEdit(QStringLiteral("1"));
+    QMdiSubWindow* sub = area->addSubWindow(edit);
+    sub->setWindowTitle(QStringLiteral("Lecteur"));
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
+    const QRect base(120, 90, 260, 164);
+    const QRect room = area->viewport()->rect();
+    using Keys = QList<Qt::Key>;
+    struct Case {
+        const char* name;
+        Qt::Key item; // its accelerator
+        Keys keys;
+        QRect expected;
+    };
+    const QList<Qt::Key> farRight(60, Qt::Key_Right);
+    const Case cases[] = {
+        {"moved, kept by Return",
+         Qt::Key_D,
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return},
+         base.translated(24, 8)},
+        {"moved, put back by Escape", Qt::Key_D, {Qt::Key_Left, Qt::Key_Up, Qt::Key_Escape}, base},
+        {"sized by the right and bottom edges",
+         Qt::Key_T,
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+         base.adjusted(0, 0, 16, 8)},
+        {"sized by the left edge",
+         Qt::Key_T,
+         {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Return},
+         base.adjusted(-16, 0, 0, 0)},
+        {"sized by the top edge, shrinking",
+         Qt::Key_T,
+         {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return},
+         base.adjusted(0, 8, 0, 0)},
+        {"sized, put back by Escape", Qt::Key_T, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Escape}, base},
+        {"sized to the area's edge", Qt::Key_T, Keys{Qt::Key_Right} + farRight + Keys{Qt::Key_Return},
+         QRect(base.topLeft(), QPoint(room.right(), base.bottom()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sub->setGeometry(base);
+        QApplication::setActiveWindow(&main);
+        area->setActiveSubWindow(sub);
+        edit->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(sub->geometry(), base);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main && edit->hasFocus(); },
+                                    kWaitMs));
+        QTest::keyClick(edit, Qt::Key_Minus, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                menu = QApplication::activePopupWidget();
+                return menu != nullptr && menu == s->systemMenu();
+            },
+            kWaitMs));
+        QTest::keyClick(menu, c.item);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, kWaitMs));
+        // The command comes once the menu has closed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sub->cursor().shape() == Qt::SizeAllCursor; }, kWaitMs));
+        for (const Qt::Key key : c.keys) {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : sub;
+            QTest::keyClick(focus, key);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(sub->geometry(), c.expected);
+        EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
+        // The keys are the window's own again.
+        QTest::keyClick(edit, Qt::Key_Right);
+        EXPECT_EQ(sub->geometry(), c.expected);
+    }
+}
+
 TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
 {
     QWidget form;
@@ -1078,11 +1181,8 @@ TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
     main.setCentralWidget(area);
     QMdiSubWindow* sub = area->addSubWindow(new QLabel(QStringLiteral("lecteur")));
     sub->setWindowTitle(QStringLiteral("Lecteur 1"));
-    main.resize(700, 520);
-    ASSERT_NE(show(main), nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
-    TSkinnedForm* s = skinnerOf(sub);
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
     const QRect base(120, 90, 260, 164);
     struct Case {
         const char* name;
@@ -1154,14 +1254,11 @@ TEST_F(SkinLifeTest, MdiChildResizedByHandStaysWithinTheAreaAndUsable)
     QMdiSubWindow* plain = area->addSubWindow(client(&plainGrip));
     plain->setProperty("Tag", 99);
     plain->setWindowTitle(QStringLiteral("Lecteur 2"));
-    main.resize(700, 520);
-    ASSERT_NE(show(main), nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
     ASSERT_EQ(skinnerOf(plain), nullptr);
     plain->setGeometry(400, 300, 200, 120);
     const QSize least = plain->minimumSizeHint();
-    TSkinnedForm* s = skinnerOf(sub);
     const QRect base(120, 90, 260, 164);
     const QRect room = area->viewport()->rect();
     struct Case {

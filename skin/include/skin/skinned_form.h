@@ -62,6 +62,9 @@ enum TSysCommand : int {
 // MDI area, or a sub-window of one.
 enum TMdiRole : int { mdNone = 0, mdFrame = 1, mdChild = 2 };
 
+// A move or a resize by the keys: none, moving, sizing.
+enum TKeyTrack : int { ktNone = 0, ktMove = 1, ktSize = 2 };
+
 // The Tag of the popup standing in for the system menu.
 inline constexpr int kSystemMenuTag = 33333;
 
@@ -193,6 +196,13 @@ public:
     // A caption button's click.
     void DoAction(int action, QPoint p);
     void SysCommand(int command);
+    // "Déplacer" or "Taille" where the window system runs neither: the
+    // arrow keys move the window, or first pick the edges and then move
+    // them, 8 pixels a press, within the bounds of a move or a resize by
+    // hand; Return or a click keeps the result, Escape puts the window back.
+    void BeginKeyTracking(int kind);
+    void EndKeyTracking(bool keep);
+    [[nodiscard]] int keyTracking() const { return keyTrack_; }
     // The system menu of our own at a screen point; a second request within
     // the double-click time closes the window.
     void ShowSystemMenu(QPoint screen);
@@ -258,6 +268,9 @@ private:
     [[nodiscard]] int rightButtonsWidth() const;
     [[nodiscard]] int frameIndex(const TSkinItemObject& e) const;
     bool mouseEvent(QMouseEvent* e);
+    // While moving or sizing by the keys: every key and click of the program.
+    bool keyTrackEvent(QObject* watched, QEvent* event);
+    void keyTrackStep(int key);
     // The position a move by hand to `to` leaves, the window held at `held`
     // (window coordinates): an MDI child's held point stays in its area.
     [[nodiscard]] QPoint movedByHand(QPoint to, QPoint held) const;
@@ -349,6 +362,12 @@ private:
     QPoint resizeStart_;
     QRect resizeGeometry_;
     QSize mdiLeast_; // an MDI child's least size in the area's own frame
+    // A move or a resize by the keys: where the window was, the edges the
+    // arrows picked and how far they went.
+    int keyTrack_ = ktNone;
+    QRect keyFrom_;
+    Qt::Edges keyEdges_;
+    QPoint keyDelta_;
     bool painting_ = false;
     bool cursorSet_ = false;
 };
