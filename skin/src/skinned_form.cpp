@@ -131,10 +131,11 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this] {
         state_ = fsDead;
-        // A maximized MDI child that goes leaves no child maximized.
+        // A maximized MDI child that goes: the area may have maximized the
+        // child it activated next, or be going itself.
         TSkinManager* manager = SkinManager();
         if (mdiRole_ == mdChild && showState_ == ssMaximized && manager && manager->state() != smClosing)
-            manager->SetMDIMaximized(false);
+            manager->SetMDIMaximized(MdiChildMaximizedIn(qobject_cast<QMdiArea*>(manager->mdiClient())));
     });
     if (frameSkinning_) {
         if (QMenuBar* bar = menuBarOf(window); bar && !qobject_cast<QMdiSubWindow*>(window)) {

@@ -108,8 +108,9 @@ std::optional<QPoint> buttonAt(const TSkinnedForm* s, std::initializer_list<int>
 
 // Maximising, restoring, minimising and closing children, by their caption
 // buttons, by the frame's bar and by the program, activating another and
-// renaming the maximised one: each time the frame on screen shows the
-// caption and the bar's buttons that go with the children's states.
+// renaming the maximised one (closed, the child left takes its maximised
+// place): each time the frame on screen shows the caption and the bar's
+// buttons that go with the children's states.
 TEST_F(SkinScreenTest, MdiFrameOnScreenFollowsItsChildren)
 {
     QMainWindow main;
@@ -190,7 +191,12 @@ TEST_F(SkinScreenTest, MdiFrameOnScreenFollowsItsChildren)
          [&] {
              clickBar({caMdiClose, caMdiClose2});
          },
-         [&] { return two.isNull(); }, QString()},
+         [&] { return two.isNull() && one->isMaximized(); }, QStringLiteral("Console - [Lecteur 1 bis]")},
+        {"the one left, maximised in its place, restored by the bar's button",
+         [&] {
+             clickBar({caMdiRestore, caMdiRestore2});
+         },
+         [&] { return !one->isMaximized(); }, console},
         {"minimised by its caption button",
          [&] {
              clickChild(one, {caMinimize, caMinimize2});
@@ -263,8 +269,8 @@ struct MdiFrame {
 };
 
 // Carried from the maximised child to the one activated next, by the
-// program or by Ctrl+Tab: the newly active child fills the area on screen,
-// the others stay normal.
+// program, by Ctrl+Tab or as the maximised one closes: the newly active
+// child fills the area on screen, the others stay normal.
 TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
 {
     struct Case {
@@ -273,6 +279,18 @@ TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
     };
     const Case cases[] = {
         {"by the program", [](MdiFrame& f) { f.area->setActiveSubWindow(f.children[2]); }},
+        {"by the next child", [](MdiFrame& f) { f.area->activateNextSubWindow(); }},
+        {"by closing the maximised one", [](MdiFrame& f) { f.children[0]->close(); }},
+        {"by the bar's close button",
+         [this](MdiFrame& f) {
+             std::optional<QPoint> at;
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     return (at = buttonAt(skinnerOf(&f.main), {caMdiClose, caMdiClose2}, true)).has_value();
+                 },
+                 kWaitMs));
+             QTest::mouseClick(&f.main, Qt::LeftButton, {}, *at);
+         }},
         {"by Ctrl+Tab",
          [](MdiFrame& f) {
              QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.area;
@@ -296,12 +314,14 @@ TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return f.area->activeSubWindow() && f.area->activeSubWindow() != first; }, kWaitMs));
         QMdiSubWindow* active = f.area->activeSubWindow();
-        const QPoint centre = f.area->mapTo(&f.main, f.area->rect().center());
+        // Where no normal child is.
+        const QPoint centre = f.area->mapTo(&f.main, f.area->rect().bottomRight() - QPoint(20, 20));
         const QColor colour = f.colours[static_cast<int>(f.children.indexOf(active))];
         EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(&f.main).pixelColor(centre) == colour; }, kWaitMs))
             << "the newly active child fills the area on screen";
         for (const auto& s : f.children)
-            EXPECT_EQ(s->isMaximized(), s == active) << s->windowTitle().toStdString();
+            if (s)
+                EXPECT_EQ(s->isMaximized(), s == active) << s->windowTitle().toStdString();
         EXPECT_TRUE(manager_->mdiMaximized());
         EXPECT_EQ(skinnerOf(&f.main)->captionText().toStdString(),
                   QStringLiteral("Console - [%1]").arg(active->windowTitle()).toStdString());
