@@ -391,7 +391,6 @@ void TSkinnedForm::DropMdiFrame()
     if (regionSet_)
         window_->clearMask();
     regionSet_ = false;
-    region_ = QRegion();
     regionSize_ = QSize();
     // A maximized child fills the area without a painted frame.
     if (window_->isMaximized() && mdiFramed_) {
@@ -513,7 +512,6 @@ void TSkinnedForm::restoreWindow()
     if (regionSet_)
         w->clearMask();
     regionSet_ = false;
-    region_ = QRegion();
     if (!frameless_)
         return;
     frameless_ = false;

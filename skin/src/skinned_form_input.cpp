@@ -823,7 +823,6 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
         if (showState_ == ssNormal)
             SetFrameRegion();
     }
-    keepMdiRegion();
     return true;
 }
 

@@ -63,7 +63,6 @@ void TSkinnedForm::SetFrameRegion()
         // The whole window: no shape needed.
         window_->clearMask();
         regionSet_ = false;
-        region_ = QRegion();
         return;
     }
     const int w = size.width();
@@ -88,14 +87,7 @@ void TSkinnedForm::SetFrameRegion()
         part(m.Top, {b.left, 0, w - b.right, b.top}, m.Top.Trans == 1 && b.top >= 2, true);
     }
     window_->setMask(region);
-    region_ = region;
     regionSet_ = true;
-}
-
-void TSkinnedForm::keepMdiRegion()
-{
-    if (mdiRole_ == mdChild && regionSet_ && window_ && window_->mask() != region_)
-        window_->setMask(region_);
 }
 
 int TSkinnedForm::frameIndex(const TSkinItemObject& e) const

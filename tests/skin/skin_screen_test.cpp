@@ -371,8 +371,8 @@ int magentaIn(const QImage& image, const QRect& part)
 
 // A skin whose side borders are transparent at the top corners: every
 // normal child shows the area through them on screen, after being shown,
-// resized, restored, and after a maximised child was minimised from the
-// frame's bar (no child is maximised any more).
+// resized, activated, re-styled, restored, and after a maximised child was
+// minimised from the frame's bar (no child is maximised any more).
 TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
 {
     QTemporaryDir dir;
@@ -400,6 +400,14 @@ TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
     const Step steps[] = {
         {"shown", [] {}, [] { return true; }},
         {"resized", [&] { one->resize(250, 170); }, [&] { return one->size() == QSize(250, 170); }},
+        {"another activated", [&] { f.area->setActiveSubWindow(f.children[2]); },
+         [&] { return f.area->activeSubWindow() == f.children[2]; }},
+        {"re-styled",
+         [&] {
+             QEvent style(QEvent::StyleChange);
+             QApplication::sendEvent(one, &style);
+         },
+         [] { return true; }},
         {"another maximised", [&] { two->showMaximized(); }, [&] { return two->isMaximized(); }},
         {"the maximised one minimised from the bar",
          [&] {

@@ -229,9 +229,6 @@ private:
     // A dialog widened for its caption stays as wide when it lays itself out.
     void keepWidened();
     void SetFrameRegion();
-    // An MDI child's mask, dropped by the sub-window as it handled an event,
-    // set again.
-    void keepMdiRegion();
     // The margins around the client: the skin's frame, or none for a
     // maximized MDI child.
     void applyFrameMargins();
@@ -323,7 +320,6 @@ private:
     int menuHeight_ = 0;
     Rect textRect_;
     QSize regionSize_;
-    QRegion region_;
     bool regionSet_ = false;
     std::vector<std::unique_ptr<TWinSysButton>> buttons_;
     TNCObject* hot_ = nullptr;
