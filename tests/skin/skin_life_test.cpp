@@ -984,6 +984,42 @@ TEST_F(SkinLifeTest, AltSpaceInAnMdiChildOpensTheFramesSystemMenuAndAltMinusTheC
     }
 }
 
+// Opens the system menu of `form` by Alt+`menuKey` in `window` whose focus is
+// on `focus`, chooses the item of accelerator `item`, then presses `keys`;
+// false when the menu or the move or resize by the keys does not come.
+bool trackByKeys(QWidget* window, QWidget* focus, Qt::Key menuKey, const TSkinnedForm* form, Qt::Key item,
+                 const QList<Qt::Key>& keys)
+{
+    // A drop-down before may have left the window inactive here.
+    QApplication::setActiveWindow(window);
+    focus->setFocus();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == window && focus->hasFocus(); },
+                         kWaitMs))
+        return false;
+    QTest::keyClick(focus, menuKey, Qt::AltModifier);
+    QWidget* menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                menu = QApplication::activePopupWidget();
+                return menu != nullptr && menu == form->systemMenu();
+            },
+            kWaitMs))
+        return false;
+    QTest::keyClick(menu, item);
+    // The command comes once the menu has closed.
+    if (!QTest::qWaitFor(
+            [&] {
+                return !QApplication::activePopupWidget() &&
+                       form->window()->cursor().shape() == Qt::SizeAllCursor;
+            },
+            kWaitMs))
+        return false;
+    for (const Qt::Key key : keys)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->window(), key);
+    QApplication::processEvents();
+    return true;
+}
+
 // "Déplacer" and "Taille" chosen by keys in an MDI child's system menu: the
 // arrow keys move the child, or the edges the first arrows chose, 8 pixels a
 // press, within the area; Return keeps the result, Escape puts the child
@@ -1033,36 +1069,40 @@ TEST_F(SkinLifeTest, MdiChildMovesAndSizesByItsSystemMenusKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sub->setGeometry(base);
-        QApplication::setActiveWindow(&main);
         area->setActiveSubWindow(sub);
         edit->setFocus();
         QApplication::processEvents();
         ASSERT_EQ(sub->geometry(), base);
-        QWidget* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main && edit->hasFocus(); },
-                                    kWaitMs));
-        QTest::keyClick(edit, Qt::Key_Minus, Qt::AltModifier);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                menu = QApplication::activePopupWidget();
-                return menu != nullptr && menu == s->systemMenu();
-            },
-            kWaitMs));
-        QTest::keyClick(menu, c.item);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, kWaitMs));
-        // The command comes once the menu has closed.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sub->cursor().shape() == Qt::SizeAllCursor; }, kWaitMs));
-        for (const Qt::Key key : c.keys) {
-            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : sub;
-            QTest::keyClick(focus, key);
-        }
-        QApplication::processEvents();
+        ASSERT_TRUE(trackByKeys(&main, edit, Qt::Key_Minus, s, c.item, c.keys));
         EXPECT_EQ(sub->geometry(), c.expected);
         EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
         // The keys are the window's own again.
         QTest::keyClick(edit, Qt::Key_Right);
         EXPECT_EQ(sub->geometry(), c.expected);
     }
+}
+
+// A window the window system does not move or size (none does here) is
+// moved and sized by the keys too.
+TEST_F(SkinLifeTest, WindowTheWindowSystemDoesNotMoveIsMovedAndSizedByTheKeys)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        GTEST_SKIP() << "a window system that may move windows itself";
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Clavier"));
+    auto* edit = new QLineEdit(QStringLiteral("1"), &form);
+    edit->move(20, 20);
+    form.resize(300, 160);
+    TSkinnedForm* s = show(form);
+    ASSERT_NE(s, nullptr);
+    const QRect base = form.geometry();
+    edit->setFocus();
+    ASSERT_TRUE(trackByKeys(&form, edit, Qt::Key_Space, s, Qt::Key_D,
+                            {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}));
+    EXPECT_EQ(form.geometry(), base.translated(16, 8));
+    ASSERT_TRUE(trackByKeys(&form, edit, Qt::Key_Space, s, Qt::Key_T,
+                            {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}));
+    EXPECT_EQ(form.geometry(), base.translated(16, 8).adjusted(0, 0, 0, 16));
 }
 
 TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
