@@ -351,6 +351,50 @@ void TSkinStatusBar::DrawSkin(Canvas& dc, const Rect& rect)
     }
 }
 
+namespace
+{
+
+// The edges of the window a grip stands nearest.
+Qt::Edges gripEdges(const QWidget* grip, const QWidget* window)
+{
+    const QPoint middle = grip->mapTo(window, grip->rect().center());
+    return (middle.x() >= window->width() / 2 ? Qt::RightEdge : Qt::LeftEdge) |
+           (middle.y() >= window->height() / 2 ? Qt::BottomEdge : Qt::TopEdge);
+}
+
+} // namespace
+
+bool TSkinSizer::BeforeMessage(QEvent* message)
+{
+    // An MDI child's grip sizes it as its frame does.
+    QWidget* child = Form && Form->mdiRole() == mdChild ? Form->window() : nullptr;
+    if (!child || !Handle || !child->isAncestorOf(Handle))
+        return TSkinPainted::BeforeMessage(message);
+    const auto* mouse = dynamic_cast<const QMouseEvent*>(message);
+    const QPoint global = mouse ? mouse->globalPosition().toPoint() : QPoint();
+    switch (message->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        Form->BeginSizeByHand(gripEdges(Handle, child), global);
+        return false;
+    case QEvent::MouseMove:
+        if (!Form->sizingByHand())
+            break;
+        Form->resizeByHand(global);
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (!Form->sizingByHand() || mouse->button() != Qt::LeftButton)
+            break;
+        Form->resizeByHand(global);
+        Form->EndSizeByHand();
+        return false;
+    default:
+        break;
+    }
+    return TSkinPainted::BeforeMessage(message);
+}
+
 void TSkinSizer::DrawSkin(Canvas& dc, const Rect& rect)
 {
     auto* grip = qobject_cast<QSizeGrip*>(Handle.data());
@@ -361,11 +405,10 @@ void TSkinSizer::DrawSkin(Canvas& dc, const Rect& rect)
     opt.initFrom(grip);
     opt.rect = rect.toQRect();
     // The grip points to the corner it stands in.
-    const QPoint middle = grip->mapTo(grip->window(), grip->rect().center());
-    const bool right = middle.x() >= grip->window()->width() / 2;
-    const bool bottom = middle.y() >= grip->window()->height() / 2;
-    opt.corner = bottom ? (right ? Qt::BottomRightCorner : Qt::BottomLeftCorner)
-                        : (right ? Qt::TopRightCorner : Qt::TopLeftCorner);
+    const Qt::Edges edges = gripEdges(grip, grip->window());
+    const bool right = edges.testFlag(Qt::RightEdge);
+    opt.corner = edges.testFlag(Qt::BottomEdge) ? (right ? Qt::BottomRightCorner : Qt::BottomLeftCorner)
+                                                : (right ? Qt::TopRightCorner : Qt::TopLeftCorner);
     grip->style()->drawControl(QStyle::CE_SizeGrip, &opt, &dc.painter(), grip);
 }
 

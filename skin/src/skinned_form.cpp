@@ -131,10 +131,11 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this] {
         state_ = fsDead;
-        // A maximized MDI child that goes leaves no child maximized.
+        // A maximized MDI child that goes: the area may have maximized the
+        // child it activated next, or be going itself.
         TSkinManager* manager = SkinManager();
         if (mdiRole_ == mdChild && showState_ == ssMaximized && manager && manager->state() != smClosing)
-            manager->SetMDIMaximized(false);
+            manager->SetMDIMaximized(MdiChildMaximizedIn(qobject_cast<QMdiArea*>(manager->mdiClient())));
     });
     if (frameSkinning_) {
         if (QMenuBar* bar = menuBarOf(window); bar && !qobject_cast<QMdiSubWindow*>(window)) {
@@ -142,8 +143,8 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
             menuHeight_ = std::max(bar->sizeHint().height(), QFontMetrics(bar->font()).height() + 7);
             menu_ = std::make_unique<TSkinnedMenu>(this, bar);
             menu_->BuildItems();
-            buildShortcuts();
         }
+        buildShortcuts();
         ReadSkinMetrics();
         fitMdiChildTop();
     } else {
@@ -153,6 +154,8 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
 
 TSkinnedForm::~TSkinnedForm()
 {
+    if (keyTrack_ != ktNone)
+        qApp->removeEventFilter(this);
     timer_.stop();
     if (state_ != fsDead && window_ && state_ != fsClosing && (frameless_ || paletteSaved_))
         Unskin();
@@ -320,6 +323,8 @@ void TSkinnedForm::resizeForSkin()
     const QPoint pos = w->frameGeometry().topLeft();
     const bool visible = w->isVisible();
     const Qt::WindowStates states = w->windowState();
+    if (mdiRole_ == mdChild)
+        mdiLeast_ = w->minimumSizeHint();
     savedFlags_ = w->windowFlags();
     savedMargins_ = w->contentsMargins();
     savedTracking_ = w->hasMouseTracking();
@@ -469,6 +474,7 @@ TSkinSet* TSkinnedForm::data() const
 
 void TSkinnedForm::Unskin()
 {
+    EndKeyTracking(true);
     timer_.stop();
     if (data_)
         data_->HideButtonHint();

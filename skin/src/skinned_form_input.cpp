@@ -149,12 +149,73 @@ void TSkinnedForm::NcLButtonDown(QPoint p)
         pressPoint_ = p;
     } else if (const Qt::Edges edges = edgesOf(hit); edges && window_) {
         QWindow* handle = mdiRole_ == mdChild ? nullptr : window_->windowHandle();
-        if (!handle || !handle->startSystemResize(edges)) {
-            resizeEdges_ = edges;
-            resizeStart_ = window_->mapToGlobal(p);
-            resizeGeometry_ = window_->geometry();
-        }
+        if (!handle || !handle->startSystemResize(edges))
+            BeginSizeByHand(edges, window_->mapToGlobal(p));
     }
+}
+
+QSize TSkinnedForm::leastSizeByHand() const
+{
+    // The window's own minimum, its frame, and room for the caption's
+    // text start and right-hand buttons.
+    QSize least = window_->minimumSize().expandedTo(
+        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
+    if (data_)
+        least = least.expandedTo(QSize(data_->model().Title.LeftWidth + rightButtonsWidth(), 0));
+    // An MDI child: no smaller than the area lets its own children be.
+    if (mdiRole_ == mdChild)
+        least = least.expandedTo(mdiLeast_);
+    return least;
+}
+
+QRect TSkinnedForm::sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const
+{
+    const QSize least = leastSizeByHand();
+    const QSize most = window_->maximumSize();
+    // An MDI child stays within its area (or where it already reaches).
+    constexpr int kFar = 1 << 24;
+    QRect room(-kFar, -kFar, 2 * kFar, 2 * kFar);
+    if (mdiRole_ == mdChild && window_->parentWidget())
+        room = window_->parentWidget()->rect().united(from);
+    // Along one axis, the dragged end between the room and the size
+    // bounds; the least size comes first.
+    const auto axis = [](int start, int end, int d, bool near, bool far, int roomStart, int roomEnd,
+                         int least, int most) {
+        if (near)
+            start = std::min(std::max({start + d, roomStart, end - most}), end - least);
+        if (far)
+            end = std::max(std::min({end + d, roomEnd, start + most}), start + least);
+        return std::pair(start, end);
+    };
+    const auto [left, right] =
+        axis(from.left(), from.right() + 1, delta.x(), edges & Qt::LeftEdge, edges & Qt::RightEdge,
+             room.left(), room.right() + 1, least.width(), most.width());
+    const auto [top, bottom] =
+        axis(from.top(), from.bottom() + 1, delta.y(), edges & Qt::TopEdge, edges & Qt::BottomEdge,
+             room.top(), room.bottom() + 1, least.height(), most.height());
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QPoint TSkinnedForm::movedByHand(QPoint to, QPoint held) const
+{
+    // The window system keeps the mouse within the area while it moves a
+    // child there, and with it the point of the child it holds.
+    const QWidget* area = mdiRole_ == mdChild && window_ ? window_->parentWidget() : nullptr;
+    if (!area)
+        return to;
+    const QRect room = area->rect();
+    const QPoint at = to + held;
+    return to + QPoint(std::clamp(at.x(), room.left(), room.right()) - at.x(),
+                       std::clamp(at.y(), room.top(), room.bottom()) - at.y());
+}
+
+void TSkinnedForm::BeginSizeByHand(Qt::Edges edges, QPoint global)
+{
+    if (!window_)
+        return;
+    resizeEdges_ = edges;
+    resizeStart_ = global;
+    resizeGeometry_ = window_->geometry();
 }
 
 void TSkinnedForm::resizeByHand(QPoint global)
@@ -162,24 +223,7 @@ void TSkinnedForm::resizeByHand(QPoint global)
     QWidget* w = window_;
     if (!w || !resizeEdges_)
         return;
-    const QPoint d = global - resizeStart_;
-    const QRect g0 = resizeGeometry_;
-    // Never smaller than the frame, nor than the window allows.
-    const QSize least = w->minimumSize().expandedTo(
-        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
-    const QSize most = w->maximumSize();
-    const auto span = [](int from, int to, int least, int most) {
-        return std::clamp(to - from, least, most);
-    };
-    QRect g = g0;
-    if (resizeEdges_ & Qt::LeftEdge)
-        g.setLeft(g0.right() + 1 - span(g0.left() + d.x(), g0.right() + 1, least.width(), most.width()));
-    if (resizeEdges_ & Qt::RightEdge)
-        g.setWidth(span(g0.left(), g0.right() + 1 + d.x(), least.width(), most.width()));
-    if (resizeEdges_ & Qt::TopEdge)
-        g.setTop(g0.bottom() + 1 - span(g0.top() + d.y(), g0.bottom() + 1, least.height(), most.height()));
-    if (resizeEdges_ & Qt::BottomEdge)
-        g.setHeight(span(g0.top(), g0.bottom() + 1 + d.y(), least.height(), most.height()));
+    const QRect g = sizedByHand(resizeGeometry_, resizeEdges_, global - resizeStart_);
     if (g != w->geometry())
         w->setGeometry(g);
 }
@@ -300,13 +344,17 @@ void TSkinnedForm::SysCommand(int command)
         w->showNormal();
         break;
     case SC_MOVE:
-        if (w->windowHandle())
-            w->windowHandle()->startSystemMove();
+    case SC_SIZE: {
+        // An MDI child has no window of its own: moved or sized by the keys
+        // here, as the window system would.
+        QWindow* handle = mdiRole_ == mdChild ? nullptr : w->windowHandle();
+        const bool system =
+            handle && (command == SC_MOVE ? handle->startSystemMove()
+                                          : handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge));
+        if (!system)
+            BeginKeyTracking(command == SC_MOVE ? ktMove : ktSize);
         break;
-    case SC_SIZE:
-        if (w->windowHandle())
-            w->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
-        break;
+    }
     case SC_CONTEXTHELP:
         QWhatsThis::enterWhatsThisMode();
         break;
@@ -315,6 +363,113 @@ void TSkinnedForm::SysCommand(int command)
     }
     refreshShowState();
     w->update();
+}
+
+void TSkinnedForm::BeginKeyTracking(int kind)
+{
+    if (!window_ || keyTrack_ != ktNone)
+        return;
+    keyTrack_ = kind;
+    keyFrom_ = window_->geometry();
+    keyEdges_ = {};
+    keyDelta_ = QPoint();
+    // Every key and click of the program comes here until it ends.
+    qApp->installEventFilter(this);
+    setFrameCursor(Qt::SizeAllCursor);
+}
+
+void TSkinnedForm::EndKeyTracking(bool keep)
+{
+    if (keyTrack_ == ktNone)
+        return;
+    keyTrack_ = ktNone;
+    qApp->removeEventFilter(this);
+    if (!window_)
+        return;
+    if (!keep && window_->geometry() != keyFrom_)
+        window_->setGeometry(keyFrom_);
+    if (window_)
+        setFrameCursor(Qt::ArrowCursor);
+}
+
+void TSkinnedForm::keyTrackStep(int key)
+{
+    constexpr int kStep = 8;
+    const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+    const int sign = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 1;
+    const QPoint step = across ? QPoint(sign * kStep, 0) : QPoint(0, sign * kStep);
+    if (keyTrack_ == ktMove) {
+        // Held by the caption's middle.
+        const QPoint held(keyFrom_.width() / 2, borders_.top / 2);
+        const QPoint to = movedByHand(keyFrom_.topLeft() + keyDelta_ + step, held);
+        keyDelta_ = to - keyFrom_.topLeft();
+        window_->move(to);
+        return;
+    }
+    // The first arrow along an axis picks the edge that follows the next.
+    const Qt::Edges axis = across ? Qt::LeftEdge | Qt::RightEdge : Qt::TopEdge | Qt::BottomEdge;
+    if (!(keyEdges_ & axis)) {
+        keyEdges_ |=
+            across ? (sign < 0 ? Qt::LeftEdge : Qt::RightEdge) : (sign < 0 ? Qt::TopEdge : Qt::BottomEdge);
+        return;
+    }
+    const QRect g = sizedByHand(keyFrom_, keyEdges_, keyDelta_ + step);
+    // Held back by the bounds as the mouse would be.
+    keyDelta_ = QPoint(keyEdges_ & Qt::LeftEdge ? g.left() - keyFrom_.left() : g.right() - keyFrom_.right(),
+                       keyEdges_ & Qt::TopEdge ? g.top() - keyFrom_.top() : g.bottom() - keyFrom_.bottom());
+    if (g != window_->geometry())
+        window_->setGeometry(g);
+}
+
+bool TSkinnedForm::keyTrackEvent(QObject* watched, QEvent* event)
+{
+    if (!window_) {
+        EndKeyTracking(true);
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The key comes as a key press, to here.
+        event->accept();
+        return true;
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            EndKeyTracking(true);
+            break;
+        case Qt::Key_Escape:
+            EndKeyTracking(false);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            keyTrackStep(static_cast<QKeyEvent*>(event)->key());
+            break;
+        default:
+            break;
+        }
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click ends it where it is.
+        EndKeyTracking(true);
+        return true;
+    case QEvent::Hide:
+        if (watched == window_)
+            EndKeyTracking(true);
+        return false;
+    case QEvent::ApplicationStateChange:
+        // Another program taken to: it ends where it is.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            EndKeyTracking(true);
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TSkinnedForm::buildSystemMenu()
@@ -384,6 +539,30 @@ void TSkinnedForm::ShowSystemMenu(QPoint screen)
     sysMenu_->popup(screen);
 }
 
+bool TSkinnedForm::KeyMenu(QChar key)
+{
+    TSkinManager* manager = SkinManager();
+    TSkinnedForm* target = this;
+    if (key == QLatin1Char(' ') && mdiRole_ == mdChild) {
+        // The frame's system menu, as from the frame itself.
+        target = manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(manager->mdiFrame())) : nullptr;
+    } else if (key == QLatin1Char('-')) {
+        // The active MDI child's: from the child, or from its frame.
+        QMdiArea* area = mdiRole_ == mdFrame ? mdiClient() : nullptr;
+        QWidget* child = area ? area->activeSubWindow() : nullptr;
+        if (mdiRole_ == mdFrame)
+            target = child && manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(child)) : nullptr;
+        else if (mdiRole_ != mdChild)
+            target = nullptr;
+    }
+    if (!target || !target->window_ || target->state_ != fsSkinned || target->borderKind_ == bkNone ||
+        !(target->captionFlags_ & cfSysMenu))
+        return false;
+    QWidget* w = target->window_;
+    target->ShowSystemMenu(w->mapToGlobal(w->contentsRect().topLeft()));
+    return true;
+}
+
 void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
 {
     // Only the resize edges change the cursor; the window's own comes back elsewhere.
@@ -398,6 +577,8 @@ void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
 
 bool TSkinnedForm::mouseEvent(QMouseEvent* e)
 {
+    if (keyTrack_ != ktNone)
+        return false;
     const QPoint p = e->position().toPoint();
     // A minimized window is all frame.
     const bool inFrame =
@@ -424,7 +605,7 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
                     return true;
                 }
                 movingByHand_ = true;
-                window_->move(window_->pos() + p - pressPoint_);
+                window_->move(movedByHand(window_->pos() + p - pressPoint_, pressPoint_));
             }
             return true;
         }
@@ -481,16 +662,25 @@ void TSkinnedForm::releaseShortcuts()
 void TSkinnedForm::buildShortcuts()
 {
     releaseShortcuts();
-    if (!menu_ || !window_)
+    // An MDI child's keys reach its frame's shortcuts.
+    if (!window_ || mdiRole_ == mdChild)
         return;
     // Window shortcuts: they come before the focused child (a line edit
-    // would take Alt+letter as text).
+    // would take Alt+letter as text, and keeps Alt+Space).
     const auto add = [this](const QKeySequence& keys, const std::function<void()>& open) {
         auto* shortcut = new QShortcut(keys, window_);
         connect(shortcut, &QShortcut::activated, this, open);
         connect(shortcut, &QShortcut::activatedAmbiguously, this, open);
         shortcuts_.append(shortcut);
     };
+    for (const QChar key : {QLatin1Char(' '), QLatin1Char('-')})
+        add(QKeySequence(Qt::ALT | (key == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_Minus)), [this, key] {
+            const Call call(this);
+            if (!menuTracking_)
+                KeyMenu(key);
+        });
+    if (!menu_)
+        return;
     QList<QChar> keys;
     for (const auto& item : menu_->items()) {
         const QChar key = AcceleratorOf(item->caption);
@@ -575,6 +765,13 @@ void TSkinnedForm::reloadMenuIfDue()
     window_->update();
 }
 
+bool TSkinnedForm::shownStateChanged(const QEvent* event) const
+{
+    constexpr Qt::WindowStates shown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const Qt::WindowStates old = static_cast<const QWindowStateChangeEvent*>(event)->oldState();
+    return window_ && ((old ^ window_->windowState()) & shown) != 0;
+}
+
 bool TSkinnedForm::mdiChildEvent(QEvent* event)
 {
     painting_ = true;
@@ -582,6 +779,13 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
     painting_ = false;
     if (!window_)
         return true;
+    // Made active or inactive only: the area may be carrying the maximized
+    // state to the child it activates, which it looks for afterwards.
+    if (event->type() == QEvent::WindowStateChange && !shownStateChanged(event)) {
+        refreshMdiChildActive();
+        applyFrameMargins();
+        return true;
+    }
     if (event->type() == QEvent::WindowStateChange) {
         refreshShowState();
         setMdiIconic(showState_ == ssMinimized);
@@ -589,8 +793,9 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
             return true;
         refreshMdiChildActive();
         TSkinManager* manager = SkinManager();
-        if (manager && showState_ != ssMinimized)
-            manager->SetMDIMaximized(showState_ == ssMaximized);
+        // Minimized from maximized too: the flag follows the area's children.
+        if (const auto* sub = qobject_cast<const QMdiSubWindow*>(window_.data()); manager && sub)
+            manager->SetMDIMaximized(MdiChildMaximizedIn(sub->mdiArea()));
         if (!window_)
             return true;
         // The flag was already set or cleared by another child.
@@ -623,6 +828,8 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
 
 bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (keyTrack_ != ktNone && keyTrackEvent(watched, event))
+        return true;
     if (mdiArea_ && (watched == mdiArea_ || watched == mdiViewport_))
         return mdiClientEvent(watched, event);
     if (watched != window_) {
@@ -759,10 +966,8 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
-        if (k->modifiers() == Qt::AltModifier && k->key() == Qt::Key_Space) {
-            ShowSystemMenu(window_->mapToGlobal(window_->contentsRect().topLeft()));
-            return true;
-        }
+        if (k->modifiers() == Qt::AltModifier && (k->key() == Qt::Key_Space || k->key() == Qt::Key_Minus))
+            return KeyMenu(k->key() == Qt::Key_Space ? QLatin1Char(' ') : QLatin1Char('-'));
         return false;
     }
     case QEvent::MouseMove:

@@ -15,8 +15,20 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
+#include <algorithm>
+
 namespace skin
 {
+
+bool TSkinnedForm::MdiChildMaximizedIn(const QMdiArea* area)
+{
+    if (!area)
+        return false;
+    const QList<QMdiSubWindow*> children = area->subWindowList();
+    return std::any_of(children.begin(), children.end(), [](const QMdiSubWindow* s) {
+        return s->isVisible() && s->isMaximized() && !s->isMinimized();
+    });
+}
 
 QMdiArea* TSkinnedForm::mdiClient() const
 {
@@ -135,11 +147,8 @@ void TSkinnedForm::mdiChildGone()
     QMdiArea* area = mdiClient();
     if (!area || !window_ || !data_)
         return;
-    bool maximized = false;
-    for (const QMdiSubWindow* s : area->subWindowList())
-        maximized = maximized || (s->isVisible() && s->isMaximized());
     if (TSkinManager* manager = SkinManager())
-        manager->SetMDIMaximized(maximized);
+        manager->SetMDIMaximized(MdiChildMaximizedIn(area));
     if (!window_ || !data_)
         return;
     // The child's title and buttons go from the caption and the bar.
@@ -209,6 +218,9 @@ void TSkinnedForm::setMdiIconic(bool on)
         return;
     }
     const Qt::WindowStates states = sub->windowState();
+    // Skinned while minimized: its least size in the area's frame, once out.
+    if (mdiLeast_.isEmpty() && !sub->isMinimized())
+        mdiLeast_ = sub->minimumSizeHint();
     sub->setWindowFlags(savedFlags_ | Qt::FramelessWindowHint);
     if (!guard)
         return;

@@ -53,7 +53,9 @@ void TSkinnedForm::SetFrameRegion()
         (!mdiFramed_ || showState_ != ssNormal || (manager && manager->mdiMaximized())))
         return;
     const QSize size = window_->size();
-    if (size == regionSize_ && state_ != fsChangingSkin)
+    // The sub-window drops its mask whenever it lays itself out, at the
+    // same size too.
+    if (size == regionSize_ && state_ != fsChangingSkin && mdiRole_ != mdChild)
         return;
     regionSize_ = size;
     const TSkinModel& m = data_->model();

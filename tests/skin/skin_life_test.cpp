@@ -2,13 +2,13 @@
 // widget kind is shown, resized, re-fonted, re-themed, skinned off and on,
 // given a new skin file, and deleted before or after its skin data; modal
 // dialogs run skinned; handlers switch skinning off and pump events.
+#include "rewritten_skin.h"
 #include "skin/skin_draw.h"
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
 #include "skin/skin_widgets.h"
 #include "skin/skinned_form.h"
 #include "skin/skinned_menu.h"
-#include "skinpack/container_writer.h"
 #include "test_time.h"
 
 #include <QApplication>
@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -214,6 +215,16 @@ protected:
             },
             kWaitMs);
         return skinned ? skinnerOf(&w) : nullptr;
+    }
+    // Shows the frame at 700 x 520: the MDI child's skinner once skinned.
+    TSkinnedForm* showWithChild(QMainWindow& main, const QMdiSubWindow* sub)
+    {
+        main.resize(700, 520);
+        if (!show(main))
+            return nullptr;
+        const bool skinned =
+            QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs);
+        return skinned ? skinnerOf(sub) : nullptr;
     }
     bool skinningOff(const QWidget& w)
     {
@@ -415,7 +426,8 @@ TEST_F(SkinLifeTest, FormDeletedFirstThenTheSkinData)
 
 // A skinned MDI child lives through being shown, resized, re-fonted,
 // themed, maximised and restored inside a nested event loop, and deleted
-// before or after its area and main window.
+// before or after its area and main window, while moved or sized by the
+// keys.
 TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInEitherOrder)
 {
     enum class End { ChildFirst, MainWhileMaximized, MainWhileMinimized };
@@ -516,6 +528,9 @@ TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInE
         QApplication::processEvents();
 
         if (childFirst) {
+            // Moved by the keys as it goes.
+            skinnerOf(sub)->SysCommand(SC_MOVE);
+            EXPECT_EQ(skinnerOf(sub)->keyTracking(), ktMove);
             delete sub.data();
             QApplication::processEvents();
             (void)main->grab();
@@ -532,9 +547,17 @@ TEST_F(SkinLifeTest, MdiChildLivesThroughResizeFontThemeNestedLoopAndDeletionInE
             sub->showMinimized();
             QApplication::processEvents();
             ASSERT_TRUE(skinnerOf(sub) && skinnerOf(sub)->mdiIconic());
+            // Sized by the keys as its main window goes.
+            skinnerOf(sub)->SysCommand(SC_SIZE);
+            EXPECT_EQ(skinnerOf(sub)->keyTracking(), ktSize);
             delete main;
             EXPECT_TRUE(sub.isNull());
         }
+        // The keys are the program's again.
+        QLineEdit after(QStringLiteral("ab"));
+        after.setCursorPosition(0);
+        QTest::keyClick(&after, Qt::Key_Right);
+        EXPECT_EQ(after.cursorPosition(), 1);
         QApplication::processEvents();
         manager_->PurgeForms();
         EXPECT_EQ(manager_->formCount(), 0);
@@ -925,6 +948,163 @@ TEST_F(SkinLifeTest, AltLetterInAnMdiChildOpensTheFramesMenu)
     EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
 }
 
+// Alt+Space in an MDI child opens the frame's system menu at the frame's
+// client origin, and Alt+"-" the child's own, the child normal or maximised.
+TEST_F(SkinLifeTest, AltSpaceInAnMdiChildOpensTheFramesSystemMenuAndAltMinusTheChilds)
+{
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximised" : "normal");
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Lecteurs"));
+        main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+        auto* area = new QMdiArea;
+        main.setCentralWidget(area);
+        auto* edit = new QLineEdit(QStringLiteral("1"));
+        QMdiSubWindow* sub = area->addSubWindow(edit);
+        sub->setWindowTitle(QStringLiteral("Lecteur"));
+        sub->resize(260, 160);
+        main.resize(600, 420);
+        TSkinnedForm* frame = show(main);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
+        area->setActiveSubWindow(sub);
+        if (maximized)
+            sub->showMaximized();
+        edit->setFocus();
+        QWidget* opened =
+            PopupOpenedBy([&] { QTest::keyClick(edit, Qt::Key_Space, Qt::AltModifier); }, &main, edit);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened, frame->systemMenu()) << "the frame's system menu";
+        EXPECT_EQ(opened->pos(), main.mapToGlobal(main.contentsRect().topLeft()));
+        opened = PopupOpenedBy([&] { QTest::keyClick(edit, Qt::Key_Minus, Qt::AltModifier); }, &main, edit);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened, skinnerOf(sub)->systemMenu()) << "the child's system menu";
+        EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
+    }
+}
+
+// Opens the system menu of `form` by Alt+`menuKey` in `window` whose focus is
+// on `focus`, chooses the item of accelerator `item`, then presses `keys`;
+// false when the menu or the move or resize by the keys does not come.
+bool trackByKeys(QWidget* window, QWidget* focus, Qt::Key menuKey, const TSkinnedForm* form, Qt::Key item,
+                 const QList<Qt::Key>& keys)
+{
+    // A drop-down before may have left the window inactive here.
+    QApplication::setActiveWindow(window);
+    focus->setFocus();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == window && focus->hasFocus(); },
+                         kWaitMs))
+        return false;
+    QTest::keyClick(focus, menuKey, Qt::AltModifier);
+    QWidget* menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                menu = QApplication::activePopupWidget();
+                return menu != nullptr && menu == form->systemMenu();
+            },
+            kWaitMs))
+        return false;
+    QTest::keyClick(menu, item);
+    // The command comes once the menu has closed.
+    if (!QTest::qWaitFor(
+            [&] {
+                return !QApplication::activePopupWidget() &&
+                       form->window()->cursor().shape() == Qt::SizeAllCursor;
+            },
+            kWaitMs))
+        return false;
+    for (const Qt::Key key : keys)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->window(), key);
+    QApplication::processEvents();
+    return true;
+}
+
+// "Déplacer" and "Taille" chosen by keys in an MDI child's system menu: the
+// arrow keys move the child, or the edges the first arrows chose, 8 pixels a
+// press, within the area; Return keeps the result, Escape puts the child
+// back.
+TEST_F(SkinLifeTest, MdiChildMovesAndSizesByItsSystemMenusKeys)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* edit = new QLineEdit(QStringLiteral("1"));
+    QMdiSubWindow* sub = area->addSubWindow(edit);
+    sub->setWindowTitle(QStringLiteral("Lecteur"));
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
+    const QRect base(120, 90, 260, 164);
+    const QRect room = area->viewport()->rect();
+    using Keys = QList<Qt::Key>;
+    struct Case {
+        const char* name;
+        Qt::Key item; // its accelerator
+        Keys keys;
+        QRect expected;
+    };
+    const QList<Qt::Key> farRight(60, Qt::Key_Right);
+    const Case cases[] = {
+        {"moved, kept by Return",
+         Qt::Key_D,
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return},
+         base.translated(24, 8)},
+        {"moved, put back by Escape", Qt::Key_D, {Qt::Key_Left, Qt::Key_Up, Qt::Key_Escape}, base},
+        {"sized by the right and bottom edges",
+         Qt::Key_T,
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+         base.adjusted(0, 0, 16, 8)},
+        {"sized by the left edge",
+         Qt::Key_T,
+         {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Return},
+         base.adjusted(-16, 0, 0, 0)},
+        {"sized by the top edge, shrinking",
+         Qt::Key_T,
+         {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return},
+         base.adjusted(0, 8, 0, 0)},
+        {"sized, put back by Escape", Qt::Key_T, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Escape}, base},
+        {"sized to the area's edge", Qt::Key_T, Keys{Qt::Key_Right} + farRight + Keys{Qt::Key_Return},
+         QRect(base.topLeft(), QPoint(room.right(), base.bottom()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sub->setGeometry(base);
+        area->setActiveSubWindow(sub);
+        edit->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(sub->geometry(), base);
+        ASSERT_TRUE(trackByKeys(&main, edit, Qt::Key_Minus, s, c.item, c.keys));
+        EXPECT_EQ(sub->geometry(), c.expected);
+        EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the edit took no key";
+        // The keys are the window's own again.
+        QTest::keyClick(edit, Qt::Key_Right);
+        EXPECT_EQ(sub->geometry(), c.expected);
+    }
+}
+
+// A window the window system does not move or size (none does here) is
+// moved and sized by the keys too.
+TEST_F(SkinLifeTest, WindowTheWindowSystemDoesNotMoveIsMovedAndSizedByTheKeys)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        GTEST_SKIP() << "a window system that may move windows itself";
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Clavier"));
+    auto* edit = new QLineEdit(QStringLiteral("1"), &form);
+    edit->move(20, 20);
+    form.resize(300, 160);
+    TSkinnedForm* s = show(form);
+    ASSERT_NE(s, nullptr);
+    const QRect base = form.geometry();
+    edit->setFocus();
+    ASSERT_TRUE(trackByKeys(&form, edit, Qt::Key_Space, s, Qt::Key_D,
+                            {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}));
+    EXPECT_EQ(form.geometry(), base.translated(16, 8));
+    ASSERT_TRUE(trackByKeys(&form, edit, Qt::Key_Space, s, Qt::Key_T,
+                            {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}));
+    EXPECT_EQ(form.geometry(), base.translated(16, 8).adjusted(0, 0, 0, 16));
+}
+
 TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
 {
     QWidget form;
@@ -994,6 +1174,44 @@ TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
     }
 }
 
+// Drags with the left button from a point of the widget by `drag`, through
+// the middle of the way.
+void mouseDrag(QWidget* w, QPoint at, QPoint drag)
+{
+    const QPoint globalEnd = w->mapToGlobal(at) + drag;
+    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    QTest::mouseMove(w, at + drag / 2);
+    QTest::mouseMove(w, w->mapFromGlobal(globalEnd));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(globalEnd));
+    QApplication::processEvents();
+}
+
+// Places a skinned MDI child at `from`, then drags its frame with the mouse
+// from near `at` its size, a point of that hit code, by `drag`; false when
+// the child is not placed or no point there has the hit code.
+bool dragFrame(QMdiSubWindow* sub, const TSkinnedForm* s, const QRect& from, int hit,
+               const std::function<QPoint(QSize)>& at, QPoint drag)
+{
+    sub->setGeometry(from);
+    QApplication::processEvents();
+    if (sub->geometry() != from)
+        return false;
+    const QPoint start = at(sub->size());
+    // Near the edge, a point of the window's shape (its corners may be cut
+    // away); not (0, 0), which QTest takes for the centre.
+    const QPoint inwards(drag.x() > 0 ? -1 : 1, drag.y() > 0 ? -1 : 1);
+    QPoint p = start;
+    const auto usable = [&](QPoint q) {
+        return !q.isNull() && s->HitTest(q) == hit && (sub->mask().isEmpty() || sub->mask().contains(q));
+    };
+    for (int k = 0; k < 16 * 16 && !usable(p); ++k)
+        p = start + QPoint(inwards.x() * (k % 16), inwards.y() * (k / 16));
+    if (!usable(p))
+        return false;
+    mouseDrag(sub, p, drag);
+    return true;
+}
+
 // A skinned MDI child is resized by each of its borders and corners, as an
 // unskinned one is by its own frame: the dragged sides follow the mouse.
 TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
@@ -1003,11 +1221,8 @@ TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
     main.setCentralWidget(area);
     QMdiSubWindow* sub = area->addSubWindow(new QLabel(QStringLiteral("lecteur")));
     sub->setWindowTitle(QStringLiteral("Lecteur 1"));
-    main.resize(700, 520);
-    ASSERT_NE(show(main), nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return skinnerOf(sub) && skinnerOf(sub)->state() == fsSkinned; }, kWaitMs));
-    TSkinnedForm* s = skinnerOf(sub);
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
     const QRect base(120, 90, 260, 164);
     struct Case {
         const char* name;
@@ -1030,27 +1245,7 @@ TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sub->setGeometry(base);
-        QApplication::processEvents();
-        ASSERT_EQ(sub->geometry(), base);
-        // Near the edge, a point of the window's shape (its corners may be
-        // cut away); not (0, 0), which QTest takes for the centre.
-        const QPoint inwards(c.drag.x() > 0 ? -1 : 1, c.drag.y() > 0 ? -1 : 1);
-        const QPoint start = c.at(sub->size());
-        QPoint at = start;
-        const auto usable = [&](QPoint q) {
-            return !q.isNull() && s->HitTest(q) == c.hit &&
-                   (sub->mask().isEmpty() || sub->mask().contains(q));
-        };
-        for (int k = 0; k < 16 * 16 && !usable(at); ++k)
-            at = start + QPoint(inwards.x() * (k % 16), inwards.y() * (k / 16));
-        ASSERT_TRUE(usable(at));
-        const QPoint globalEnd = sub->mapToGlobal(at) + c.drag;
-        QTest::mousePress(sub, Qt::LeftButton, {}, at);
-        QTest::mouseMove(sub, at + c.drag / 2);
-        QTest::mouseMove(sub, sub->mapFromGlobal(globalEnd));
-        QTest::mouseRelease(sub, Qt::LeftButton, {}, sub->mapFromGlobal(globalEnd));
-        QApplication::processEvents();
+        ASSERT_TRUE(dragFrame(sub, s, base, c.hit, c.at, c.drag));
         QRect expected = base;
         const bool left = c.hit == HTLEFT || c.hit == HTTOPLEFT || c.hit == HTBOTTOMLEFT;
         const bool right = c.hit == HTRIGHT || c.hit == HTTOPRIGHT || c.hit == HTBOTTOMRIGHT;
@@ -1068,6 +1263,141 @@ TEST_F(SkinLifeTest, MdiChildIsResizedByEachBorderAndCorner)
         // A move after the release resizes nothing.
         QTest::mouseMove(sub, QPoint(sub->width() / 2, sub->height() / 2));
         EXPECT_EQ(sub->geometry(), expected);
+    }
+}
+
+// A skinned MDI child dragged by its frame or its size grip far past the
+// area's edges, or far below its width, stops as an unskinned one does: at
+// the area's edge, and no smaller than the area lets its own children be,
+// with room for its caption's icon, text and buttons. Moved by its caption,
+// it keeps the point held within the area.
+TEST_F(SkinLifeTest, MdiChildResizedByHandStaysWithinTheAreaAndUsable)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    // A label, and a size grip in the corner.
+    const auto client = [](QSizeGrip** grip) {
+        auto* w = new QWidget;
+        auto* grid = new QGridLayout(w);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("lecteur")), 0, 0);
+        *grip = new QSizeGrip(w);
+        grid->addWidget(*grip, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+        return w;
+    };
+    QSizeGrip* grip = nullptr;
+    QMdiSubWindow* sub = area->addSubWindow(client(&grip));
+    sub->setWindowTitle(QStringLiteral("Lecteur 1"));
+    // The same, left plain: the area's own minimum for its children.
+    QSizeGrip* plainGrip = nullptr;
+    QMdiSubWindow* plain = area->addSubWindow(client(&plainGrip));
+    plain->setProperty("Tag", 99);
+    plain->setWindowTitle(QStringLiteral("Lecteur 2"));
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(skinnerOf(plain), nullptr);
+    plain->setGeometry(400, 300, 200, 120);
+    const QSize least = plain->minimumSizeHint();
+    const QRect base(120, 90, 260, 164);
+    const QRect room = area->viewport()->rect();
+    struct Case {
+        const char* name;
+        int hit;
+        std::function<QPoint(QSize)> at;
+        QPoint drag;
+        std::function<QRect()> expected;
+    };
+    const auto right = [](QSize z) { return QPoint(z.width() - 1, z.height() / 2); };
+    const auto bottom = [](QSize z) { return QPoint(z.width() / 2, z.height() - 1); };
+    const auto left = [](QSize z) { return QPoint(0, z.height() / 2); };
+    const auto top = [](QSize z) { return QPoint(z.width() / 2, 0); };
+    const auto corner = [](QSize z) { return QPoint(z.width() - 1, z.height() - 1); };
+    const Case cases[] = {
+        {"bottom far down",
+         HTBOTTOM,
+         bottom,
+         {0, 600},
+         [&] { return QRect(base.topLeft(), QPoint(base.right(), room.bottom())); }},
+        {"right far right",
+         HTRIGHT,
+         right,
+         {900, 0},
+         [&] { return QRect(base.topLeft(), QPoint(room.right(), base.bottom())); }},
+        {"left far left",
+         HTLEFT,
+         left,
+         {-600, 0},
+         [&] { return QRect(QPoint(0, base.top()), base.bottomRight()); }},
+        {"top far up",
+         HTTOP,
+         top,
+         {0, -600},
+         [&] { return QRect(QPoint(base.left(), 0), base.bottomRight()); }},
+        {"corner far out",
+         HTBOTTOMRIGHT,
+         corner,
+         {900, 600},
+         [&] { return QRect(base.topLeft(), room.bottomRight()); }},
+        {"right far left",
+         HTRIGHT,
+         right,
+         {-600, 0},
+         [&] { return QRect(base.topLeft(), QSize(least.width(), base.height())); }},
+        {"left far right",
+         HTLEFT,
+         left,
+         {600, 0},
+         [&] { return QRect(QPoint(base.right() + 1 - least.width(), base.top()), base.bottomRight()); }},
+        {"bottom far up",
+         HTBOTTOM,
+         bottom,
+         {0, -600},
+         [&] { return QRect(base.topLeft(), QSize(base.width(), least.height())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dragFrame(sub, s, base, c.hit, c.at, c.drag));
+        EXPECT_EQ(sub->geometry(), c.expected());
+        EXPECT_TRUE(room.contains(sub->geometry()));
+        // Usable: every caption button inside the caption, right of the
+        // window menu and the text's start.
+        sub->repaint();
+        const int textStart = set_->model().Title.LeftWidth;
+        for (const auto& b : s->captionButtons()) {
+            if (!b->visible || b->bitmap.isNull())
+                continue;
+            const QRect r = b->rect.toQRect();
+            EXPECT_TRUE(QRect(QPoint(0, 0), sub->size()).contains(r)) << b->element->Action;
+            if (b->element->Align == 1)
+                EXPECT_GE(r.left(), textStart) << b->element->Action;
+        }
+    }
+
+    // Moved by its caption far out: the point held stays in the area.
+    for (const QPoint drag : {QPoint(-900, -600), QPoint(900, 600)}) {
+        SCOPED_TRACE(drag.x());
+        sub->setGeometry(base);
+        QApplication::processEvents();
+        const QPoint held(sub->width() / 2, s->borders().top / 2);
+        ASSERT_EQ(s->HitTest(held), HTCAPTION);
+        mouseDrag(sub, held, drag);
+        EXPECT_EQ(sub->size(), base.size());
+        EXPECT_TRUE(room.contains(sub->mapToParent(held))) << sub->x() << " " << sub->y();
+    }
+
+    // Its size grip: the same bounds.
+    ASSERT_NE(s->FindSkinControl(grip), nullptr);
+    for (const QPoint drag : {QPoint(900, 600), QPoint(-600, -600)}) {
+        SCOPED_TRACE(drag.x());
+        sub->setGeometry(base);
+        QApplication::processEvents();
+        mouseDrag(grip, grip->rect().center(), drag);
+        EXPECT_TRUE(room.contains(sub->geometry()))
+            << sub->geometry().right() << " " << sub->geometry().bottom();
+        EXPECT_GE(sub->width(), least.width());
+        EXPECT_GE(sub->height(), least.height());
+        EXPECT_EQ(sub->pos(), base.topLeft());
     }
 }
 
@@ -1128,23 +1458,6 @@ TEST_F(SkinLifeTest, MenuBarReplacedUnderAnOpenDropDown)
         main.repaint();
         (void)main.grab();
     }
-}
-
-// Our skin, each of its files passed through `edit` (name, bytes).
-QByteArray rewrittenSkin(const std::function<void(const QString&, QByteArray&)>& edit)
-{
-    QList<skinpack::SkinEntry> entries;
-    const QDir folder(QStringLiteral(SKIN_FOLDER));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        QFile f(folder.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray bytes = f.readAll();
-        edit(name, bytes);
-        entries.append({name, bytes});
-    }
-    const auto container = skinpack::WriteContainer(entries);
-    return container ? skinpack::PackSkinFile(*container) : QByteArray();
 }
 
 // Our skin with a caption `taller` pixels higher.

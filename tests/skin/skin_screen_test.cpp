@@ -6,10 +6,12 @@
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
 
+#include "rewritten_skin.h"
 #include "test_time.h"
 #include "x_display.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,8 +108,9 @@ std::optional<QPoint> buttonAt(const TSkinnedForm* s, std::initializer_list<int>
 
 // Maximising, restoring, minimising and closing children, by their caption
 // buttons, by the frame's bar and by the program, activating another and
-// renaming the maximised one: each time the frame on screen shows the
-// caption and the bar's buttons that go with the children's states.
+// renaming the maximised one (closed, the child left takes its maximised
+// place): each time the frame on screen shows the caption and the bar's
+// buttons that go with the children's states.
 TEST_F(SkinScreenTest, MdiFrameOnScreenFollowsItsChildren)
 {
     QMainWindow main;
@@ -187,7 +191,12 @@ TEST_F(SkinScreenTest, MdiFrameOnScreenFollowsItsChildren)
          [&] {
              clickBar({caMdiClose, caMdiClose2});
          },
-         [&] { return two.isNull(); }, QString()},
+         [&] { return two.isNull() && one->isMaximized(); }, QStringLiteral("Console - [Lecteur 1 bis]")},
+        {"the one left, maximised in its place, restored by the bar's button",
+         [&] {
+             clickBar({caMdiRestore, caMdiRestore2});
+         },
+         [&] { return !one->isMaximized(); }, console},
         {"minimised by its caption button",
          [&] {
              clickChild(one, {caMinimize, caMinimize2});
@@ -208,6 +217,227 @@ TEST_F(SkinScreenTest, MdiFrameOnScreenFollowsItsChildren)
             EXPECT_EQ(frame->captionText(), step.caption);
         }
         EXPECT_TRUE(screenShows(&main, strip)) << "the frame's caption and bar on screen";
+    }
+}
+
+// A child's client: one colour all over, able to take the focus.
+QWidget* colouredClient(const QColor& colour)
+{
+    auto* w = new QWidget;
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setFocusPolicy(Qt::StrongFocus);
+    return w;
+}
+
+// Three coloured children in the area of a skinned frame with a menu bar.
+struct MdiFrame {
+    QMainWindow main;
+    QMdiArea* area = new QMdiArea;
+    QList<QPointer<QMdiSubWindow>> children;
+    QList<QColor> colours{QColor(200, 40, 40), QColor(40, 160, 40), QColor(40, 60, 200)};
+
+    MdiFrame()
+    {
+        main.setWindowTitle(QStringLiteral("Console"));
+        main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+        main.setCentralWidget(area);
+        for (int i = 0; i < colours.size(); ++i) {
+            QMdiSubWindow* s = area->addSubWindow(colouredClient(colours[i]));
+            s->setWindowTitle(QStringLiteral("Lecteur %1").arg(i + 1));
+            s->setGeometry(10 + 230 * i, 10 + 20 * i, 220, 150);
+            children.append(s);
+        }
+        main.setGeometry(40, 40, 720, 520);
+    }
+    // Shows the frame; true once it and its children are skinned.
+    bool show(const std::function<bool(const QWidget*)>& skinned)
+    {
+        main.show();
+        QApplication::setActiveWindow(&main);
+        return QTest::qWaitFor(
+            [&] {
+                return skinned(&main) && std::all_of(children.begin(), children.end(),
+                                                     [&](const auto& s) { return skinned(s); });
+            },
+            kWaitMs);
+    }
+    // The part of the frame a child covers, in the frame's coordinates.
+    QRect partOf(const QMdiSubWindow* s) const { return QRect(s->mapTo(&main, QPoint(0, 0)), s->size()); }
+};
+
+// Carried from the maximised child to the one activated next, by the
+// program, by Ctrl+Tab or as the maximised one closes: the newly active
+// child fills the area on screen, the others stay normal.
+TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MdiFrame&)> activate;
+    };
+    const Case cases[] = {
+        {"by the program", [](MdiFrame& f) { f.area->setActiveSubWindow(f.children[2]); }},
+        {"by the next child", [](MdiFrame& f) { f.area->activateNextSubWindow(); }},
+        {"by closing the maximised one", [](MdiFrame& f) { f.children[0]->close(); }},
+        {"by the bar's close button",
+         [this](MdiFrame& f) {
+             std::optional<QPoint> at;
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     return (at = buttonAt(skinnerOf(&f.main), {caMdiClose, caMdiClose2}, true)).has_value();
+                 },
+                 kWaitMs));
+             QTest::mouseClick(&f.main, Qt::LeftButton, {}, *at);
+         }},
+        {"by Ctrl+Tab",
+         [](MdiFrame& f) {
+             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.area;
+             QTest::keyPress(focus, Qt::Key_Control);
+             QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+             QTest::keyRelease(focus, Qt::Key_Control);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        QMdiSubWindow* first = f.children[0];
+        f.area->setActiveSubWindow(first);
+        first->widget()->setFocus();
+        first->showMaximized();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return first->isMaximized() && manager_->mdiMaximized(); }, kWaitMs));
+
+        c.activate(f);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return f.area->activeSubWindow() && f.area->activeSubWindow() != first; }, kWaitMs));
+        QMdiSubWindow* active = f.area->activeSubWindow();
+        // Where no normal child is.
+        const QPoint centre = f.area->mapTo(&f.main, f.area->rect().bottomRight() - QPoint(20, 20));
+        const QColor colour = f.colours[static_cast<int>(f.children.indexOf(active))];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(&f.main).pixelColor(centre) == colour; }, kWaitMs))
+            << "the newly active child fills the area on screen";
+        for (const auto& s : f.children)
+            if (s)
+                EXPECT_EQ(s->isMaximized(), s == active) << s->windowTitle().toStdString();
+        EXPECT_TRUE(manager_->mdiMaximized());
+        EXPECT_EQ(skinnerOf(&f.main)->captionText().toStdString(),
+                  QStringLiteral("Console - [%1]").arg(active->windowTitle()).toStdString());
+    }
+}
+
+constexpr int kCornerCut = 3; // the magenta triangle at each outer top corner
+
+// Our skin with transparent side borders whose outer top corners are magenta.
+QByteArray cutCornerSkin()
+{
+    return rewrittenSkin([](const QString& name, QByteArray& bytes) {
+        const QString lower = name.toLower();
+        if (lower.endsWith(QStringLiteral(".ini"))) {
+            QString text = QString::fromLatin1(bytes);
+            text.replace(QStringLiteral("LeftTrans=0"), QStringLiteral("LeftTrans=1"));
+            text.replace(QStringLiteral("RightTrans=0"), QStringLiteral("RightTrans=1"));
+            bytes = text.toLatin1();
+            return;
+        }
+        const bool left = lower == QStringLiteral("frameleft.bmp");
+        if (!left && lower != QStringLiteral("frameright.bmp"))
+            return;
+        QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB888);
+        const int frames = 2; // side by side: active, inactive
+        const int w = image.width() / frames;
+        for (int f = 0; f < frames; ++f)
+            for (int y = 0; y < kCornerCut; ++y)
+                for (int x = 0; x < kCornerCut - y; ++x)
+                    image.setPixel(f * w + (left ? x : w - 1 - x), y, qRgb(255, 0, 255));
+        bytes.clear();
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "BMP");
+    });
+}
+
+int magentaIn(const QImage& image, const QRect& part)
+{
+    int n = 0;
+    const QRect r = part.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF ? 1 : 0;
+    return n;
+}
+
+// A skin whose side borders are transparent at the top corners: every
+// normal child shows the area through them on screen, after being shown,
+// resized, activated, re-styled, restored, and after a maximised child was
+// minimised from the frame's bar (no child is maximised any more).
+TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coins.skn"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray skin = cutCornerSkin();
+        ASSERT_FALSE(skin.isEmpty());
+        file.write(skin);
+    }
+    set_->setSkinFile(path);
+    ASSERT_FALSE(set_->NoSkin());
+    ASSERT_EQ(set_->model().Left.Trans, 1);
+    MdiFrame f;
+    ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+    TSkinnedForm* frame = skinnerOf(&f.main);
+    QMdiSubWindow* one = f.children[0];
+    QMdiSubWindow* two = f.children[1];
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {"shown", [] {}, [] { return true; }},
+        {"resized", [&] { one->resize(250, 170); }, [&] { return one->size() == QSize(250, 170); }},
+        {"another activated", [&] { f.area->setActiveSubWindow(f.children[2]); },
+         [&] { return f.area->activeSubWindow() == f.children[2]; }},
+        {"re-styled",
+         [&] {
+             QEvent style(QEvent::StyleChange);
+             QApplication::sendEvent(one, &style);
+         },
+         [] { return true; }},
+        {"another maximised", [&] { two->showMaximized(); }, [&] { return two->isMaximized(); }},
+        {"the maximised one minimised from the bar",
+         [&] {
+             std::optional<QPoint> at;
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     return (at = buttonAt(frame, {caMdiMinimize, caMdiMinimize2}, true)).has_value();
+                 },
+                 kWaitMs));
+             QTest::mouseClick(&f.main, Qt::LeftButton, {}, *at);
+         },
+         [&] { return two->isMinimized(); }},
+        {"resized after", [&] { one->resize(240, 160); }, [&] { return one->size() == QSize(240, 160); }},
+        {"restored", [&] { two->showNormal(); }, [&] { return !two->isMinimized() && !two->isMaximized(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(QTest::qWaitFor(step.done, kWaitMs));
+        const bool anyMaximized =
+            std::any_of(f.children.begin(), f.children.end(), [](const auto& s) { return s->isMaximized(); });
+        EXPECT_EQ(manager_->mdiMaximized(), anyMaximized);
+        for (const auto& s : f.children) {
+            if (!s->isVisible() || s->isMaximized() || s->isMinimized())
+                continue;
+            SCOPED_TRACE(s->windowTitle().toStdString());
+            const QRect part = f.partOf(s);
+            ASSERT_TRUE(screenShows(&f.main, part)) << "painted";
+            EXPECT_EQ(magentaIn(onScreen(&f.main), part), 0) << "the corners are cut out";
+        }
     }
 }
 

@@ -873,14 +873,17 @@ TEST_F(SkinnedFormTest, MenuBarReloadsOnceTheLastMdiChildHasGone)
 }
 
 // A maximized child ends maximized when the area tiles or cascades its
-// children, or when it closes: the manager's flag follows and the other
-// children get their frames back.
+// children; when it closes, the child the area activates next takes its
+// maximized place: the manager's flag follows and the children out of it
+// get their frames back.
 TEST_F(SkinnedFormTest, TileCascadeAndCloseEndTheMaximizedChildState)
 {
     enum class Ending { Tile, Cascade, Close };
     for (const Ending ending : {Ending::Tile, Ending::Cascade, Ending::Close}) {
         SCOPED_TRACE(static_cast<int>(ending));
         MdiFrame f;
+        // The bar where a maximized child's buttons show.
+        f.main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
         f.sub->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QMdiSubWindow> other = f.area->addSubWindow(new QLabel(QStringLiteral("autre")));
         other->resize(200, 120);
@@ -918,6 +921,8 @@ TEST_F(SkinnedFormTest, TileCascadeAndCloseEndTheMaximizedChildState)
         if (ending != Ending::Close) {
             EXPECT_FALSE(manager_->mdiMaximized());
             EXPECT_EQ(f.sub->contentsRect().topLeft(), clientAt);
+        } else {
+            EXPECT_TRUE(other->isMaximized()) << "in the closed one's place";
         }
         // The frame's menu bar shows the MDI buttons only for a maximized child.
         (void)f.main.grab();

@@ -116,11 +116,13 @@ public:
 };
 
 // Size grips: the face colour, the grip drawn on it as the style draws it.
+// In an MDI child the form's sizing by hand runs the drag.
 class TSkinSizer : public TSkinPainted
 {
     Q_OBJECT
 public:
     using TSkinPainted::TSkinPainted;
+    bool BeforeMessage(QEvent* message) override;
     void DrawSkin(Canvas& dc, const Rect& rect) override;
 };
 

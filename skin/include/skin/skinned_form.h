@@ -62,6 +62,9 @@ enum TSysCommand : int {
 // MDI area, or a sub-window of one.
 enum TMdiRole : int { mdNone = 0, mdFrame = 1, mdChild = 2 };
 
+// A move or a resize by the keys: none, moving, sizing.
+enum TKeyTrack : int { ktNone = 0, ktMove = 1, ktSize = 2 };
+
 // The Tag of the popup standing in for the system menu.
 inline constexpr int kSystemMenuTag = 33333;
 
@@ -162,6 +165,8 @@ public:
     void DropMdiFrame();
     // An MDI child back in the normal state: its frame and region again.
     void RestoreMdiFrame();
+    // A visible child of the area is shown maximized.
+    [[nodiscard]] static bool MdiChildMaximizedIn(const QMdiArea* area);
     // The MDI area an MDI frame watches while skinned.
     [[nodiscard]] QMdiArea* mdiClient() const;
     // A minimized MDI child keeps the area's own minimized frame, the skin's
@@ -178,14 +183,33 @@ public:
     void NcLButtonUp(QPoint p);
     void NcLButtonDblClk(QPoint p);
     void NcRButtonDown(QPoint p);
+    // A resize by hand, where the window system does not run one (an MDI
+    // child has no window of its own): the edges follow the mouse from a
+    // global point, within the area and no smaller than usable.
+    void BeginSizeByHand(Qt::Edges edges, QPoint global);
+    // Resizes the window along the dragged edges to a global point.
+    void resizeByHand(QPoint global);
+    void EndSizeByHand() { resizeEdges_ = {}; }
+    [[nodiscard]] bool sizingByHand() const { return resizeEdges_ != Qt::Edges(); }
     // The object under a point: a visible caption button, else a menu-bar item.
     [[nodiscard]] TNCObject* ObjectAt(QPoint p) const;
     // A caption button's click.
     void DoAction(int action, QPoint p);
     void SysCommand(int command);
+    // "Déplacer" or "Taille" where the window system runs neither: the
+    // arrow keys move the window, or first pick the edges and then move
+    // them, 8 pixels a press, within the bounds of a move or a resize by
+    // hand; Return or a click keeps the result, Escape puts the window back.
+    void BeginKeyTracking(int kind);
+    void EndKeyTracking(bool keep);
+    [[nodiscard]] int keyTracking() const { return keyTrack_; }
     // The system menu of our own at a screen point; a second request within
     // the double-click time closes the window.
     void ShowSystemMenu(QPoint screen);
+    // SC_KEYMENU with a blank (Alt+Space) or "-" (Alt+"-"): the system menu
+    // at the client origin; a blank in an MDI child opens the frame's, and
+    // "-" the active MDI child's. False when there is none to open.
+    bool KeyMenu(QChar key);
     // Repaints a part of the frame (window coordinates).
     void updateFrame(const Rect& r);
     // The menu bar's menus changed: the bar reloads its items once no
@@ -211,6 +235,9 @@ private:
     [[nodiscard]] bool mdiChildBare() const { return mdiRole_ == mdChild && !mdiFramed_ && !mdiIconic_; }
     // The window handles the event first, then the MDI child's frame follows.
     bool mdiChildEvent(QEvent* event);
+    // A window state change that minimized, maximized or restored the
+    // window, not one that only made it active or inactive.
+    [[nodiscard]] bool shownStateChanged(const QEvent* event) const;
     // An MDI child shows active while it is the area's active child in the
     // active window.
     void refreshMdiChildActive();
@@ -238,8 +265,17 @@ private:
     [[nodiscard]] int rightButtonsWidth() const;
     [[nodiscard]] int frameIndex(const TSkinItemObject& e) const;
     bool mouseEvent(QMouseEvent* e);
-    // Resizes the window by hand along the dragged edges to a global point.
-    void resizeByHand(QPoint global);
+    // While moving or sizing by the keys: every key and click of the program.
+    bool keyTrackEvent(QObject* watched, QEvent* event);
+    void keyTrackStep(int key);
+    // The position a move by hand to `to` leaves, the window held at `held`
+    // (window coordinates): an MDI child's held point stays in its area.
+    [[nodiscard]] QPoint movedByHand(QPoint to, QPoint held) const;
+    // The least size a resize by hand leaves.
+    [[nodiscard]] QSize leastSizeByHand() const;
+    // `from` resized along `edges` by `delta`, within the window's sizes
+    // and, for an MDI child, within its area.
+    [[nodiscard]] QRect sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const;
     void setFrameCursor(Qt::CursorShape shape);
     void onTimer();
     void refreshShowState();
@@ -321,6 +357,13 @@ private:
     Qt::Edges resizeEdges_;
     QPoint resizeStart_;
     QRect resizeGeometry_;
+    QSize mdiLeast_; // an MDI child's least size in the area's own frame
+    // A move or a resize by the keys: where the window was, the edges the
+    // arrows picked and how far they went.
+    int keyTrack_ = ktNone;
+    QRect keyFrom_;
+    Qt::Edges keyEdges_;
+    QPoint keyDelta_;
     bool painting_ = false;
     bool cursorSet_ = false;
 };
