@@ -116,7 +116,8 @@ bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
     }
     if (IdTCPServer1.isListening())
         return true;
-    const QSettings settings;
+    const std::unique_ptr<platform::AppSettings> read = module_.readSettings();
+    const QSettings& settings = read->values();
     IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(settings));
     IdTCPServer1.setIdleLimitMs(qint64(ServerIdleLimitFromSettings(settings)) * 1000);
     return IdTCPServer1.listen(serverAddress_, port);
