@@ -1,6 +1,7 @@
 // Start-up, port arrival and removal, the maker's programs, keys, memo
 // commands, page handlers and the closing sequence of the main window.
 #include "console_app.h"
+#include "fifo_writer.h"
 #include "full_disk.h"
 #include "process_probes.h"
 #include "reader_list_controller.h"
@@ -370,50 +371,6 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
                                             QFileInfo(path).absoluteFilePath()),
         1);
 }
-
-// A FIFO where a settings file is expected: opened for reading it would block
-// until a writer comes. While it runs, after a generous ceiling, this opens
-// the write end now and then, so that a start blocked there ends (and the
-// test fails) instead of hanging.
-class FifoWriter
-{
-public:
-    explicit FifoWriter(QString path) : path_(std::move(path))
-    {
-        thread_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(m_);
-            if (cv_.wait_for(lock, std::chrono::seconds(30), [this] { return stop_; }))
-                return;
-            while (!stop_) {
-                const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    unblocked_ = true;
-                    ::close(fd);
-                }
-                cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; });
-            }
-        });
-    }
-    ~FifoWriter()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    // A reader was found blocked on the FIFO.
-    [[nodiscard]] bool unblocked() const { return unblocked_; }
-
-private:
-    QString path_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::atomic<bool> unblocked_{false};
-    std::thread thread_;
-};
 
 // A settings file that is a pipe: the INI file named on the command line, or
 // the console's own settings file. The start refuses it, says so, and goes on.
