@@ -7,74 +7,13 @@
 #include "firmware/firmware_controller.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcConsoleApp, "orvan.console.app")
-
-namespace
-{
-
-// Settings files above this size are not read: ours hold a few lines, and
-// QSettings reads a file whole before it looks at it.
-constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
-
-// A settings file the start does not read, and why.
-struct OddSettingsFile {
-    QString file;
-    QString why;
-};
-
-// The settings files QSettings() reads, in both scopes. A pipe or a device
-// there would block the start in open(), a huge file would hold it while it is
-// read whole: such a scope is read from an empty folder of its own instead.
-// Returns the files set aside.
-QList<OddSettingsFile> SetAsideOddSettingsFiles()
-{
-    static QTemporaryDir empty;
-    const QString org = QCoreApplication::organizationName().isEmpty()
-                            ? QStringLiteral("Unknown Organization")
-                            : QCoreApplication::organizationName();
-    const QString app = QCoreApplication::applicationName();
-    QList<OddSettingsFile> odd;
-    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-        // The scope's folder, as QSettings finds it, from a name that has no file.
-        const QString probe = QSettings(QSettings::NativeFormat, scope,
-                                        QStringLiteral(".orvan-settings-probe"), QStringLiteral("p"))
-                                  .fileName();
-        const QDir folder = QFileInfo(QFileInfo(probe).path()).dir();
-        QStringList files;
-        if (!app.isEmpty())
-            files << folder.filePath(org + QLatin1Char('/') + app + QStringLiteral(".conf"));
-        files << folder.filePath(org + QStringLiteral(".conf"));
-        bool setAside = false;
-        for (const QString& f : files) {
-            const QFileInfo info(f);
-            if (!info.exists())
-                continue;
-            if (!info.isFile())
-                odd.append({f, QStringLiteral("pas un fichier ordinaire")});
-            else if (info.size() > kMaxSettingsFileBytes)
-                odd.append(
-                    {f,
-                     QStringLiteral("fichier trop grand (plus de %1 Mio)").arg(kMaxSettingsFileBytes >> 20)});
-            else
-                continue;
-            setAside = true;
-        }
-        if (setAside && empty.isValid())
-            QSettings::setPath(QSettings::NativeFormat, scope, empty.path());
-    }
-    return odd;
-}
-
-} // namespace
 
 void NameConsoleApplication()
 {
@@ -84,7 +23,6 @@ void NameConsoleApplication()
 
 std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOptions options)
 {
-    const QList<OddSettingsFile> oddSettings = SetAsideOddSettingsFiles();
     dialogs::InitializeDialogUnits();
     auto app = std::make_unique<ConsoleApp>();
     app->window = std::make_unique<TfPrincipale>();
@@ -99,20 +37,19 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     app->dm01 = std::make_unique<Tdm01>(*app->relay, std::move(services));
     app->relay->attach(&w);
     app->composition = std::make_unique<ConsoleComposition>(w, *app->dm01);
-    const QSettings settings;
+    // A settings file that is not a small regular file is set aside alone,
+    // and said; the others are read.
+    const std::unique_ptr<platform::AppSettings> read = app->dm01->readSettings();
+    const QSettings& settings = read->values();
     app->dm01->servers().SetServerAddress(ReaderServers::ServerAddressFromSettings(settings));
     bool badKey = false;
     app->dm01->setSessionKey(SessionKey::fromSettings(settings, &badKey));
-    for (const OddSettingsFile& odd : oddSettings) {
-        w.LogDebug(QStringLiteral("!réglages ignorés, %1 : %2").arg(odd.why, odd.file));
-        w.ShowStatus(QStringLiteral("Réglages ignorés, %1 : %2").arg(odd.why, odd.file));
-    }
     if (badKey)
         w.LogDebug(QStringLiteral(
             "!réglage link/sessionKey invalide (32 chiffres hexadécimaux attendus), clé par défaut"));
     // Serial devices outside the naming rule (a simulated reader's pty, odd
     // adapters): present from the start, not arrivals.
-    RegisterExtraSerialPorts(app->dm01->SerialPorts());
+    RegisterExtraSerialPorts(app->dm01->SerialPorts(), settings);
     w.FormCreate();
     w.show();
     return app;

@@ -376,18 +376,18 @@ pages::CommandResult ReaderListController::SendListing(bool fmi)
     return result;
 }
 
-void RegisterExtraSerialPorts(platform::SerialCatalogue& ports)
+void RegisterExtraSerialPorts(platform::SerialCatalogue& ports, const QSettings& settings)
 {
     // What is there now belongs to the listing that asks: no arrival.
     const QSignalBlocker quiet(&ports);
-    ports.addExtraPaths(platform::SerialCatalogue::extraPathsFromSettings(QSettings()));
+    ports.addExtraPaths(platform::SerialCatalogue::extraPathsFromSettings(settings));
 }
 
 QStringList ReaderListController::ListSerialPorts()
 {
     // A device added to the settings while the console runs is listed by the
     // next listing, as is one whose path appeared since the last.
-    RegisterExtraSerialPorts(dm_.SerialPorts());
+    RegisterExtraSerialPorts(dm_.SerialPorts(), dm_.readSettings()->values());
     QStringList names;
     for (const auto& p : dm_.SerialPorts().ports())
         names << QStringLiteral("COM%1").arg(p.number);

@@ -16,6 +16,7 @@ class WindowPort;
 class QAbstractButton;
 class QButtonGroup;
 class QGridLayout;
+class QSettings;
 class QWidget;
 class Readers;
 class Tdm01;
@@ -39,7 +40,7 @@ class SerialCatalogue;
 
 // Registers the settings' serial/extraPorts with the catalogue, without
 // reporting the ports found as arrivals.
-void RegisterExtraSerialPorts(platform::SerialCatalogue& ports);
+void RegisterExtraSerialPorts(platform::SerialCatalogue& ports, const QSettings& settings);
 
 // What the reader areas ask of the window they sit in.
 class ReaderAreaHost

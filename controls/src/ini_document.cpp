@@ -1,14 +1,9 @@
 #include "controls/ini_document.h"
 
 #include "platform/codepage.h"
+#include "platform/small_file.h"
 
-#include <QFile>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -107,35 +102,27 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
 
 std::optional<QByteArray> IniDocument::readFile(const QString& path, LoadStatus* status)
 {
-    auto fail = [&](LoadStatus why) -> std::optional<QByteArray> {
-        if (status)
-            *status = why;
-        return std::nullopt;
-    };
-    // Opened without blocking, then checked on the open file: a pipe or a
-    // device put in the file's place is never read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable);
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(LoadStatus::NotAFile);
+    platform::SmallFileStatus why = platform::SmallFileStatus::Read;
+    std::optional<QByteArray> bytes = platform::ReadSmallFile(path, kMaxFileBytes, &why);
+    if (status) {
+        switch (why) {
+        case platform::SmallFileStatus::Read:
+            *status = LoadStatus::Loaded;
+            break;
+        case platform::SmallFileStatus::Missing:
+            *status = LoadStatus::Missing;
+            break;
+        case platform::SmallFileStatus::Unreadable:
+            *status = LoadStatus::Unreadable;
+            break;
+        case platform::SmallFileStatus::TooLarge:
+            *status = LoadStatus::TooLarge;
+            break;
+        case platform::SmallFileStatus::NotAFile:
+            *status = LoadStatus::NotAFile;
+            break;
+        }
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail(LoadStatus::Unreadable);
-    }
-    // One byte more than allowed tells a file that is too large.
-    QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(LoadStatus::Unreadable);
-    if (bytes.size() > kMaxFileBytes)
-        return fail(LoadStatus::TooLarge);
-    if (status)
-        *status = LoadStatus::Loaded;
     return bytes;
 }
 

@@ -18,8 +18,8 @@ constexpr const char* kReading = "orvanReading";
 constexpr const char* kEnded = "orvanEnded";
 // Set while the rest of a connection's lines waits for the next pass.
 constexpr const char* kQueued = "orvanQueued";
-// When the connection was last heard (accepted, or bytes from it), in ms of
-// the server's clock.
+// When the connection was last heard (accepted, or a whole line or frame
+// from it), in ms of the server's clock.
 constexpr const char* kHeard = "orvanHeard";
 // Lines handled, and time spent on them, before the other events get their turn.
 constexpr int kLinesPerPass = 64;
@@ -61,11 +61,33 @@ qsizetype frameLength(const QByteArray& bytes)
     return bytes.size() >= kMaxFrameBytes ? 0 : -1;
 }
 
-// Whether bytes from the peer wait in the system, not read yet.
-bool bytesWaiting(const QTcpSocket* s)
+// Whether `bytes`, what a connection has sent and not handed on yet, hold
+// a whole line or frame (past the rest of a too-long line it is skipping).
+bool holdsWholeLine(QByteArray bytes, bool skipping)
 {
-    char c = 0;
-    return ::recv(static_cast<int>(s->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    if (skipping) {
+        const qsizetype lf = bytes.indexOf('\n');
+        if (lf < 0)
+            return false;
+        bytes.remove(0, lf + 1);
+    }
+    if (!bytes.isEmpty() && static_cast<quint8>(bytes.front()) == kStart) {
+        const qsizetype frame = frameLength(bytes);
+        if (frame != 0)
+            return frame > 0; // a frame, whole or not yet
+    }
+    const qsizetype lf = bytes.indexOf('\n');
+    return lf > 0 && !(lf == 1 && bytes.front() == '\r');
+}
+
+// What the peer has sent and the system holds, not read yet (a bounded look).
+QByteArray waitingInSystem(const QTcpSocket* s, qsizetype most)
+{
+    QByteArray bytes(most, Qt::Uninitialized);
+    const ssize_t n =
+        ::recv(static_cast<int>(s->socketDescriptor()), bytes.data(), size_t(most), MSG_PEEK | MSG_DONTWAIT);
+    bytes.resize(n > 0 ? n : 0);
+    return bytes;
 }
 } // namespace
 
@@ -121,8 +143,8 @@ bool LineServer::writeLine(QTcpSocket* connection, const QByteArray& text)
 void LineServer::onNewConnection()
 {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        if (connections_.size() >= maxConnections_ &&
-            !(makeRoom() && connections_.size() < maxConnections_)) {
+        const bool full = connections_.size() >= maxConnections_;
+        if (full && !makeRoom()) {
             const QHostAddress peer = s->peerAddress();
             s->abort();
             s->deleteLater();
@@ -142,38 +164,60 @@ void LineServer::onNewConnection()
             else
                 s->deleteLater();
         });
-        emit connected(s);
+        emit connected(s, full);
     }
+}
+
+bool LineServer::silent(QTcpSocket* s, qint64 now) const
+{
+    if (now - s->property(kHeard).toLongLong() < idleLimitMs_)
+        return false;
+    // A whole line already here, read or not, is heard: its pass is to come.
+    const qsizetype look = kMaxLine + 2;
+    QByteArray pending = s->peek(look);
+    if (pending.size() < look)
+        pending += waitingInSystem(s, look - pending.size());
+    return !holdsWholeLine(pending, s->property(kSkipping).toBool());
 }
 
 bool LineServer::makeRoom()
 {
-    // Every connection silent for the limit goes, not only the one silent
-    // longest: each greeting waits for its reply in turn, and a reader let in
-    // behind a queue of silent ones would wait for all of theirs. A
-    // connection whose bytes wait to be read has talked.
+    // As many places as needed, from the connections silent for the limit,
+    // the one silent longest first: another silent one, a reader that has
+    // nothing to say just now, keeps its place.
     if (idleLimitMs_ <= 0)
         return false;
     const qint64 now = clock_.elapsed();
-    QList<QPointer<QTcpSocket>> silent;
+    QList<QPointer<QTcpSocket>> silentOnes;
     for (const QPointer<QTcpSocket>& s : connections_)
-        if (s && now - s->property(kHeard).toLongLong() >= idleLimitMs_ && s->bytesAvailable() == 0 &&
-            !bytesWaiting(s))
-            silent.append(s);
-    for (const QPointer<QTcpSocket>& s : silent) {
+        if (s && silent(s, now))
+            silentOnes.append(s);
+    std::stable_sort(silentOnes.begin(), silentOnes.end(), [](const auto& a, const auto& b) {
+        return a->property(kHeard).toLongLong() < b->property(kHeard).toLongLong();
+    });
+    for (const QPointer<QTcpSocket>& s : silentOnes) {
+        if (connections_.size() < maxConnections_)
+            break;
         if (!s || !connections_.contains(s))
             continue;
         emit idleClosed(s, now - s->property(kHeard).toLongLong());
         if (s)
             s->abort(); // emits disconnected, which removes it
     }
-    return !silent.isEmpty();
+    return connections_.size() < maxConnections_;
+}
+
+void LineServer::heard(QTcpSocket* s, const QByteArray& line)
+{
+    // Only what says something counts: a whole frame or a line with bytes
+    // in it, not stray bytes nor a bare line end.
+    if (!line.isEmpty())
+        s->setProperty(kHeard, clock_.elapsed());
+    emit lineReceived(s, line);
 }
 
 void LineServer::readLines(QTcpSocket* s)
 {
-    if (s->bytesAvailable() > 0)
-        s->setProperty(kHeard, clock_.elapsed());
     // Re-entered when a handler pumps events: each pass takes whole lines only.
     // A handler that pumps events may also see the connection end: it then
     // goes when the outermost pass is over.
@@ -239,7 +283,7 @@ void LineServer::readLines(QTcpSocket* s)
                 else
                     end = frame;
                 s->skip(end);
-                emit lineReceived(s, head.left(frame));
+                heard(s, head.left(frame));
                 if (s->state() != QAbstractSocket::ConnectedState && s->bytesAvailable() == 0)
                     return;
                 continue;
@@ -264,7 +308,7 @@ void LineServer::readLines(QTcpSocket* s)
         line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
-        emit lineReceived(s, line);
+        heard(s, line);
         if (s->state() != QAbstractSocket::ConnectedState && s->bytesAvailable() == 0)
             return;
     }

@@ -28,9 +28,15 @@ QString peerText(const QTcpSocket* s)
 ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* parent)
     : QObject(parent), module_(module), console_(console)
 {
-    connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c) {
+    connect(&IdTCPServer1, &LineServer::connected, this, [this](QTcpSocket* c, bool inPlaceOfSilent) {
         console_.logDebug(QStringLiteral(">tcp connection from ") + peerText(c));
-        greetQueue_.append(c);
+        // One let in in place of a silent connection is greeted next: those
+        // still waiting for their greeting came while the server filled, and
+        // a reader must not wait for each of theirs to time out.
+        if (inPlaceOfSilent)
+            greetQueue_.prepend(c);
+        else
+            greetQueue_.append(c);
         greetServerReaders();
     });
     connect(&IdTCPServer1, &LineServer::refused, this, [this](const QHostAddress& peer) {
@@ -116,7 +122,8 @@ bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
     }
     if (IdTCPServer1.isListening())
         return true;
-    const QSettings settings;
+    const std::unique_ptr<platform::AppSettings> read = module_.readSettings();
+    const QSettings& settings = read->values();
     IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(settings));
     IdTCPServer1.setIdleLimitMs(qint64(ServerIdleLimitFromSettings(settings)) * 1000);
     return IdTCPServer1.listen(serverAddress_, port);

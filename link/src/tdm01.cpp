@@ -139,6 +139,16 @@ void Tdm01::ACom1PortClose()
     emit linkStateChanged(Indicator::SerialLink, false, text);
 }
 
+std::unique_ptr<platform::AppSettings> Tdm01::readSettings()
+{
+    auto read = std::make_unique<platform::AppSettings>();
+    for (const platform::AppSettings::Note& note : settingsNotes_.fresh(*read)) {
+        console_.logDebug(note.log);
+        console_.showStatus(note.status);
+    }
+    return read;
+}
+
 void Tdm01::setReplySink(ReplySink* sink)
 {
     sink_ = sink ? sink : &noReplies;

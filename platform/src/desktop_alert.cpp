@@ -90,6 +90,15 @@ void DesktopAlert::repeat(const QString& header, const QString& text, quint32 co
     update();
 }
 
+void DesktopAlert::replace(const QString& header, const QString& text, quint32 colour, int seconds,
+                           qint64 count)
+{
+    header_ = header;
+    text_ = text;
+    count_ = 0;
+    repeat(header, text, colour, seconds, count);
+}
+
 void DesktopAlert::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -118,16 +127,14 @@ QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, c
                                         quint32 colour, int seconds, int position, qint64 count)
 {
     try {
-        // A flood of events keeps a few alerts open, each counting its own:
-        // the same alert again adds to its count; a different one opens its
-        // own until a few are open, then the newest takes it.
+        // A flood of events keeps a few alerts open, each counting only its
+        // own: the same alert again adds to its count; a different one opens
+        // its own, in place of the oldest once a few are open.
         std::vector<OpenAlert>& open = openAlerts();
         auto same = std::find_if(open.begin(), open.end(), [&](const OpenAlert& a) {
             return a.position == position && a.alert->header() == header && a.alert->text() == text &&
                    a.alert->parentWidget() == owner;
         });
-        if (same == open.end() && open.size() >= std::size_t(DesktopAlert::kMaxOpen))
-            same = open.end() - 1;
         if (same != open.end()) {
             DesktopAlert* alert = same->alert;
             alert->repeat(header, text, colour, seconds, count);
@@ -135,8 +142,20 @@ QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, c
             std::rotate(same, same + 1, open.end());
             return alert;
         }
-        auto* alert =
-            new DesktopAlert(owner, header, text, colour, seconds, count); // deletes itself on close
+        DesktopAlert* alert = nullptr;
+        if (open.size() >= std::size_t(DesktopAlert::kMaxOpen) &&
+            open.front().alert->parentWidget() == owner) {
+            // The oldest shows this one now, counting it alone.
+            alert = open.front().alert;
+            open.erase(open.begin());
+            alert->replace(header, text, colour, seconds, count);
+        } else {
+            if (open.size() >= std::size_t(DesktopAlert::kMaxOpen)) {
+                open.front().alert->close(); // deletes itself
+                open.erase(open.begin());
+            }
+            alert = new DesktopAlert(owner, header, text, colour, seconds, count); // deletes itself on close
+        }
         if (position == DesktopAlert::CentreOnActiveWindow) {
             QWidget* active = QApplication::activeWindow();
             if (!active)

@@ -1,7 +1,9 @@
 // Start-up, port arrival and removal, the maker's programs, keys, memo
 // commands, page handlers and the closing sequence of the main window.
 #include "console_app.h"
+#include "fifo_writer.h"
 #include "full_disk.h"
+#include "process_probes.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
 #include "test_time.h"
@@ -37,12 +39,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTranslator>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -368,50 +372,6 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
         1);
 }
 
-// A FIFO where a settings file is expected: opened for reading it would block
-// until a writer comes. While it runs, after a generous ceiling, this opens
-// the write end now and then, so that a start blocked there ends (and the
-// test fails) instead of hanging.
-class FifoWriter
-{
-public:
-    explicit FifoWriter(QString path) : path_(std::move(path))
-    {
-        thread_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(m_);
-            if (cv_.wait_for(lock, std::chrono::seconds(30), [this] { return stop_; }))
-                return;
-            while (!stop_) {
-                const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    unblocked_ = true;
-                    ::close(fd);
-                }
-                cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; });
-            }
-        });
-    }
-    ~FifoWriter()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    // A reader was found blocked on the FIFO.
-    [[nodiscard]] bool unblocked() const { return unblocked_; }
-
-private:
-    QString path_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::atomic<bool> unblocked_{false};
-    std::thread thread_;
-};
-
 // A settings file that is a pipe: the INI file named on the command line, or
 // the console's own settings file. The start refuses it, says so, and goes on.
 TEST(Startup, SettingsFileThatIsNotAFileIsRefused)
@@ -436,47 +396,95 @@ TEST(Startup, SettingsFileThatIsNotAFileIsRefused)
     QFile::remove(ini);
 }
 
+namespace
+{
+
+// The user's settings folder of a test: the console's own settings file and
+// the organisation's there; the user's own folder again when it goes.
+class UserSettingsFolder
+{
+public:
+    UserSettingsFolder()
+        : home_(QFileInfo(QFileInfo(QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                              QStringLiteral(".probe"), QStringLiteral("p"))
+                                        .fileName())
+                              .path())
+                    .path()),
+          org_(QCoreApplication::organizationName().isEmpty() ? QStringLiteral("Unknown Organization")
+                                                              : QCoreApplication::organizationName())
+    {
+        (void)QDir(folder_.path()).mkpath(org_);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
+    }
+    ~UserSettingsFolder() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_); }
+    UserSettingsFolder(const UserSettingsFolder&) = delete;
+    UserSettingsFolder& operator=(const UserSettingsFolder&) = delete;
+
+    [[nodiscard]] bool isValid() const { return folder_.isValid(); }
+    // <org>/<application>.conf
+    [[nodiscard]] QString own() const
+    {
+        return folder_.filePath(org_ + QLatin1Char('/') + QCoreApplication::applicationName() +
+                                QStringLiteral(".conf"));
+    }
+    // <org>.conf
+    [[nodiscard]] QString shared() const { return folder_.filePath(org_ + QStringLiteral(".conf")); }
+
+private:
+    QTemporaryDir folder_;
+    QString home_;
+    QString org_;
+};
+
+const QString kTooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
+const QString kNotAFile = QStringLiteral("pas un fichier ordinaire");
+
+// Makes `file` a sparse file of 2 GB that starts with `text`.
+bool MakeHugeFile(const QString& file, const QByteArray& text)
+{
+    QFile big(file);
+    return big.open(QIODevice::WriteOnly) && big.write(text) == text.size() &&
+           big.resize(qint64(2) << 30); // sparse: no disk taken
+}
+
+// Makes `file` a named pipe, whatever it was.
+bool MakeFifo(const QString& file)
+{
+    QFile::remove(file);
+    return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+}
+
+bool WriteFile(const QString& file, const QByteArray& text)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+} // namespace
+
 // The console's own settings file, in a user folder of the test's, when it
 // is a pipe or a huge (sparse) file: the start sets it aside at once, says so
 // on the status line and in the log, and goes on with the defaults.
 TEST(Startup, OddOwnSettingsFileIsSetAside)
 {
-    const QString userFolder = QFileInfo(QFileInfo(QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                                                             QStringLiteral(".probe"), QStringLiteral("p"))
-                                                       .fileName())
-                                             .path())
-                                   .path();
-    const QString org = QCoreApplication::organizationName().isEmpty()
-                            ? QStringLiteral("Unknown Organization")
-                            : QCoreApplication::organizationName();
     struct Case {
         const char* name;
-        QString file; // below the organisation's folder
+        bool shared; // the organisation's file, else the console's own
         QString why;
     };
-    const QString own = QCoreApplication::applicationName() + QStringLiteral(".conf");
-    const QString shared = org + QStringLiteral(".conf");
-    const QString tooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
-    for (const Case& c :
-         {Case{"pipe", org + QLatin1Char('/') + own, QStringLiteral("pas un fichier ordinaire")},
-          Case{"huge", org + QLatin1Char('/') + own, tooLarge},
-          Case{"huge, the organisation's", shared, tooLarge}}) {
+    for (const Case& c : {Case{"pipe", false, kNotAFile}, Case{"huge", false, kTooLarge},
+                          Case{"huge, the organisation's", true, kTooLarge}}) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
+        UserSettingsFolder folder;
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QDir(folder.path()).mkpath(org));
-        const QString conf = folder.filePath(c.file);
+        const QString conf = c.shared ? folder.shared() : folder.own();
         std::unique_ptr<FifoWriter> writer;
-        if (c.why == tooLarge) {
-            QFile big(conf);
-            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-            ASSERT_TRUE(big.write("[serial]\nextraPorts=/dev/pts/77\n") > 0);
-            ASSERT_TRUE(big.resize(qint64(2) << 30)); // sparse: no disk taken
+        if (c.why == kTooLarge) {
+            ASSERT_TRUE(MakeHugeFile(conf, "[serial]\nextraPorts=/dev/pts/77\n"));
         } else {
-            ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+            ASSERT_TRUE(MakeFifo(conf));
             writer = std::make_unique<FifoWriter>(conf);
         }
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
         {
             QElapsedTimer clock;
             clock.start();
@@ -501,8 +509,132 @@ TEST(Startup, OddOwnSettingsFileIsSetAside)
             EXPECT_TRUE(app->dm01->SerialPorts().pathOf(301).isEmpty()); // none of its settings
         }
         writer.reset();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userFolder);
     }
+}
+
+// One odd settings file beside a good one: only the odd one is set aside;
+// the good one's serial devices and server settings are used, and the user
+// is told which file the settings come from.
+TEST(Startup, OddSettingsFileBesideAGoodOneIsSetAsideAlone)
+{
+    const QByteArray good = "[serial]\nextraPorts=/dev/pts/78\n[link]\ntcpServerMaxConnections=3\n";
+    struct Case {
+        const char* name;
+        bool oddIsShared; // the organisation's file odd, the console's own good; else the other way
+        QString why;
+    };
+    for (const Case& c : {Case{"huge organisation's, good own", true, kTooLarge},
+                          Case{"own a pipe, good organisation's", false, kNotAFile}}) {
+        SCOPED_TRACE(c.name);
+        UserSettingsFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString odd = c.oddIsShared ? folder.shared() : folder.own();
+        const QString read = c.oddIsShared ? folder.own() : folder.shared();
+        ASSERT_TRUE(WriteFile(read, good));
+        std::unique_ptr<FifoWriter> writer;
+        if (c.why == kTooLarge) {
+            ASSERT_TRUE(MakeHugeFile(odd, "[serial]\nextraPorts=/dev/pts/77\n"));
+        } else {
+            ASSERT_TRUE(MakeFifo(odd));
+            writer = std::make_unique<FifoWriter>(odd);
+        }
+        {
+            Env env;
+            env.devices = {QStringLiteral("/dev/pts/77"), QStringLiteral("/dev/pts/78")};
+            auto app = env.start();
+            TfPrincipale& w = *app->window;
+            Ui::TfPrincipale& f = w.form();
+            ASSERT_TRUE(startedSoon(w));
+            EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" !réglages ignorés, ") + c.why +
+                                                   QStringLiteral(" : ") + odd),
+                      1);
+            EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" -réglages lus dans : ") + read), 1);
+            const QStringList status = lines(f.MainMemo);
+            EXPECT_TRUE(
+                status.contains(QStringLiteral("Réglages ignorés, ") + c.why + QStringLiteral(" : ") + odd));
+            EXPECT_TRUE(status.contains(QStringLiteral("Réglages lus dans : ") + read));
+            // The good file's serial device, listed at the start.
+            EXPECT_EQ(app->dm01->SerialPorts().pathOf(301), QStringLiteral("/dev/pts/78"));
+            EXPECT_TRUE(w.session().SerialPorts.contains(QStringLiteral("COM301")));
+            // Its server setting, read when the server is switched on.
+            f.cbTCPSrv->click();
+            ASSERT_TRUE(app->dm01->servers().TcpServerActive());
+            EXPECT_EQ(app->dm01->servers().tcpServer().maxConnections(), 3);
+            f.cbTCPSrv->click();
+            EXPECT_FALSE(app->dm01->servers().TcpServerActive());
+            if (writer) {
+                EXPECT_FALSE(writer->unblocked());
+            }
+        }
+        writer.reset();
+    }
+}
+
+// The console runs with a good settings file; the file then grows to 2 GB,
+// later a pipe takes its place. Each listing ("COMs" ticked) reads the
+// settings again: the window keeps answering, the memory stays small, and
+// the reason the file is not read is said.
+TEST(Startup, SettingsFileGrownOrReplacedWhileTheConsoleRunsIsSetAside)
+{
+    UserSettingsFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString conf = folder.own();
+    ASSERT_TRUE(WriteFile(conf, "[serial]\nextraPorts=/dev/pts/77\n"));
+    Env env;
+    env.devices = {QStringLiteral("/dev/pts/77")};
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    ASSERT_TRUE(startedSoon(w));
+    EXPECT_EQ(app->dm01->SerialPorts().pathOf(301), QStringLiteral("/dev/pts/77"));
+    EXPECT_EQ(countEnding(f.MemoDebug,
+                          QStringLiteral(" !réglages ignorés, ") + kTooLarge + QStringLiteral(" : ") + conf),
+              0);
+
+    std::unique_ptr<FifoWriter> writer;
+    for (const QString& why : {kTooLarge, kNotAFile}) {
+        SCOPED_TRACE(why.toStdString());
+        if (why == kTooLarge) {
+            ASSERT_TRUE(MakeHugeFile(conf, "[serial]\nextraPorts=/dev/pts/77\n"));
+        } else {
+            ASSERT_TRUE(MakeFifo(conf));
+            writer = std::make_unique<FifoWriter>(conf);
+        }
+        // The window's answer: the longest time between two ticks of a
+        // short timer while the listing runs.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        const qint64 growthKb = PeakGrowthKb([&] {
+            sinceTick.start();
+            tick.start(10);
+            if (f.cbCom->isChecked())
+                QTest::mouseClick(f.cbCom, Qt::LeftButton);
+            QTest::mouseClick(f.cbCom, Qt::LeftButton);
+            ASSERT_TRUE(f.cbCom->isChecked());
+            // The listing's own work, to its end.
+            (void)PumpWait::wait(TestMs(2000), [&] { return f.bDetect->isEnabled(); });
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+            tick.stop();
+        });
+        std::cout << "[settings] listing with the file " << why.toStdString() << ": window held at most "
+                  << longestGap << " ms, peak memory grew " << growthKb / 1024 << " MiB\n";
+        EXPECT_LT(longestGap, TestMs(1000));
+        EXPECT_LT(growthKb, 100 * 1024);
+        EXPECT_TRUE(lines(f.MainMemo)
+                        .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
+        EXPECT_EQ(countEnding(f.MemoDebug,
+                              QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
+                  1);
+        EXPECT_TRUE(lines(f.MainMemo).contains(QStringLiteral("Réglages par défaut, aucun fichier lu")));
+        if (writer) {
+            EXPECT_FALSE(writer->unblocked());
+        }
+    }
+    app.reset();
+    writer.reset();
 }
 
 TEST(Startup, ExtraSerialDevicesFromTheSettings)

@@ -1,6 +1,7 @@
 #include "cards/card_grid_dialog.h"
 #include "cards/cards_controller.h"
 #include "fake_console_actions.h"
+#include "fifo_writer.h"
 #include "full_disk.h"
 
 #include "cards_pages.h"
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace cards;
 
@@ -304,6 +307,23 @@ TEST_F(ControllerTest, DumpSavedAndLoaded)
         EXPECT_EQ(grid->grid(), before);
         EXPECT_TRUE(prompter.asked().back().text.startsWith(q("Fichier refusé")));
     }
+}
+
+// A pipe given as the dump to load: not waited for, said, the grid kept.
+TEST_F(ControllerTest, ADumpThatIsAPipeIsNotWaitedFor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const FifoWriter writer(path);
+    TfrmCCGrid* grid = gridController.bAffGrilleClick();
+    grid->aFillRnd->trigger();
+    const CardGrid before = grid->grid();
+    prompter.answerText(path);
+    grid->aLoad->trigger();
+    EXPECT_EQ(grid->grid(), before);
+    EXPECT_EQ(prompter.asked().back().text, q("Lecture impossible : ") + path);
+    EXPECT_FALSE(writer.unblocked());
 }
 
 QByteArray readBytes(const QString& path)

@@ -1,8 +1,11 @@
+#include "fifo_writer.h"
 #include "firmware/firmware_file.h"
 #include "print_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,21 @@ TEST(FirmwareFile, FilesAreSizedBeforeTheyAreRead)
         ReadFirmwareFile(write(QStringLiteral("a.fvrn"), QByteArray::fromHex("4c021122410100ff")));
     EXPECT_TRUE(small.ok);
     EXPECT_EQ(small.size, 8);
+}
+
+// A pipe where the firmware file is expected: refused at once, never
+// waited for.
+TEST(FirmwareFile, APipeIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pipe.fvrn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const FifoWriter writer(path);
+    const FirmwareImage image = ReadFirmwareFile(path);
+    EXPECT_FALSE(image.ok);
+    EXPECT_EQ(image.refusal, QStringLiteral("Erreur format fichier"));
+    EXPECT_FALSE(writer.unblocked());
 }
 
 TEST(FirmwareFile, ReaderNumberOfTheMenuEntries)

@@ -449,7 +449,7 @@ TEST(TcpServerSettings, ConnectionLimitSetting)
 }
 
 // The server is full of connections that never say a word: a reader that
-// arrives takes the place of those silent beyond the bound, is greeted and
+// arrives takes the place of one silent beyond the bound, is greeted and
 // answered; a connection that talks keeps its place.
 TEST(TcpServerSettings, SilentConnectionsGiveTheirPlaceToANewReader)
 {
@@ -518,11 +518,193 @@ TEST(TcpServerSettings, SilentConnectionsGiveTheirPlaceToANewReader)
         reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     });
     step.start(20);
+    // Once the reader's answer is in, the silent ones still there go, and
+    // their greetings still waiting with them (the test ends sooner).
+    QTimer tidy;
+    QObject::connect(&tidy, &QTimer::timeout, [&] {
+        if (!m.console.queue.contains(UnescapeFrame(reply)))
+            return;
+        tidy.stop();
+        for (const auto& k : silent)
+            k->abort();
+    });
+    tidy.start(20);
     ASSERT_TRUE(waitFor([&] { return m.console.queue.contains(UnescapeFrame(reply)); }, TestMs(20000)));
     EXPECT_EQ(reader.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(talker.state(), QAbstractSocket::ConnectedState);
     EXPECT_FALSE(
         m.console.log.filter(QStringLiteral(">tcp connexion silencieuse fermée : 127.0.0.1")).isEmpty());
+}
+
+// A server of `limit` places and an idle limit of `idleSeconds`, greeting as
+// the console does: the synchronisation command, then its reply's wait, one
+// second at most.
+struct GreetingServer {
+    TestModule m;
+    const QByteArray greeting = BuildFrame(Bytes({0x01, 0xE0, 0x00, 0x00, 0x00}));
+
+    GreetingServer(int limit, int idleSeconds)
+    {
+        m.console.options[Opt::ResynchroAuto] = false;
+        m.console.onGreeting = [this] {
+            m.replies.done = false;
+            EXPECT_TRUE(m.dm->servers().serverLink().write(greeting) >= 0);
+            (void)PumpWait::wait(1000, [this] { return m.replies.done; });
+        };
+        QSettings().setValue("link/tcpServerMaxConnections", limit);
+        QSettings().setValue("link/tcpServerIdleSeconds", idleSeconds);
+        const bool on = m.dm->servers().SetTcpServerActive(true);
+        QSettings().remove("link/tcpServerMaxConnections");
+        QSettings().remove("link/tcpServerIdleSeconds");
+        EXPECT_TRUE(on);
+    }
+    // A reader's answer to its greeting, once it comes.
+    void answerGreeting(QTcpSocket& reader, const QByteArray& reply)
+    {
+        QObject::connect(&reader, &QTcpSocket::readyRead, [this, &reader, reply] {
+            if (reader.canReadLine() && reader.readLine().startsWith(greeting)) {
+                reader.write(reply + "\n");
+                reader.flush();
+            }
+        });
+    }
+    [[nodiscard]] qsizetype silentClosed() const
+    {
+        return m.console.log.filter(QStringLiteral(">tcp connexion silencieuse fermée : ")).size();
+    }
+};
+
+// 40 peers each send a zero byte every 1.5 s, never a line: that is not
+// talking. With the server full of them, a reader that comes once they have
+// said nothing for the idle limit takes one place, is greeted at once (not
+// after each of theirs) and answered; the other peers keep theirs.
+TEST(TcpServerSettings, TricklingPeersGiveAPlaceToAReader)
+{
+    constexpr int kIdleSeconds = 3;
+    GreetingServer server(ReaderServers::kServerMaxConnections, kIdleSeconds);
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < 40; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    }
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        for (const auto& p : peers)
+            if (p->state() == QAbstractSocket::ConnectedState) {
+                p->write(QByteArray(1, '\0'));
+                p->flush();
+            }
+    });
+    trickle.start(1500);
+    const auto connected = [&] {
+        return std::count_if(peers.begin(), peers.end(),
+                             [](const auto& p) { return p->state() == QAbstractSocket::ConnectedState; });
+    };
+    QTcpSocket reader;
+    const QByteArray reply = Reply(1, 0x18, Bytes({0x07}), 0x90);
+    server.answerGreeting(reader, reply);
+    // Each greeting waits inside the one before: the test acts from a timer.
+    // What holds the moment the reader's answer is in is kept; then the
+    // peers go, and their greetings still waiting with them.
+    QElapsedTimer held;
+    bool readerCame = false;
+    int greetingsBeforeReader = 0;
+    struct {
+        bool in = false;
+        QAbstractSocket::SocketState reader = QAbstractSocket::UnconnectedState;
+        qsizetype silentClosed = -1;
+        int connections = -1;
+        qsizetype peersConnected = -1;
+        int greetings = 0;
+    } answered;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (!held.isValid()) {
+            if (server.m.dm->servers().TcpServerConnectionCount() == ReaderServers::kServerMaxConnections &&
+                connected() == ReaderServers::kServerMaxConnections)
+                held.start();
+            return;
+        }
+        if (!readerCame) {
+            if (held.elapsed() <= kIdleSeconds * 1000 + 200)
+                return;
+            readerCame = true;
+            greetingsBeforeReader = server.m.console.greetings;
+            reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+            return;
+        }
+        if (!server.m.console.queue.contains(UnescapeFrame(reply)))
+            return;
+        step.stop();
+        answered = {true,
+                    reader.state(),
+                    server.silentClosed(),
+                    server.m.dm->servers().TcpServerConnectionCount(),
+                    connected(),
+                    server.m.console.greetings};
+        trickle.stop();
+        for (const auto& p : peers)
+            p->abort();
+    });
+    step.start(20);
+    ASSERT_TRUE(waitFor([&] { return answered.in; }, TestMs(20000)))
+        << server.m.console.log.join('\n').toStdString();
+    EXPECT_EQ(answered.reader, QAbstractSocket::ConnectedState);
+    EXPECT_EQ(answered.silentClosed, 1);
+    EXPECT_EQ(answered.connections, ReaderServers::kServerMaxConnections);
+    EXPECT_EQ(answered.peersConnected, ReaderServers::kServerMaxConnections - 1);
+    // Greeted next: at most the greeting under way when it came, and one
+    // begun while it connected, went before its own.
+    EXPECT_LE(answered.greetings, greetingsBeforeReader + 2);
+}
+
+// A reader greeted and answered, then quiet, beside peers that never said a
+// word: when one place is needed, the peer silent longest gives it; the
+// quiet reader keeps its connection.
+TEST(TcpServerSettings, AQuietReaderKeepsItsPlaceWhenOnePlaceIsNeeded)
+{
+    constexpr int kIdleSeconds = 1;
+    GreetingServer server(4, kIdleSeconds);
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < 3; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+        ASSERT_TRUE(waitFor([&] { return server.m.console.greetings == i + 1; }));
+    }
+    QTcpSocket quiet;
+    const QByteArray quietReply = Reply(1, 0x18, Bytes({0x01}), 0x90);
+    server.answerGreeting(quiet, quietReply);
+    QTcpSocket next;
+    const QByteArray nextReply = Reply(1, 0x18, Bytes({0x02}), 0x90);
+    server.answerGreeting(next, nextReply);
+    QElapsedTimer sinceAnswer;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (quiet.state() == QAbstractSocket::UnconnectedState && !sinceAnswer.isValid()) {
+            quiet.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+            return;
+        }
+        if (!sinceAnswer.isValid()) {
+            if (server.m.console.queue.contains(UnescapeFrame(quietReply)))
+                sinceAnswer.start();
+            return;
+        }
+        // Everyone has been quiet for the limit now.
+        if (sinceAnswer.elapsed() <= kIdleSeconds * 1000 + 200)
+            return;
+        step.stop();
+        next.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+    });
+    step.start(20);
+    ASSERT_TRUE(
+        waitFor([&] { return server.m.console.queue.contains(UnescapeFrame(nextReply)); }, TestMs(20000)))
+        << server.m.console.log.join('\n').toStdString();
+    EXPECT_EQ(server.silentClosed(), 1);
+    EXPECT_EQ(quiet.state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(waitFor([&] { return peers[0]->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(peers[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(peers[2]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.m.dm->servers().TcpServerConnectionCount(), 4);
 }
 
 TEST(TcpServerSettings, BindAddressSetting)

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QScreen>
 
+#include <vector>
+
 namespace
 {
 
@@ -75,20 +77,54 @@ TEST(DesktopAlert, AFloodKeepsAFewOpen)
     EXPECT_EQ(removal->shownText(), "(x 2500)");
     removal->close();
 
+    // 2000 different ones: the newest few stay, each counting only itself.
     for (int i = 0; i < 2000; ++i)
         (void)platform::ShowDesktopAlert(&owner, "insertion carte " + QString::number(i % 50),
                                          "centre " + QString::number(i), 0x008000, 2, i % 3);
-    EXPECT_LE(open(), platform::DesktopAlert::kMaxOpen);
-    // Every event is counted by one alert, the newest text shown.
-    qint64 counted = 0;
+    EXPECT_EQ(open(), platform::DesktopAlert::kMaxOpen);
+    QStringList shown;
     for (const platform::DesktopAlert* a : owner.findChildren<platform::DesktopAlert*>())
         if (a->isVisible())
-            counted += a->count();
-    EXPECT_EQ(counted, 2000);
-    const QPointer<platform::DesktopAlert> last =
-        platform::ShowDesktopAlert(&owner, "insertion carte 7", "centre 9", 0x008000, 2, 0);
-    ASSERT_TRUE(last);
-    EXPECT_TRUE(last->shownText().startsWith("centre 9 (x "));
+            shown << a->shownText();
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"centre 1996", "centre 1997", "centre 1998", "centre 1999"}));
+}
+
+// Five different alerts, one after the other: each shows its own text,
+// never counted under another's; the fifth takes the place of the first.
+// The same alert again then adds to its own count only.
+TEST(DesktopAlert, FiveDifferentAlertsEachShowTheirOwn)
+{
+    QWidget owner;
+    owner.show();
+    std::vector<QPointer<platform::DesktopAlert>> alerts;
+    for (const char* centre : {"1234", "5678", "9012", "3456", "7890"})
+        alerts.push_back(platform::ShowDesktopAlert(
+            &owner, "insertion carte", QStringLiteral("centre ") + QLatin1String(centre), 0x008000, 5, 0));
+    const auto shown = [&owner] {
+        QStringList texts;
+        for (const platform::DesktopAlert* a : owner.findChildren<platform::DesktopAlert*>())
+            if (a->isVisible())
+                texts << a->shownText();
+        texts.sort();
+        return texts;
+    };
+    (void)platform::PumpWait::wait(100, [] { return false; }); // painted, and any closing done
+    EXPECT_EQ(shown(), QStringList({"centre 3456", "centre 5678", "centre 7890", "centre 9012"}));
+    for (const QPointer<platform::DesktopAlert>& a : alerts) {
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->count(), 1);
+    }
+    EXPECT_EQ(alerts[0], alerts[4]); // the first's place
+    EXPECT_EQ(alerts[4]->shownText(), "centre 7890");
+
+    EXPECT_EQ(platform::ShowDesktopAlert(&owner, "insertion carte", "centre 5678", 0x008000, 5, 0),
+              alerts[1]);
+    EXPECT_EQ(alerts[1]->shownText(), "centre 5678 (x 2)");
+    EXPECT_EQ(shown(), QStringList({"centre 3456", "centre 5678 (x 2)", "centre 7890", "centre 9012"}));
+    for (const QPointer<platform::DesktopAlert>& a : alerts)
+        if (a)
+            a->close();
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -232,11 +231,8 @@ void CardGridController::loadGrid()
     const auto path = askDumpPath(QStringLiteral("Charger grille"));
     if (!path)
         return;
-    QFile file(*path);
-    QString error = QStringLiteral("Lecture impossible : ") + *path;
-    std::optional<CardGrid> grid;
-    if (file.open(QIODevice::ReadOnly))
-        grid = LoadDump(file.read(kMaxDumpFile + 1), &error);
+    QString error;
+    const std::optional<CardGrid> grid = LoadDumpFile(*path, &error);
     if (!grid) {
         context_.prompter()->message(QString(), error, platform::Prompter::Icon::Error);
         return;

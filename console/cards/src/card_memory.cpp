@@ -1,6 +1,7 @@
 #include "cards/card_memory.h"
 
 #include "cards/client_card.h"
+#include "platform/small_file.h"
 
 namespace cards
 {
@@ -142,13 +143,32 @@ QByteArray CardGrid::toText() const
     return out;
 }
 
+namespace
+{
+std::optional<CardGrid> RefuseDump(QString* error, const QString& why)
+{
+    if (error)
+        *error = QStringLiteral("Fichier refusé, ce n'est pas une carte : ") + why;
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<CardGrid> LoadDumpFile(const QString& path, QString* error)
+{
+    platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+    const std::optional<QByteArray> bytes = platform::ReadSmallFile(path, kMaxDumpFile, &status);
+    if (bytes)
+        return LoadDump(*bytes, error);
+    if (status == platform::SmallFileStatus::TooLarge)
+        return RefuseDump(error, QStringLiteral("trop grand"));
+    if (error)
+        *error = QStringLiteral("Lecture impossible : ") + path;
+    return std::nullopt;
+}
+
 std::optional<CardGrid> LoadDump(const QByteArray& file, QString* error)
 {
-    auto refuse = [error](const QString& why) -> std::optional<CardGrid> {
-        if (error)
-            *error = QStringLiteral("Fichier refusé, ce n'est pas une carte : ") + why;
-        return std::nullopt;
-    };
+    auto refuse = [error](const QString& why) { return RefuseDump(error, why); };
     if (file.size() > kMaxDumpFile)
         return refuse(QStringLiteral("trop grand"));
     // The grid as the save writes it: 17 lines of 17 cells.

@@ -1,8 +1,9 @@
 #include "firmware/firmware_file.h"
 
 #include "console/command_fields.h"
+#include "platform/small_file.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 namespace firmware
 {
@@ -79,16 +80,17 @@ FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled)
 
 FirmwareImage ReadFirmwareFile(const QString& path, bool scrambled)
 {
-    QFile file(path);
-    if (!file.exists() || file.size() > kFirmwareBufferSize || !file.open(QIODevice::ReadOnly)) {
+    // Opened without blocking and sized on the open file: a pipe or a device
+    // put in its place, or a file larger than the buffer, is refused unread.
+    const std::optional<QByteArray> bytes = platform::ReadSmallFile(path, kFirmwareBufferSize);
+    if (!bytes) {
+        const QFileInfo info(path);
         FirmwareImage refused;
-        refused.size = file.exists() ? file.size() : 0;
+        refused.size = info.isFile() ? info.size() : 0;
         refused.refusal = QStringLiteral("Erreur format fichier");
         return refused;
     }
-    // read() is bounded: a file that grew since size() was asked is cut, and
-    // the grammar then refuses it unless its end byte came before.
-    return CheckFirmware(file.read(kFirmwareBufferSize), scrambled);
+    return CheckFirmware(*bytes, scrambled);
 }
 
 int FirmwareReaderNumber(int readerNumber, FirmwareTarget target)

@@ -33,30 +33,37 @@ public:
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
     [[nodiscard]] int connectionCount() const { return static_cast<int>(connections_.size()); }
     // Connections beyond this many are closed at once (refused), unless some
-    // have sent nothing for the idle limit: those give their place.
+    // have said nothing (no whole line or frame) for the idle limit: as many
+    // of those as needed give their place, the one silent longest first.
     void setMaxConnections(int max) { maxConnections_ = std::max(1, max); }
     [[nodiscard]] int maxConnections() const { return maxConnections_; }
-    // How long a connection may send nothing before it gives its place to a
+    // How long a connection may say nothing before it gives its place to a
     // new one when the server is full; 0: never.
     void setIdleLimitMs(qint64 ms) { idleLimitMs_ = std::max<qint64>(0, ms); }
     // Writes text followed by CR LF; false when the connection is gone.
     static bool writeLine(QTcpSocket* connection, const QByteArray& text);
 
 signals:
-    void connected(QTcpSocket* connection);
+    // inPlaceOfSilent: the server was full, a silent connection gave its place.
+    void connected(QTcpSocket* connection, bool inPlaceOfSilent);
     void lineReceived(QTcpSocket* connection, const QByteArray& line);
     void lineDropped(QTcpSocket* connection, qsizetype size);
     void disconnected(QTcpSocket* connection);
     void refused(const QHostAddress& peer);
-    // Closed to make room: it had sent nothing for silentMs.
+    // Closed to make room: it had said nothing for silentMs.
     void idleClosed(QTcpSocket* connection, qint64 silentMs);
     // The server started or stopped listening, or could not accept.
     void status(const QString& text);
 
 private:
     void onNewConnection();
+    // Closes silent connections until there is a place; false when none is.
     bool makeRoom();
+    // Said nothing for the idle limit, and has no whole line waiting.
+    [[nodiscard]] bool silent(QTcpSocket* s, qint64 now) const;
     void readLines(QTcpSocket* s);
+    // Hands a whole line on; one with bytes in it is heard.
+    void heard(QTcpSocket* s, const QByteArray& line);
 
     QTcpServer server_;
     QList<QPointer<QTcpSocket>> connections_;

@@ -14,6 +14,7 @@
 #include "link/telnet_session.h"
 #include "link/usb_listing.h"
 
+#include "platform/app_settings.h"
 #include "platform/clock.h"
 #include "platform/hid_backend.h"
 #include "platform/pinger.h"
@@ -142,6 +143,12 @@ public:
     [[nodiscard]] UsbListing& usbListing() { return usbListing_; }
     [[nodiscard]] ReaderServers& servers() { return servers_; }
 
+    // The application's settings, read afresh and bounded (every read at
+    // run time goes through here); the files a read sets aside, and where
+    // its values come from then, are said in the log and on the status
+    // line, once until what is set aside changes.
+    [[nodiscard]] std::unique_ptr<platform::AppSettings> readSettings();
+
 signals:
     // A whole reply frame with a good checksum came from reader `number`.
     void replyReaderNumber(int number);
@@ -173,6 +180,7 @@ private:
     void finishPausedFrame();
 
     ConsolePort& console_;
+    platform::AppSettingsNotes settingsNotes_;
     ReplySink* sink_;
     std::unique_ptr<ModulePause> pause_;
     std::shared_ptr<const platform::Clock> clock_;

@@ -22,7 +22,8 @@ class DesktopAlert : public QWidget
 public:
     static constexpr int kHeight = 65;
     static constexpr int kWidth = 320;
-    // Most alerts open at once; more events join the ones open.
+    // Most alerts open at once; a different one past them takes the place
+    // of the oldest.
     static constexpr int kMaxOpen = 4;
 
     enum Position { CentreOnActiveWindow = 0, BottomRight = 1 };
@@ -38,9 +39,11 @@ public:
     [[nodiscard]] int displayMs() const { return closeTimer_.interval(); }
     // Events this alert stands for.
     [[nodiscard]] qint64 count() const { return count_; }
-    // Shows `count` more events: the latest header, text and colour, the
+    // Shows `count` more events of the same alert: the latest colour, the
     // count added, the display time started again.
     void repeat(const QString& header, const QString& text, quint32 colour, int seconds, qint64 count = 1);
+    // Shows another alert instead, standing for its `count` events alone.
+    void replace(const QString& header, const QString& text, quint32 colour, int seconds, qint64 count = 1);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -56,10 +59,11 @@ private:
 
 // Shows an alert tied to owner (position 0: centred on the active window,
 // 1: bottom-right corner of the screen, other values: where the system puts
-// it) standing for `count` events. An alert of the same header and position
-// still open takes them instead; with DesktopAlert::kMaxOpen alerts open,
-// the newest one does. Never reports an error; returns the alert shown, or
-// null when it could not be shown.
+// it) standing for `count` events. An alert of the same header, text,
+// position and owner still open takes them instead; a different one with
+// DesktopAlert::kMaxOpen alerts open closes the oldest and opens its own:
+// no alert counts events of another text. Never reports an error; returns
+// the alert shown, or null when it could not be shown.
 QPointer<DesktopAlert> ShowDesktopAlert(QWidget* owner, const QString& header, const QString& text,
                                         quint32 colour, int seconds, int position, qint64 count = 1);
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QSettings;
+
+namespace platform
+{
+
+// The application's own settings, those QSettings() gives for its
+// organisation and application names, read afresh and bounded: each file
+// QSettings() would read (the user's before the system's, the
+// application's before the organisation's) is taken only when it is a
+// regular file of at most kMaxFileBytes, read without blocking into a
+// private copy, and the values come from those copies in the same order. A
+// file that is not taken is set aside alone, with its reason; the others
+// are read.
+class AppSettings
+{
+public:
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 20;
+
+    struct SetAside {
+        QString file;
+        QString why; // "pas un fichier ordinaire", "fichier trop grand (plus de 1 Mio)", ...
+        friend bool operator==(const SetAside&, const SetAside&) = default;
+    };
+    // A line for the log and one for the status line.
+    struct Note {
+        QString log;
+        QString status;
+    };
+
+    // Reads the files now.
+    AppSettings();
+    ~AppSettings();
+    AppSettings(const AppSettings&) = delete;
+    AppSettings& operator=(const AppSettings&) = delete;
+
+    // The values read (an empty set when no file was taken).
+    [[nodiscard]] const QSettings& values() const { return *values_; }
+    [[nodiscard]] const QList<SetAside>& setAside() const { return setAside_; }
+    // The files whose values were taken, in QSettings' order.
+    [[nodiscard]] const QStringList& filesRead() const { return filesRead_; }
+    // What to tell the user when files were set aside: each one and why,
+    // then the files the settings were taken from (or that the defaults
+    // stand). Empty when none was set aside.
+    [[nodiscard]] QList<Note> notes() const;
+
+    // The files QSettings() reads for this application, in its order.
+    [[nodiscard]] static QStringList files();
+
+private:
+    QTemporaryDir copies_;
+    std::unique_ptr<QSettings> values_;
+    QList<SetAside> setAside_;
+    QStringList filesRead_;
+};
+
+// Says what each settings read set aside, once: a read that sets aside the
+// same files for the same reasons as the last one said says nothing again.
+class AppSettingsNotes
+{
+public:
+    // The notes of this read not said yet.
+    [[nodiscard]] QList<AppSettings::Note> fresh(const AppSettings& read);
+
+private:
+    QList<AppSettings::SetAside> said_;
+};
+
+} // namespace platform

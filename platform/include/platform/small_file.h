@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace platform
+{
+
+// Why a small file was not read.
+enum class SmallFileStatus { Read, Missing, Unreadable, TooLarge, NotAFile };
+
+// Reads a file of at most maxBytes, never more: opened without blocking and
+// checked on the open file, so a pipe or a device put in its place is never
+// read (nor waited for) and a huge file is refused before any byte of it is.
+// No value, and status set, when the file is missing, unreadable, larger or
+// not a regular file.
+[[nodiscard]] std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes,
+                                                      SmallFileStatus* status = nullptr);
+
+} // namespace platform
