@@ -518,4 +518,38 @@ TEST_F(CommandOutcome, ResynchronisationDueDuringACommandRunsAfterIt)
     EXPECT_FALSE(debug().contains(QStringLiteral("-erreur survenue"))) << debug().right(4000).toStdString();
 }
 
+// A card event whose points check is wrong starts the points correction's
+// timer, which comes due while a command waits for its reply: the correction
+// runs once that command is over, and writes the points with a right check.
+TEST_F(CommandOutcome, PointsCorrectionDueDuringACommandRunsAfterIt)
+{
+    synchronise();
+    Ui::TfPrincipale& f = w->form();
+    f.cbCorrPts->setChecked(true);
+    reader->engine().card().setBytes(0x38, hex("012c00")); // 300 points, a wrong check
+    clearMemos();
+    reader->engine().clearLog();
+    (void)channel.execute(QStringLiteral("insert 1 90"));
+    // The event handled, its strike sent: the correction's timer runs.
+    ASSERT_EQ(PumpWait::wait(10000, [&] { return taken(hex("34")) == 1 && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    // A page read that goes unanswered for longer than the timer's second.
+    reader->engine().silenceNext(1);
+    w->runner().setReplyTimeout(2500);
+    const pages::CommandResult result = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+    EXPECT_TRUE(result.timedOut);
+    w->runner().setReplyTimeout(5000);
+    ASSERT_EQ(PumpWait::wait(10000, [&] { return taken(hex("a10038")) == 1 && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    settle();
+    const QString log = debug();
+    const qsizetype timeout = log.indexOf(QStringLiteral("-TIMEOUT lect:"));
+    const qsizetype presence = log.indexOf(QStringLiteral(">> :FD:01:64:00:00:00:9D"));
+    ASSERT_GE(timeout, 0);
+    ASSERT_GE(presence, 0);
+    EXPECT_LT(timeout, presence) << log.right(4000).toStdString();
+    // The points read 0 with their wrong check: 0 is written, checked.
+    EXPECT_EQ(card(0x38, 3), hex("0000ff"));
+}
+
 } // namespace
