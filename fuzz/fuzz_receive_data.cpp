@@ -65,9 +65,9 @@ public:
     quint16 counter = 0;
 
     void frameArrived() override {}
-    quint16 countFrame() override { return ++counter; }
+    FrameCount countFrame(const QObject*) override { return {++counter, true}; }
     void frameChecked(const ReplyFrame&) override {}
-    void replyLost() override {}
+    void replyLost(const QObject*) override {}
     void replyOkCleared() override {}
     [[nodiscard]] int replyTimeoutMs() const override { return 1000; }
 };

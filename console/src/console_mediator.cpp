@@ -216,6 +216,12 @@ void ConsoleMediator::showCardMessage(const QString& text, int backgroundItem)
 
 void ConsoleMediator::runPlayList()
 {
+    // Started by a card event while an update runs: the update has the
+    // reader, the list is not run (its options and listing mode stay).
+    if (session_.state.UpdateRunning()) {
+        console_.logDebug(QStringLiteral("-playlist non lancée: ") + firmware::UpdateRunningText(), false);
+        return;
+    }
     if (areas.playList)
         areas.playList->btnCmdPlayListClick();
 }

@@ -351,14 +351,14 @@ void ReaderDiscovery::TimerScanTimer()
         bool replied = false;
         if (link == kLinkIp) {
             console_.logDebug(QStringLiteral("- listage IP..."), false);
-            replied = list_.SendListing(false).ok;
+            replied = list_.SendListing(false, true).ok;
         } else if (IsSerialLink(link)) {
             console_.logDebug(QStringLiteral("- listage com..."), false);
-            replied = list_.SendListing(false).ok;
+            replied = list_.SendListing(false, true).ok;
         } else if (link == kLinkUsb) {
             if (dm_.usbListing().usbReaderPresent()) {
                 console_.logDebug(QStringLiteral("- hid rescan..."), false);
-                replied = list_.SendListing(false).ok;
+                replied = list_.SendListing(false, true).ok;
             } else {
                 console_.logDebug(QStringLiteral("- hid : pas de lecteur..."), false);
             }

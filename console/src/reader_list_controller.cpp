@@ -354,12 +354,14 @@ bool ReaderListController::OpenReaderLink(bool open)
     return true;
 }
 
-pages::CommandResult ReaderListController::SendListing(bool fmi)
+pages::CommandResult ReaderListController::SendListing(bool fmi, bool forUpdate)
 {
     host_.closeMessageServer();
     runner_.setReplyTimeout(pages_.debug.jvComTimeOut->value());
     const QString ins = fmi ? QStringLiteral("55") : QStringLiteral("54");
     const auto send = [&] {
+        if (forUpdate)
+            runner_.allowUpdateCommand();
         pages::CommandResult rejected;
         rejected.writeFailed = true;
         return runner_

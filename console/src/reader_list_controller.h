@@ -112,7 +112,8 @@ public:
     void RemoveUsbReaders();
     // The listing command 0x54 (0x55 with fmi) to reader 0, once more after
     // a silence while a USB reader is there. The last result comes back.
-    pages::CommandResult SendListing(bool fmi);
+    // forUpdate: the update's own listing of its reader.
+    pages::CommandResult SendListing(bool fmi, bool forUpdate = false);
     // The "COMn" names of the catalogue's ports, in listing order, the
     // settings' extra devices read again first.
     [[nodiscard]] QStringList ListSerialPorts();

@@ -197,9 +197,14 @@ void TfPrincipale::bindModule(Tdm01* module)
         connect(module, &Tdm01::replyQueued, this, &TfPrincipale::queueReply);
         connect(module, &Tdm01::linkStateChanged, this, &TfPrincipale::setIndicator);
         connect(&module->resynchronisation(), &Resynchronisation::resynchronisationDue, this,
-                [this] { Synchronise(readerNumber()); });
+                &TfPrincipale::resynchroniseWhenFree);
         connect(&module->servers(), &ReaderServers::serverReaderConnected, this,
                 &TfPrincipale::greetServerReader);
+        // A reader that connects is greeted outside any command's wait and
+        // once an update is over: its greeting takes no other command's
+        // reply, and no command of the update's reader.
+        module->servers().setGreetingHeld(
+            [this] { return (runner_ && runner_->busy()) || session_->UpdateRunning(); });
         connect(&module->usbListing(), &UsbListing::usbListingStarted, this,
                 &TfPrincipale::usbListingStarted);
         connect(&module->usbListing(), &UsbListing::usbReaderFound, this, &TfPrincipale::setVersionText);
@@ -211,8 +216,31 @@ void TfPrincipale::bindModule(Tdm01* module)
 
 void TfPrincipale::greetServerReader()
 {
-    (void)SendTcpServerCommand(QStringLiteral("01"), QStringLiteral("FD"), QStringLiteral("E0"),
-                               QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"), true);
+    // The reader gets a session of its own: the reader in use keeps its one.
+    if (runner_ && !closed_)
+        (void)runner_->SendServerCommand(QStringLiteral("01"), QStringLiteral("E0"), QStringLiteral("00"),
+                                         QStringLiteral("00"), QStringLiteral("00"), true, nullptr,
+                                         ui->jvComTimeOut->value(), QString(), true);
+}
+
+void TfPrincipale::resynchroniseWhenFree()
+{
+    // The timer fires once: a command in flight would make the
+    // synchronisation do nothing, so it runs once the command has ended.
+    if (runner_ && runner_->busy()) {
+        resynchronisationDue_ = true;
+        return;
+    }
+    Synchronise(readerNumber());
+}
+
+void TfPrincipale::runDueResynchronisation()
+{
+    if (!resynchronisationDue_ || !runner_ || runner_->busy())
+        return;
+    resynchronisationDue_ = false;
+    if (option(Option::ResynchroAuto))
+        Synchronise(readerNumber());
 }
 
 void TfPrincipale::longRunStarted()

@@ -188,6 +188,10 @@ public:
     void resetConfigView();
     void setVersionText(const QString& text);
     void greetServerReader();
+    // The resynchronisation timer fired: synchronise now, or once the
+    // command in flight has ended.
+    void resynchroniseWhenFree();
+    void runDueResynchronisation();
 
     // ---- Command transport ----
     // Sends one command on the current reader's link and waits for its reply
@@ -324,6 +328,7 @@ private:
     void wireCommands();                // menus, keys, memos and page handlers
     TCTLIniCtrl* CTLIniCtrl1 = nullptr; // child
     bool closed_ = false;
+    bool resynchronisationDue_ = false; // the timer fired during a command
 
     // Version, pages, configuration.
     VersionConfigArea* versionConfigArea_ = nullptr;

@@ -126,6 +126,7 @@ void TfPrincipale::bindRunner(CommandRunner& r)
             Prompter->message(windowTitle(), message, platform::Prompter::Icon::Error);
     });
     connect(&r, &CommandRunner::commandTimed, this, &TfPrincipale::AddTimingRow);
+    connect(&r, &CommandRunner::commandEnded, this, &TfPrincipale::runDueResynchronisation);
 }
 
 pages::CommandResult TfPrincipale::SendCommand(const QString& reader, const QString&, const QString& ins,

@@ -55,7 +55,7 @@ ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* paren
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
         QPointer<QTcpSocket> outer = lineFrom_;
         lineFrom_ = c;
-        module_.ReceiveData(line);
+        module_.ReceiveFrom(c, line);
         lineFrom_ = outer;
     });
     connect(&serverLink_, &ServerConnectionLink::commandWritten, this,
@@ -66,13 +66,14 @@ ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* paren
     });
     connect(&IdTCPServer1, &LineServer::disconnected, this, [this](QTcpSocket* c) {
         greetQueue_.removeAll(c);
-        if (c == greeted_) {
-            // No reply can come any more: the greeting's wait ends now.
-            greeted_ = nullptr;
-            module_.replySink()->replyLost();
-        }
+        // No reply can come any more: the waits for one end now.
+        module_.replySink()->replyLost(c);
         console_.logDebug(QStringLiteral(">tcp disconnection from ") + peerText(c));
     });
+
+    greetRetry_.setSingleShot(true);
+    greetRetry_.setInterval(kGreetRetryMs);
+    connect(&greetRetry_, &QTimer::timeout, this, &ReaderServers::greetServerReaders);
 
     // Datagrams on the UDP server are received and discarded, a bounded
     // number per pass: a flood must not hold the event loop.
@@ -117,6 +118,7 @@ bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
     if (!on) {
         IdTCPServer1.stop();
         greetQueue_.clear();
+        greetRetry_.stop();
         serverLink_.close();
         return true;
     }
@@ -147,14 +149,16 @@ void ReaderServers::greetServerReaders()
         return;
     greeting_ = true;
     while (!greetQueue_.isEmpty()) {
+        // Never inside another command's wait: the greeting waits its turn.
+        if (greetingHeld_ && greetingHeld_()) {
+            greetRetry_.start();
+            break;
+        }
         QPointer<QTcpSocket> c = greetQueue_.takeFirst();
         if (!c || c->state() != QAbstractSocket::ConnectedState || platform::PumpWait::quitRequested())
             continue;
         serverLink_.setConnection(c);
-        greeted_ = c;
-        module_.ClearRxBuffer();
         emit serverReaderConnected();
-        greeted_ = nullptr;
     }
     greeting_ = false;
 }

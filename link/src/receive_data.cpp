@@ -60,13 +60,49 @@ void Tdm01::ClearRxBuffer()
     pausedPending_ = false;
     pausedRaw_.clear();
     pausedData_.clear();
+    pausedSource_ = nullptr;
+    sources_.clear();
     partialTimer_.stop();
 }
 
-void Tdm01::ReceiveData(const QByteArray& chunk)
+void Tdm01::markSource(const QObject* source)
+{
+    const QObject* last = sources_.isEmpty() ? nullptr : sources_.last().source;
+    if (source == last)
+        return;
+    if (!sources_.isEmpty() && sources_.last().at == rxBuffer_.size())
+        sources_.last().source = source;
+    else
+        sources_.append({rxBuffer_.size(), source});
+}
+
+const QObject* Tdm01::sourceAt(qsizetype at) const
+{
+    const QObject* source = nullptr;
+    for (const SourceMark& m : sources_) {
+        if (m.at > at)
+            break;
+        source = m.source;
+    }
+    return source;
+}
+
+void Tdm01::dropSources(qsizetype n)
+{
+    // The mark in force at n stays, from 0.
+    qsizetype keep = 0;
+    while (keep + 1 < sources_.size() && sources_.at(keep + 1).at <= n)
+        ++keep;
+    sources_.remove(0, keep);
+    for (SourceMark& m : sources_)
+        m.at = std::max<qsizetype>(0, m.at - n);
+}
+
+void Tdm01::ReceiveFrom(const QObject* source, const QByteArray& chunk)
 {
     if (console_.option(ConsolePort::Option::LogDev2))
         console_.logDebug(QStringLiteral(" |") + loggedBytes(chunk) + QStringLiteral("|"));
+    markSource(source);
     // Byte by byte (a serial line at low speed) the single-byte append is
     // the cheap one; room for a whole frame is kept between frames.
     if (chunk.size() != 1) {
@@ -101,7 +137,7 @@ void Tdm01::finishPausedFrame()
         return;
     pausedPending_ = false;
     const QByteArray raw = std::exchange(pausedRaw_, {});
-    finishFrame(raw, std::exchange(pausedData_, {}));
+    finishFrame(raw, std::exchange(pausedData_, {}), std::exchange(pausedSource_, nullptr));
 }
 
 void Tdm01::resetFrameScan()
@@ -221,19 +257,21 @@ void Tdm01::processBuffer()
         logDrops();
         const QByteArray raw = rxBuffer_.mid(pos, end - pos);
         const QByteArray data = plain_;
+        const QObject* source = sourceAt(pos);
         // Consumed before it is handled: what comes during its pause is
         // examined from its end on.
         rxPos_ = end;
         resetFrameScan();
         restarted = true;
         --examining_;
-        handleFrame(raw, data);
+        handleFrame(raw, data, source);
         ++examining_;
     }
     logDrops();
     --examining_;
 
     if (examining_ == 0 && rxPos_ > 0) {
+        dropSources(rxPos_);
         rxBuffer_.remove(0, rxPos_);
         rxPos_ = 0;
         restarted = true;
@@ -257,22 +295,24 @@ void Tdm01::dropStalePartialFrame()
     else if (console_.option(ConsolePort::Option::LogInOut))
         console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(rest));
     rxBuffer_.clear();
+    sources_.clear();
     rxPos_ = 0;
     resetFrameScan();
 }
 
-void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data)
+void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source)
 {
     sink_->frameArrived();
     if (pausing_ > 0) {
         // Bytes that came during another frame's pause: the event loop has
         // its turn there already.
-        finishFrame(raw, data);
+        finishFrame(raw, data, source);
         return;
     }
     pausedPending_ = true;
     pausedRaw_ = raw;
     pausedData_ = data;
+    pausedSource_ = source;
     ++pausing_;
     pause_->wait(kFramePauseMs);
     --pausing_;
@@ -280,11 +320,14 @@ void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data)
     finishPausedFrame();
 }
 
-void Tdm01::finishFrame(const QByteArray& raw, QByteArray data)
+void Tdm01::finishFrame(const QByteArray& raw, QByteArray data, const QObject* source)
 {
     const int n = byteAt(data, 3);
     ReplyFrame frame;
-    frame.session = sink_->countFrame();
+    frame.source = source;
+    const ReplySink::FrameCount count = sink_->countFrame(source);
+    frame.session = count.session;
+    frame.counted = count.counted;
     frame.reader = byteAt(data, 1);
     frame.data = data;
     if (console_.option(ConsolePort::Option::LogDev1))
@@ -312,7 +355,9 @@ void Tdm01::finishFrame(const QByteArray& raw, QByteArray data)
     bool queue = true;
     if (frame.status == kStatusLostSession) {
         console_.logDebug(QStringLiteral("-Erreur de synchro (lecteur)"));
-        resynch_.startResynchronisation();
+        // A frame outside the reader's session does not resynchronise it.
+        if (frame.counted)
+            resynch_.startResynchronisation();
         queue = false;
     } else if (console_.option(ConsolePort::Option::ResynchroAuto) && n > 0 &&
                byteAt(data, 2) != kInsPassageCounters) {
@@ -320,7 +365,8 @@ void Tdm01::finishFrame(const QByteArray& raw, QByteArray data)
             data[3] = static_cast<char>(data.size() - 6);
         } else {
             console_.logDebug(QStringLiteral(">*>Erreur de synchro (pc)"));
-            resynch_.startResynchronisation();
+            if (frame.counted)
+                resynch_.startResynchronisation();
             queue = false;
         }
     }

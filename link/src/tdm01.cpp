@@ -14,9 +14,9 @@ class NoReplies final : public ReplySink
 {
 public:
     void frameArrived() override {}
-    quint16 countFrame() override { return 0; }
+    FrameCount countFrame(const QObject*) override { return {}; }
     void frameChecked(const ReplyFrame&) override {}
-    void replyLost() override {}
+    void replyLost(const QObject*) override {}
     void replyOkCleared() override {}
     [[nodiscard]] int replyTimeoutMs() const override { return 1000; }
 };
@@ -57,7 +57,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
     // Time-outs end no earlier than they say (the other timers are set so too).
     partialTimer_.setTimerType(Qt::PreciseTimer);
 
-    connect(&ACom1, &Link::bytesArrived, this, &Tdm01::ReceiveData);
+    connect(&ACom1, &Link::bytesArrived, this, [this](const QByteArray& b) { ReceiveFrom(&ACom1, b); });
 
     connect(&WSocket1, &Link::stateChanged, this, [this](Link::State state) {
         if (state == Link::State::Open)
@@ -65,7 +65,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
         else if (state == Link::State::Closed)
             WSocket1SessionClosed(0);
     });
-    connect(&WSocket1, &Link::bytesArrived, this, &Tdm01::ReceiveData);
+    connect(&WSocket1, &Link::bytesArrived, this, [this](const QByteArray& b) { ReceiveFrom(&WSocket1, b); });
     connect(&WSocket1, &TcpLink::failed, this,
             [this](QAbstractSocket::SocketError error, const QString& message) {
                 switch (error) {
@@ -86,7 +86,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
                 }
             });
 
-    connect(&usbLink_, &Link::bytesArrived, this, &Tdm01::ReceiveData);
+    connect(&usbLink_, &Link::bytesArrived, this, [this](const QByteArray& b) { ReceiveFrom(&usbLink_, b); });
 }
 
 Tdm01::~Tdm01()
@@ -159,7 +159,8 @@ void Tdm01::substituteLink(Link* link)
     QObject::disconnect(substituteBytes_);
     substitute_ = link;
     if (link)
-        substituteBytes_ = connect(link, &Link::bytesArrived, this, &Tdm01::ReceiveData);
+        substituteBytes_ = connect(link, &Link::bytesArrived, this,
+                                   [this, link](const QByteArray& b) { ReceiveFrom(link, b); });
 }
 
 Link* Tdm01::linkFor(int linkValue)
@@ -193,7 +194,7 @@ void Tdm01::WSocket1DataAvailable(int error)
     const QByteArray bytes = WSocket1.readPiece();
     if (error == 0) {
         if (!bytes.isEmpty())
-            ReceiveData(bytes);
+            ReceiveFrom(&WSocket1, bytes);
         return;
     }
     console_.logDebug(QStringLiteral("- socks in [err") + QString::number(error) + QStringLiteral("] ") +

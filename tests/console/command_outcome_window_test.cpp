@@ -3,6 +3,7 @@
 // without waiting come in the middle of a command, and what the console
 // reports and writes must not depend on when they come.
 #include "cards_area.h"
+#include "readertools_area.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -10,10 +11,12 @@
 #include "cards/card_grid_dialog.h"
 
 #include "link/frame_codec.h"
+#include "link/tdm01.h"
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "readersim/control_channel.h"
 #include "readersim/frame_log.h"
+#include "readersim/server_client.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
@@ -25,6 +28,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace
 {
@@ -119,6 +124,56 @@ protected:
         events.start();
     }
 
+    // The console's TCP server on the loopback, on any free port.
+    void startServer()
+    {
+        app->dm01->servers().SetServerAddress(QHostAddress::LocalHost);
+        app->composition->readerTools().servers.port = 0;
+        w->form().cbTCPSrv->click();
+        ASSERT_TRUE(app->dm01->servers().TcpServerActive());
+    }
+
+    // The card fields "Ecriture carte" writes, and the blocks they go to.
+    void fillCard()
+    {
+        Ui::TfPrincipale& f = w->form();
+        f.eNom->setText(QStringLiteral("DUPONT"));
+        f.ePrenom->setText(QStringLiteral("JEAN"));
+        f.eAcces->setText(QStringLiteral("PISCINE"));
+        f.eIndice->setValue(7);
+        f.eSeances->setValue(5);
+        f.ePoints->setValue(300);
+        f.eDateAcces->setDate(QDate(2024, 6, 30));
+    }
+    struct Block {
+        int address;
+        int count;
+    };
+    static constexpr Block kWritten[] = {{0x30, 1}, {0x38, 3}, {0x40, 16}, {0xA0, 16}, {0xB0, 16}};
+    void spoilCard()
+    {
+        for (const Block& b : kWritten)
+            reader->engine().card().setBytes(b.address, QByteArray(b.count, '\x5A'));
+    }
+    [[nodiscard]] QByteArray written() const
+    {
+        QByteArray all;
+        for (const Block& b : kWritten)
+            all += card(b.address, b.count);
+        return all;
+    }
+    // What a good write leaves on the card.
+    QByteArray goodWrite()
+    {
+        spoilCard();
+        fillCard();
+        reader->engine().clearLog();
+        w->form().bWriteCard->click();
+        settle();
+        EXPECT_EQ(notes(QStringLiteral("beep x1")), 1);
+        return written();
+    }
+
     QString debug() { return MemoText(*w, w->form().MemoDebug); }
     [[nodiscard]] QString readerLog() const
     {
@@ -186,51 +241,22 @@ TEST_F(CommandOutcome, CardEventDuringATimedOutStepDoesNotPassItOff)
 TEST_F(CommandOutcome, WriteUnderCardEventsIsRightOrSaidFailed)
 {
     synchronise();
-    Ui::TfPrincipale& f = w->form();
-    const auto fill = [&] {
-        f.eNom->setText(QStringLiteral("DUPONT"));
-        f.ePrenom->setText(QStringLiteral("JEAN"));
-        f.eAcces->setText(QStringLiteral("PISCINE"));
-        f.eIndice->setValue(7);
-        f.eSeances->setValue(5);
-        f.ePoints->setValue(300);
-        f.eDateAcces->setDate(QDate(2024, 6, 30));
-    };
-    const struct {
-        int address;
-        int count;
-    } blocks[] = {{0x30, 1}, {0x38, 3}, {0x40, 16}, {0xA0, 16}, {0xB0, 16}};
-    const auto spoil = [&] {
-        for (const auto& b : blocks)
-            reader->engine().card().setBytes(b.address, QByteArray(b.count, '\x5A'));
-    };
-    const auto image = [&] {
-        QByteArray all;
-        for (const auto& b : blocks)
-            all += card(b.address, b.count);
-        return all;
-    };
     // Without events: what the card holds after a good write.
-    spoil();
-    fill();
-    f.bWriteCard->click();
-    settle();
-    ASSERT_EQ(notes(QStringLiteral("beep x1")), 1);
-    const QByteArray expected = image();
+    const QByteArray expected = goodWrite();
     ASSERT_EQ(expected.count('\x5A'), 0);
 
     int failures = 0;
     for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE(run);
-        spoil();
-        fill();
+        spoilCard();
+        fillCard();
         reader->engine().clearLog();
         clearMemos();
         startEvents();
-        f.bWriteCard->click();
+        w->form().bWriteCard->click();
         settle();
         ASSERT_EQ(sent, 6);
-        const bool right = image() == expected;
+        const bool right = written() == expected;
         const bool beeped = notes(QStringLiteral("beep")) > 0;
         const bool failed = debug().contains(QStringLiteral("-erreur survenue"));
         EXPECT_FALSE(beeped && !right) << "a beep over a wrong block";
@@ -241,14 +267,8 @@ TEST_F(CommandOutcome, WriteUnderCardEventsIsRightOrSaidFailed)
     RecordProperty("failedWrites", failures);
 
     // The session holds: a write without events goes through.
-    spoil();
-    fill();
-    reader->engine().clearLog();
     clearMemos();
-    f.bWriteCard->click();
-    settle();
-    EXPECT_EQ(image(), expected);
-    EXPECT_EQ(notes(QStringLiteral("beep x1")), 1);
+    EXPECT_EQ(goodWrite(), expected);
     EXPECT_FALSE(debug().contains(QStringLiteral("-erreur survenue")));
 }
 
@@ -389,6 +409,147 @@ TEST_F(CommandOutcome, TwelveRowsWithoutWaitAreAllAnsweredAndCounted)
         EXPECT_FALSE(debug().contains(QStringLiteral("FLUSH")));
         EXPECT_FALSE(debug().contains(QStringLiteral("Erreur de synchro")));
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// "Ecriture carte" with "Resynchro auto" while a reader connects to the
+// console's TCP server: its greeting waits for the write's commands, takes
+// none of their replies and leaves the session of the reader in use. The
+// card holds what was written, and so does it after a second write.
+TEST_F(CommandOutcome, WriteWhileAServerReaderConnectsIsRight)
+{
+    synchronise();
+    startServer();
+    const QByteArray expected = goodWrite();
+    ASSERT_EQ(expected.count('\x5A'), 0);
+
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        readersim::ReaderConfig config;
+        config.number = 1;
+        readersim::SimulatedReader serverReader(config);
+        readersim::ServerClient client(&serverReader);
+        // The reader connects as the card's presence is checked: the writes follow.
+        bool armed = true;
+        const auto connection =
+            QObject::connect(&w->runner(), &CommandRunner::commandTimed, w, [&](int ins, qint64) {
+                if (ins != 0x64 || !armed)
+                    return;
+                armed = false;
+                client.connectTo(QHostAddress::LocalHost, app->dm01->servers().tcpServer().port());
+            });
+        spoilCard();
+        fillCard();
+        reader->engine().clearLog();
+        clearMemos();
+        w->form().bWriteCard->click();
+        settle();
+        QObject::disconnect(connection);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(written().toHex().toStdString(), expected.toHex().toStdString());
+        EXPECT_EQ(notes(QStringLiteral("beep x1")), 1);
+        EXPECT_FALSE(debug().contains(QStringLiteral("-erreur survenue")))
+            << debug().right(4000).toStdString();
+        // The reader is greeted once the write is over.
+        ASSERT_EQ(PumpWait::wait(5000, [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+                  PumpWait::Result::Done);
+        EXPECT_EQ(UnescapeFrame(client.lines().first()).mid(2, 1), hex("e0"));
+        settle();
+
+        // The session of the reader in use holds: the next write is right.
+        EXPECT_EQ(goodWrite().toHex().toStdString(), expected.toHex().toStdString());
+        EXPECT_FALSE(debug().contains(QStringLiteral("-erreur survenue")));
+        client.disconnectFrom();
+        settle();
+    }
+}
+
+// The resynchronisation timer fires while a command is in flight (the
+// console's count of the session has gone out of step meanwhile): the
+// synchronisation runs as soon as that command has ended, and the secured
+// writes that follow are right.
+TEST_F(CommandOutcome, ResynchronisationDueDuringACommandRunsAfterIt)
+{
+    synchronise();
+    const QByteArray expected = goodWrite();
+    ASSERT_EQ(expected.count('\x5A'), 0);
+
+    spoilCard();
+    fillCard();
+    reader->engine().clearLog();
+    clearMemos();
+    CommandRunner& runner = w->runner();
+    Resynchronisation& resynch = app->dm01->resynchronisation();
+    resynch.setInterval(1);
+    // Once the first command of the write (the card's presence, in clear)
+    // waits for its reply.
+    bool armed = true;
+    bool firedBusy = false;
+    QTimer inFlight;
+    inFlight.setInterval(0);
+    QObject::connect(&inFlight, &QTimer::timeout, w, [&] {
+        if (!armed || !runner.busy())
+            return;
+        armed = false;
+        inFlight.stop();
+        runner.setSessionCounter(static_cast<quint16>(runner.sessionCounter() + 7));
+        resynch.startResynchronisation();
+    });
+    inFlight.start();
+    QObject::connect(&resynch.timer(), &QTimer::timeout, w, [&] { firedBusy = firedBusy || runner.busy(); });
+    w->form().bWriteCard->click();
+    settle();
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(firedBusy);
+    // The reader took the synchronisation between the presence check and the writes.
+    const QStringList taken = readersim::TakenCommands(reader->engine().log());
+    const qsizetype e0 = taken.indexOf(QStringLiteral("E0"));
+    ASSERT_GE(e0, 0) << taken.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(taken.indexOf(QStringLiteral("64")), 0) << taken.join(QLatin1Char(',')).toStdString();
+    const auto firstWrite = std::find_if(taken.begin(), taken.end(),
+                                         [](const QString& t) { return t.startsWith(QLatin1String("A1")); });
+    EXPECT_LT(e0, firstWrite - taken.begin()) << taken.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(written().toHex().toStdString(), expected.toHex().toStdString());
+    EXPECT_EQ(notes(QStringLiteral("beep x1")), 1);
+    EXPECT_FALSE(debug().contains(QStringLiteral("-erreur survenue"))) << debug().right(4000).toStdString();
+}
+
+// A card event whose points check is wrong starts the points correction's
+// timer, which comes due while a command waits for its reply: the correction
+// runs once that command is over, and writes the points with a right check.
+TEST_F(CommandOutcome, PointsCorrectionDueDuringACommandRunsAfterIt)
+{
+    synchronise();
+    Ui::TfPrincipale& f = w->form();
+    f.cbCorrPts->setChecked(true);
+    reader->engine().card().setBytes(0x38, hex("012c00")); // 300 points, a wrong check
+    clearMemos();
+    reader->engine().clearLog();
+    (void)channel.execute(QStringLiteral("insert 1 90"));
+    // The event handled, its strike sent: the correction's timer runs.
+    ASSERT_EQ(PumpWait::wait(10000, [&] { return taken(hex("34")) == 1 && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    // A page read that goes unanswered for longer than the timer's second.
+    reader->engine().silenceNext(1);
+    w->runner().setReplyTimeout(2500);
+    const pages::CommandResult result = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+    EXPECT_TRUE(result.timedOut);
+    w->runner().setReplyTimeout(5000);
+    ASSERT_EQ(PumpWait::wait(10000, [&] { return taken(hex("a10038")) == 1 && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    settle();
+    const QString log = debug();
+    const qsizetype timeout = log.indexOf(QStringLiteral("-TIMEOUT lect:"));
+    const qsizetype presence = log.indexOf(QStringLiteral(">> :FD:01:64:00:00:00:9D"));
+    ASSERT_GE(timeout, 0);
+    ASSERT_GE(presence, 0);
+    EXPECT_LT(timeout, presence) << log.right(4000).toStdString();
+    // The points read 0 with their wrong check: 0 is written, checked.
+    EXPECT_EQ(card(0x38, 3), hex("0000ff"));
 }
 
 } // namespace

@@ -150,11 +150,11 @@ protected:
     }
 
     // Short steps, so that a reader that never answers ends the script soon.
-    void quickScript(milliseconds stepTimeout)
+    void quickScript(milliseconds stepTimeout, milliseconds rescanInterval = milliseconds(100))
     {
         firmware::FirmwareScriptSettings s;
         s.stepTimeout = stepTimeout;
-        s.rescanInterval = milliseconds(100);
+        s.rescanInterval = rescanInterval;
         s.rebootRescan = milliseconds(400);
         s.watchdogPauses = false;
         app->composition->firmware().controller().setTimings(s);
@@ -734,6 +734,159 @@ TEST_F(FirmwareWindowOverTcp, LinkBoxesAndAddressStayDuringTheUpdate)
     ui.cbIP->click();
     EXPECT_FALSE(ui.cbIP->isChecked());
     EXPECT_FALSE(dm->tcpLink().isOpen());
+}
+
+// A reader on the console's TCP server beside the update, greeted before it
+// starts; what the reader sends is taken from the moment a script's debug
+// line is written.
+class FirmwareWindowBesideServer : public FirmwareWindowOverTcp
+{
+protected:
+    void startServer()
+    {
+        dm->servers().SetServerAddress(QHostAddress::LocalHost);
+        app->composition->readerTools().servers.port = 0;
+        w->form().cbTCPSrv->click();
+        ASSERT_TRUE(dm->servers().TcpServerActive());
+    }
+
+    void makeServerReader(bool scrambling)
+    {
+        readersim::ReaderConfig config;
+        config.number = 1;
+        config.scrambling = scrambling;
+        serverReader = std::make_unique<readersim::SimulatedReader>(config);
+        serverClient = std::make_unique<readersim::ServerClient>(serverReader.get());
+    }
+
+    void connectServerReader()
+    {
+        serverClient->connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
+    }
+
+    // Runs `act` on the next pass of the loop once the script writes `line`.
+    void whenScriptSays(const QString& line, std::function<void()> act)
+    {
+        firmware::FirmwareController& fw = app->composition->firmware().controller();
+        QObject::connect(&fw, &firmware::FirmwareController::debugLine, &fw,
+                         [this, line, act = std::move(act), &fw](const QString& l) {
+                             if (l != line || acted)
+                                 return;
+                             acted = true;
+                             QTimer::singleShot(0, &fw, act);
+                         });
+    }
+
+    // Starts the update of `file`; true when the script ended with success.
+    bool update(const QByteArray& file)
+    {
+        prompter.answerText(fvrn(QStringLiteral("new.fvrn"), file));
+        TLayeredMessageDialog& d = app->composition->firmware().confirmation();
+        whenShown(d, shown, [&d](TLayeredMessageDialogForm*) { d.CloseDialog(dialogs::mrOk); });
+        w->form().bFirmware->click();
+        bool success = false;
+        EXPECT_TRUE(scriptEnded(success, TestMs(30000)));
+        return success;
+    }
+
+    static QByteArray blocks(int count)
+    {
+        QByteArray file;
+        for (int i = 0; i < count; ++i)
+            file += QByteArray::fromHex("4c021122");
+        return file + QByteArray::fromHex("410201025200ff");
+    }
+
+    Shown shown;
+    bool acted = false;
+    std::unique_ptr<readersim::SimulatedReader> serverReader;
+    std::unique_ptr<readersim::ServerClient> serverClient;
+};
+
+// A reader connects to the TCP server while the records go, the records in
+// clear and scrambled: the update completes on the new firmware, and the
+// reader is greeted once it is over.
+TEST_F(FirmwareWindowBesideServer, AServerReaderConnectingDuringTheTransferWaitsForItsEnd)
+{
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "clear");
+        quickScript(milliseconds(TestMs(10000)));
+        w->form().cbSynchro->setChecked(scrambled);
+        reader->engine().setScrambling(scrambled);
+        reader->engine().clearLog();
+        w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
+        acted = false;
+        if (!dm->servers().TcpServerActive())
+            startServer();
+        makeServerReader(scrambled);
+        whenScriptSays(QStringLiteral("-script:SCRP_ENVOI-SendFVRN"), [this] { connectServerReader(); });
+        EXPECT_TRUE(update(blocks(40)));
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(reader->engine().versionText(), QByteArray("Reader V 5.71"));
+        EXPECT_EQ(reader->engine().firmware().size(), 41);
+        EXPECT_TRUE(mainLines().contains(q("-Firmware lecteur mis à jour avec succès.")));
+        ASSERT_EQ(PumpWait::wait(TestMs(5000), [this] { return !serverClient->lines().isEmpty(); }),
+                  PumpWait::Result::Done);
+        EXPECT_EQ(UnescapeFrame(serverClient->lines().first()).mid(2, 1), QByteArray::fromHex("e0"));
+        serverClient->disconnectFrom();
+        (void)PumpWait::wait(TestMs(3000), [this] { return dm->servers().TcpServerConnectionCount() == 0; });
+    }
+}
+
+// With "Resynchro auto", a server reader's frame during the update: a lost
+// session (status 0x53) or a frame out of the update's step, in the listing
+// pause after the boot loader and during the transfer. It neither counts in
+// the update's session nor resynchronises it: the reader takes only the
+// script's commands, one synchronisation, and is updated.
+TEST_F(FirmwareWindowBesideServer, AServerReaderFrameLeavesTheUpdateSession)
+{
+    const struct {
+        const char* name;
+        const char* when;
+        quint8 ins;
+        QByteArray data;
+        quint8 status;
+    } cases[] = {
+        {"lost session in the listing pause", "-script:SCRP_LISTAGE", 0x17, {}, 0x53},
+        {"card in the listing pause", "-script:SCRP_LISTAGE", 0x1C, QByteArray::fromHex("112233445566"),
+         0x90},
+        {"card removed during the transfer", "-script:SCRP_ENVOI-SendFVRN", 0x17, {}, 0x90},
+        {"lost session during the transfer", "-script:SCRP_ENVOI-SendFVRN", 0x17, {}, 0x53},
+    };
+    ASSERT_TRUE(w->form().cbSynchro->isChecked());
+    startServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A listing pause longer than the resynchronisation's 200 ms.
+        quickScript(milliseconds(TestMs(10000)), milliseconds(800));
+        reader->engine().clearLog();
+        w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
+        acted = false;
+        makeServerReader(true);
+        connectServerReader();
+        ASSERT_EQ(PumpWait::wait(TestMs(5000),
+                                 [this] { return !serverClient->lines().isEmpty() && !w->runner().busy(); }),
+                  PumpWait::Result::Done);
+        whenScriptSays(q(c.when), [this, &c] {
+            for (int i = 0; i < 3; ++i)
+                serverReader->sendEvent(c.ins, c.data, c.status);
+        });
+        EXPECT_TRUE(update(blocks(20)));
+        EXPECT_TRUE(acted);
+        const QStringList taken = answered();
+        const qsizetype boot = taken.indexOf(QStringLiteral("35"));
+        ASSERT_GE(boot, 0);
+        // The synchronisation that follows the update before is no part of this one.
+        EXPECT_EQ(taken.mid(boot).count(QStringLiteral("E0")), 1)
+            << taken.join(QLatin1Char(',')).toStdString();
+        const qsizetype e0 = taken.indexOf(QStringLiteral("E0"), boot);
+        for (qsizetype i = boot + 1; i < e0; ++i)
+            EXPECT_EQ(taken[i], QStringLiteral("54")) << taken.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(reader->engine().firmware().size(), 21);
+        EXPECT_EQ(reader->engine().versionText(), QByteArray("Reader V 5.71"));
+        serverClient->disconnectFrom();
+        (void)PumpWait::wait(TestMs(3000), [this] { return dm->servers().TcpServerConnectionCount() == 0; });
+    }
 }
 
 // The console torn down in the middle of the transfer, from inside the
@@ -1522,6 +1675,170 @@ INSTANTIATE_TEST_SUITE_P(Pages, UpdateCommands,
                                            CommandPage{"Cards", kCardCommands},
                                            CommandPage{"Tools", kToolCommands},
                                            CommandPage{"Others", kOtherCommands}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the console does of itself while an update runs: a reaction to an
+// event, fired in the listing pause after the boot loader (or as the
+// boot-loader command goes out), and what the console logs for what it does
+// not send.
+struct UpdateReaction {
+    const char* name;
+    std::function<void(UpdateBench&)> prepare;
+    std::function<void(UpdateBench&)> fire;
+    QStringList logged;
+    bool atBootLoader = false;
+    QStringList notLogged = {}; // what the console must not do meanwhile
+};
+
+// A card on a reader: status 0x90, identifier 01 02 03, centre 1234, the
+// block 0x30-0x3F with index 5 and 300 points, no administrator marker.
+QByteArray CardEventData()
+{
+    return QByteArray::fromHex("010203"
+                               "1234"
+                               "05"
+                               "0000000000"
+                               "00"
+                               "00"
+                               "012C"
+                               "D2"
+                               "0000000000");
+}
+
+void CheckStrike(UpdateBench& b, int item)
+{
+    auto* button = b.w->form().rgGache->findChild<QRadioButton*>(QStringLiteral("rgGache_%1").arg(item));
+    ASSERT_NE(button, nullptr);
+    button->setChecked(true);
+}
+
+QString NotSent(const char* ins)
+{
+    return QStringLiteral("-commande $") + QLatin1String(ins) + q(" non envoyée: Mise à jour en cours...");
+}
+
+// Whether a command the reader took is one of the update script's.
+bool ScriptsOwn(const QString& taken)
+{
+    static const QStringList own{"35", "54", "E0", "D0", "D1", "01", "37", "15"};
+    return own.contains(taken.left(2));
+}
+
+void ReactDuringUpdate(const UpdateReaction& c)
+{
+    SCOPED_TRACE(c.name);
+    UpdateBench b(UpdateLink::Tcp);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    b.connectServerReader();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    if (c.prepare)
+        c.prepare(b);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    firmware::FirmwareController& fw = b.app->composition->firmware().controller();
+    const QString when = QString::fromLatin1(c.atBootLoader ? "-script:SCRP_BTL" : "-script:SCRP_LISTAGE");
+    bool fired = false;
+    QObject::connect(&fw, &firmware::FirmwareController::debugLine, &fw, [&](const QString& line) {
+        if (line != when || fired)
+            return;
+        fired = true;
+        QTimer::singleShot(0, &fw, [&] { c.fire(b); });
+    });
+    QStringList taken; // by the updated reader, up to the update's end
+    QObject::connect(&fw, &firmware::FirmwareController::scriptFinished, &fw,
+                     [&] { taken = readersim::TakenCommands(b.reader->engine().log()); });
+    QSignalSpy finished(&fw, &firmware::FirmwareController::scriptFinished);
+    b.w->form().bFirmware->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(TestMs(30000)));
+    ASSERT_TRUE(fired);
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(b.reader->engine().versionText(), QByteArray("Reader V 5.71"));
+    const qsizetype boot = taken.indexOf(QStringLiteral("35"));
+    ASSERT_GE(boot, 0) << taken.join(QLatin1Char(',')).toStdString();
+    QStringList others;
+    for (qsizetype i = boot + 1; i < taken.size(); ++i)
+        if (!ScriptsOwn(taken[i]))
+            others << taken[i];
+    EXPECT_EQ(others.join(QLatin1Char(',')).toStdString(), "") << taken.join(QLatin1Char(',')).toStdString();
+    const QString debug = MemoText(*b.w, b.w->form().MemoDebug);
+    for (const QString& line : c.logged)
+        EXPECT_TRUE(debug.contains(line)) << line.toStdString();
+    for (const QString& line : c.notLogged)
+        EXPECT_FALSE(debug.contains(line)) << line.toStdString();
+    EXPECT_TRUE(readersim::TakenCommands(b.other->engine().log()).isEmpty());
+}
+
+const UpdateReaction kUpdateReactions[] = {
+    {"CardOnAnotherReader",
+     {},
+     [](UpdateBench& b) { b.serverReader->sendEvent(0x16, CardEventData()); },
+     {NotSent("34")}},
+    {"CardWithScreenText",
+     [](UpdateBench& b) { CheckStrike(b, 3); },
+     [](UpdateBench& b) { b.serverReader->sendEvent(0x16, CardEventData()); },
+     {NotSent("34"), NotSent("C1")}},
+    {"Bluetooth",
+     {},
+     [](UpdateBench& b) { b.serverReader->sendEvent(0x1C, QByteArray::fromHex("112233445566")); },
+     {NotSent("34")}},
+    {"Barcode",
+     {},
+     [](UpdateBench& b) { b.serverReader->sendEvent(0x1B, QByteArray::fromHex("313233")); },
+     {NotSent("34")}},
+    {"LockerAndIndices",
+     [](UpdateBench& b) {
+         CheckStrike(b, 0);
+         b.w->form().cbCasier->setChecked(true);
+         b.w->form().cbChkInd->setChecked(true);
+     },
+     [](UpdateBench& b) { b.serverReader->sendEvent(0x16, CardEventData()); },
+     {NotSent("11")}},
+    {"PlayList",
+     [](UpdateBench& b) {
+         CheckStrike(b, 5);
+         QTableWidget* grid = b.w->form().sgCommandes;
+         grid->setColumnCount(std::max(grid->columnCount(), 6));
+         grid->setRowCount(std::max(grid->rowCount(), 1));
+         const QStringList row{
+             QString(), QStringLiteral("64"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("0"),
+             QString()};
+         for (int col = 0; col < static_cast<int>(row.size()); ++col)
+             grid->setItem(0, col, new QTableWidgetItem(row[col]));
+     },
+     [](UpdateBench& b) { b.serverReader->sendEvent(0x16, CardEventData()); },
+     {q("-playlist non lancée: Mise à jour en cours...")}},
+    {"CardOnTheUpdatedReader",
+     {},
+     [](UpdateBench& b) { b.reader->sendEvent(0x16, CardEventData()); },
+     {NotSent("34")},
+     true},
+    // The module's reboot wait after a Telnet set-up, its timer due now.
+    {"XportRebootWait",
+     {},
+     [](UpdateBench& b) { emit b.dm->telnet().xportRebootWaited(); },
+     {q("-attente reboot xport refusé: Mise à jour en cours...")},
+     false,
+     {q("-ARX recherche et listage...")}},
+};
+
+class UpdateReactions : public ::testing::TestWithParam<UpdateReaction>
+{
+};
+
+// Each reaction comes during an update of its own over TCP: the updated
+// reader takes nothing but the script's commands between its boot-loader
+// command and the end, the console logs what it did not send, and the
+// update completes.
+TEST_P(UpdateReactions, NoneReachesTheUpdatedReader)
+{
+    ReactDuringUpdate(GetParam());
+}
+
+void PrintTo(const UpdateReaction& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, UpdateReactions, ::testing::ValuesIn(kUpdateReactions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

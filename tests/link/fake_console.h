@@ -150,10 +150,10 @@ public:
         });
     }
     void frameArrived() override { timeout.stop(); }
-    quint16 countFrame() override
+    FrameCount countFrame(const QObject*) override
     {
         noWaitCopy = ++counter;
-        return counter;
+        return {counter, true};
     }
     void frameChecked(const ReplyFrame& frame) override
     {
@@ -162,7 +162,7 @@ public:
         if (frame.checksumOk)
             status = frame.status;
     }
-    void replyLost() override
+    void replyLost(const QObject*) override
     {
         timeout.stop();
         done = true;

@@ -353,13 +353,16 @@ TEST_F(TcpServer, DisconnectionClearsTheContextAndTheLastConnectionIsTheContext)
     ASSERT_TRUE(waitFor([&] { return reader.state() == QAbstractSocket::UnconnectedState; }));
 }
 
-TEST_F(TcpServer, AGreetedReaderStartsWithAnEmptyBuffer)
+// The greeting takes nothing of what the reader link left in the receive
+// buffer; the greeted reader's reply line is taken all the same.
+TEST_F(TcpServer, AGreetingLeavesTheBufferAndItsReplyIsTaken)
 {
-    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02});
+    m.dm->ReceiveData(partial);
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
     ASSERT_TRUE(waitFor([&] { return m.console.greetings == 2; }));
-    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    EXPECT_EQ(m.dm->RxBuffer(), partial);
     const QByteArray reply = Reply(1, 0x18, {}, 0x90);
     second.write(reply + "\n");
     ASSERT_TRUE(waitFor([&] { return !m.console.queue.isEmpty(); }));

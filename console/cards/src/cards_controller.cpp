@@ -165,6 +165,11 @@ void CardsController::bWriteCardClick()
 void CardsController::TimerRWPtsTimer()
 {
     timerRWPts_.stop();
+    // Never inside another command's wait: the correction waits its turn.
+    if (context_.busy()) {
+        timerRWPts_.start();
+        return;
+    }
     PointsCorrectionJob job(pages_.cards.ePoints->value());
     context_.run(job);
     if (!job.noCard())

@@ -283,6 +283,9 @@ void ModuleSetupController::applyNewReaderAddress()
 void ModuleSetupController::rebootXportWaiting()
 {
     context_->log(QStringLiteral(">>RebootXportWaiting"));
+    // Its connections and listing would take the reader from an update.
+    if (s_.console && s_.console->refusedDuringUpdate(QStringLiteral("attente reboot xport")))
+        return;
     if (s_.tcp)
         s_.tcp->stopPingWatch();
     setCaption(QStringLiteral("Lecteur IP [terminé, reboot...]"));

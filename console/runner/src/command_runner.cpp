@@ -39,8 +39,10 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession&
     connect(&replyTimeout_, &QTimer::timeout, this, &CommandRunner::replyTimedOut);
     // The reply that ended a wait went to the queue: it passed its checks.
     connect(&dm_, &Tdm01::replyQueued, this, [this] {
-        own_.queued = own_.queued || own_.queuePending;
-        own_.queuePending = false;
+        if (Wait* w = std::exchange(taken_, nullptr)) {
+            w->own.queued = w->own.queued || w->own.queuePending;
+            w->own.queuePending = false;
+        }
     });
     dm_.setReplySink(this);
 }
@@ -59,74 +61,150 @@ void CommandRunner::replyTimedOut()
     // the link holds is taken before the time-out is judged.
     if (Link* link = closed_ ? nullptr : dm_.linkFor(console_.currentLink()))
         link->takeArrived();
-    if (done_)
+    // The time-out is the innermost wait's.
+    Wait* const w = wait_;
+    if (w ? w->done : done_)
         return;
     replyTimeout_.stop();
     done_ = true;
+    if (w) {
+        w->done = true;
+        w->timedOut = true;
+    }
     showTimeOut();
-    timedOut_ = true;
 }
 
-quint16 CommandRunner::countFrame()
+const QObject* CommandRunner::readerLinkSource() const
 {
+    return dm_.linkFor(console_.currentLink());
+}
+
+bool CommandRunner::countsInSession(const QObject* source) const
+{
+    if (!source)
+        return true;
+    // A server reader being greeted gets a session of its own.
+    for (const Wait* w = wait_; w; w = w->outer)
+        if (w->ownSession && w->source == source)
+            return false;
+    // While an update runs, only its reader's frames count: another reader's
+    // frame neither moves the session of the reader under update nor
+    // resynchronises it.
+    if (!state_.UpdateRunning())
+        return true;
+    const QObject* updated = readerLinkSource();
+    return !updated || updated == source;
+}
+
+ReplySink::FrameCount CommandRunner::countFrame(const QObject* source)
+{
+    if (!countsInSession(source))
+        return {session_, false};
     ++session_;
     noWaitCopy_ = session_;
-    return session_;
+    return {session_, true};
 }
 
 void CommandRunner::frameChecked(const ReplyFrame& frame)
 {
-    // A frame of another instruction while a command waits (a card event the
-    // reader sends of its own accord, the late reply to an earlier command)
-    // is not that command's reply: it waits in the queue and the command's
-    // own reply is still awaited.
-    if (awaitedIns_ && !done_ && frame.checksumOk && frame.data.size() > 2 &&
-        static_cast<quint8>(frame.data.at(2)) != *awaitedIns_) {
-        // The wait's own time-out goes on (the tunnel's is its own).
-        if (timeoutStopped_) {
-            const qint64 left = timeoutMs_ - (tickMs() - sendTime_);
-            replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
-        }
-        return;
+    // The innermost wait this frame answers: one from the frame's link or
+    // connection, of the frame's instruction. A frame of another instruction
+    // (a card event the reader sends of its own accord, the late reply to an
+    // earlier command) is no wait's reply: it waits in the queue and the
+    // commands' own replies are still awaited.
+    const bool readable = frame.checksumOk && frame.data.size() > 2;
+    const auto ins = readable ? static_cast<quint8>(frame.data.at(2)) : quint8(0);
+    Wait* target = nullptr;
+    for (Wait* w = wait_; w && !target; w = w->outer) {
+        const bool otherSource = w->source && frame.source && frame.source != w->source;
+        const bool otherIns = w->awaitedIns && readable && ins != *w->awaitedIns;
+        if (!w->done && !otherSource && !otherIns)
+            target = w;
     }
-    const bool own = own_.judging && !done_;
+    // The innermost wait's own time-out goes on (the tunnel's is its own).
+    if (wait_ && target != wait_ && !wait_->done && timeoutStopped_)
+        resumeReplyTimeout();
+    if (wait_ && !target)
+        return;
     done_ = true;
     if (frame.checksumOk)
         status_ = frame.status;
-    if (!own)
+    if (!target)
         return;
-    own_.taken = true;
-    own_.good = frame.checksumOk && frame.status >= 0x90 && frame.status <= 0x9F;
-    own_.queuePending = frame.checksumOk;
-    own_.status = status_;
+    OwnReply& own = target->own;
+    target->done = true;
+    own.taken = true;
+    own.good = frame.checksumOk && frame.status >= 0x90 && frame.status <= 0x9F;
+    own.queuePending = frame.checksumOk;
+    own.status = frame.checksumOk ? frame.status : status_;
+    if (own.queuePending)
+        taken_ = target;
     // The reader decoded a secured command under its own count of the frames
     // it sent: the reply takes the value after the command's unless another
     // frame came between them (or one expected did not).
-    own_.counterMoved = own_.securedUnder && frame.session != static_cast<quint16>(*own_.securedUnder + 1);
+    own.counterMoved = own.securedUnder && frame.session != static_cast<quint16>(*own.securedUnder + 1);
 }
 
-void CommandRunner::beginOwnReply(std::optional<quint16> securedUnder)
+void CommandRunner::resumeReplyTimeout()
 {
-    own_ = {};
-    own_.judging = true;
-    own_.securedUnder = securedUnder;
+    if (!wait_)
+        return;
+    const qint64 left = timeoutMs_ - (tickMs() - wait_->sendTime);
+    replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
 }
 
-CommandRunner::OwnReply CommandRunner::endOwnReply()
+void CommandRunner::beginWait(Wait& wait, quint8 ins, const QObject* source,
+                              std::optional<quint16> securedUnder)
 {
-    const OwnReply own = own_;
-    own_ = {};
+    wait.outer = wait_;
+    wait.awaitedIns = ins;
+    wait.source = source;
+    wait.own.securedUnder = securedUnder;
+    wait.sendTime = tickMs();
+    wait_ = &wait;
+}
+
+CommandRunner::OwnReply CommandRunner::endWait(Wait& wait)
+{
+    // Waits end innermost first: a nested one returns before the one around it.
+    Wait** link = &wait_;
+    while (*link && *link != &wait)
+        link = &(*link)->outer;
+    if (*link)
+        *link = wait.outer;
+    if (taken_ == &wait)
+        taken_ = nullptr;
+    const OwnReply own = wait.own;
     if (own.taken && own.good && own.queued && own.counterMoved) {
         log(QStringLiteral("-Erreur de synchro (compteur changé pendant la commande)"));
         console_.showStatus(QStringLiteral("Commande non confirmée : erreur de synchro"));
     }
+    // The wait around it has its own time-out again.
+    if (wait_ && !wait_->done && wait_ != &tunnelWait_)
+        resumeReplyTimeout();
     return own;
 }
 
-void CommandRunner::replyLost()
+bool CommandRunner::heldFromUpdate(const QString& ins)
 {
-    replyTimeout_.stop();
-    done_ = true;
+    if (std::exchange(updateCommand_, false) || !state_.UpdateRunning())
+        return false;
+    log(QStringLiteral("-commande $") + ins.trimmed().toUpper() +
+        QStringLiteral(" non envoyée: Mise à jour en cours..."));
+    return true;
+}
+
+void CommandRunner::replyLost(const QObject* source)
+{
+    for (Wait* w = wait_; w; w = w->outer) {
+        if (w->done || !source || w->source != source)
+            continue;
+        w->done = true;
+        if (w == wait_) {
+            replyTimeout_.stop();
+            done_ = true;
+        }
+    }
 }
 
 void CommandRunner::showTimeOut()
@@ -174,7 +252,7 @@ std::optional<QByteArray> CommandRunner::commandBody(const QString& reader, cons
     return body;
 }
 
-quint16 CommandRunner::secure(QByteArray& body, bool scramble, bool& secured)
+quint16 CommandRunner::secure(QByteArray& body, bool scramble, bool& secured, bool keepSession)
 {
     quint16 session = noWaitSession();
     secured = false;
@@ -183,8 +261,10 @@ quint16 CommandRunner::secure(QByteArray& body, bool scramble, bool& secured)
     const auto ins = static_cast<quint8>(body.at(0));
     SecureCommand(body, session, SystemRandomByte(), dm_.sessionKey());
     if (ins == kSyncInstruction) {
-        session_ = session;
-        noWaitCopy_ = session;
+        if (!keepSession) {
+            session_ = session;
+            noWaitCopy_ = session;
+        }
     } else {
         secured = (ins & 0x80) != 0;
     }
@@ -273,10 +353,15 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
                                                                const QString& p3, bool noData,
                                                                const QString& data)
 {
+    if (heldFromUpdate(ins)) {
+        pages::CommandResult held;
+        held.writeFailed = true;
+        return held;
+    }
     dm_.setUdpMode(false);
     startReplyWait();
     stopReplyTimeout();
-    setCommandBusy(true);
+    ++sending_;
 
     if (state_.DispatchSuspended)
         pause(100);
@@ -284,33 +369,35 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     quint8 readerByte = 0;
     auto body = commandBody(reader, ins, p1, p2, p3, noData, data, readerByte);
     if (!body) {
-        setCommandBusy(false);
+        --sending_;
         return std::nullopt;
     }
 
     const Wire wire = wireFrame(readerByte, *body, ins);
 
-    sendTime_ = tickMs();
-    timedOut_ = false;
+    Wait wait;
+    beginWait(wait, static_cast<quint8>(body->at(0)), readerLinkSource(),
+              wire.secured ? std::optional<quint16>(wire.session) : std::nullopt);
+    sendTime_ = wait.sendTime;
     restartReplyTimeout();
-    beginOwnReply(wire.secured ? std::optional<quint16>(wire.session) : std::nullopt);
-    awaitedIns_ = static_cast<quint8>(body->at(0));
     const bool written = writeOnLink(wire.bytes, true);
+    // The connection may take longer than the reply time-out: the round trip
+    // counts from the write.
+    wait.sendTime = sendTime_;
 
     // The reply or the time-out ends the wait; the bound only guards against a
     // time-out timer stopped by something nested.
     const int bound = replyTimeoutMs() + 5000;
-    (void)replyWait_.wait(bound, [this] { return replyDone(); });
-    awaitedIns_.reset();
-    const OwnReply own = endOwnReply();
-    setCommandBusy(false);
+    (void)replyWait_.wait(bound, [&wait] { return wait.done; });
+    const OwnReply own = endWait(wait);
+    --sending_;
 
     pages::CommandResult result;
-    result.elapsedMs = tickMs() - sendTime_;
+    result.elapsedMs = tickMs() - wait.sendTime;
     result.writeFailed = !written;
     result.status = own.taken ? own.status : lastStatus();
     // A frame that went nowhere is a write failure, not a silent reader.
-    result.timedOut = timedOut_ && written;
+    result.timedOut = wait.timedOut && written;
 
     emit roundTripTimed(result.elapsedMs);
     emit commandTimed(static_cast<quint8>(UnescapeFrame(wire.bytes).at(2)), result.elapsedMs);
@@ -332,21 +419,38 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     result.ok = ok_;
     if (result.replied())
         result.data = state_.LastData;
+    announceEnd();
     return result;
+}
+
+void CommandRunner::announceEnd()
+{
+    if (wait_ || sending_ > 0)
+        return;
+    // What runs then is no part of the command: its outcome flags stay.
+    const bool ok = ok_;
+    const bool done = done_;
+    const qint32 status = status_;
+    emit commandEnded();
+    ok_ = ok;
+    done_ = done;
+    status_ = status;
 }
 
 void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins, const QString& p1,
                                       const QString& p2, const QString& p3, bool noData, const QString& data)
 {
+    if (heldFromUpdate(ins))
+        return;
     dm_.setUdpMode(false);
     forgetReply();
     stopReplyTimeout();
-    setCommandBusy(true);
+    ++sending_;
 
     quint8 readerByte = 0;
     auto body = commandBody(reader, ins, p1, p2, p3, noData, data, readerByte);
     if (!body) {
-        setCommandBusy(false);
+        --sending_;
         return;
     }
 
@@ -354,7 +458,7 @@ void CommandRunner::SendCommandNoWait(const QString& reader, const QString& ins,
     setNoWaitCounter(static_cast<quint16>(wire.session + 1));
 
     (void)writeOnLink(wire.bytes, false);
-    setCommandBusy(false);
+    --sending_;
 }
 
 pages::CommandResult CommandRunner::send(const pages::OperationStep& step)
@@ -381,7 +485,7 @@ pages::CommandResult CommandRunner::send(const pages::OperationStep& step)
 pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, const QString& ins,
                                                       const QString& p1, const QString& p2, const QString& p3,
                                                       bool noData, QTcpSocket* connection, int timeoutMs,
-                                                      const QString& data)
+                                                      const QString& data, bool ownSession)
 {
     pages::CommandResult result;
     quint8 readerByte = 0;
@@ -392,30 +496,31 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     }
     const auto awaited = static_cast<quint8>(body->at(0));
     bool secured = false;
-    const quint16 session = secure(*body, ShouldScramble(settings_.scramble, *body, ins), secured);
+    const quint16 session =
+        secure(*body, ShouldScramble(settings_.scramble, *body, ins), secured, ownSession);
     const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
     if (settings_.logDev2)
         log(QStringLiteral(">> ") + BytesToColonHex(wire));
 
-    timedOut_ = false;
-    sendTime_ = tickMs();
+    QTcpSocket* const to = connection ? connection : dm_.servers().ServerContext();
+    Wait wait;
+    beginWait(wait, awaited, to, secured ? std::optional<quint16>(session) : std::nullopt);
+    wait.ownSession = ownSession;
+    sendTime_ = wait.sendTime;
     restartReplyTimeout();
     dm_.setUdpMode(false);
     startReplyWait();
-    beginOwnReply(secured ? std::optional<quint16>(session) : std::nullopt);
-    awaitedIns_ = awaited;
-    setCommandBusy(true);
-    const qint64 start = sendTime_;
+    ++sending_;
+    const qint64 start = wait.sendTime;
     const bool written = (connection ? dm_.servers().serverLink().writeTo(connection, wire)
                                      : dm_.servers().serverLink().write(wire)) >= 0;
     // The server hands every line it reads to the receive routine.
     bool replied = false;
     if (written)
         replied =
-            replyWait_.wait(timeoutMs, [this] { return replyDone(); }) == platform::PumpWait::Result::Done;
-    awaitedIns_.reset();
-    const OwnReply own = endOwnReply();
-    setCommandBusy(false);
+            replyWait_.wait(timeoutMs, [&wait] { return wait.done; }) == platform::PumpWait::Result::Done;
+    const OwnReply own = endWait(wait);
+    --sending_;
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
@@ -424,9 +529,10 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     result.status = own.taken ? own.status : lastStatus();
     result.elapsedMs = tickMs() - start;
     result.writeFailed = !written;
-    result.timedOut = written && (timedOut_ || !replied);
+    result.timedOut = written && (wait.timedOut || !replied);
     if (result.replied())
         result.data = state_.LastData;
+    announceEnd();
     return result;
 }
 
@@ -448,6 +554,9 @@ void CommandRunner::run(pages::Operation& job)
                 continue;
             step->pauseBefore = std::chrono::milliseconds(0);
         }
+        // The steps of the update's job are the update's own commands.
+        if (job.holdsReader())
+            allowUpdateCommand();
         job.onResult(send(*step));
     }
 }
@@ -509,6 +618,8 @@ std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& c
     startReplyWait();
     // FD reader Ins P1 P2 P3 ... checksum
     const auto ins = static_cast<quint8>(clearFrame.size() > 2 ? clearFrame.at(2) : 0);
+    if (wait_ == &tunnelWait_)
+        (void)endWait(tunnelWait_); // an exchange left unfinished
     const bool scrambled = settings_.scramble && clearFrame.size() >= 7 && (ins & 0x80) != 0 &&
                            (clearFrame.at(5) != 0 || ins == kSyncInstruction);
     if (scrambled && ins == kSyncInstruction) {
@@ -516,24 +627,26 @@ std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& c
         noWaitCopy_ = session;
     }
     const bool secured = scrambled && ins != kSyncInstruction;
-    beginOwnReply(secured ? std::optional<quint16>(session) : std::nullopt);
-    // Only the reply to this instruction ends the exchange.
-    awaitedIns_ = ins;
+    // Only the reply to this instruction ends the exchange; its replies come
+    // by UDP, from no link.
+    tunnelWait_ = Wait{};
+    beginWait(tunnelWait_, ins, nullptr, secured ? std::optional<quint16>(session) : std::nullopt);
     return frame;
 }
 
 bool CommandRunner::tunnelReplied() const
 {
-    return replyDone();
+    return tunnelWait_.done;
 }
 
 pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs)
 {
-    awaitedIns_.reset();
-    const OwnReply own = endOwnReply();
+    const bool replied = tunnelWait_.done;
+    const OwnReply own = endWait(tunnelWait_);
+    tunnelWait_ = Wait{};
     pages::CommandResult result;
     result.writeFailed = !sent;
-    result.timedOut = sent && !replyDone();
+    result.timedOut = sent && !replied;
     ok_ = sent && own.wentThrough();
     result.ok = ok_;
     result.status = own.taken ? own.status : lastStatus();

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <functional>
 
 class QSettings;
 class Tdm01;
@@ -24,6 +27,8 @@ public:
     static constexpr int kServerStopWaitMs = 1500;
     static constexpr int kServerMaxConnections = 32;
     static constexpr int kServerIdleSeconds = 60;
+    // How often a greeting held back is tried again.
+    static constexpr int kGreetRetryMs = 50;
 
     ReaderServers(Tdm01& module, ConsolePort& console, QObject* parent = nullptr);
     ~ReaderServers() override;
@@ -49,6 +54,10 @@ public:
     // The server's last connection (ServerContext).
     [[nodiscard]] ServerConnectionLink& serverLink() { return serverLink_; }
 
+    // While this says so (a command waits for its reply, an update runs), a
+    // reader that connected is greeted later, once it says so no more.
+    void setGreetingHeld(std::function<bool()> held) { greetingHeld_ = std::move(held); }
+
     // A whole reply frame came: does it name its reader? Yes unless it came
     // from a server connection other than the one last asked; that one is
     // then answered.
@@ -57,7 +66,8 @@ public:
 signals:
     // A reader connected to the TCP server: send it the synchronisation
     // command (reader 1, E0 00 00 00, no data) through the server connection.
-    // The server link is that connection while the handler runs.
+    // The server link is that connection while the handler runs. Readers are
+    // greeted one at a time, never while the greeting is held.
     void serverReaderConnected();
 
 private:
@@ -74,9 +84,10 @@ private:
     // command was last sent to and whose reply is awaited.
     QPointer<QTcpSocket> lineFrom_;
     QPointer<QTcpSocket> serverAsked_;
-    // Server connections waiting for their greeting, and the one being greeted.
+    // Server connections waiting for their greeting.
     QList<QPointer<QTcpSocket>> greetQueue_;
-    QPointer<QTcpSocket> greeted_;
     bool greeting_ = false;
+    std::function<bool()> greetingHeld_;
+    QTimer greetRetry_;
     bool udpQueued_ = false;
 };

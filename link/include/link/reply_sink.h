@@ -3,13 +3,18 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class QObject;
+
 // One whole reply frame the receive routine took.
 struct ReplyFrame {
     bool checksumOk = false;
     quint16 session = 0; // the session counter it took
+    bool counted = true; // it moved the session counter
     quint8 reader = 0;
     quint8 status = 0; // with a good checksum
     QByteArray data;   // unescaped: FD reader ins n data status checksum
+    // Where it came from: a link or a server connection (null: not said).
+    const QObject* source = nullptr;
 };
 
 // Where the receive routine reports the frames it takes: the command runner,
@@ -19,15 +24,23 @@ class ReplySink
 {
 public:
     virtual ~ReplySink() = default;
+    // The session value a frame takes, and whether it counted.
+    struct FrameCount {
+        quint16 session = 0;
+        bool counted = true;
+    };
     // A whole frame is in: the reply time-out stops (before the frame pause).
     virtual void frameArrived() = 0;
-    // The frame counts in the session: the session counter it takes.
-    virtual quint16 countFrame() = 0;
+    // The frame from source counts in the session: the session counter it
+    // takes. One that does not count (not the reader's session) takes the
+    // counter as it stands and starts no resynchronisation.
+    virtual FrameCount countFrame(const QObject* source) = 0;
     // The frame checked: it ends the reply wait, with its status when the
     // checksum is good.
     virtual void frameChecked(const ReplyFrame& frame) = 0;
-    // The wait in progress can get no reply any more (its server reader left).
-    virtual void replyLost() = 0;
+    // The waits for replies from source can get none any more (its server
+    // reader left).
+    virtual void replyLost(const QObject* source) = 0;
     // The USB readers are listed again: the last reply no longer counts as good.
     virtual void replyOkCleared() = 0;
     // The reply time-out; a partial frame stays no longer than that.

@@ -87,7 +87,10 @@ public:
     // starts. Bytes that come while a frame waits out its pause end that
     // pause: the frame is finished, then they are handled at once.
     static constexpr qsizetype kMaxRxBuffer = 1 + 2 * (255 + 5);
-    void ReceiveData(const QByteArray& chunk);
+    void ReceiveData(const QByteArray& chunk) { ReceiveFrom(nullptr, chunk); }
+    // The same for bytes from a given link or server connection: each frame
+    // is reported with the source its start byte came from.
+    void ReceiveFrom(const QObject* source, const QByteArray& chunk);
     // What is received and not handled yet.
     [[nodiscard]] QByteArray RxBuffer() const { return rxBuffer_.sliced(rxPos_); }
     // Also run by every new connection: it starts with an empty buffer, and
@@ -173,9 +176,14 @@ private:
     void dropStalePartialFrame();
     // Handles one whole frame (raw wire bytes): its arrival, its pause, then
     // finishFrame. Inside another frame's pause there is no pause of its own.
-    void handleFrame(const QByteArray& raw, const QByteArray& data);
+    void handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source);
     // Counts, checks and queues a whole frame.
-    void finishFrame(const QByteArray& raw, QByteArray data);
+    void finishFrame(const QByteArray& raw, QByteArray data, const QObject* source);
+    // Where the bytes from rxBuffer_[at] on came from.
+    void markSource(const QObject* source);
+    [[nodiscard]] const QObject* sourceAt(qsizetype at) const;
+    // The first n bytes of rxBuffer_ are gone.
+    void dropSources(qsizetype n);
     // Finishes the frame that waits out its pause, if any.
     void finishPausedFrame();
 
@@ -199,6 +207,13 @@ private:
     bool pausedPending_ = false;
     QByteArray pausedRaw_;
     QByteArray pausedData_;
+    const QObject* pausedSource_ = nullptr;
+    // The sources of the bytes in rxBuffer_, each from its offset on.
+    struct SourceMark {
+        qsizetype at = 0;
+        const QObject* source = nullptr;
+    };
+    QList<SourceMark> sources_;
     quint64 rxExamined_ = 0;
     // The frame at rxBuffer_[rxPos_], unescaped as far as scanned_ raw bytes
     // (plain_ keeps what a reply frame can hold, plainCount_ counts all).

@@ -91,6 +91,7 @@ public:
     [[nodiscard]] std::optional<pages::OperationStep> next() override;
     void onResult(const pages::CommandResult& result) override;
     void cancel() override;
+    [[nodiscard]] bool holdsReader() const override { return true; }
     // The reader's USB device was bound again: a synchronisation under way
     // that fails gives way to a listing, as the reader may have restarted.
     void usbReaderReturned();

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] const QString& errorText() const { return error_; }
     // How long the whole job may take (0: no limit of its own).
     [[nodiscard]] std::chrono::milliseconds timeout() const { return timeout_; }
+    // The job has the reader to itself while it runs (a firmware update):
+    // its steps are the only commands that reach the reader meanwhile.
+    [[nodiscard]] virtual bool holdsReader() const { return false; }
 
 protected:
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }

@@ -57,11 +57,14 @@ public:
     // meanwhile, and a job past its own time-out is cancelled.
     void run(pages::Operation& job) override;
     // A command to a reader connected to our TCP server (connection null:
-    // the server's last one), its reply waited for up to timeoutMs.
+    // the server's last one), its reply waited for up to timeoutMs. With
+    // ownSession (the greeting of a reader that connected) the reader gets a
+    // session of its own: the session counter of the reader in use stays as
+    // it is, and that connection's frames meanwhile do not count in it.
     pages::CommandResult SendServerCommand(const QString& reader, const QString& ins, const QString& p1,
                                            const QString& p2, const QString& p3, bool noData,
                                            QTcpSocket* connection, int timeoutMs,
-                                           const QString& data = QString());
+                                           const QString& data = QString(), bool ownSession = false);
     // Connects the module's TCP client to port 10001 of ip (the reader's
     // address from now on); true when connected.
     bool ConnectTcpReader(const QString& ip);
@@ -80,9 +83,17 @@ public:
     void setClosed() { closed_ = true; }
     [[nodiscard]] bool closed() const { return closed_; }
 
+    // ---- While a firmware update runs ----
+    // Only the update's own commands reach the reader: the next command sent
+    // (SendCommand, SendCommandNoWait, send) is one, given right before it
+    // with nothing in between. Any other one (a card event's strike or screen
+    // text, a locker or index read, a play list, a timer's command) is not
+    // sent and says so in the log. The update's job's steps are its own.
+    void allowUpdateCommand() { updateCommand_ = true; }
+
     // ---- The reply wait and the session ----
     // A command is being written or waits for its reply (CommandBusy).
-    [[nodiscard]] bool busy() const { return busy_; }
+    [[nodiscard]] bool busy() const { return busy_ || sending_ > 0; }
     void setCommandBusy(bool busy) { busy_ = busy; }
     // A sender waits for a reply: no outcome yet, no status.
     void startReplyWait()
@@ -98,8 +109,9 @@ public:
     }
     // The dispatcher judged the reply good or not (ReplyOk).
     void endReplyWait(bool ok) { ok_ = ok; }
-    // A reply frame came or the time-out passed (ReplyDone).
-    [[nodiscard]] bool replyDone() const { return done_; }
+    // A reply frame came or the time-out passed (ReplyDone): for the wait in
+    // progress, if any.
+    [[nodiscard]] bool replyDone() const { return wait_ ? wait_->done : done_; }
     // The last reply was judged good (also one dispatched after its wait).
     [[nodiscard]] bool replyOk() const { return ok_; }
     // Status byte of the last good frame (LastStatus).
@@ -133,11 +145,11 @@ public:
     {
         timeoutStopped_ = replyTimeout_.isActive();
         replyTimeout_.stop();
-        own_.queuePending = false;
+        taken_ = nullptr;
     }
-    quint16 countFrame() override;
+    FrameCount countFrame(const QObject* source) override;
     void frameChecked(const ReplyFrame& frame) override;
-    void replyLost() override;
+    void replyLost(const QObject* source) override;
     void replyOkCleared() override { ok_ = false; }
     [[nodiscard]] int replyTimeoutMs() const override { return timeoutMs_; }
 
@@ -158,6 +170,9 @@ signals:
     void roundTripTimed(qint64 ms);
     // Auto-adjust moved the delays after a round trip.
     void delaysAdjusted(int wait2, int wait3);
+    // A command's wait is over and no other one is in progress: what waited
+    // for the command to end (a resynchronisation) may run.
+    void commandEnded();
     // The TCP reader's address a connection goes to.
     void readerAddressChosen(const QString& ip);
 
@@ -168,7 +183,7 @@ private:
     // Scrambles a body that calls for it under noWaitSession(); the
     // synchronisation 0xE0 sets the session it carries. Gives the value the
     // body went under, and whether the reader decodes it under that value.
-    quint16 secure(QByteArray& body, bool scramble, bool& secured);
+    quint16 secure(QByteArray& body, bool scramble, bool& secured, bool keepSession = false);
     struct Wire {
         QByteArray bytes;
         quint16 session = 0; // the value it went under (0xE0: the new session)
@@ -176,10 +191,9 @@ private:
     };
     Wire wireFrame(quint8 readerByte, QByteArray body, const QString& ins);
 
-    // The reply that ends the wait of the command in flight, and whether it
-    // says that command went through: only that reply decides its outcome.
+    // The reply that ends the wait of a command, and whether it says that
+    // command went through: only that reply decides its outcome.
     struct OwnReply {
-        bool judging = false;      // a command waits for its reply
         bool taken = false;        // a frame ended that wait
         bool good = false;         // whole, with a status from 0x90 to 0x9F
         bool queued = false;       // it passed the session check (and was not 'S')
@@ -189,9 +203,37 @@ private:
         qint32 status = 0;
         [[nodiscard]] bool wentThrough() const { return taken && good && queued && !counterMoved; }
     };
-    void beginOwnReply(std::optional<quint16> securedUnder);
-    // The own reply of the wait that ends (told when the session moved under it).
-    OwnReply endOwnReply();
+    // The wait of one command for its reply. A command sent from inside
+    // another one's wait (a timer, a nested handler) has a wait of its own:
+    // each takes only its own reply, from its own link or connection.
+    struct Wait {
+        OwnReply own;
+        // Only a reply to this instruction ends it (another frame meanwhile,
+        // a card event or a late reply, is queued, not taken as that reply).
+        std::optional<quint8> awaitedIns;
+        const QObject* source = nullptr; // where its reply comes from (null: any)
+        bool ownSession = false;         // a server reader's session of its own
+        bool done = false;
+        bool timedOut = false;
+        qint64 sendTime = 0;
+        Wait* outer = nullptr;
+    };
+    void beginWait(Wait& wait, quint8 ins, const QObject* source, std::optional<quint16> securedUnder);
+    // Ends the innermost wait; the one around it, if any, has its own
+    // time-out again. The own reply comes back (told when the session moved
+    // under it).
+    OwnReply endWait(Wait& wait);
+    // The reply time-out of the innermost wait, for the time it has left.
+    void resumeReplyTimeout();
+    // Frames from source count in the session of the reader in use.
+    [[nodiscard]] bool countsInSession(const QObject* source) const;
+    // While an update runs, a command that is not the update's own is not
+    // sent (logged); the allowance of the next command is used up here.
+    bool heldFromUpdate(const QString& ins);
+    // commandEnded, once no wait is in progress.
+    void announceEnd();
+    // The link of the reader in use: where its frames come from.
+    [[nodiscard]] const QObject* readerLinkSource() const;
     // Writes the wire frame on the current link; pauses wait2 after TCP sends
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
@@ -209,8 +251,8 @@ private:
     qint64 sendTime_ = 0;
     platform::PumpWait::Reusable replyWait_;
     bool closed_ = false;
-    bool timedOut_ = false; // the reply time-out ended the wait
     bool busy_ = false;
+    int sending_ = 0; // commands being written or waited for
     bool done_ = false;
     bool ok_ = false;
     qint32 status_ = 0;
@@ -218,10 +260,9 @@ private:
     quint16 noWaitCopy_ = 0;
     QTimer replyTimeout_;
     int timeoutMs_ = 1000;
-    // The instruction whose reply the wait in progress is for: another frame
-    // coming meanwhile (a card event, the late reply to an earlier command)
-    // is queued, not taken as that reply.
-    std::optional<quint8> awaitedIns_;
+    Wait* wait_ = nullptr;        // the innermost wait in progress
+    Wait* taken_ = nullptr;       // the wait the frame in hand ended, its queuing to come
+    Wait tunnelWait_;             // the exchange through the UDP tunnel
     bool timeoutStopped_ = false; // the frame in hand stopped a running reply time-out
-    OwnReply own_;
+    bool updateCommand_ = false;  // the next command is the update's own
 };
