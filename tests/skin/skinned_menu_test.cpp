@@ -169,7 +169,8 @@ QList<int> pressInDropDowns(TSkinnedForm* form, int first, const QList<Qt::Key>&
         QTest::keyClick(menu, step < keys.size() ? keys[step] : Qt::Key_Escape);
     });
     driver.start();
-    QTimer::singleShot(5000, [&] {
+    // A ceiling against a hang; it goes with the driver when this returns.
+    QTimer::singleShot(5000, &driver, [&] {
         if (QMenu* menu = bar->openMenu())
             menu->close();
     });
