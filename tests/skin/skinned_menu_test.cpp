@@ -169,15 +169,11 @@ QList<int> pressInDropDowns(TSkinnedForm* form, int first, const QList<Qt::Key>&
         QTest::keyClick(menu, step < keys.size() ? keys[step] : Qt::Key_Escape);
     });
     driver.start();
-    // A ceiling against a menu left open; it dies with this call, so it
-    // never fires into a later test.
-    QTimer ceiling;
-    ceiling.setSingleShot(true);
-    QObject::connect(&ceiling, &QTimer::timeout, [&] {
+    // A ceiling against a hang; it goes with the driver when this returns.
+    QTimer::singleShot(5000, &driver, [&] {
         if (QMenu* menu = bar->openMenu())
             menu->close();
     });
-    ceiling.start(5000);
     const bool result = bar->OpenMenuItem(bar->items()[static_cast<size_t>(first)].get());
     if (opened)
         *opened = result;
