@@ -98,6 +98,15 @@ void Tdm01::dropSources(qsizetype n)
         m.at = std::max<qsizetype>(0, m.at - n);
 }
 
+void Tdm01::TakeLastWords(Link& link)
+{
+    finishPausedFrame();
+    // Taken as inside a pause: no frame waits out one of its own.
+    ++pausing_;
+    link.takeArrived();
+    --pausing_;
+}
+
 void Tdm01::ReceiveFrom(const QObject* source, const QByteArray& chunk)
 {
     if (console_.option(ConsolePort::Option::LogDev2))

@@ -96,7 +96,7 @@ void UsbListing::JvHidDeviceController1Removal(const QString& path)
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceController1Removal  tick:") + QString::number(tick()));
     if (module_.usbLink().isOpen() && path == module_.usbLink().path())
-        module_.usbLink().close();
+        releaseGoneReader();
 }
 
 void UsbListing::JvHidDeviceController1Enumerate()
@@ -114,6 +114,14 @@ void UsbListing::JvHidDeviceChange()
 void UsbListing::JvHidDeviceUnplug()
 {
     console_.logDebug(QStringLiteral("--JvHidDeviceUnplug  tick:") + QString::number(tick()));
+    releaseGoneReader();
+}
+
+void UsbListing::releaseGoneReader()
+{
+    // Its reply to the command that sent it away comes first.
+    if (module_.usbLink().isOpen())
+        module_.TakeLastWords(module_.usbLink());
     module_.usbLink().close();
 }
 

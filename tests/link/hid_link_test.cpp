@@ -332,3 +332,107 @@ TEST_F(UsbReaders, ArrivalAndRemovalOfDevices)
 }
 
 } // namespace
+
+namespace
+{
+
+// A reader that answers and then leaves the bus (it restarts in its boot
+// loader): its reply is taken, however its leaving comes, also when the
+// listing binds it again while the reply waits out its pause. What a link
+// the console closed itself still holds goes with it.
+TEST_F(UsbReaders, AReplySentBeforeTheReaderLeftIsTaken)
+{
+    const Info reader = device("/dev/hidraw1", 0xC016, 1, "R");
+    enum class Leaves {
+        ErrorAtOnce,
+        RemovedAtOnce,
+        ErrorInThePause,
+        RemovedInThePause,
+        SwitchedOff,
+        ListedAgain
+    };
+    const struct {
+        const char* name;
+        Leaves how;
+        bool taken;
+    } cases[] = {
+        {"device error in the same pass", Leaves::ErrorAtOnce, true},
+        {"device removed in the same pass", Leaves::RemovedAtOnce, true},
+        {"device error in the reply's pause, bound again", Leaves::ErrorInThePause, true},
+        {"device removed in the reply's pause, bound again", Leaves::RemovedInThePause, true},
+        {"USBs switched off", Leaves::SwitchedOff, false},
+        {"the console's own listing in the reply's pause", Leaves::ListedAgain, false},
+    };
+    const QByteArray wire = Reply(1, 0x35, {}, 0x90);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModule t;
+        t.console.options[Opt::ResynchroAuto] = false;
+        t.dm->usbListing().setHidChangeInterval(1);
+        t.hid->devices = {reader};
+        t.dm->usbListing().SetUsbActive(true);
+        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return t.dm->usbListing().UsbReaderBound(); }),
+                  platform::PumpWait::Result::Done);
+        // Nothing else runs unless a case says so.
+        t.dm->usbListing().setHidChangeInterval(60000);
+        const int bound = static_cast<int>(t.hid->opened.size());
+
+        // The listing that finds the reader again, run at once.
+        const auto listAgain = [&] { t.dm->usbListing().TimerHidChangeTimer(); };
+        bool paused = false;
+        t.pause->onDelay = [&](int) {
+            if (paused)
+                return;
+            paused = true;
+            switch (c.how) {
+            case Leaves::ErrorInThePause:
+                t.hid->fail("gone");
+                listAgain();
+                break;
+            case Leaves::RemovedInThePause:
+                t.hid->devices.clear();
+                t.hid->change();
+                t.hid->devices = {reader};
+                listAgain();
+                break;
+            case Leaves::ListedAgain:
+                listAgain();
+                break;
+            default:
+                break;
+            }
+        };
+        t.hid->inject(wire);
+        switch (c.how) {
+        case Leaves::ErrorAtOnce:
+            t.hid->fail("gone");
+            break;
+        case Leaves::RemovedAtOnce:
+            t.hid->devices.clear();
+            t.hid->change();
+            break;
+        case Leaves::SwitchedOff:
+            t.dm->usbListing().SetUsbActive(false);
+            break;
+        default:
+            break;
+        }
+        (void)platform::PumpWait::wait(100, [&] { return !t.console.queue.isEmpty(); });
+        if (c.taken) {
+            EXPECT_EQ(t.console.queue, QList<QByteArray>{UnescapeFrame(wire)});
+            EXPECT_EQ(t.replies.frames.size(), 1);
+            EXPECT_TRUE(t.console.log.contains("<< " + BytesToColonHex(UnescapeFrame(wire))));
+        } else {
+            EXPECT_TRUE(t.console.queue.isEmpty());
+            EXPECT_TRUE(t.replies.frames.isEmpty());
+        }
+        // Bound again when the listing ran in the pause.
+        const bool again = c.how == Leaves::ErrorInThePause || c.how == Leaves::RemovedInThePause ||
+                           c.how == Leaves::ListedAgain;
+        EXPECT_EQ(t.dm->usbListing().UsbReaderBound(), again);
+        EXPECT_EQ(static_cast<int>(t.hid->opened.size()), bound + (again ? 1 : 0));
+        EXPECT_TRUE(t.dm->RxBuffer().isEmpty());
+    }
+}
+
+} // namespace

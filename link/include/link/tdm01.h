@@ -96,6 +96,11 @@ public:
     // Also run by every new connection: it starts with an empty buffer, and
     // a frame of the link before it that waits out its pause goes unhandled.
     void ClearRxBuffer();
+    // The reader on `link` has gone (the console did not close the link):
+    // what it sent before it left is taken before the next connection starts
+    // empty. The frame waiting out its pause and the frames the link still
+    // holds are finished at once; nothing comes after them.
+    void TakeLastWords(Link& link);
     // Bytes examined by the receive routine since the module was made (each
     // raw byte once, plus the rescans of a partial frame as it grows).
     [[nodiscard]] quint64 rxBytesExamined() const { return rxExamined_; }

@@ -70,6 +70,9 @@ private:
     // The backend says the device set changed: change, then one arrival or
     // removal per device that came or went.
     void hidDevicesChanged();
+    // The bound reader left the bus: what it sent before is taken, then its
+    // link closes.
+    void releaseGoneReader();
     [[nodiscard]] qint64 tick() const { return clock_->nowMs(); }
 
     Tdm01& module_;
