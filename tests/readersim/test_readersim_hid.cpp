@@ -147,4 +147,28 @@ TEST_F(HidTest, BootLoaderAnswersAs129)
     EXPECT_EQ(r->reader, 129);
 }
 
+// What the reader sends before it leaves the bus goes out before the device
+// error its leaving gives: the reply to the boot loader command, and an event
+// it sends as it switches.
+TEST_F(HidTest, WhatTheReaderSentBeforeItLeftComesBeforeTheError)
+{
+    ASSERT_TRUE(hid.open(hid.enumerate().value(0).path));
+    QStringList seen;
+    QObject::connect(&hid, &platform::HidBackend::reportReceived, &owner, [&](const QByteArray& report) {
+        seen << QStringLiteral("report %1").arg(static_cast<quint8>(report.at(2)), 2, 16, QLatin1Char('0'));
+    });
+    QObject::connect(&hid, &platform::HidBackend::deviceError, &owner,
+                     [&] { seen << QStringLiteral("error"); });
+    QObject::connect(reader, &SimulatedReader::stateChanged, &owner, [this] { reader->sendEvent(0x60, {}); });
+    const auto r = exchange(side.command(1, 0x35, 0, 0));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 0x90);
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(2000), [&] { return seen.contains(QStringLiteral("error")); }),
+              platform::PumpWait::Result::Done);
+    EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(), "report 35,report 60,error");
+    // Nothing more goes to the device that left.
+    EXPECT_FALSE(hid.isOpen());
+    EXPECT_EQ(hid.writeReport(outputReports(side.command(0, 0x54, 0, 0))[0]), -1);
+}
+
 } // namespace

@@ -54,6 +54,7 @@ bool FakeHidBackend::open(const QString& path)
         if (device.path != path || !device.reader || !device.reader->engine().isUp())
             continue;
         open_ = i;
+        ++opens_;
         link_ = new ReaderLink(
             device.reader, [this](const QByteArray& wire) { sendReports(wire); }, this);
         return true;
@@ -112,10 +113,21 @@ void FakeHidBackend::readerChanged(SimulatedReader* reader)
         device.up = up;
         device.bootLoader = bootLoader;
         if (wasOpen) {
-            close();
-            emit deviceError(QStringLiteral("device removed"));
+            // Nothing more goes to it; what it sent before comes first.
+            delete link_;
+            link_ = nullptr;
+            open_ = -1;
         }
-        emit devicesChanged();
+        // Its leaving is told behind the reports it sent before; a device
+        // opened since is not the one that left.
+        QMetaObject::invokeMethod(
+            this,
+            [this, lost = wasOpen ? opens_ : -1] {
+                if (lost == opens_)
+                    emit deviceError(QStringLiteral("device removed"));
+                emit devicesChanged();
+            },
+            Qt::QueuedConnection);
         return;
     }
 }

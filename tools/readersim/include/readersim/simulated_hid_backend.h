@@ -3,7 +3,9 @@
 // A HidBackend whose devices are simulated readers. Output reports carry
 // report id 0 and frame bytes with 0xFF filling; input reports are 64 bytes
 // (report id stripped), 0xFF filled. A reader that is down leaves the bus;
-// one that switches between application and boot loader re-enumerates.
+// one that switches between application and boot loader re-enumerates. The
+// reports a reader sent before it left are handed on before the device error
+// and the change its leaving gives.
 
 #include "platform/hid_backend.h"
 
@@ -53,6 +55,7 @@ private:
 
     QList<Device> devices_;
     int open_ = -1;
+    int opens_ = 0; // devices opened so far
     ReaderLink* link_ = nullptr;
     QList<QByteArray> written_;
 };
