@@ -227,7 +227,10 @@ void Tdm01::processBuffer()
         resetFrameScan();
         restarted = true;
         --examining_;
-        handleFrame(raw, data);
+        // Bytes in hand behind it end its pause at once, as bytes that come
+        // during the pause do: a read of many frames is not handled one
+        // pause after the other.
+        handleFrame(raw, data, rxPos_ < rxBuffer_.size());
         ++examining_;
     }
     logDrops();
@@ -261,12 +264,13 @@ void Tdm01::dropStalePartialFrame()
     resetFrameScan();
 }
 
-void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data)
+void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data, bool followed)
 {
     sink_->frameArrived();
-    if (pausing_ > 0) {
+    if (pausing_ > 0 || followed) {
         // Bytes that came during another frame's pause: the event loop has
-        // its turn there already.
+        // its turn there already. Bytes behind it: the frame's pause would
+        // only hold them up.
         finishFrame(raw, data);
         return;
     }

@@ -31,6 +31,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -326,6 +330,69 @@ TEST_F(EventFlood, AStreamOfEventsFromTheReader)
     expectAGoodCommandAnswered("the stream");
     settle();
     ExpectTheWindowAnswered(watch.stop("stream"), true);
+}
+
+// A stream of removals for --stream-seconds, then, 2 s after its end, the
+// user clicks "Carte?" with the console's own reply time-out. The reader
+// answers at once, behind what the system still held of the stream: the
+// outcome is its answer ("carte présente"), not a time-out, and the log says
+// the answer is waited for while the stream is worked through.
+TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
+{
+    const int seconds = argument("stream-seconds", 3);
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    connectToReader();
+    const int timeoutMs = w->form().jvComTimeOut->value();
+    w->runner().setReplyTimeout(timeoutMs);
+    reader.flood(times(kKinds[0].event, 4096), seconds * 1000);
+    (void)PumpWait::wait(seconds * 1000 + TestMs(60000), [&] { return !reader.flooding(); });
+    (void)PumpWait::wait(2000);
+
+    QPushButton* button = w->form().bCartePres;
+    const QPointF at(button->rect().center());
+    // What the log shows as it is written (it scrolls and is trimmed).
+    QStringList outcomes;
+    QElapsedTimer clicked;
+    qint64 noticeAtMs = -1; // the log said why the outcome waited
+    QTextDocument* shown = w->form().MemoDebug->document();
+    const QMetaObject::Connection watching =
+        QObject::connect(shown, &QTextDocument::contentsChange, w, [&, shown](int from, int, int added) {
+            QTextCursor c(shown);
+            c.setPosition(std::min(from, shown->characterCount() - 1));
+            c.setPosition(std::min(from + added, shown->characterCount() - 1), QTextCursor::KeepAnchor);
+            for (const QString& line : c.selectedText().split(QChar::ParagraphSeparator))
+                if (line.endsWith(QStringLiteral("  carte présente")) ||
+                    line.endsWith(QStringLiteral("  pas de carte présente")) ||
+                    line.contains(QStringLiteral("-TIMEOUT")))
+                    outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+                else if (line.contains(QStringLiteral("-réponse attendue derrière")) && outcomes.isEmpty())
+                    noticeAtMs = clicked.elapsed();
+        });
+    clicked.start();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            button, new QMouseEvent(type, at, button->mapToGlobal(at.toPoint()).toPointF(), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+    // A ceiling against a hang only.
+    const PumpWait::Result said = PumpWait::wait(TestMs(60000), [&] { return !outcomes.isEmpty(); });
+    const qint64 outcomeAtMs = clicked.elapsed();
+    std::cout << "[flood] outcome of \"Carte?\" " << outcomeAtMs << " ms after the click ("
+              << (noticeAtMs < 0 ? QStringLiteral("no notice")
+                                 : QStringLiteral("notice at %1 ms").arg(noticeAtMs))
+                     .toStdString()
+              << "): " << outcomes.join(QStringLiteral(" / ")).toStdString() << "\n";
+    EXPECT_EQ(said, PumpWait::Result::Done);
+    // The reader's answer, not a time-out while it waited behind the stream.
+    EXPECT_EQ(outcomes.value(0), QStringLiteral("  carte présente"));
+    // An answer that waited past twice the time-out was said to be waited for.
+    if (outcomeAtMs > 2 * timeoutMs) {
+        EXPECT_GE(noticeAtMs, 0);
+    }
+    settle();
+    QObject::disconnect(watching);
 }
 
 // A reader floods (zeros, then whole frames) and is killed; the user then

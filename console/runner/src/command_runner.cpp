@@ -15,6 +15,11 @@
 namespace
 {
 
+// How often a reply time-out that passed looks again at what the link holds,
+// and for how long at most.
+constexpr int kHeldRecheckMs = 20;
+constexpr qint64 kMostHeldWaitMs = 30000;
+
 QByteArray byte1(quint8 b)
 {
     return QByteArray(1, static_cast<char>(b));
@@ -57,14 +62,38 @@ void CommandRunner::replyTimedOut()
     // A reply that reached the link in time is not lost because the thread
     // was held up past the time-out (a long handler, a loaded machine): what
     // the link holds is taken before the time-out is judged.
-    if (Link* link = closed_ ? nullptr : dm_.linkFor(console_.currentLink()))
+    Link* link = closed_ ? nullptr : dm_.linkFor(console_.currentLink());
+    if (link)
         link->takeArrived();
     if (done_)
         return;
+    // Nor behind a backlog of events the link still held then: the wait goes
+    // on while that is handed on.
+    if (link && link == awaitedOn_ && heldBytesPending(*link)) {
+        replyTimeout_.start(kHeldRecheckMs);
+        return;
+    }
     replyTimeout_.stop();
     done_ = true;
     showTimeOut();
     timedOut_ = true;
+}
+
+bool CommandRunner::heldBytesPending(Link& link)
+{
+    // The reader's reply may be behind what the link still holds, and behind
+    // what the reader's side has not handed to the system yet: the wait goes
+    // on as long as the link has bytes waiting, up to a bound (a reader that
+    // never stops sending cannot hold the outcome back for ever).
+    const qint64 held = link.isOpen() ? link.heldBytes() : 0;
+    if (!heldSince_) {
+        if (held <= 0)
+            return false;
+        heldSince_ = tickMs();
+        log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
+        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
+    }
+    return held > 0 && tickMs() - *heldSince_ < kMostHeldWaitMs;
 }
 
 quint16 CommandRunner::countFrame()
@@ -298,9 +327,17 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     const bool written = writeOnLink(wire.bytes, true);
 
     // The reply or the time-out ends the wait; the bound only guards against a
-    // time-out timer stopped by something nested.
+    // time-out timer stopped by something nested. What the link held at the
+    // time-out is handed on meanwhile, bytes the bound does not count.
+    awaitedOn_ = dm_.linkFor(console_.currentLink());
     const int bound = replyTimeoutMs() + 5000;
-    (void)replyWait_.wait(bound, [this] { return replyDone(); });
+    for (quint64 seen = dm_.rxBytesExamined();;) {
+        if (replyWait_.wait(bound, [this] { return replyDone(); }) != platform::PumpWait::Result::TimedOut ||
+            !heldSince_ || dm_.rxBytesExamined() == seen)
+            break;
+        seen = dm_.rxBytesExamined();
+    }
+    awaitedOn_ = nullptr;
     awaitedIns_.reset();
     const OwnReply own = endOwnReply();
     setCommandBusy(false);

@@ -84,7 +84,8 @@ public:
     // Between calls the buffer holds at most one longest escaped reply frame;
     // a partial frame goes when the reply time-out passes or the next frame
     // starts. Bytes that come while a frame waits out its pause end that
-    // pause: the frame is finished, then they are handled at once.
+    // pause: the frame is finished, then they are handled at once; a frame
+    // with bytes in hand behind it has no pause.
     static constexpr qsizetype kMaxRxBuffer = 1 + 2 * (255 + 5);
     void ReceiveData(const QByteArray& chunk);
     // What is received and not handled yet.
@@ -165,8 +166,9 @@ private:
     qsizetype scanFrame(qsizetype at, bool& broken);
     void dropStalePartialFrame();
     // Handles one whole frame (raw wire bytes): its arrival, its pause, then
-    // finishFrame. Inside another frame's pause there is no pause of its own.
-    void handleFrame(const QByteArray& raw, const QByteArray& data);
+    // finishFrame. Inside another frame's pause, or `followed` by bytes in
+    // hand, there is no pause of its own.
+    void handleFrame(const QByteArray& raw, const QByteArray& data, bool followed);
     // Counts, checks and queues a whole frame.
     void finishFrame(const QByteArray& raw, QByteArray data);
     // Finishes the frame that waits out its pause, if any.

@@ -89,6 +89,7 @@ public:
     {
         forgetReply();
         status_ = 0;
+        heldSince_.reset();
     }
     // No reply is awaited any more; the status stays.
     void forgetReply()
@@ -195,8 +196,11 @@ private:
     // Writes the wire frame on the current link; pauses wait2 after TCP sends
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
-    // The reply time-out: the wait ends, with its status and log lines.
+    // The reply time-out: the wait ends, with its status and log lines, once
+    // the link holds nothing more (or after a bound).
     void replyTimedOut();
+    // The time-out passed with bytes held: true while the wait goes on for them.
+    bool heldBytesPending(Link& link);
     void showTimeOut();
     void log(const QString& text, bool raw = false);
 
@@ -224,4 +228,8 @@ private:
     std::optional<quint8> awaitedIns_;
     bool timeoutStopped_ = false; // the frame in hand stopped a running reply time-out
     OwnReply own_;
+    // The link a command's reply is awaited on, and since when its time-out
+    // has waited on for the bytes the link held.
+    Link* awaitedOn_ = nullptr;
+    std::optional<qint64> heldSince_;
 };
