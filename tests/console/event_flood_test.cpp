@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 // As in the flood soak: the sanitizer's quarantine kept small, so that the
@@ -193,6 +194,21 @@ private:
     QTimer clicker_;
     QElapsedTimer posted_;
 };
+
+// Hands each line the debug log shows to `seen` as it is written (the log
+// scrolls and is trimmed); disconnect the connection before `seen` goes.
+QMetaObject::Connection WatchLogLines(TfPrincipale& w, std::function<void(const QString&)> seen)
+{
+    QTextDocument* log = w.form().MemoDebug->document();
+    return QObject::connect(
+        log, &QTextDocument::contentsChange, &w, [log, seen = std::move(seen)](int from, int, int added) {
+            QTextCursor c(log);
+            c.setPosition(std::min(from, log->characterCount() - 1));
+            c.setPosition(std::min(from + added, log->characterCount() - 1), QTextCursor::KeepAnchor);
+            for (const QString& line : c.selectedText().split(QChar::ParagraphSeparator))
+                seen(line);
+        });
+}
 
 // The user's side of it: memory within twice its start, a handful of alerts,
 // clicks answered (the CPU time between two turns of the loop is the work a
@@ -352,24 +368,17 @@ TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
 
     QPushButton* button = w->form().bCartePres;
     const QPointF at(button->rect().center());
-    // What the log shows as it is written (it scrolls and is trimmed).
     QStringList outcomes;
     QElapsedTimer clicked;
     qint64 noticeAtMs = -1; // the log said why the outcome waited
-    QTextDocument* shown = w->form().MemoDebug->document();
-    const QMetaObject::Connection watching =
-        QObject::connect(shown, &QTextDocument::contentsChange, w, [&, shown](int from, int, int added) {
-            QTextCursor c(shown);
-            c.setPosition(std::min(from, shown->characterCount() - 1));
-            c.setPosition(std::min(from + added, shown->characterCount() - 1), QTextCursor::KeepAnchor);
-            for (const QString& line : c.selectedText().split(QChar::ParagraphSeparator))
-                if (line.endsWith(QStringLiteral("  carte présente")) ||
-                    line.endsWith(QStringLiteral("  pas de carte présente")) ||
-                    line.contains(QStringLiteral("-TIMEOUT")))
-                    outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
-                else if (line.contains(QStringLiteral("-réponse attendue derrière")) && outcomes.isEmpty())
-                    noticeAtMs = clicked.elapsed();
-        });
+    const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+        if (line.endsWith(QStringLiteral("  carte présente")) ||
+            line.endsWith(QStringLiteral("  pas de carte présente")) ||
+            line.contains(QStringLiteral("-TIMEOUT")))
+            outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+        else if (line.contains(QStringLiteral("-réponse attendue derrière")) && outcomes.isEmpty())
+            noticeAtMs = clicked.elapsed();
+    });
     clicked.start();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
         QCoreApplication::postEvent(
@@ -393,6 +402,38 @@ TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
     }
     settle();
     QObject::disconnect(watching);
+}
+
+// While a command waits, the reader sends a removal again and again, then
+// a hundred different cards, then the command's reply: every card is shown
+// with its own identifier, none under another's count.
+TEST_F(EventFlood, DifferentCardsPastTheQueuesBoundAreEachShown)
+{
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    connectToReader();
+    w->form().cbCardId->setChecked(true);
+    constexpr int kCards = 100;
+    QByteArray events = times(kKinds[0].event, 3 * 64);
+    QStringList expected;
+    for (int i = 0; i < kCards; ++i) {
+        QByteArray data = QByteArray::fromHex("a1b2c312340500000000000000012cd20000000000");
+        data[1] = char(i / 16);
+        data[2] = char(i);
+        events += frame(1, 0x16, data, 0x90);
+        expected << QStringLiteral("cardID: ") + BytesToHexSep(data.left(3), QLatin1Char(' '));
+    }
+    QStringList shown;
+    const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+        if (line.contains(QStringLiteral("cardID: ")))
+            shown << line.mid(line.indexOf(QStringLiteral("cardID: ")));
+    });
+    reader.floodBeforeNextReply(events);
+    expectAGoodCommandAnswered("the cards");
+    settle();
+    QObject::disconnect(watching);
+    EXPECT_EQ(shown, expected);
 }
 
 // A reader floods (zeros, then whole frames) and is killed; the user then
