@@ -327,8 +327,9 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     const bool written = writeOnLink(wire.bytes, true);
 
     // The reply or the time-out ends the wait; the bound only guards against a
-    // time-out timer stopped by something nested. What the link held at the
-    // time-out is handed on meanwhile, bytes the bound does not count.
+    // time-out timer stopped by something nested. A time-out that waits on
+    // for the bytes the link holds counts the bound again while they are
+    // worked through.
     awaitedOn_ = dm_.linkFor(console_.currentLink());
     const int bound = replyTimeoutMs() + 5000;
     for (quint64 seen = dm_.rxBytesExamined();;) {
