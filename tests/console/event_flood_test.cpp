@@ -386,7 +386,7 @@ TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
                                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                     Qt::NoModifier));
     // A ceiling against a hang only.
-    const PumpWait::Result said = PumpWait::wait(TestMs(60000), [&] { return !outcomes.isEmpty(); });
+    const PumpWait::Result said = PumpWait::wait(TestMs(180000), [&] { return !outcomes.isEmpty(); });
     const qint64 outcomeAtMs = clicked.elapsed();
     std::cout << "[flood] outcome of \"Carte?\" " << outcomeAtMs << " ms after the click ("
               << (noticeAtMs < 0 ? QStringLiteral("no notice")

@@ -16,9 +16,10 @@ namespace
 {
 
 // How often a reply time-out that passed looks again at what the link holds,
-// and for how long at most.
+// and how many bytes more it lets the receive routine look at, at most: well
+// past what the system's buffers at both ends of a connection can hold.
 constexpr int kHeldRecheckMs = 20;
-constexpr qint64 kMostHeldWaitMs = 30000;
+constexpr quint64 kMostHeldBytes = 64 * 1024 * 1024;
 
 QByteArray byte1(quint8 b)
 {
@@ -83,17 +84,17 @@ bool CommandRunner::heldBytesPending(Link& link)
 {
     // The reader's reply may be behind what the link still holds, and behind
     // what the reader's side has not handed to the system yet: the wait goes
-    // on as long as the link has bytes waiting, up to a bound (a reader that
-    // never stops sending cannot hold the outcome back for ever).
+    // on as long as the link has bytes waiting, up to a bound in bytes (a
+    // reader that never stops sending cannot hold the outcome back for ever).
     const qint64 held = link.isOpen() ? link.heldBytes() : 0;
-    if (!heldSince_) {
+    if (!heldFrom_) {
         if (held <= 0)
             return false;
-        heldSince_ = tickMs();
+        heldFrom_ = dm_.rxBytesExamined();
         log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
         console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
     }
-    return held > 0 && tickMs() - *heldSince_ < kMostHeldWaitMs;
+    return held > 0 && dm_.rxBytesExamined() - *heldFrom_ < kMostHeldBytes;
 }
 
 quint16 CommandRunner::countFrame()
@@ -334,7 +335,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     const int bound = replyTimeoutMs() + 5000;
     for (quint64 seen = dm_.rxBytesExamined();;) {
         if (replyWait_.wait(bound, [this] { return replyDone(); }) != platform::PumpWait::Result::TimedOut ||
-            !heldSince_ || dm_.rxBytesExamined() == seen)
+            !heldFrom_ || dm_.rxBytesExamined() == seen)
             break;
         seen = dm_.rxBytesExamined();
     }

@@ -89,7 +89,7 @@ public:
     {
         forgetReply();
         status_ = 0;
-        heldSince_.reset();
+        heldFrom_.reset();
     }
     // No reply is awaited any more; the status stays.
     void forgetReply()
@@ -197,7 +197,7 @@ private:
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
     // The reply time-out: the wait ends, with its status and log lines, once
-    // the link holds nothing more (or after a bound).
+    // the link holds nothing more (or past a bound).
     void replyTimedOut();
     // The time-out passed with bytes held: true while the wait goes on for them.
     bool heldBytesPending(Link& link);
@@ -228,8 +228,9 @@ private:
     std::optional<quint8> awaitedIns_;
     bool timeoutStopped_ = false; // the frame in hand stopped a running reply time-out
     OwnReply own_;
-    // The link a command's reply is awaited on, and since when its time-out
-    // has waited on for the bytes the link held.
+    // The link a command's reply is awaited on, and the receive routine's
+    // count of bytes looked at when its time-out began to wait on for the
+    // bytes the link held.
     Link* awaitedOn_ = nullptr;
-    std::optional<qint64> heldSince_;
+    std::optional<quint64> heldFrom_;
 };
