@@ -10,6 +10,8 @@ namespace
 {
 
 constexpr int kFramePauseMs = 10;
+// Frames in hand handled one after the other before one pauses all the same.
+constexpr int kFramesPerTurn = 256;
 constexpr quint8 kStatusLostSession = 0x53;
 constexpr quint8 kInsPassageCounters = 0x18;
 // Fewer bytes than this are never examined.
@@ -229,8 +231,9 @@ void Tdm01::processBuffer()
         --examining_;
         // Bytes in hand behind it end its pause at once, as bytes that come
         // during the pause do: a read of many frames is not handled one
-        // pause after the other.
-        handleFrame(raw, data, rxPos_ < rxBuffer_.size());
+        // pause after the other. Every so many frames one pauses all the
+        // same, so that the event loop has its turn within a long read.
+        handleFrame(raw, data, rxPos_ < rxBuffer_.size() && unpausedFrames_ < kFramesPerTurn);
         ++examining_;
     }
     logDrops();
@@ -271,9 +274,12 @@ void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data, bool foll
         // Bytes that came during another frame's pause: the event loop has
         // its turn there already. Bytes behind it: the frame's pause would
         // only hold them up.
+        if (pausing_ == 0)
+            ++unpausedFrames_;
         finishFrame(raw, data);
         return;
     }
+    unpausedFrames_ = 0;
     pausedPending_ = true;
     pausedRaw_ = raw;
     pausedData_ = data;

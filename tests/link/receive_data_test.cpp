@@ -469,6 +469,27 @@ TEST(ReceiveData, ManyFramesInOneReadAreAllQueuedAndCounted)
     }
 }
 
+// A long read of whole frames (a backlog of events) is handled without a
+// pause between them, but for one every 257 frames, where the event loop has
+// its turn; every frame is queued, in order.
+TEST(ReceiveData, ALongReadLetsTheEventLoopInEverySoManyFrames)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    QByteArray read;
+    QList<QByteArray> expected;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray wire = Reply(1, 0x17, Bytes({i % 256}), 0x90);
+        read += wire;
+        expected.append(UnescapeFrame(wire));
+    }
+    QList<int> queuedAtPause;
+    m.pause->onDelay = [&](int) { queuedAtPause << int(m.console.queue.size()); };
+    m.dm->ReceiveData(read);
+    EXPECT_EQ(m.console.queue, expected);
+    EXPECT_EQ(queuedAtPause, (QList<int>{256, 513, 599}));
+}
+
 // A new link empties the buffer: a frame of the link before it that waits
 // out its pause never ends the new link's wait.
 TEST(ReceiveData, AClosedLinksBytesNeverReachTheNextLinksWait)

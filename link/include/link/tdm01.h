@@ -189,6 +189,8 @@ private:
     // and frames waiting out their pause.
     int examining_ = 0;
     int pausing_ = 0;
+    // Frames in hand handled without a pause since the last one that paused.
+    int unpausedFrames_ = 0;
     // The frame waiting out its pause, until it is finished.
     bool pausedPending_ = false;
     QByteArray pausedRaw_;
