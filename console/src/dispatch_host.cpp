@@ -220,6 +220,8 @@ void DispatchHost::runHeldCardEvents()
     if (runningHeld_)
         return;
     runningHeld_ = true;
+    for (const QString& line : held_.takeDropLines())
+        logDebug(line);
     while (!held_.isEmpty() && !atCommandEnd_ && !ctx_.runner.busy()) {
         const WaitingReplies::Entry event = held_.takeFirstEntry();
         handleCardEvent(event.frame, event.count);

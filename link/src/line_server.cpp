@@ -18,6 +18,8 @@ constexpr const char* kReading = "orvanReading";
 constexpr const char* kEnded = "orvanEnded";
 // Set while the rest of a connection's lines waits for the next pass.
 constexpr const char* kQueued = "orvanQueued";
+// Set while a read the socket signalled waits for the next pass.
+constexpr const char* kReadQueued = "orvanReadQueued";
 // When the connection was last heard (accepted, or a whole line or frame
 // from it), in ms of the server's clock.
 constexpr const char* kHeard = "orvanHeard";
@@ -155,8 +157,29 @@ void LineServer::onNewConnection()
         s->setReadBufferSize(kReadBuffer);
         s->setProperty(kHeard, clock_.elapsed());
         connections_.append(s);
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { readLines(s); });
+        // Read from the event loop, not inside the socket's signal: a line's
+        // handler that pumps events (the frame pause, a command's wait) would
+        // otherwise not see the lines that come meanwhile, which the socket
+        // does not signal while its signal is still running.
+        connect(s, &QTcpSocket::readyRead, this, [this, c = QPointer<QTcpSocket>(s)] {
+            if (c->property(kReadQueued).toBool())
+                return;
+            c->setProperty(kReadQueued, true);
+            QMetaObject::invokeMethod(
+                this,
+                [this, c] {
+                    if (!c)
+                        return;
+                    c->setProperty(kReadQueued, false);
+                    if (connections_.contains(c))
+                        readLines(c);
+                },
+                Qt::QueuedConnection);
+        });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            // The peer's last lines come before its going.
+            if (s->property(kReading).toInt() == 0 && s->bytesAvailable() > 0)
+                readLines(s);
             connections_.removeAll(s);
             emit disconnected(s);
             if (s->property(kReading).toInt() > 0)

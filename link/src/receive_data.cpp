@@ -10,6 +10,8 @@ namespace
 {
 
 constexpr int kFramePauseMs = 10;
+// Frames in hand handled one after the other before one pauses all the same.
+constexpr int kFramesPerTurn = 256;
 constexpr quint8 kStatusLostSession = 0x53;
 constexpr quint8 kInsPassageCounters = 0x18;
 // Fewer bytes than this are never examined.
@@ -273,7 +275,11 @@ void Tdm01::processBuffer()
         resetFrameScan();
         restarted = true;
         --examining_;
-        handleFrame(raw, data, source);
+        // Bytes in hand behind it end its pause at once, as bytes that come
+        // during the pause do: a read of many frames is not handled one
+        // pause after the other. Every so many frames one pauses all the
+        // same, so that the event loop has its turn within a long read.
+        handleFrame(raw, data, source, rxPos_ < rxBuffer_.size() && unpausedFrames_ < kFramesPerTurn);
         ++examining_;
     }
     logDrops();
@@ -309,15 +315,19 @@ void Tdm01::dropStalePartialFrame()
     resetFrameScan();
 }
 
-void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source)
+void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source, bool followed)
 {
     sink_->frameArrived();
-    if (pausing_ > 0) {
+    if (pausing_ > 0 || followed) {
         // Bytes that came during another frame's pause: the event loop has
-        // its turn there already.
+        // its turn there already. Bytes behind it: the frame's pause would
+        // only hold them up.
+        if (pausing_ == 0)
+            ++unpausedFrames_;
         finishFrame(raw, data, source);
         return;
     }
+    unpausedFrames_ = 0;
     pausedPending_ = true;
     pausedRaw_ = raw;
     pausedData_ = data;

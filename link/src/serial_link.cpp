@@ -1,21 +1,53 @@
 // Serial port link.
 #include "link/serial_link.h"
 
+#include "socket_backlog.h"
+
 SerialLink::SerialLink(QObject* parent) : Link(parent)
 {
     port_.setBaudRate(kBaud);
-    connect(&port_, &QSerialPort::readyRead, this, [this] {
-        const QByteArray chunk = port_.readAll();
-        if (!chunk.isEmpty())
-            emit bytesArrived(chunk);
-    });
+    // Read from the event loop, not inside the port's signal: a handler that
+    // pumps events (the frame pause, a command's wait) would otherwise hold
+    // the bytes that come meanwhile, which the port does not signal while its
+    // signal is still running.
+    connect(&port_, &QSerialPort::readyRead, this, &SerialLink::queueRead);
+}
+
+void SerialLink::queueRead()
+{
+    if (readQueued_)
+        return;
+    readQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readQueued_ = false;
+            handOn();
+        },
+        Qt::QueuedConnection);
+}
+
+void SerialLink::handOn()
+{
+    if (!port_.isOpen())
+        return;
+    const QByteArray chunk = port_.readAll();
+    if (!chunk.isEmpty())
+        emit bytesArrived(chunk);
 }
 
 void SerialLink::takeArrived()
 {
-    // A read the system holds is signalled at once, and handed on by it.
+    // What the system holds goes into the port's buffer, then on with what
+    // the buffer held already.
     if (port_.isOpen() && port_.bytesAvailable() == 0)
         (void)port_.waitForReadyRead(0);
+    handOn();
+}
+
+qint64 SerialLink::heldBytes() const
+{
+    return port_.isOpen() ? port_.bytesAvailable() + BytesWaiting(int(port_.handle())) : 0;
 }
 
 SerialLink::~SerialLink()

@@ -18,6 +18,14 @@ bool PeerClosedWithBacklog(const QAbstractSocket& socket, qint64 most)
     return socket.bytesAvailable() + waiting > most;
 }
 
+qint64 BytesWaiting(int fd)
+{
+    int waiting = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
+}
+
 bool Readable(int fd)
 {
     if (fd < 0)

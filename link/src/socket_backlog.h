@@ -10,3 +10,7 @@
 
 // Whether the system holds something to read on `fd` (bytes, or the end).
 [[nodiscard]] bool Readable(int fd);
+
+// Bytes the system holds to read on `fd` (a socket or a terminal); 0 when it
+// cannot tell.
+[[nodiscard]] qint64 BytesWaiting(int fd);

@@ -179,6 +179,11 @@ void TcpLink::takeArrived()
         emit bytesArrived(bytes);
 }
 
+qint64 TcpLink::heldBytes() const
+{
+    return isOpen() ? socket_.bytesAvailable() + BytesWaiting(int(socket_.socketDescriptor())) : 0;
+}
+
 void TcpLink::queueRead()
 {
     if (readQueued_)

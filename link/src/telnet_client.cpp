@@ -19,9 +19,15 @@ TelnetClient::TelnetClient(QObject* parent) : QObject(parent)
         parse_ = Parse::Data;
         emit status(Connected, QStringLiteral("Connected."));
     });
-    connect(&socket_, &QTcpSocket::disconnected, this,
-            [this] { emit status(Disconnected, QStringLiteral("Disconnected.")); });
-    connect(&socket_, &QTcpSocket::readyRead, this, &TelnetClient::onReadyRead);
+    connect(&socket_, &QTcpSocket::disconnected, this, [this] {
+        // The module's last words come before its going.
+        while (socket_.bytesAvailable() > 0)
+            onReadyRead();
+        emit status(Disconnected, QStringLiteral("Disconnected."));
+    });
+    // Read from the event loop, not inside the socket's signal: a handler
+    // that pumps events would otherwise hold what comes meanwhile.
+    connect(&socket_, &QTcpSocket::readyRead, this, &TelnetClient::queueRead);
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e != QAbstractSocket::RemoteHostClosedError)
             emit error(socket_.errorString());
@@ -74,21 +80,27 @@ void TelnetClient::reply(quint8 verb, quint8 option)
     send(QByteArray(out, 3));
 }
 
+void TelnetClient::queueRead()
+{
+    if (readQueued_)
+        return;
+    readQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readQueued_ = false;
+            if (socket_.bytesAvailable() > 0)
+                onReadyRead();
+        },
+        Qt::QueuedConnection);
+}
+
 void TelnetClient::onReadyRead()
 {
     const QByteArray in = socket_.read(kReadPiece);
-    if (socket_.bytesAvailable() > 0 && !readQueued_) {
-        // The rest after the other events.
-        readQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                readQueued_ = false;
-                if (socket_.bytesAvailable() > 0)
-                    onReadyRead();
-            },
-            Qt::QueuedConnection);
-    }
+    // The rest after the other events.
+    if (socket_.bytesAvailable() > 0)
+        queueRead();
     QByteArray data;
     for (char ch : in) {
         const auto b = static_cast<quint8>(ch);

@@ -17,6 +17,15 @@ void HidBackend::takeArrived()
     }
 }
 
+qint64 HidBackend::queuedBytes() const
+{
+    std::lock_guard lock(queueMutex_);
+    qint64 bytes = 0;
+    for (const QByteArray& r : queued_)
+        bytes += r.size();
+    return bytes;
+}
+
 void HidBackend::queueReport(const QByteArray& report)
 {
     {

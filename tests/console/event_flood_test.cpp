@@ -31,10 +31,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 // As in the flood soak: the sanitizer's quarantine kept small, so that the
@@ -190,6 +195,21 @@ private:
     QElapsedTimer posted_;
 };
 
+// Hands each line the debug log shows to `seen` as it is written (the log
+// scrolls and is trimmed); disconnect the connection before `seen` goes.
+QMetaObject::Connection WatchLogLines(TfPrincipale& w, std::function<void(const QString&)> seen)
+{
+    QTextDocument* log = w.form().MemoDebug->document();
+    return QObject::connect(
+        log, &QTextDocument::contentsChange, &w, [log, seen = std::move(seen)](int from, int, int added) {
+            QTextCursor c(log);
+            c.setPosition(std::min(from, log->characterCount() - 1));
+            c.setPosition(std::min(from + added, log->characterCount() - 1), QTextCursor::KeepAnchor);
+            for (const QString& line : c.selectedText().split(QChar::ParagraphSeparator))
+                seen(line);
+        });
+}
+
 // The user's side of it: memory within twice its start, a handful of alerts,
 // clicks answered (the CPU time between two turns of the loop is the work a
 // click waits behind; the wall clock is a ceiling against a hang).
@@ -326,6 +346,94 @@ TEST_F(EventFlood, AStreamOfEventsFromTheReader)
     expectAGoodCommandAnswered("the stream");
     settle();
     ExpectTheWindowAnswered(watch.stop("stream"), true);
+}
+
+// A stream of removals for --stream-seconds, then, 2 s after its end, the
+// user clicks "Carte?" with the console's own reply time-out. The reader
+// answers at once, behind what the system still held of the stream: the
+// outcome is its answer ("carte présente"), not a time-out, and the log says
+// the answer is waited for while the stream is worked through.
+TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
+{
+    const int seconds = argument("stream-seconds", 3);
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    connectToReader();
+    const int timeoutMs = w->form().jvComTimeOut->value();
+    w->runner().setReplyTimeout(timeoutMs);
+    reader.flood(times(kKinds[0].event, 4096), seconds * 1000);
+    (void)PumpWait::wait(seconds * 1000 + TestMs(60000), [&] { return !reader.flooding(); });
+    (void)PumpWait::wait(2000);
+
+    QPushButton* button = w->form().bCartePres;
+    const QPointF at(button->rect().center());
+    QStringList outcomes;
+    QElapsedTimer clicked;
+    qint64 noticeAtMs = -1; // the log said why the outcome waited
+    const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+        if (line.endsWith(QStringLiteral("  carte présente")) ||
+            line.endsWith(QStringLiteral("  pas de carte présente")) ||
+            line.contains(QStringLiteral("-TIMEOUT")))
+            outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+        else if (line.contains(QStringLiteral("-réponse attendue derrière")) && outcomes.isEmpty())
+            noticeAtMs = clicked.elapsed();
+    });
+    clicked.start();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            button, new QMouseEvent(type, at, button->mapToGlobal(at.toPoint()).toPointF(), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+    // A ceiling against a hang only.
+    const PumpWait::Result said = PumpWait::wait(TestMs(180000), [&] { return !outcomes.isEmpty(); });
+    const qint64 outcomeAtMs = clicked.elapsed();
+    std::cout << "[flood] outcome of \"Carte?\" " << outcomeAtMs << " ms after the click ("
+              << (noticeAtMs < 0 ? QStringLiteral("no notice")
+                                 : QStringLiteral("notice at %1 ms").arg(noticeAtMs))
+                     .toStdString()
+              << "): " << outcomes.join(QStringLiteral(" / ")).toStdString() << "\n";
+    EXPECT_EQ(said, PumpWait::Result::Done);
+    // The reader's answer, not a time-out while it waited behind the stream.
+    EXPECT_EQ(outcomes.value(0), QStringLiteral("  carte présente"));
+    // An answer that waited past twice the time-out was said to be waited for.
+    if (outcomeAtMs > 2 * timeoutMs) {
+        EXPECT_GE(noticeAtMs, 0);
+    }
+    settle();
+    QObject::disconnect(watching);
+}
+
+// While a command waits, the reader sends a removal again and again, then
+// a hundred different cards, then the command's reply: every card is shown
+// with its own identifier, none under another's count.
+TEST_F(EventFlood, DifferentCardsPastTheQueuesBoundAreEachShown)
+{
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    connectToReader();
+    w->form().cbCardId->setChecked(true);
+    constexpr int kCards = 100;
+    QByteArray events = times(kKinds[0].event, 3 * 64);
+    QStringList expected;
+    for (int i = 0; i < kCards; ++i) {
+        QByteArray data = QByteArray::fromHex("a1b2c312340500000000000000012cd20000000000");
+        data[1] = char(i / 16);
+        data[2] = char(i);
+        events += frame(1, 0x16, data, 0x90);
+        expected << QStringLiteral("cardID: ") + BytesToHexSep(data.left(3), QLatin1Char(' '));
+    }
+    QStringList shown;
+    const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+        if (line.contains(QStringLiteral("cardID: ")))
+            shown << line.mid(line.indexOf(QStringLiteral("cardID: ")));
+    });
+    reader.floodBeforeNextReply(events);
+    expectAGoodCommandAnswered("the cards");
+    settle();
+    QObject::disconnect(watching);
+    EXPECT_EQ(shown, expected);
 }
 
 // A reader floods (zeros, then whole frames) and is killed; the user then

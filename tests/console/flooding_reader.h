@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // Sends `block` again and again for `ms`, never reading; with ms 0, sends it
 // once, whole. False once the peer has gone.
@@ -64,6 +65,13 @@ public:
         closeAfter_ = thenClose;
         flooding_ = true;
     }
+    // Sends `block` right before its reply to the next command, so that it
+    // comes while the command waits.
+    void floodBeforeNextReply(const QByteArray& block)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        beforeReply_ = block;
+    }
     [[nodiscard]] bool flooding() const { return flooding_; }
     [[nodiscard]] bool closed() const { return closed_; }
 
@@ -110,6 +118,13 @@ private:
                 QByteArray body;
                 body.append(clear[1]).append(clear[2]).append('\0').append(char(0x90));
                 const QByteArray reply = BuildFrame(body);
+                QByteArray before;
+                {
+                    std::lock_guard<std::mutex> lock(m_);
+                    before = std::exchange(beforeReply_, {});
+                }
+                if (!before.isEmpty())
+                    (void)FloodFor(fd, before, 0);
                 (void)::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
                 in.clear();
             }
@@ -122,6 +137,7 @@ private:
     std::thread thread_;
     std::mutex m_;
     QByteArray block_;
+    QByteArray beforeReply_;
     int floodMs_ = 0;
     bool closeAfter_ = false;
     std::atomic<bool> flooding_ = false;

@@ -90,7 +90,12 @@ public:
                      .arg(address);
     }
     void readVersion(bool overUdp) override { calls << QStringLiteral("version:%1").arg(overUdp); }
-    void cardInserted(const QByteArray&, qint64 count) override { event(QStringLiteral("inserted"), count); }
+    void cardInserted(const QByteArray& r, qint64 count) override
+    {
+        inserted << r;
+        event(QStringLiteral("inserted"), count);
+    }
+    QList<QByteArray> inserted; // the insertions handed on
     void cardRemoved(const QByteArray&, qint64 count) override { event(QStringLiteral("removed"), count); }
     void barcodeRead(const QByteArray&, qint64 count) override { event(QStringLiteral("barcode"), count); }
     void event(const QString& name, qint64 count)
@@ -406,6 +411,50 @@ TEST_F(Dispatcher, AFloodOfWaitingEventsStaysBounded)
         queue(reply(1, 0x1C, QByteArray::fromHex("010203040506"), 0x90));
     dispatcher.DispatchReplies();
     EXPECT_TRUE(host.status.last().startsWith("<bluetooth, mac: :01:02:03:04:05:06 (x "));
+}
+
+// Past the bound, only a frame the same as a waiting one is counted under
+// it: insertions of different cards each keep their own data, and past the
+// most entries what is dropped is said with its count.
+TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
+{
+    auto card = [](int i) {
+        return reply(1, 0x16,
+                     QByteArray::fromHex("a1b2c312340500000000000000012cd20000000000")
+                         .replace(2, 1, QByteArray(1, char(i))),
+                     0x90);
+    };
+    const struct {
+        int cards;
+        qint64 dropped;
+    } cases[] = {{100, 0}, {int(WaitingReplies::kMostWaiting), WaitingReplies::kFoldFrom}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cards);
+        state.ReplyQueue.clear();
+        host.inserted.clear();
+        host.log.clear();
+        // The bound reached with removals (one card taken out again and again).
+        for (int i = 0; i < WaitingReplies::kFoldFrom; ++i)
+            queue(reply(1, 0x17, {}, 0x90));
+        for (int i = 0; i < c.cards; ++i)
+            queue(card(i));
+        // A card already waiting comes again: counted under its own entry.
+        queue(card(0));
+        dispatcher.DispatchReplies();
+        const qint64 kept = c.cards - c.dropped;
+        ASSERT_EQ(host.inserted.size(), kept);
+        for (int i = 0; i < kept; ++i)
+            EXPECT_EQ(host.inserted[i], card(i));
+        const QStringList drops = host.log.filter(QStringLiteral("file d'attente pleine"));
+        if (c.dropped == 0) {
+            EXPECT_TRUE(drops.isEmpty()) << drops.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(
+                drops,
+                QStringList{
+                    QStringLiteral("-file d'attente pleine : trames $16 ignorées (x %1)").arg(c.dropped)});
+        }
+    }
 }
 
 } // namespace

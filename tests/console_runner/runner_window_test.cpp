@@ -161,14 +161,16 @@ const QByteArray kListingReply = QByteArray::fromHex("fd015400901d");
 // A reader on a thread of its own: it answers the listing on its side of a
 // TCP connection or a pty the moment it has read it, whatever the console's
 // thread is doing. Its answer goes out in the writes given, each after the
-// first once the test lets it go (`next`) (the
-// listing's reply alone by default; none: a reader that stays silent).
+// first once the test lets it go (`next`), or `gapMs` after the one before,
+// the first then 50 ms after the listing (the listing's reply alone by
+// default; none: a reader that stays silent).
 class ThreadReader
 {
 public:
     enum class Kind { Tcp, Pty };
 
-    explicit ThreadReader(Kind kind, QList<QByteArray> writes = {kListingReply}) : writes_(std::move(writes))
+    explicit ThreadReader(Kind kind, QList<QByteArray> writes = {kListingReply}, int gapMs = 0)
+        : writes_(std::move(writes)), gapMs_(gapMs)
     {
         if (kind == Kind::Pty) {
             char name[256] = {};
@@ -247,8 +249,13 @@ private:
         listened_ = true;
         if (writes_.isEmpty())
             return;
+        // Frames a few milliseconds apart come once the console waits.
+        if (gapMs_ > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         for (const QByteArray& bytes : writes_) {
-            if (&bytes != &writes_.front()) {
+            if (&bytes != &writes_.front() && gapMs_ > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs_));
+            } else if (&bytes != &writes_.front()) {
                 QElapsedTimer waited;
                 waited.start();
                 while (released_ == 0 && !stop_ && waited.elapsed() < TestMs(10000))
@@ -270,6 +277,7 @@ private:
     std::atomic<bool> replied_{false};
     std::atomic<bool> listened_{false};
     const QList<QByteArray> writes_;
+    const int gapMs_;
     std::atomic<int> released_{0};
 };
 
@@ -513,6 +521,35 @@ TEST_P(HeldUpThread, ASilentReaderTimesOutAndTheLinkStays)
         EXPECT_TRUE(app->dm01->TcpConnected());
     }
 }
+
+using FramesApart = ReaderOnItsThread;
+
+// The reader sends an event, then a few milliseconds later, while the event
+// waits out its pause, the listing's reply: both frames are handled, in
+// order, and the reply is the command's, on the serial port as on TCP.
+TEST_P(FramesApart, AReplyRightBehindAnEventIsTheCommands)
+{
+    for (const int gapMs : {2, 4, 6}) {
+        SCOPED_TRACE(gapMs);
+        ThreadReader reader(GetParam(), {Events(1), kListingReply}, gapMs);
+        ASSERT_NO_FATAL_FAILURE(open(reader, 1000));
+        const std::optional<pages::CommandResult> r = sendListing();
+        ASSERT_TRUE(reader.replied());
+        ExpectTaken(r);
+        const QString log = debugLines();
+        const qsizetype event = log.indexOf(QStringLiteral("<< :FD:01:15:00:90"));
+        EXPECT_GE(event, 0) << log.toStdString();
+        EXPECT_GT(log.indexOf(QStringLiteral("<< :FD:01:54:00:90")), event) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("-TIMEOUT"))) << log.toStdString();
+        app.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FramesApart,
+                         ::testing::Values(ThreadReader::Kind::Tcp, ThreadReader::Kind::Pty),
+                         [](const auto& info) {
+                             return std::string(info.param == ThreadReader::Kind::Tcp ? "Tcp" : "Pty");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Links, HeldUpThread,
                          ::testing::Values(ThreadReader::Kind::Tcp, ThreadReader::Kind::Pty),

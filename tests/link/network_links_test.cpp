@@ -10,12 +10,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -941,6 +944,142 @@ TEST(Telnet, ConnectionRefused)
     m.dm->telnet().client().setHost("127.0.0.1");
     EXPECT_FALSE(m.dm->telnet().client().connectAndWait(2000));
     EXPECT_TRUE(telnetShown.isEmpty());
+}
+
+// Each link the receive routine reads, with its peer: the serial port on a
+// pseudo-terminal, the TCP client, a connection to our TCP server (a frame a
+// line) and the USB reader.
+enum class LinkKind { Serial, Tcp, Server, Usb };
+
+class EveryLink : public ::testing::TestWithParam<LinkKind>
+{
+protected:
+    TestModule m;
+    int master = -1, slave = -1;
+    QTcpServer module;
+    QTcpSocket* peer = nullptr;
+    QTcpSocket reader;
+
+    void SetUp() override
+    {
+        m.console.options[Opt::ResynchroAuto] = false;
+        switch (GetParam()) {
+        case LinkKind::Serial: {
+            char name[128] = {};
+            ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+            termios t{};
+            ::tcgetattr(slave, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(slave, TCSANOW, &t);
+            ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(QString::fromLatin1(name))));
+            break;
+        }
+        case LinkKind::Tcp:
+            ASSERT_TRUE(module.listen(QHostAddress::LocalHost, Tdm01::kReaderTcpPort));
+            QObject::connect(&module, &QTcpServer::newConnection,
+                             [this] { peer = module.nextPendingConnection(); });
+            m.dm->ConnectTcp("127.0.0.1");
+            ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
+            break;
+        case LinkKind::Server:
+            ASSERT_TRUE(m.dm->servers().SetTcpServerActive(true));
+            reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
+            ASSERT_TRUE(waitFor([&] { return m.dm->servers().ServerContext() != nullptr; }));
+            break;
+        case LinkKind::Usb:
+            m.dm->usbLink().setPath(QStringLiteral("/dev/hidraw1"));
+            ASSERT_TRUE(m.dm->usbLink().open());
+            break;
+        }
+    }
+    void TearDown() override
+    {
+        m.dm->CloseComPort();
+        for (int fd : {slave, master})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    // The reader sends one frame on its side of the link.
+    void send(const QByteArray& frame)
+    {
+        switch (GetParam()) {
+        case LinkKind::Serial:
+            ASSERT_EQ(::write(master, frame.constData(), size_t(frame.size())), frame.size());
+            break;
+        case LinkKind::Tcp:
+            peer->write(frame);
+            peer->flush();
+            break;
+        case LinkKind::Server:
+            reader.write(frame + "\r\n");
+            reader.flush();
+            break;
+        case LinkKind::Usb:
+            m.hid->inject(frame + QByteArray(64 - frame.size(), char(0xFF)));
+            break;
+        }
+    }
+};
+
+// A frame that comes while the frame before it waits out its pause (a few
+// milliseconds behind it, or a command's reply clicked for meanwhile) is
+// handed on in that pause, on every link: not held until more bytes come.
+TEST_P(EveryLink, AFrameDuringThePauseOfTheOneBeforeIsHandledInThatPause)
+{
+    const QByteArray event = Reply(1, 0x17, {}, 0x90);
+    const QByteArray reply = Reply(1, 0x64, {}, 0x90);
+    bool paused = false;
+    std::optional<PumpWait::Result> inThePause;
+    m.pause->onDelay = [&](int) {
+        if (paused)
+            return;
+        paused = true;
+        send(reply);
+        inThePause = PumpWait::wait(TestMs(2000), [&] { return m.console.queue.size() == 2; });
+    };
+    send(event);
+    EXPECT_TRUE(waitFor([&] { return m.console.queue.size() == 2; }, TestMs(4000)));
+    EXPECT_EQ(inThePause, PumpWait::Result::Done);
+    EXPECT_EQ(m.console.queue, (QList<QByteArray>{UnescapeFrame(event), UnescapeFrame(reply)}));
+}
+
+std::string LinkName(const ::testing::TestParamInfo<LinkKind>& info)
+{
+    static const char* const names[] = {"Serial", "Tcp", "Server", "Usb"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EveryLink,
+                         ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Server, LinkKind::Usb),
+                         LinkName);
+
+// The Telnet set-up session: what the module says while a handler of its
+// data pumps events is handed on in that handler's loop.
+TEST(Telnet, TextDuringAHandlersLoopIsHandedOnInIt)
+{
+    TestModule m;
+    QTcpServer module;
+    ASSERT_TRUE(module.listen(QHostAddress::LocalHost, TelnetClient::kDefaultPort));
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&module, &QTcpServer::newConnection, [&] { peer = module.nextPendingConnection(); });
+    m.dm->telnet().client().setHost("127.0.0.1");
+    ASSERT_TRUE(m.dm->telnet().client().connectAndWait(2000));
+    ASSERT_TRUE(waitFor([&] { return peer != nullptr; }));
+    QByteArray received;
+    std::optional<PumpWait::Result> inTheLoop;
+    QObject::connect(&m.dm->telnet(), &TelnetSession::telnetDataArrived, [&](const QByteArray& d) {
+        received += d;
+        if (inTheLoop)
+            return;
+        inTheLoop = PumpWait::Result::TimedOut;
+        peer->write("Your choice ? ");
+        peer->flush();
+        inTheLoop = PumpWait::wait(TestMs(2000), [&] { return received.endsWith("Your choice ? "); });
+    });
+    peer->write("Mode ? ");
+    peer->flush();
+    EXPECT_TRUE(waitFor([&] { return received == "Mode ? Your choice ? "; }, TestMs(4000)));
+    EXPECT_EQ(inTheLoop, PumpWait::Result::Done);
 }
 
 } // namespace

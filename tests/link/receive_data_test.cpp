@@ -432,9 +432,11 @@ TEST(ReceiveData, ChunksArrivingDuringThePauseComeAfterTheFrame)
     EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
 }
 
-// Many whole frames in one read, as a play list's "0" rows or a test loop
-// bring them: every one is handled, in order, each with its pause, and
-// counted; a scrambled reply after them is checked with the right value.
+// Many whole frames in one read, as a play list's "0" rows, a test loop or
+// a backlog of events bring them: every one is handled, in order, and
+// counted, one after the other with no pause between them (only the last
+// waits out its pause); a scrambled reply after them is checked with the
+// right value.
 TEST(ReceiveData, ManyFramesInOneReadAreAllQueuedAndCounted)
 {
     for (const int count : {5, 8, 12}) {
@@ -454,7 +456,7 @@ TEST(ReceiveData, ManyFramesInOneReadAreAllQueuedAndCounted)
         m.dm->ReceiveData(read);
         EXPECT_EQ(m.console.queue, expected);
         EXPECT_EQ(m.replies.counter, quint16(kSession + count));
-        EXPECT_EQ(m.pause->delays, QList<int>(count, 10));
+        EXPECT_EQ(m.pause->delays, QList<int>{10});
         EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
         EXPECT_TRUE(m.console.log.filter("FLUSH").isEmpty());
 
@@ -467,8 +469,29 @@ TEST(ReceiveData, ManyFramesInOneReadAreAllQueuedAndCounted)
     }
 }
 
+// A long read of whole frames (a backlog of events) is handled without a
+// pause between them, but for one every 257 frames, where the event loop has
+// its turn; every frame is queued, in order.
+TEST(ReceiveData, ALongReadLetsTheEventLoopInEverySoManyFrames)
+{
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    QByteArray read;
+    QList<QByteArray> expected;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray wire = Reply(1, 0x17, Bytes({i % 256}), 0x90);
+        read += wire;
+        expected.append(UnescapeFrame(wire));
+    }
+    QList<int> queuedAtPause;
+    m.pause->onDelay = [&](int) { queuedAtPause << int(m.console.queue.size()); };
+    m.dm->ReceiveData(read);
+    EXPECT_EQ(m.console.queue, expected);
+    EXPECT_EQ(queuedAtPause, (QList<int>{256, 513, 599}));
+}
+
 // A new link empties the buffer: a frame of the link before it that waits
-// out its pause, and the bytes behind it, never end the new link's wait.
+// out its pause never ends the new link's wait.
 TEST(ReceiveData, AClosedLinksBytesNeverReachTheNextLinksWait)
 {
     TestModule m;
@@ -488,7 +511,7 @@ TEST(ReceiveData, AClosedLinksBytesNeverReachTheNextLinksWait)
         m.replies.timeout.start();
         EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
     };
-    m.dm->ReceiveData(old + old + old.left(4));
+    m.dm->ReceiveData(old);
     EXPECT_TRUE(m.console.queue.isEmpty());
     EXPECT_TRUE(m.replies.frames.isEmpty());
     EXPECT_FALSE(m.replies.done);

@@ -73,6 +73,9 @@ void ReplyDispatcher::DispatchReplies()
         s_.DispatchSuspended = false;
         return;
     }
+    // What the queue's bound dropped is said first, with its count.
+    for (const QString& line : s_.ReplyQueue.takeDropLines())
+        host_.logDebug(line);
     while (!s_.ReplyQueue.isEmpty()) {
         // Taken off before it is handled: a nested dispatch never sees it again.
         const WaitingReplies::Entry item = s_.ReplyQueue.takeFirstEntry();

@@ -15,24 +15,51 @@ int instruction(const QByteArray& frame)
 void WaitingReplies::append(const QByteArray& frame, qint64 count)
 {
     count = std::max<qint64>(1, count);
-    if (size() >= kMostWaiting) {
-        const int ins = instruction(frame);
-        const auto same = std::find_if(entries_.rbegin(), entries_.rend(),
-                                       [ins](const Entry& e) { return instruction(e.frame) == ins; });
-        if (same != entries_.rend()) {
-            same->frame = frame;
-            same->count += count;
+    if (size() >= kFoldFrom) {
+        const auto same = newest_.constFind(frame);
+        if (same != newest_.cend()) {
+            Entry& e = entries_[std::size_t(*same - entries_.front().number)].entry;
+            e.count += count;
+            return;
+        }
+        if (size() >= kMostWaiting) {
+            dropped_[instruction(frame)] += count;
             return;
         }
     }
-    entries_.push_back({frame, count});
+    newest_.insert(frame, next_);
+    entries_.push_back({{frame, count}, next_++});
 }
 
 WaitingReplies::Entry WaitingReplies::takeFirstEntry()
 {
     if (entries_.empty())
         return {};
-    Entry e = std::move(entries_.front());
+    Waiting w = std::move(entries_.front());
     entries_.pop_front();
-    return e;
+    const auto newest = newest_.find(w.entry.frame);
+    if (newest != newest_.end() && *newest == w.number)
+        newest_.erase(newest);
+    return std::move(w.entry);
+}
+
+void WaitingReplies::clear()
+{
+    entries_.clear();
+    newest_.clear();
+    dropped_.clear();
+}
+
+QStringList WaitingReplies::takeDropLines()
+{
+    QStringList lines;
+    for (const auto& [ins, count] : dropped_) {
+        const QString what = ins < 0 ? QStringLiteral("trames")
+                                     : QStringLiteral("trames $") +
+                                           QStringLiteral("%1").arg(ins, 2, 16, QLatin1Char('0')).toUpper();
+        lines << QStringLiteral("-file d'attente pleine : ") + what + QStringLiteral(" ignorées (x ") +
+                     QString::number(count) + QLatin1Char(')');
+    }
+    dropped_.clear();
+    return lines;
 }

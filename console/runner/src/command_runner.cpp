@@ -15,6 +15,12 @@
 namespace
 {
 
+// How often a reply time-out that passed looks again at what the link holds,
+// and how many bytes more it lets the receive routine look at, at most: well
+// past what the system's buffers at both ends of a connection can hold.
+constexpr int kHeldRecheckMs = 20;
+constexpr quint64 kMostHeldBytes = 64 * 1024 * 1024;
+
 QByteArray byte1(quint8 b)
 {
     return QByteArray(1, static_cast<char>(b));
@@ -59,12 +65,19 @@ void CommandRunner::replyTimedOut()
     // A reply that reached the link in time is not lost because the thread
     // was held up past the time-out (a long handler, a loaded machine): what
     // the link holds is taken before the time-out is judged.
-    if (Link* link = closed_ ? nullptr : dm_.linkFor(console_.currentLink()))
+    Link* link = closed_ ? nullptr : dm_.linkFor(console_.currentLink());
+    if (link)
         link->takeArrived();
     // The time-out is the innermost wait's.
     Wait* const w = wait_;
     if (w ? w->done : done_)
         return;
+    // Nor behind a backlog of events the link still held then: the wait goes
+    // on while that is handed on.
+    if (w && link && link == w->awaitedOn && heldBytesPending(*w, *link)) {
+        replyTimeout_.start(kHeldRecheckMs);
+        return;
+    }
     replyTimeout_.stop();
     done_ = true;
     if (w) {
@@ -72,6 +85,23 @@ void CommandRunner::replyTimedOut()
         w->timedOut = true;
     }
     showTimeOut();
+}
+
+bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
+{
+    // The reader's reply may be behind what the link still holds, and behind
+    // what the reader's side has not handed to the system yet: the wait goes
+    // on as long as the link has bytes waiting, up to a bound in bytes (a
+    // reader that never stops sending cannot hold the outcome back for ever).
+    const qint64 held = link.isOpen() ? link.heldBytes() : 0;
+    if (!wait.heldFrom) {
+        if (held <= 0)
+            return false;
+        wait.heldFrom = dm_.rxBytesExamined();
+        log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
+        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
+    }
+    return held > 0 && dm_.rxBytesExamined() - *wait.heldFrom < kMostHeldBytes;
 }
 
 const QObject* CommandRunner::readerLinkSource() const
@@ -386,9 +416,17 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     wait.sendTime = sendTime_;
 
     // The reply or the time-out ends the wait; the bound only guards against a
-    // time-out timer stopped by something nested.
+    // time-out timer stopped by something nested. A time-out that waits on
+    // for the bytes the link holds counts the bound again while they are
+    // worked through.
+    wait.awaitedOn = dm_.linkFor(console_.currentLink());
     const int bound = replyTimeoutMs() + 5000;
-    (void)replyWait_.wait(bound, [&wait] { return wait.done; });
+    for (quint64 seen = dm_.rxBytesExamined();;) {
+        if (replyWait_.wait(bound, [&wait] { return wait.done; }) != platform::PumpWait::Result::TimedOut ||
+            !wait.heldFrom || dm_.rxBytesExamined() == seen)
+            break;
+        seen = dm_.rxBytesExamined();
+    }
     const OwnReply own = endWait(wait);
     --sending_;
 

@@ -25,6 +25,7 @@ public:
     // Writes one output report; the bytes written or -1.
     qint64 write(const QByteArray& report) override;
     void takeArrived() override;
+    [[nodiscard]] qint64 heldBytes() const override { return open_ ? backend_.queuedBytes() : 0; }
     [[nodiscard]] QList<QByteArray> packets(const QByteArray& frame) const override
     {
         return Reports(frame, outputReportLength());

@@ -31,6 +31,9 @@ public:
     // waiting for the event loop's next pass (a reply time-out looks here
     // before it is judged).
     virtual void takeArrived() {}
+    // Bytes the system and the link hold for the receive routine, not handed
+    // on yet.
+    [[nodiscard]] virtual qint64 heldBytes() const { return 0; }
 
 signals:
     void bytesArrived(const QByteArray& bytes);

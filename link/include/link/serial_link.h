@@ -24,8 +24,14 @@ public:
     // Queued and flushed at once: the senders time their pauses from here.
     qint64 write(const QByteArray& bytes) override;
     void takeArrived() override;
+    [[nodiscard]] qint64 heldBytes() const override;
 
 private:
+    // Hands on what the port holds once the event loop has its turn.
+    void queueRead();
+    void handOn();
+
     QSerialPort port_;
     QString path_;
+    bool readQueued_ = false;
 };

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] bool isIdle() const { return socket_.state() == QAbstractSocket::UnconnectedState; }
     qint64 write(const QByteArray& bytes) override;
     void takeArrived() override;
+    [[nodiscard]] qint64 heldBytes() const override;
 
     // The client's state as the log numbers it: 3 connecting, 5 connected,
     // 8 closed (2 bound, 7 listening).

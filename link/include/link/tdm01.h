@@ -85,7 +85,8 @@ public:
     // Between calls the buffer holds at most one longest escaped reply frame;
     // a partial frame goes when the reply time-out passes or the next frame
     // starts. Bytes that come while a frame waits out its pause end that
-    // pause: the frame is finished, then they are handled at once.
+    // pause: the frame is finished, then they are handled at once; a frame
+    // with bytes in hand behind it has no pause.
     static constexpr qsizetype kMaxRxBuffer = 1 + 2 * (255 + 5);
     void ReceiveData(const QByteArray& chunk) { ReceiveFrom(nullptr, chunk); }
     // The same for bytes from a given link or server connection: each frame
@@ -180,8 +181,9 @@ private:
     qsizetype scanFrame(qsizetype at, bool& broken);
     void dropStalePartialFrame();
     // Handles one whole frame (raw wire bytes): its arrival, its pause, then
-    // finishFrame. Inside another frame's pause there is no pause of its own.
-    void handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source);
+    // finishFrame. Inside another frame's pause, or `followed` by bytes in
+    // hand, there is no pause of its own.
+    void handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source, bool followed);
     // Counts, checks and queues a whole frame.
     void finishFrame(const QByteArray& raw, QByteArray data, const QObject* source);
     // Where the bytes from rxBuffer_[at] on came from.
@@ -208,6 +210,8 @@ private:
     // and frames waiting out their pause.
     int examining_ = 0;
     int pausing_ = 0;
+    // Frames in hand handled without a pause since the last one that paused.
+    int unpausedFrames_ = 0;
     // The frame waiting out its pause, until it is finished.
     bool pausedPending_ = false;
     QByteArray pausedRaw_;

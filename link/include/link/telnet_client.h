@@ -47,6 +47,8 @@ signals:
     void error(const QString& message);
 
 private:
+    // Reads the next piece once the event loop has its turn.
+    void queueRead();
     void onReadyRead();
     void reply(quint8 verb, quint8 option);
     void send(const QByteArray& bytes);

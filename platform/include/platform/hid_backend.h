@@ -44,6 +44,8 @@ public:
     // wait for the event loop (a reply time-out looks here before it is
     // judged).
     virtual void takeArrived();
+    // Bytes of the input reports that wait for the event loop.
+    [[nodiscard]] qint64 queuedBytes() const;
 
 signals:
     // One input report, report id stripped.
@@ -64,7 +66,7 @@ private:
     // Hands on the oldest report queued; false when there is none.
     bool handOnOne();
 
-    std::mutex queueMutex_;
+    mutable std::mutex queueMutex_;
     QList<QByteArray> queued_; // guarded by queueMutex_
 };
 

@@ -1,18 +1,23 @@
 #pragma once
 
 // The frames waiting for the dispatcher, in arrival order. A flood cannot
-// make it grow without bound: once kMostWaiting entries wait, a frame joins
-// the newest waiting entry of its instruction, which then holds the newer
-// frame and stands for both (its count).
+// make it grow without bound: once kFoldFrom entries wait, a frame the same
+// as a waiting one (reader, instruction, data and status) joins it, which
+// then stands for both (its count); once kMostWaiting entries wait, a frame
+// like none of them is dropped, and counted until its drop is said.
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 
 #include <deque>
+#include <map>
 
 class WaitingReplies
 {
 public:
-    static constexpr qsizetype kMostWaiting = 64;
+    static constexpr qsizetype kFoldFrom = 64;
+    static constexpr qsizetype kMostWaiting = 256;
 
     struct Entry {
         QByteArray frame;
@@ -27,12 +32,27 @@ public:
     }
     Entry takeFirstEntry();
     QByteArray takeFirst() { return takeFirstEntry().frame; }
-    [[nodiscard]] const QByteArray& operator[](qsizetype i) const { return entries_[std::size_t(i)].frame; }
-    [[nodiscard]] const Entry& entry(qsizetype i) const { return entries_[std::size_t(i)]; }
+    [[nodiscard]] const QByteArray& operator[](qsizetype i) const
+    {
+        return entries_[std::size_t(i)].entry.frame;
+    }
+    [[nodiscard]] const Entry& entry(qsizetype i) const { return entries_[std::size_t(i)].entry; }
     [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
     [[nodiscard]] qsizetype size() const { return qsizetype(entries_.size()); }
-    void clear() { entries_.clear(); }
+    void clear();
+    // The log lines that say what was dropped since the last call, one per
+    // instruction with its count; the counts start again.
+    [[nodiscard]] QStringList takeDropLines();
 
 private:
-    std::deque<Entry> entries_;
+    struct Waiting {
+        Entry entry;
+        quint64 number = 0; // its place in the arrivals, counting from 0
+    };
+    std::deque<Waiting> entries_;
+    // The newest waiting entry of each frame, by its number.
+    QHash<QByteArray, quint64> newest_;
+    quint64 next_ = 0;
+    // Frames dropped by instruction (-1: too short to have one).
+    std::map<int, qint64> dropped_;
 };

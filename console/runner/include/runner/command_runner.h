@@ -216,6 +216,11 @@ private:
         bool done = false;
         bool timedOut = false;
         qint64 sendTime = 0;
+        // The link its reply is awaited on, and the receive routine's count
+        // of bytes looked at when its time-out began to wait on for the bytes
+        // that link held.
+        Link* awaitedOn = nullptr;
+        std::optional<quint64> heldFrom;
         Wait* outer = nullptr;
     };
     void beginWait(Wait& wait, quint8 ins, const QObject* source, std::optional<quint16> securedUnder);
@@ -237,8 +242,11 @@ private:
     // Writes the wire frame on the current link; pauses wait2 after TCP sends
     // and USB reports when pauseAfter is set. False when it was not written.
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
-    // The reply time-out: the wait ends, with its status and log lines.
+    // The reply time-out: the wait ends, with its status and log lines, once
+    // the link holds nothing more (or past a bound).
     void replyTimedOut();
+    // The time-out passed with bytes held: true while the wait goes on for them.
+    bool heldBytesPending(Wait& wait, Link& link);
     void showTimeOut();
     void log(const QString& text, bool raw = false);
 
