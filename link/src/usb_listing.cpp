@@ -128,7 +128,11 @@ void UsbListing::releaseGoneReader()
 void UsbListing::TimerHidChangeTimer()
 {
     TimerHidChange.stop();
-    if (HidChangeBusy) {
+    // A listing in a command's wait would bind the device before the reply
+    // taken in that wait is acted on (the boot loader's reply would then
+    // drop the reader just found): it comes once the command has ended.
+    const ReplySink* sink = module_.replySink();
+    if (HidChangeBusy || (sink && sink->commandInFlight())) {
         TimerHidChange.start();
         return;
     }

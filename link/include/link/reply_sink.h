@@ -45,4 +45,7 @@ public:
     virtual void replyOkCleared() = 0;
     // The reply time-out; a partial frame stays no longer than that.
     [[nodiscard]] virtual int replyTimeoutMs() const = 0;
+    // A command is being written or waits for its reply: a reply taken
+    // meanwhile is acted on at its end.
+    [[nodiscard]] virtual bool commandInFlight() const { return false; }
 };

@@ -152,6 +152,7 @@ public:
     void replyLost(const QObject* source) override;
     void replyOkCleared() override { ok_ = false; }
     [[nodiscard]] int replyTimeoutMs() const override { return timeoutMs_; }
+    [[nodiscard]] bool commandInFlight() const override { return busy(); }
 
     [[nodiscard]] qint64 tickMs() const { return tick_.elapsed(); }
     // A pause that keeps the window alive.
