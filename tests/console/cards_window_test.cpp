@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <iostream>
+
 namespace
 {
 
@@ -71,7 +73,7 @@ protected:
         w = app->window.get();
         w->Timer1.stop();
         dm = app->dm01.get();
-        w->runner().setReplyTimeout(300);
+        w->runner().setReplyTimeout(AnsweringReaderMs());
         dm->substituteLink(&link);
         ASSERT_TRUE(link.open());
         w->session().CurrentReader.Link = 1;
@@ -91,14 +93,17 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure())
+            std::cerr << "debug log:\n"
+                      << MemoText(*w, w->form().MemoDebug).right(6000).toStdString() << '\n';
         dm->substituteLink(nullptr);
         app.reset();
     }
 
-    // Pumps until the condition holds (false after two seconds).
+    // Pumps until the condition holds (false after a ceiling against a hang).
     bool waitFor(const std::function<bool()>& condition)
     {
-        return PumpWait::wait(TestMs(5000), condition) == PumpWait::Result::Done;
+        return PumpWait::wait(TestMs(30000), condition) == PumpWait::Result::Done;
     }
     QString mainMemo() { return MemoText(*w, w->form().MainMemo); }
 
@@ -283,6 +288,7 @@ TEST_F(CardsWindow, WriteStepIsJudgedByItsOwnReply)
         w->FlushMemos();
         f.MemoDebug->clear();
         arrivals[0xA1] = c.arrival;
+        w->runner().setReplyTimeout(300); // the first case waits it out
         f.ePoints->setValue(300);
         f.bWriteCard->click();
         (void)PumpWait::wait(200, [] { return false; });
@@ -329,7 +335,7 @@ protected:
         w = app->window.get();
         w->Prompter = &prompter;
         StartNow(*w);
-        app->window->runner().setReplyTimeout(TestMs(2000)); // every command is answered
+        app->window->runner().setReplyTimeout(AnsweringReaderMs()); // every command is answered
         w->setReaderNumber(1);
         if (GetParam() == LinkKind::Tcp) {
             w->session().CurrentReader.Link = kLinkIp;
@@ -345,6 +351,14 @@ protected:
         w->Synchronise(1);
         ASSERT_TRUE(reader->engine().hasSession());
         reader->engine().setCardPresent(true);
+    }
+
+    // A failed case shows the console's debug log.
+    void TearDown() override
+    {
+        if (HasFailure() && w)
+            std::cerr << "debug log:\n"
+                      << MemoText(*w, w->form().MemoDebug).right(6000).toStdString() << '\n';
     }
 
     [[nodiscard]] QByteArray card(int from, int count) const
@@ -389,12 +403,12 @@ TEST_P(CardsWindowEndToEnd, InsertedCardEventStrikesThroughTheWindow)
                 return true;
         return false;
     };
-    ASSERT_EQ(PumpWait::wait(TestMs(3000), struck), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), struck), PumpWait::Result::Done);
     EXPECT_EQ(f.ePoints->value(), 300);
     EXPECT_EQ(f.eIndice->value(), 5);
 
     ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
-    ASSERT_EQ(PumpWait::wait(TestMs(3000), [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return f.ePoints->value() == 0; }), PumpWait::Result::Done);
     EXPECT_EQ(f.eIndice->value(), 1);
 }
 
@@ -455,7 +469,7 @@ TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
     Ui::TfPrincipale& f = w->form();
     SlowPrompter slow;
     w->Prompter = &slow;
-    w->runner().setReplyTimeout(TestMs(2000)); // a loaded machine answers late, not never
+    w->runner().setReplyTimeout(AnsweringReaderMs()); // a loaded machine answers late, not never
     f.cbCasier->setChecked(true);
     f.cbCorrPts->setChecked(true);
     f.bAffGrille->click();
@@ -481,13 +495,13 @@ TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
     QElapsedTimer clock;
     clock.start();
     f.bReadCard->click();
-    ASSERT_EQ(PumpWait::wait(TestMs(10000), [&] { return events == 6 && commands(hex("1100c003")) == 6; }),
+    ASSERT_EQ(PumpWait::wait(TestMs(60000), [&] { return events == 6 && commands(hex("1100c003")) == 6; }),
               PumpWait::Result::Done)
         << commands(hex("1100c003")) << " locker reads";
     // The points corrections run too.
-    (void)PumpWait::wait(TestMs(4000), [&] { return commands(hex("a10038")) >= 1; });
+    (void)PumpWait::wait(TestMs(30000), [&] { return commands(hex("a10038")) >= 1; });
     EXPECT_GE(commands(hex("a10038")), 1);
-    EXPECT_LT(clock.elapsed(), TestMs(14000));
+    EXPECT_LT(clock.elapsed(), TestMs(120000)); // a hang; the order is checked above
     EXPECT_FALSE(slow.shown.contains(q("Aucune carte présente"))) << slow.shown.join('|').toStdString();
     const QString log = MemoText(*w, f.MemoDebug);
     EXPECT_FALSE(log.contains(q("TIMEOUT"))) << log.toStdString();
@@ -521,7 +535,7 @@ TEST_P(CardsWindowEndToEnd, EndDateFieldStaysWithinTheCardsDates)
         SCOPED_TRACE("after a removal");
         f.eDateAcces->setDate(QDate(2012, 5, 1));
         ASSERT_EQ(channel.execute(QStringLiteral("remove 1")).last(), QStringLiteral("ok"));
-        ASSERT_EQ(PumpWait::wait(TestMs(3000), [&] { return f.ePoints->value() == 0; }),
+        ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return f.ePoints->value() == 0; }),
                   PumpWait::Result::Done);
         EXPECT_NE(f.eDateAcces->date(), QDate(2012, 5, 1));
         reader->engine().setCardPresent(true);

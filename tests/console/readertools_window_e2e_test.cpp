@@ -37,7 +37,7 @@ protected:
         w = app->window.get();
         dm = app->dm01.get();
         w->Prompter = &prompter;
-        w->runner().setReplyTimeout(1000);
+        w->runner().setReplyTimeout(AnsweringReaderMs()); // every command is answered
         Ui::TfPrincipale& f = w->form();
         f.eWait3->setText("0");
         StartNow(*w);

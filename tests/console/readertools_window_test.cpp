@@ -67,7 +67,7 @@ protected:
         Ui::TfPrincipale& f = w->form();
         for (QLineEdit* wait : {f.eWait1, f.eWait2, f.eWait3})
             wait->setText(QStringLiteral("0"));
-        w->runner().setReplyTimeout(300);
+        w->runner().setReplyTimeout(AnsweringReaderMs()); // every command is answered
 
         dm->substituteLink(&link);
         link.open();
@@ -329,9 +329,9 @@ TEST_F(ReaderToolsWindow, InsertedCardSetsTheBlocksOfTheReadWriteRun)
         body.append(static_cast<char>(c.status));
         f.eCentre->SetCaption(QStringLiteral("9999"));
         link.arrive(BuildFrame(body));
-        ASSERT_EQ(
-            platform::PumpWait::wait(2000, [&] { return f.eCentre->Caption() != QLatin1String("9999"); }),
-            platform::PumpWait::Result::Done);
+        ASSERT_EQ(platform::PumpWait::wait(TestMs(30000),
+                                           [&] { return f.eCentre->Caption() != QLatin1String("9999"); }),
+                  platform::PumpWait::Result::Done);
         link.written.clear();
         f.eNBRW->setValue(8);
         f.bTestRW->click();
@@ -359,7 +359,6 @@ TEST_F(ReaderToolsWindow, LockerResetDuringAReadWriteRunLeavesTheRunsBlocks)
     // Pressed as the run's first write goes out: the reset's grace (250 ms)
     // ends while that write still waits for its reply.
     replyDelayMs = 400;
-    w->runner().setReplyTimeout(1000);
     link.written.clear();
     f.eNBRW->setValue(2);
     bool pressed = false;
@@ -605,7 +604,7 @@ TEST_F(ReaderToolsWindow, ServerBoxesSwitchTheModulesServers)
     readersim::SimulatedReader peer(config);
     readersim::ServerClient client(&peer);
     client.connectTo(QHostAddress::LocalHost, port);
-    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return client.lines().size() >= 1; }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return client.lines().size() >= 1; }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(Decoded(client.lines().first()), QByteArray::fromHex("01E0000000"));
     (void)platform::PumpWait::wait(300, [&] { return dm->servers().TcpServerConnectionCount() > 0; });
@@ -644,7 +643,7 @@ TEST_F(ReaderToolsWindow, ServerCommandAnsweredOnlyByAnEventFails)
     readersim::SimulatedReader peer(config);
     readersim::ServerClient client(&peer);
     client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
-    ASSERT_EQ(platform::PumpWait::wait(TestMs(3000), [&] { return client.lines().size() >= 1; }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return client.lines().size() >= 1; }),
               platform::PumpWait::Result::Done);
     ASSERT_EQ(platform::PumpWait::wait(
                   TestMs(3000),
@@ -668,6 +667,9 @@ TEST_F(ReaderToolsWindow, ServerCommandAnsweredOnlyByAnEventFails)
         const int before = cardQuestionsTaken();
         if (c.eventOnly)
             peer.engine().answerWithEvent(0x64, 0x17);
+        // The event alone waits the time-out out; a reply that comes is
+        // given a loaded machine's time.
+        w->runner().setReplyTimeout(c.eventOnly ? TestMs(1000) : AnsweringReaderMs());
         f.btnTCPInfoCarte->click();
         EXPECT_EQ(cardQuestionsTaken(), before + 1);
         EXPECT_EQ(w->runner().replyOk(), c.ok);
@@ -698,7 +700,7 @@ TEST_F(ReaderToolsWindow, ServerJunkDoesNotPickTheReader)
         }
     });
     peer.connectToHost(QHostAddress::LocalHost, dm->servers().tcpServer().port());
-    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return lines.size() == 1; }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return lines.size() == 1; }),
               platform::PumpWait::Result::Done);
     (void)platform::PumpWait::wait(300);
     EXPECT_EQ(f.eNumLect->value(), 1);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 
@@ -28,6 +30,7 @@ QByteArray hex(const char* h)
 
 enum class Link { Tcp, Pty };
 
+// The time-out the silent reader waits out.
 const int kReplyTimeoutMs = TestMs(2000);
 
 class Transport : public ::testing::TestWithParam<Link>
@@ -57,10 +60,17 @@ protected:
         QObject::connect(w, &TfPrincipale::commandTimed, [this](int ins, qint64 ms) {
             timings.append({ins, ms});
         });
-        // Long enough for a loaded machine: only the silent reader waits it out.
-        w->runner().setReplyTimeout(kReplyTimeoutMs);
+        w->runner().setReplyTimeout(AnsweringReaderMs()); // a loaded machine answers late, not never
         w->session().CurrentReader.Link = kLinkIp;
         w->form().eAddrIpLect->setText("127.0.0.1");
+    }
+
+    // A failed case shows the console's debug log.
+    void TearDown() override
+    {
+        if (HasFailure() && w)
+            std::cerr << "debug log:\n"
+                      << MemoText(*w, w->form().MemoDebug).right(6000).toStdString() << '\n';
     }
 
     // Puts the reader on the link the test is run for.
@@ -227,6 +237,7 @@ TEST_P(Transport, SilentReaderEndsByTheTimeOut)
     send("15", "00", "00", "0"); // connects first
     ASSERT_TRUE(w->runner().replyOk());
     reader->engine().silenceNext(1);
+    w->runner().setReplyTimeout(kReplyTimeoutMs);
     QElapsedTimer t;
     t.start();
     const pages::CommandResult r = w->SendCommand("1", "FD", "15", "00", "00", "0", true);

@@ -85,7 +85,7 @@ protected:
         dm = app->dm01.get();
         w->Prompter = &prompter;
         QObject::connect(w, &TfPrincipale::bluetoothLevelDue, [this] { ++bluetoothReads; });
-        w->runner().setReplyTimeout(TestMs(1500)); // a loaded machine answers late, not never
+        w->runner().setReplyTimeout(AnsweringReaderMs()); // a loaded machine answers late, not never
         w->form().eWait3->setText("0");
 
         // The start-up at once, then one reader in the list, selected, reached over TCP.

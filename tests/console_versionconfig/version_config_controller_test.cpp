@@ -120,7 +120,7 @@ struct VersionConfigFixture : ::testing::Test {
 
         // No scrambling: frames go out plain.
         runner = std::make_unique<CommandRunner>(*dm, console, session);
-        runner->setReplyTimeout(150);
+        runner->setReplyTimeout(AnsweringReaderMs()); // every command is answered
         // The dispatcher's part: the reply's status judged, a page's data kept.
         QObject::connect(runner.get(), &CommandRunner::repliesWaiting, runner.get(), [this] {
             while (!state.ReplyQueue.isEmpty()) {

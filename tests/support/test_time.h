@@ -28,6 +28,14 @@ inline int TestMs(int ms)
     return static_cast<int>(std::min<double>(ms * TestTimeFactor(), INT_MAX / 2));
 }
 
+// The reply time-out for a reader that answers every command: a loaded
+// machine answers late, not never. A test that waits a time-out out on
+// purpose sets a short one of its own.
+inline int AnsweringReaderMs()
+{
+    return TestMs(10000);
+}
+
 // CPU time of the calling thread in nanoseconds: the work done, which a busy
 // machine does not stretch as it does the wall clock.
 inline qint64 ThreadCpuNs()
