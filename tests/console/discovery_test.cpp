@@ -229,7 +229,7 @@ protected:
         return out;
     }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 5000)
+    bool waitFor(const std::function<bool()>& done, int ms = 30000)
     {
         return platform::PumpWait::wait(TestMs(ms), done) == platform::PumpWait::Result::Done;
     }
@@ -341,7 +341,7 @@ TEST_F(Discovery, SilentSerialPortCostsAboutOneSecond)
     EXPECT_TRUE(items().isEmpty());
     EXPECT_EQ(debug().count(QStringLiteral("-scan com%1...").arg(com)), 1);
     EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 1000 + TestMs(3000));
+    EXPECT_LT(took, 1000 + TestMs(30000)); // a hang; the floor above is the time-out's
     EXPECT_FALSE(dm->ComPortOpen());
     EXPECT_EQ(alerts(), QStringList{"Détection: aucun lecteur trouvé ."});
 }

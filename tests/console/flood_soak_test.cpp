@@ -135,7 +135,7 @@ TEST_F(FloodSoak, ConsoleStaysResponsiveAndBounded)
     ASSERT_GE(listener, 0);
     FloodingReader reader(listener);
     dm->ConnectTcp(QStringLiteral("127.0.0.1"));
-    ASSERT_EQ(PumpWait::wait(3000, [&] { return dm->TcpConnected(); }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return dm->TcpConnected(); }), PumpWait::Result::Done);
     expectAGoodCommandAnswered("the connection");
 
     const qint64 startKb = ResidentKb();

@@ -210,7 +210,7 @@ TEST_F(ModuleWindow, RebootWaitIsNotEndedByALinkToAnotherReader)
     emit dm->telnet().newReaderAddressDue();
 
     dm->ConnectTcp(kPresent);
-    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return dm->TcpConnected(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return dm->TcpConnected(); }),
               platform::PumpWait::Result::Done);
     pinger->answers.assign(50, 1);
     // The module comes back after a while.

@@ -205,7 +205,7 @@ TEST(Startup, CreationThenFirstTickStartsTheApplication)
 
     // Later ticks go to the firmware update (none is chosen), never the start-up again.
     w.Timer1.start(1);
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return !w.Timer1.isActive(); }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return !w.Timer1.isActive(); }), PumpWait::Result::Done);
     EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" -init done.")), 1);
 
     // The reader choice reaches down to 5 pixels above the main memo.

@@ -327,7 +327,8 @@ TEST_F(Console, BatchedLinesReachTheMemosAndTheSavedLogUnasked)
         file.close();
         return bytes;
     };
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return saved().contains(" three"); }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return saved().contains(" three"); }),
+              PumpWait::Result::Done);
     const QStringList debug = lines(f.MemoDebug);
     ASSERT_GE(debug.size(), 3);
     EXPECT_TRUE(debug[debug.size() - 3].endsWith(" one"));
@@ -428,7 +429,8 @@ TEST_F(Console, IdleRunsAfterActivityAndDispatches)
     // A good page reply queued by a link is dispatched on the next idle pass.
     w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("01150241429"
                                                               "0"))));
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return w.session().ReplyQueue.isEmpty(); }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return w.session().ReplyQueue.isEmpty(); }),
+              PumpWait::Result::Done);
     EXPECT_EQ(w.session().LastData, QByteArray("AB"));
     // Suspended: replies wait.
     w.session().DispatchSuspended = true;
@@ -458,8 +460,9 @@ TEST_F(Console, TcpServerConnectionsGetACopyOfTheLog)
     w.LogDebug("before");
     QTcpSocket reader;
     reader.connectToHost(QHostAddress::LocalHost, ReaderServers::kServerPort);
-    ASSERT_EQ(PumpWait::wait(2000, [&] { return app->dm01->servers().TcpServerConnectionCount() == 1; }),
-              PumpWait::Result::Done);
+    ASSERT_EQ(
+        PumpWait::wait(TestMs(30000), [&] { return app->dm01->servers().TcpServerConnectionCount() == 1; }),
+        PumpWait::Result::Done);
     w.LogDebug("after");
     w.FlushMemos();
     EXPECT_FALSE(f.mLogTCP->toPlainText().contains("before"));
@@ -498,7 +501,7 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
     const auto passes = [&] { return MemoText(w, f.MemoDebug).count("<<<HidChange"); };
 
     dm.usbListing().SetUsbActive(true);
-    ASSERT_EQ(PumpWait::wait(3000, [&] { return passes() == 1; }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return passes() == 1; }), PumpWait::Result::Done);
     ASSERT_EQ(f.UsbListBox1->count(), 2);
     EXPECT_EQ(f.UsbListBox1->item(0)->text(), "Mouse Vid046D PidC52B");
     EXPECT_EQ(f.UsbListBox1->item(1)->text(), "Q6 USB VidC016 Pid0001");
@@ -512,7 +515,7 @@ TEST(ConsoleUsb, ListingsReachTheWindow)
     // The reader goes: the list holds the mouse alone and the USB entry goes.
     hid->devices = {mouse};
     hid->change();
-    ASSERT_EQ(PumpWait::wait(3000, [&] { return passes() == 2; }), PumpWait::Result::Done);
+    ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return passes() == 2; }), PumpWait::Result::Done);
     ASSERT_EQ(f.UsbListBox1->count(), 1);
     EXPECT_EQ(f.UsbListBox1->currentRow(), -1);
     EXPECT_EQ(w.session().Readers.count(), 0);

@@ -1,6 +1,8 @@
 // The module set-up and the IP configuration against the simulated module, in
 // a network namespace of the test's own holding 10.77.5.1/24 (the module's
 // present address) and 10.77.5.2/24 (its new one) on lo.
+#include "test_time.h"
+
 #include "module_window.h"
 #include "print_helpers.h"
 #include "sim_thread.h"
@@ -225,7 +227,8 @@ TEST(ModuleSetupOverTelnet, APasswordTypedByTheOperatorStaysOutOfTheLog)
     // The module's password is not in the table: the operator types it.
     win.w.eTelNet->setText(QStringLiteral("s3cretPw"));
     c.bSendTelNetClick();
-    ASSERT_EQ(platform::PumpWait::wait(5000, [&] { return closed; }), platform::PumpWait::Result::Done);
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return closed; }),
+              platform::PumpWait::Result::Done);
 
     QStringList transcript;
     sim.call([&](readersim::Simulator*&) { transcript = menu->transcript(); });

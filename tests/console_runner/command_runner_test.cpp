@@ -159,7 +159,7 @@ TEST_F(RunnerFixture, ReplyTimeOutReportsByLink)
         console.log.clear();
         runner->forgetReply();
         runner->restartReplyTimeout();
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return runner->replyDone(); }),
+        ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return runner->replyDone(); }),
                   platform::PumpWait::Result::Done);
         EXPECT_EQ(console.status, QStringList{QString::fromUtf8(c.status)});
         EXPECT_EQ(console.log, QStringList{"-TIMEOUT lect:" + QString::number(c.link)});

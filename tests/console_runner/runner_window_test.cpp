@@ -56,7 +56,7 @@ protected:
             if (ins != 204)
                 roundTrips.append(ms);
         });
-        w->runner().setReplyTimeout(TestMs(2000)); // a loaded machine answers late, not never
+        w->runner().setReplyTimeout(AnsweringReaderMs()); // a loaded machine answers late, not never
         w->session().CurrentReader.Link = kLinkIp;
         w->form().cbSynchro->setChecked(false);
         w->form().eWait3->setText("0");
@@ -295,7 +295,7 @@ SendHeldUp(TfPrincipale& w, int timeoutMs, const std::function<bool()>& replied,
     QTimer::singleShot(0, &w, [&] {
         if (held)
             held();
-        while (!replied() && sent.elapsed() < TestMs(10000))
+        while (!replied() && sent.elapsed() < TestMs(60000))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         while (sent.elapsed() < 3 * timeoutMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,4 +1,6 @@
 // The pool of logical timers driven by one timer.
+#include "test_time.h"
+
 #include "controls/ctl_application.h"
 #include "controls/ctl_timer_pool.h"
 
@@ -96,7 +98,7 @@ TEST(CtlTimerPool, TheDrivingTimerRunsTheTimersToTheirLimit)
     pool.SetOnTimer([&](TCTLTimerPool*, quint16, qint32 counter) { last = counter; });
     pool.AddTimer(7, 1, 3);
     pool.ArmWindowTimer(true);
-    EXPECT_EQ(platform::PumpWait::wait(2000, [&] { return pool.EnabledCount() == 0; }),
+    EXPECT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return pool.EnabledCount() == 0; }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(last, 3);
     // Disarming stops it; a timer added later fires only once armed again.

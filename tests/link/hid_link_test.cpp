@@ -1,4 +1,6 @@
 // USB HID reader link through the fake backend.
+#include "test_time.h"
+
 #include "test_module.h"
 
 #include "platform/pump_wait.h"
@@ -32,7 +34,7 @@ protected:
     // Waits until the re-enumeration count reaches n (and a little longer).
     void waitPasses(int n)
     {
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return passes() >= n; }),
+        ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return passes() >= n; }),
                   platform::PumpWait::Result::Done);
         (void)platform::PumpWait::wait(60);
     }
@@ -119,7 +121,7 @@ TEST_F(UsbReaders, InputReportsLoseTheirFilling)
     m.dm->ClearRxBuffer();
     for (const QByteArray& r : ::HidLink::Reports(wire, 5))
         m.hid->inject(r.mid(1));
-    ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return !m.console.queue.isEmpty(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.console.queue.isEmpty(); }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
 }
@@ -162,7 +164,7 @@ TEST_F(UsbReaders, BindingTheReaderStartsWithAnEmptyBuffer)
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
     const QByteArray wire = Reply(1, 0x15, {}, 0x90);
     m.hid->inject(wire);
-    ASSERT_EQ(platform::PumpWait::wait(1000, [&] { return !m.console.queue.isEmpty(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.console.queue.isEmpty(); }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(wire));
 }
@@ -239,8 +241,9 @@ TEST_F(UsbReaders, EachPassTellsItsStepsInOrder)
         if (c.unopenable)
             t.hid->unopenable = {reader.path};
         t.dm->usbListing().SetUsbActive(true);
-        ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return t.console.usbSteps.contains("ended"); }),
-                  platform::PumpWait::Result::Done);
+        ASSERT_EQ(
+            platform::PumpWait::wait(TestMs(30000), [&] { return t.console.usbSteps.contains("ended"); }),
+            platform::PumpWait::Result::Done);
         EXPECT_EQ(t.console.usbSteps, c.steps);
         EXPECT_EQ(t.dm->usbListing().UsbReaderBound(), c.bound);
         EXPECT_EQ(t.dm->rescan().rescanActive(), c.rescan);

@@ -1,4 +1,6 @@
 // The receive routine: recognising, checking and queuing reply frames.
+#include "test_time.h"
+
 #include "test_module.h"
 
 #include "link/scrambling.h"
@@ -693,7 +695,7 @@ TEST(ReceiveData, FloodsKeepTheBufferBoundedAndTheWorkLinear)
                 longest = std::max(longest, line.size());
             EXPECT_LE(longest, 64 * 3 + 40);
             // What is left of the flood goes within the reply time-out.
-            ASSERT_EQ(platform::PumpWait::wait(5000, [&] { return m.dm->RxBuffer().isEmpty(); }),
+            ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return m.dm->RxBuffer().isEmpty(); }),
                       platform::PumpWait::Result::Done);
             m.console.queue.clear();
             m.dm->ReceiveData(good);

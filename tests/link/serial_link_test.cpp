@@ -1,4 +1,6 @@
 // Serial link over a pseudo-terminal pair standing for the reader's port.
+#include "test_time.h"
+
 #include "test_module.h"
 
 #include "platform/pump_wait.h"
@@ -82,7 +84,7 @@ TEST_F(SerialLink, OpenExchangeAndClose)
     reader(reply.left(4));
     (void)platform::PumpWait::wait(30);
     reader(reply.mid(4));
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.console.queue.isEmpty(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.console.queue.isEmpty(); }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
 
@@ -98,7 +100,7 @@ TEST_F(SerialLink, BytesWaitingAreOneChunk)
     ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(slavePath, 7)));
     m.console.options[Opt::LogDev2] = true;
     reader(Bytes({1, 2, 3, 4, 5, 6, 7}));
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.console.log.filter(" |").isEmpty(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.console.log.filter(" |").isEmpty(); }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.log.filter(" |").first(), " |:01:02:03:04:05:06:07|");
 }
@@ -112,7 +114,7 @@ TEST_F(SerialLink, OpeningStartsWithAnEmptyBuffer)
     EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
     const QByteArray reply = Reply(1, 0x15, {}, 0x90);
     reader(reply);
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.console.queue.isEmpty(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.console.queue.isEmpty(); }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
 }
@@ -135,7 +137,7 @@ TEST_F(SerialLink, UsbReaderClosesTheSerialPort)
     m.hid->devices = {d};
     m.dm->usbListing().setHidChangeInterval(1);
     m.dm->usbListing().SetUsbActive(true);
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->ComPortOpen(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.dm->ComPortOpen(); }),
               platform::PumpWait::Result::Done);
     EXPECT_EQ(m.console.log.filter(QString::fromUtf8("fermé")).size(), 1);
 }

@@ -1,5 +1,7 @@
 // Communication module: reply time-out, resynchronisation, ping, the maker's
 // other programs.
+#include "test_time.h"
+
 #include "test_module.h"
 
 #include "link/maker_programs.h"
@@ -91,7 +93,7 @@ TEST(Tdm01, TimersAreReportedBySignals)
     m.dm->rescan().startRescan(1);
     m.dm->telnet().setXportWaitInterval(1);
     m.dm->telnet().startXportWait();
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return scan > 0 && xportWaits > 0; }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return scan > 0 && xportWaits > 0; }),
               platform::PumpWait::Result::Done);
     EXPECT_FALSE(m.dm->telnet().xportTimer().isActive()); // one-shot
     EXPECT_EQ(xportWaits, 1);
@@ -121,7 +123,7 @@ TEST(Tdm01, PingWatchStopsAfterTheFirstFailure)
     m.pinger->answers = {1, 1, 0, 1};
     m.dm->pingWatch().setInterval(1);
     m.dm->pingWatch().start();
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return !m.dm->pingWatch().timer().isActive(); }),
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.dm->pingWatch().timer().isActive(); }),
               platform::PumpWait::Result::Done);
     (void)platform::PumpWait::wait(20);
     EXPECT_EQ(m.pinger->asked.size(), 3u);
@@ -175,7 +177,8 @@ TEST(Tdm01, QuitProgramBySemaphore)
     EXPECT_FALSE(MakerPrograms::QuitProgramBySemaphore(title + "y", name, true));
 
     EXPECT_TRUE(MakerPrograms::QuitProgramBySemaphore(title, name, true));
-    ASSERT_EQ(platform::PumpWait::wait(2000, [&] { return quits > 0; }), platform::PumpWait::Result::Done);
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return quits > 0; }),
+              platform::PumpWait::Result::Done);
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(MakerPrograms::SemaphoreExists(name)); // the program's semaphore is left alone
 }

@@ -1,4 +1,6 @@
 // The desktop alert: colours, place and life time.
+#include "test_time.h"
+
 #include "platform/desktop_alert.h"
 
 #include "platform/pump_wait.h"
@@ -40,7 +42,8 @@ TEST(DesktopAlert, BottomRightClosesByItself)
     EXPECT_EQ(img.pixelColor(img.width() / 2, 2).red(), 0xFF);
     EXPECT_LT(qAbs(img.pixelColor(img.width() / 2, 2).blue() - 0x40), 12);
 
-    ASSERT_EQ(platform::PumpWait::wait(3000, [&] { return a.isNull(); }), platform::PumpWait::Result::Done);
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return a.isNull(); }),
+              platform::PumpWait::Result::Done);
 }
 
 TEST(DesktopAlert, CentredOnTheActiveWindow)
