@@ -1,3 +1,4 @@
+#include "fifo_writer.h"
 #include "firmware/play_list_controller.h"
 #include "page_forms.h"
 #include "print_helpers.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace firmware;
 
@@ -207,6 +210,53 @@ TEST_F(PlayListControllerTest, AnUnreadableP3IsShownAndTheRunEnds)
     ASSERT_EQ(prompter.count(q("message")), 1);
     EXPECT_EQ(prompter.asked().back().text, q("'' n'est pas une valeur entière correcte"));
     EXPECT_EQ(lines, (QStringList{">playlist ", "<playlist"}));
+}
+
+// Answers the load's question "OK" after putting a pipe in the list's place,
+// as another program could while the question is up.
+class SwappingPrompter final : public platform::Prompter
+{
+public:
+    explicit SwappingPrompter(QString path) : path_(std::move(path)) {}
+    void message(const QString&, const QString&, Icon) override {}
+    bool question(const QString&, const QString&) override { return false; }
+    bool confirm(const QString&, const QString&) override
+    {
+        QFile::remove(path_);
+        swapped = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
+        return true;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    bool swapped = false;
+
+private:
+    QString path_;
+};
+
+// A list replaced by a pipe while its question is up is refused unread: the
+// load is never held up waiting for a writer, and the grid stays.
+TEST_F(PlayListControllerTest, AListTurnedIntoAPipeDuringTheQuestionIsRefusedUnread)
+{
+    writeFile("250;A1;0;0;3;:01\r\n");
+    const QString path = dir.filePath(QStringLiteral("commandes.csv"));
+    SwappingPrompter swapping(path);
+    PlayListController other({forms.ui.options(), forms.ui.cards(), forms.ui.readers(), forms.ui.debug()},
+                             sender, &swapping, &forms.window);
+    other.setFolder(dir.path());
+    QStringList said;
+    QObject::connect(&other, &PlayListController::debugLine, [&](const QString& t) { said << t; });
+    grid.setRowCount(3);
+    grid.setColumnCount(2);
+    grid.setItem(0, 0, new QTableWidgetItem(q("kept")));
+    FifoWriter writer(path); // ends a blocked open after a long while, so a fault fails
+    other.LoadPlayList(false);
+    ASSERT_TRUE(swapping.swapped);
+    EXPECT_FALSE(writer.unblocked());
+    EXPECT_EQ(cell(0, 0), q("kept"));
+    EXPECT_TRUE(said.contains(q("!playlist non chargée, fichier illisible : ") + path))
+        << said.join('|').toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/prompter.h"
 #include "platform/pump_wait.h"
 #include "platform/safe_file.h"
+#include "platform/small_file.h"
 #include "ui_cards_page.h"
 #include "ui_debug_page.h"
 #include "ui_options_page.h"
@@ -12,7 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -156,22 +157,25 @@ void PlayListController::LoadPlayList(bool ask)
         if (chosen && !chosen->isEmpty())
             file = *chosen;
     }
-    QFile f(file);
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         const bool go =
             ask || (prompter_ && prompter_->confirm(QString(), QStringLiteral("charger la playlist ?")));
         if (!go)
             return;
-        if (f.size() > kMaxPlayListBytes) {
+        // Read as it stands after the question: never waited for, nor more
+        // than the bound, whatever was put in its place meanwhile.
+        platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+        const std::optional<QByteArray> bytes = platform::ReadSmallFile(file, kMaxPlayListBytes, &status);
+        if (status == platform::SmallFileStatus::TooLarge) {
             // Far more than the grid's 50 rows: the grid stays as it is.
             refused(QStringLiteral("playlist non chargée, plus de %1 octets : ").arg(kMaxPlayListBytes) +
                     file);
-        } else if (!f.open(QIODevice::ReadOnly)) {
+        } else if (!bytes) {
             refused(QStringLiteral("playlist non chargée, fichier illisible : ") + file);
         } else {
             // Rows and cells past the grid's are dropped before the grid sees them.
-            PlayListRows rows = ReadPlayListCsv(platform::fromWin1252(f.read(kMaxPlayListBytes)),
-                                                kPlayListRows, kPlayListMaxColumns);
+            PlayListRows rows =
+                ReadPlayListCsv(platform::fromWin1252(*bytes), kPlayListRows, kPlayListMaxColumns);
             if (rows.isEmpty())
                 rows << QStringList();
             setGridRows(rows);

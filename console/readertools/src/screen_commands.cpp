@@ -1,8 +1,8 @@
 #include "readertools/screen_commands.h"
 
 #include "platform/codepage.h"
+#include "platform/small_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace readertools
@@ -129,26 +129,19 @@ QString RemoteNameFor(const QString& currentRemote, const QString& localPath)
 
 std::optional<QByteArray> LoadFileBytes(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || !info.isFile()) {
-        SetError(error, QStringLiteral("Fichier non trouvé"));
+    // Opened without blocking and checked on the open file: a pipe or a
+    // device put in its place is never read nor waited for.
+    platform::SmallFileStatus status = platform::SmallFileStatus::Missing;
+    std::optional<QByteArray> bytes =
+        path.isEmpty() ? std::nullopt : platform::ReadSmallFile(path, kMaxScreenFile, &status);
+    if (!bytes) {
+        SetError(error, status == platform::SmallFileStatus::TooLarge ? QStringLiteral("Fichier trop gros")
+                        : status == platform::SmallFileStatus::Unreadable
+                            ? QStringLiteral("Fichier illisible")
+                            : QStringLiteral("Fichier non trouvé"));
         return std::nullopt;
     }
-    if (info.size() > kMaxScreenFile) {
-        SetError(error, QStringLiteral("Fichier trop gros"));
-        return std::nullopt;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetError(error, QStringLiteral("Fichier illisible"));
-        return std::nullopt;
-    }
-    QByteArray bytes = f.read(kMaxScreenFile + 1);
-    if (bytes.size() > kMaxScreenFile) {
-        SetError(error, QStringLiteral("Fichier trop gros"));
-        return std::nullopt;
-    }
-    if (bytes.isEmpty()) {
+    if (bytes->isEmpty()) {
         SetError(error, QStringLiteral("Fichier vide"));
         return std::nullopt;
     }
