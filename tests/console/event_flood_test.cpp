@@ -39,8 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 // As in the flood soak: the sanitizer's quarantine kept small, so that the
 // resident memory is the console's own.
@@ -195,6 +197,18 @@ private:
     QElapsedTimer posted_;
 };
 
+// A left click in the middle of `widget`, posted as the window system
+// would: it is handled when the loop gets to it.
+void PostClick(QWidget& widget)
+{
+    const QPointF at(widget.rect().center());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            &widget, new QMouseEvent(type, at, widget.mapToGlobal(at.toPoint()).toPointF(), Qt::LeftButton,
+                                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                     Qt::NoModifier));
+}
+
 // Hands each line the debug log shows to `seen` as it is written (the log
 // scrolls and is trimmed); disconnect the connection before `seen` goes.
 QMetaObject::Connection WatchLogLines(TfPrincipale& w, std::function<void(const QString&)> seen)
@@ -249,6 +263,19 @@ protected:
         ASSERT_EQ(PumpWait::wait(TestMs(3000), [&] { return dm->TcpConnected(); }), PumpWait::Result::Done);
     }
 
+    // A flooding reader as the IP reader, connected, and the console's own
+    // reply time-out (the window's); null when it cannot listen.
+    std::unique_ptr<FloodingReader> startReaderWithTheConsolesTimeOut()
+    {
+        const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+        if (listener < 0)
+            return nullptr;
+        auto reader = std::make_unique<FloodingReader>(listener);
+        connectToReader();
+        w->runner().setReplyTimeout(w->form().jvComTimeOut->value());
+        return reader;
+    }
+
     // A good command to the IP reader: its reply comes, after every event
     // that came before it.
     void expectAGoodCommandAnswered(const char* after)
@@ -267,6 +294,39 @@ protected:
         (void)PumpWait::wait(TestMs(60000), [&] { return w->session().ReplyQueue.isEmpty(); });
         (void)PumpWait::wait(300);
         (void)PumpWait::wait(TestMs(60000), [&] { return w->session().ReplyQueue.isEmpty(); });
+    }
+
+    // The user clicks "Carte?": the outcome lines it gave ("carte présente",
+    // "pas de carte présente", "-TIMEOUT"), when the first came, and when
+    // the log said the answer was waited for behind received bytes.
+    struct CardOutcome {
+        QStringList outcomes;
+        qint64 atMs = -1;
+        qint64 noticeAtMs = -1;
+        PumpWait::Result said = PumpWait::Result::TimedOut;
+    };
+    CardOutcome clickCardQuestion()
+    {
+        CardOutcome r;
+        QElapsedTimer clicked;
+        const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+            if (line.endsWith(QStringLiteral("  carte présente")) ||
+                line.endsWith(QStringLiteral("  pas de carte présente")) ||
+                line.contains(QStringLiteral("-TIMEOUT")))
+                r.outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+            else if (line.contains(QStringLiteral("-réponse attendue derrière")) && r.outcomes.isEmpty())
+                r.noticeAtMs = clicked.elapsed();
+        });
+        clicked.start();
+        PostClick(*w->form().bCartePres);
+        // A ceiling against a hang only.
+        r.said = PumpWait::wait(TestMs(180000), [&] {
+            return std::any_of(r.outcomes.cbegin(), r.outcomes.cend(),
+                               [](const QString& o) { return o.endsWith(QStringLiteral("carte présente")); });
+        });
+        r.atMs = clicked.elapsed();
+        QObject::disconnect(watching);
+        return r;
     }
 
     QAbstractButton& clickTarget() { return *w->form().cbCardId; }
@@ -356,38 +416,19 @@ TEST_F(EventFlood, AStreamOfEventsFromTheReader)
 TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
 {
     const int seconds = argument("stream-seconds", 3);
-    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
-    ASSERT_GE(listener, 0);
-    FloodingReader reader(listener);
-    connectToReader();
-    const int timeoutMs = w->form().jvComTimeOut->value();
-    w->runner().setReplyTimeout(timeoutMs);
+    const std::unique_ptr<FloodingReader> running = startReaderWithTheConsolesTimeOut();
+    ASSERT_TRUE(running);
+    FloodingReader& reader = *running;
+    const int timeoutMs = w->runner().replyTimeoutMs();
     reader.flood(times(kKinds[0].event, 4096), seconds * 1000);
     (void)PumpWait::wait(seconds * 1000 + TestMs(60000), [&] { return !reader.flooding(); });
     (void)PumpWait::wait(2000);
 
-    QPushButton* button = w->form().bCartePres;
-    const QPointF at(button->rect().center());
-    QStringList outcomes;
-    QElapsedTimer clicked;
-    qint64 noticeAtMs = -1; // the log said why the outcome waited
-    const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
-        if (line.endsWith(QStringLiteral("  carte présente")) ||
-            line.endsWith(QStringLiteral("  pas de carte présente")) ||
-            line.contains(QStringLiteral("-TIMEOUT")))
-            outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
-        else if (line.contains(QStringLiteral("-réponse attendue derrière")) && outcomes.isEmpty())
-            noticeAtMs = clicked.elapsed();
-    });
-    clicked.start();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            button, new QMouseEvent(type, at, button->mapToGlobal(at.toPoint()).toPointF(), Qt::LeftButton,
-                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                    Qt::NoModifier));
-    // A ceiling against a hang only.
-    const PumpWait::Result said = PumpWait::wait(TestMs(180000), [&] { return !outcomes.isEmpty(); });
-    const qint64 outcomeAtMs = clicked.elapsed();
+    const CardOutcome card = clickCardQuestion();
+    const QStringList& outcomes = card.outcomes;
+    const qint64 outcomeAtMs = card.atMs;
+    const qint64 noticeAtMs = card.noticeAtMs;
+    const PumpWait::Result said = card.said;
     std::cout << "[flood] outcome of \"Carte?\" " << outcomeAtMs << " ms after the click ("
               << (noticeAtMs < 0 ? QStringLiteral("no notice")
                                  : QStringLiteral("notice at %1 ms").arg(noticeAtMs))
@@ -401,7 +442,72 @@ TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
         EXPECT_GE(noticeAtMs, 0);
     }
     settle();
+}
+
+// The reader answers "Carte?" behind a stream of removals it sends until the
+// console says it waits behind them, ends the stream with a card, and
+// answers a moment after the console logged that card: the console had
+// nothing left to work through meanwhile, and the reply still has its whole
+// time-out from there. The outcome is the reader's answer.
+TEST_F(EventFlood, AReplyRightAfterTheStreamIsWorkedThroughIsTaken)
+{
+    const std::unique_ptr<FloodingReader> running = startReaderWithTheConsolesTimeOut();
+    ASSERT_TRUE(running);
+    FloodingReader& reader = *running;
+    const int timeoutMs = w->runner().replyTimeoutMs();
+    const QByteArray card = QByteArray::fromHex("0a0b0c12340500000000000000012cd20000000000");
+    reader.holdNextReply(times(kKinds[0].event, 64), frame(1, 0x16, card, 0x90));
+    bool cardShown = false;
+    const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+        if (line.contains(QStringLiteral("-réponse attendue derrière")))
+            reader.stop();
+        // The card as it came in (its reaction waits for the command's end).
+        if (!cardShown && line.contains(QStringLiteral("<< :FD:01:16:15:0A:0B:0C"))) {
+            cardShown = true;
+            // Well within the time-out, and long after the console found
+            // nothing more to work through.
+            QTimer::singleShot(timeoutMs / 4, [&reader] { reader.release(); });
+        }
+    });
+    const CardOutcome outcome = clickCardQuestion();
     QObject::disconnect(watching);
+    reader.stop();
+    reader.release();
+    std::cout << "[flood] outcome of \"Carte?\" answered after the stream " << outcome.atMs
+              << " ms after the click: " << outcome.outcomes.join(QStringLiteral(" / ")).toStdString()
+              << "\n";
+    EXPECT_EQ(outcome.said, PumpWait::Result::Done);
+    EXPECT_GE(outcome.noticeAtMs, 0);
+    EXPECT_TRUE(cardShown);
+    EXPECT_EQ(outcome.outcomes.value(0), QStringLiteral("  carte présente"));
+    settle();
+}
+
+// The reader sends a removal every half millisecond and never answers; the
+// user clicks "Carte?". The console keeps up with the stream, and its reply
+// time-out still runs: the outcome is the time-out's ("pas de carte
+// présente"), while the stream goes on, not the late reply once it ends.
+TEST_F(EventFlood, CardQuestionDuringASteadyStreamTimesOut)
+{
+    const std::unique_ptr<FloodingReader> running = startReaderWithTheConsolesTimeOut();
+    ASSERT_TRUE(running);
+    FloodingReader& reader = *running;
+    // Until the test ends it; a ceiling against a hang.
+    reader.pace(kKinds[0].event, 500, TestMs(120000));
+    (void)PumpWait::wait(300);
+
+    const CardOutcome card = clickCardQuestion();
+    const bool streaming = reader.flooding();
+    reader.stop();
+    std::cout << "[flood] outcome of \"Carte?\" in a steady stream " << card.atMs
+              << " ms after the click: " << card.outcomes.join(QStringLiteral(" / ")).toStdString() << "\n";
+    EXPECT_EQ(card.said, PumpWait::Result::Done);
+    EXPECT_TRUE(streaming) << "the outcome came only once the stream ended";
+    EXPECT_TRUE(card.outcomes.contains(QStringLiteral("  pas de carte présente")))
+        << card.outcomes.join(" / ").toStdString();
+    EXPECT_FALSE(card.outcomes.contains(QStringLiteral("  carte présente")));
+    (void)PumpWait::wait(TestMs(60000), [&] { return !reader.flooding(); });
+    settle();
 }
 
 // While a command waits, the reader sends a removal again and again, then
@@ -485,14 +591,7 @@ TEST_F(EventFlood, AGoodReaderAfterAFloodFromAKilledOne)
         const qint64 cpuAtKill = ThreadCpuNs();
         prompter.clear();
         prompter.answerText(good);
-        QLabel* lectIp = w->form().lblLectIP;
-        const QPointF at(lectIp->rect().center());
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(
-                lectIp,
-                new QMouseEvent(type, at, lectIp->mapToGlobal(at.toPoint()).toPointF(), Qt::LeftButton,
-                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                Qt::NoModifier));
+        PostClick(*w->form().lblLectIP);
         const auto listed = [&] {
             for (const QString& item : w->session().Readers.items())
                 if (item.contains(good))

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -34,6 +35,21 @@ inline bool FloodFor(int fd, const QByteArray& block, int ms)
             return false;
         if (n > 0)
             at = ms > 0 ? (at + n) % block.size() : at + n;
+    }
+    return true;
+}
+
+// Sends `frame` every `everyUs` microseconds for `ms`, or until `stop`.
+// False once the peer has gone.
+inline bool PaceFor(int fd, const QByteArray& frame, int everyUs, int ms, const std::atomic<bool>& stop)
+{
+    QElapsedTimer running;
+    running.start();
+    while (!stop && running.elapsed() < ms) {
+        if (::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN && errno != EINTR)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(everyUs));
     }
     return true;
 }
@@ -65,6 +81,31 @@ public:
         closeAfter_ = thenClose;
         flooding_ = true;
     }
+    // Sends `frame` every `everyUs` microseconds for `ms`, answering nothing
+    // meanwhile, until stop(); returns at once.
+    void pace(const QByteArray& frame, int everyUs, int ms)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        block_ = frame;
+        paceUs_ = everyUs;
+        floodMs_ = ms;
+        closeAfter_ = false;
+        cut_ = false;
+        flooding_ = true;
+    }
+    // Ends a paced stream, or the stream before the held reply, now.
+    void stop() { cut_ = true; }
+    // Answers the next command behind a stream: `block` again and again
+    // until stop(), then `tail`, then the reply once release() is called.
+    void holdNextReply(const QByteArray& block, const QByteArray& tail)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        heldStream_ = block;
+        heldTail_ = tail;
+        cut_ = false;
+        released_ = false;
+    }
+    void release() { released_ = true; }
     // Sends `block` right before its reply to the next command, so that it
     // comes while the command waits.
     void floodBeforeNextReply(const QByteArray& block)
@@ -87,14 +128,16 @@ private:
             if (flooding_) {
                 QByteArray block;
                 int ms = 0;
+                int paceUs = 0;
                 bool close = false;
                 {
                     std::lock_guard<std::mutex> lock(m_);
                     block = block_;
                     ms = floodMs_;
+                    paceUs = std::exchange(paceUs_, 0);
                     close = closeAfter_;
                 }
-                (void)FloodFor(fd, block, ms);
+                (void)(paceUs > 0 ? PaceFor(fd, block, paceUs, ms, cut_) : FloodFor(fd, block, ms));
                 in.clear();
                 if (close) {
                     ::close(fd);
@@ -119,12 +162,23 @@ private:
                 body.append(clear[1]).append(clear[2]).append('\0').append(char(0x90));
                 const QByteArray reply = BuildFrame(body);
                 QByteArray before;
+                QByteArray stream;
+                QByteArray tail;
                 {
                     std::lock_guard<std::mutex> lock(m_);
                     before = std::exchange(beforeReply_, {});
+                    stream = std::exchange(heldStream_, {});
+                    tail = std::exchange(heldTail_, {});
                 }
                 if (!before.isEmpty())
                     (void)FloodFor(fd, before, 0);
+                if (!stream.isEmpty()) {
+                    while (!cut_ && !stop_ && FloodFor(fd, stream, 0)) {
+                    }
+                    (void)FloodFor(fd, tail, 0);
+                    while (!released_ && !stop_)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
                 (void)::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
                 in.clear();
             }
@@ -138,9 +192,14 @@ private:
     std::mutex m_;
     QByteArray block_;
     QByteArray beforeReply_;
+    QByteArray heldStream_;
+    QByteArray heldTail_;
     int floodMs_ = 0;
+    int paceUs_ = 0;
     bool closeAfter_ = false;
     std::atomic<bool> flooding_ = false;
     std::atomic<bool> closed_ = false;
     std::atomic<bool> stop_ = false;
+    std::atomic<bool> cut_ = false;
+    std::atomic<bool> released_ = false;
 };

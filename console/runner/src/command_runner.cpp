@@ -10,8 +10,6 @@
 #include "readers/udp_datagrams.h"
 #include "runner/window_port.h"
 
-#include <QTimer>
-
 namespace
 {
 
@@ -39,7 +37,7 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession&
       adjust_(session.Adjust)
 {
     tick_.start();
-    replyTimeout_.setInterval(timeoutMs_);
+    replyTimeout_.setSingleShot(true);
     // A time-out ends no earlier than it says.
     replyTimeout_.setTimerType(Qt::PreciseTimer);
     connect(&replyTimeout_, &QTimer::timeout, this, &CommandRunner::replyTimedOut);
@@ -65,6 +63,8 @@ void CommandRunner::replyTimedOut()
     // A reply that reached the link in time is not lost because the thread
     // was held up past the time-out (a long handler, a loaded machine): what
     // the link holds is taken before the time-out is judged.
+    // A frame waiting out its pause may be the reply: it is checked first.
+    dm_.EndFramePause();
     Link* link = closed_ ? nullptr : dm_.linkFor(console_.currentLink());
     if (link)
         link->takeArrived();
@@ -74,10 +74,8 @@ void CommandRunner::replyTimedOut()
         return;
     // Nor behind a backlog of events the link still held then: the wait goes
     // on while that is handed on.
-    if (w && link && link == w->awaitedOn && heldBytesPending(*w, *link)) {
-        replyTimeout_.start(kHeldRecheckMs);
+    if (w && link && link == w->awaitedOn && heldBytesPending(*w, *link))
         return;
-    }
     replyTimeout_.stop();
     done_ = true;
     if (w) {
@@ -89,19 +87,31 @@ void CommandRunner::replyTimedOut()
 
 bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
 {
-    // The reader's reply may be behind what the link still holds, and behind
-    // what the reader's side has not handed to the system yet: the wait goes
-    // on as long as the link has bytes waiting, up to a bound in bytes (a
-    // reader that never stops sending cannot hold the outcome back for ever).
+    // The reader's reply may be behind what the link still holds: the wait
+    // goes on as long as the link holds bytes, up to a bound in bytes (a
+    // reader that never stops sending cannot hold the outcome back for
+    // ever). Once they are through, the reply has its whole time-out from
+    // there, once: the reader may only then have sent it.
     const qint64 held = link.isOpen() ? link.heldBytes() : 0;
+    const quint64 examined = dm_.rxBytesExamined();
     if (!wait.heldFrom) {
         if (held <= 0)
             return false;
-        wait.heldFrom = dm_.rxBytesExamined();
+        wait.heldFrom = examined;
         log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
         console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
+    } else if (examined - *wait.heldFrom >= kMostHeldBytes) {
+        return false;
+    } else if (held <= 0) {
+        if (wait.graceFrom)
+            return false;
+        wait.graceFrom = tickMs();
+        replyTimeout_.start(timeoutMs_);
+        return true;
     }
-    return held > 0 && dm_.rxBytesExamined() - *wait.heldFrom < kMostHeldBytes;
+    wait.heldCheckedAt = tickMs();
+    replyTimeout_.start(kHeldRecheckMs);
+    return true;
 }
 
 const QObject* CommandRunner::readerLinkSource() const
@@ -151,11 +161,12 @@ void CommandRunner::frameChecked(const ReplyFrame& frame)
         if (!w->done && !otherSource && !otherIns)
             target = w;
     }
-    // The innermost wait's own time-out goes on (the tunnel's is its own).
-    if (wait_ && target != wait_ && !wait_->done && timeoutStopped_)
-        resumeReplyTimeout();
+    // The innermost wait's own time-out goes on through frames that are not
+    // its reply.
     if (wait_ && !target)
         return;
+    if (!wait_ || target == wait_)
+        replyTimeout_.stop();
     done_ = true;
     if (frame.checksumOk)
         status_ = frame.status;
@@ -179,7 +190,13 @@ void CommandRunner::resumeReplyTimeout()
 {
     if (!wait_)
         return;
-    const qint64 left = timeoutMs_ - (tickMs() - wait_->sendTime);
+    // Its time-out, its next look behind the bytes its link holds, or its
+    // last full time-out once they are through.
+    const Wait& w = *wait_;
+    const qint64 now = tickMs();
+    const qint64 left = w.graceFrom  ? timeoutMs_ - (now - *w.graceFrom)
+                        : w.heldFrom ? kHeldRecheckMs - (now - w.heldCheckedAt)
+                                     : timeoutMs_ - (now - w.sendTime);
     replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
 }
 

@@ -29,7 +29,7 @@ public:
         quint16 session = 0;
         bool counted = true;
     };
-    // A whole frame is in: the reply time-out stops (before the frame pause).
+    // A whole frame is in (before the frame pause).
     virtual void frameArrived() = 0;
     // The frame from source counts in the session: the session counter it
     // takes. One that does not count (not the reader's session) takes the

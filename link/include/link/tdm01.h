@@ -102,6 +102,9 @@ public:
     // empty. The frame waiting out its pause and the frames the link still
     // holds are finished at once; nothing comes after them.
     void TakeLastWords(Link& link);
+    // A reply time-out is due: the frame waiting out its pause, which may be
+    // the reply, is finished now.
+    void EndFramePause() { finishPausedFrame(); }
     // Bytes examined by the receive routine since the module was made (each
     // raw byte once, plus the rescans of a partial frame as it grows).
     [[nodiscard]] quint64 rxBytesExamined() const { return rxExamined_; }

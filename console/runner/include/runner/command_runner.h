@@ -131,22 +131,15 @@ public:
     [[nodiscard]] quint16 noWaitCounter() const { return noWaitCopy_; }
     void setNoWaitCounter(quint16 value) { noWaitCopy_ = value; }
     // Reply time-out (1000 ms; the window's jvComTimeOut).
-    void setReplyTimeout(int ms)
-    {
-        timeoutMs_ = ms;
-        replyTimeout_.setInterval(ms);
-    }
+    void setReplyTimeout(int ms) { timeoutMs_ = ms; }
     [[nodiscard]] bool replyTimeoutRunning() const { return replyTimeout_.isActive(); }
     void restartReplyTimeout() { replyTimeout_.start(timeoutMs_); }
     void stopReplyTimeout() { replyTimeout_.stop(); }
 
     // ---- ReplySink: the receive routine's reports ----
-    void frameArrived() override
-    {
-        timeoutStopped_ = replyTimeout_.isActive();
-        replyTimeout_.stop();
-        taken_ = nullptr;
-    }
+    // A time-out due while the frame waits out its pause ends that pause
+    // (see replyTimedOut): the time-out itself runs on.
+    void frameArrived() override { taken_ = nullptr; }
     FrameCount countFrame(const QObject* source) override;
     void frameChecked(const ReplyFrame& frame) override;
     void replyLost(const QObject* source) override;
@@ -222,6 +215,10 @@ private:
         // that link held.
         Link* awaitedOn = nullptr;
         std::optional<quint64> heldFrom;
+        // The time of its last look behind those bytes; once they are
+        // through, the time its last full time-out began.
+        qint64 heldCheckedAt = 0;
+        std::optional<qint64> graceFrom;
         Wait* outer = nullptr;
     };
     void beginWait(Wait& wait, quint8 ins, const QObject* source, std::optional<quint16> securedUnder);
@@ -269,9 +266,8 @@ private:
     quint16 noWaitCopy_ = 0;
     QTimer replyTimeout_;
     int timeoutMs_ = 1000;
-    Wait* wait_ = nullptr;        // the innermost wait in progress
-    Wait* taken_ = nullptr;       // the wait the frame in hand ended, its queuing to come
-    Wait tunnelWait_;             // the exchange through the UDP tunnel
-    bool timeoutStopped_ = false; // the frame in hand stopped a running reply time-out
-    bool updateCommand_ = false;  // the next command is the update's own
+    Wait* wait_ = nullptr;       // the innermost wait in progress
+    Wait* taken_ = nullptr;      // the wait the frame in hand ended, its queuing to come
+    Wait tunnelWait_;            // the exchange through the UDP tunnel
+    bool updateCommand_ = false; // the next command is the update's own
 };
