@@ -10,21 +10,7 @@ SerialLink::SerialLink(QObject* parent) : Link(parent)
     // pumps events (the frame pause, a command's wait) would otherwise hold
     // the bytes that come meanwhile, which the port does not signal while its
     // signal is still running.
-    connect(&port_, &QSerialPort::readyRead, this, &SerialLink::queueRead);
-}
-
-void SerialLink::queueRead()
-{
-    if (readQueued_)
-        return;
-    readQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            readQueued_ = false;
-            handOn();
-        },
-        Qt::QueuedConnection);
+    connect(&port_, &QSerialPort::readyRead, this, [this] { queuedRead_.post(); });
 }
 
 void SerialLink::handOn()

@@ -72,7 +72,7 @@ TcpLink::TcpLink(QObject* parent) : Link(parent)
     // that pumps events (the frame pause) may open the next connection on
     // this socket, whose data the socket would not signal while its signal
     // is still running.
-    connect(&socket_, &QTcpSocket::readyRead, this, &TcpLink::queueRead);
+    connect(&socket_, &QTcpSocket::readyRead, this, [this] { queuedRead_.post(); });
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         lastError_ = systemError(e);
         if (e != QAbstractSocket::RemoteHostClosedError)
@@ -159,7 +159,7 @@ QByteArray TcpLink::readPiece()
     const qint64 ready = std::min(kReadPiece, socket_.bytesAvailable());
     QByteArray bytes = ready > 0 ? socket_.read(ready) : QByteArray();
     if (socket_.bytesAvailable() > 0)
-        queueRead();
+        queuedRead_.post();
     return bytes;
 }
 
@@ -184,29 +184,19 @@ qint64 TcpLink::heldBytes() const
     return isOpen() ? socket_.bytesAvailable() + BytesWaiting(int(socket_.socketDescriptor())) : 0;
 }
 
-void TcpLink::queueRead()
+void TcpLink::readQueued()
 {
-    if (readQueued_)
+    if (!isOpen())
         return;
-    readQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            readQueued_ = false;
-            if (!isOpen())
-                return;
-            // A peer gone with a backlog: the link closes now, its bytes
-            // unread.
-            if (PeerClosedWithBacklog(socket_, kLastWords)) {
-                dropping_ = true;
-                socket_.abort();
-                return;
-            }
-            const QByteArray bytes = readPiece();
-            if (!bytes.isEmpty())
-                emit bytesArrived(bytes);
-        },
-        Qt::QueuedConnection);
+    // A peer gone with a backlog: the link closes now, its bytes unread.
+    if (PeerClosedWithBacklog(socket_, kLastWords)) {
+        dropping_ = true;
+        socket_.abort();
+        return;
+    }
+    const QByteArray bytes = readPiece();
+    if (!bytes.isEmpty())
+        emit bytesArrived(bytes);
 }
 
 void TcpLink::applyOptions()

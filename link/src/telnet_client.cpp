@@ -27,7 +27,7 @@ TelnetClient::TelnetClient(QObject* parent) : QObject(parent)
     });
     // Read from the event loop, not inside the socket's signal: a handler
     // that pumps events would otherwise hold what comes meanwhile.
-    connect(&socket_, &QTcpSocket::readyRead, this, &TelnetClient::queueRead);
+    connect(&socket_, &QTcpSocket::readyRead, this, [this] { queuedRead_.post(); });
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e != QAbstractSocket::RemoteHostClosedError)
             emit error(socket_.errorString());
@@ -80,27 +80,12 @@ void TelnetClient::reply(quint8 verb, quint8 option)
     send(QByteArray(out, 3));
 }
 
-void TelnetClient::queueRead()
-{
-    if (readQueued_)
-        return;
-    readQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            readQueued_ = false;
-            if (socket_.bytesAvailable() > 0)
-                onReadyRead();
-        },
-        Qt::QueuedConnection);
-}
-
 void TelnetClient::onReadyRead()
 {
     const QByteArray in = socket_.read(kReadPiece);
     // The rest after the other events.
     if (socket_.bytesAvailable() > 0)
-        queueRead();
+        queuedRead_.post();
     QByteArray data;
     for (char ch : in) {
         const auto b = static_cast<quint8>(ch);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/link.h"
+#include "link/queued_read.h"
 
 #include <QSerialPort>
 
@@ -27,11 +28,10 @@ public:
     [[nodiscard]] qint64 heldBytes() const override;
 
 private:
-    // Hands on what the port holds once the event loop has its turn.
-    void queueRead();
     void handOn();
 
     QSerialPort port_;
     QString path_;
-    bool readQueued_ = false;
+    // Hands on what the port holds once the event loop has its turn.
+    QueuedRead queuedRead_{this, [this] { handOn(); }};
 };

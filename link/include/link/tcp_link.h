@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/link.h"
+#include "link/queued_read.h"
 
 #include <QString>
 #include <QTcpSocket>
@@ -56,14 +57,14 @@ signals:
 
 private:
     void applyOptions();
-    // Reads the next piece once the event loop has its turn.
-    void queueRead();
+    void readQueued();
 
     QTcpSocket socket_;
     QString address_;
     quint16 port_ = kReaderPort;
     int lastError_ = 0;
-    bool readQueued_ = false;
+    // Reads the next piece once the event loop has its turn.
+    QueuedRead queuedRead_{this, [this] { readQueued(); }};
     // Closed by us, or its peer gone with a backlog: what is left goes with it.
     bool dropping_ = false;
 };

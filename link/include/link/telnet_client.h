@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/queued_read.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -47,8 +49,6 @@ signals:
     void error(const QString& message);
 
 private:
-    // Reads the next piece once the event loop has its turn.
-    void queueRead();
     void onReadyRead();
     void reply(quint8 verb, quint8 option);
     void send(const QByteArray& bytes);
@@ -60,5 +60,9 @@ private:
     Parse parse_ = Parse::Data;
     quint8 verb_ = 0;
     QByteArray sub_;
-    bool readQueued_ = false;
+    // Reads the next piece once the event loop has its turn.
+    QueuedRead queuedRead_{this, [this] {
+                               if (socket_.bytesAvailable() > 0)
+                                   onReadyRead();
+                           }};
 };
