@@ -346,6 +346,47 @@ TEST_F(EngineTest, ClearModeNeitherUnscramblesNorScrambles)
     EXPECT_EQ(r->frame, UnescapeFrame(BuildFrame(bytes("011502010290"))));
 }
 
+// Through the UDP tunnel a clear frame comes unescaped and a scrambled one
+// escaped; an echo of data holding 0xFA..0xFD is echoed whole either way,
+// also when the clear frame read as escaped would have a good checksum too.
+TEST_F(EngineTest, TunnelFramesAreReadClearOrEscapedAsTheyCame)
+{
+    make(clearConfig());
+    const auto clearFrame = [](const QByteArray& body) {
+        return QByteArray(1, char(kFrameStart)) + body + char(FrameChecksum(body));
+    };
+    // Echo data 27 FA xx ...: the xx whose frame, unescaped, also sums right.
+    QByteArray ambiguous;
+    for (int x = 0; x < 0xFA && ambiguous.isEmpty(); ++x) {
+        const QByteArray data = bytes("27fa00e027eb732a");
+        QByteArray body = bytes("01ac000008") + data;
+        body[7] = char(x);
+        const QByteArray frame = clearFrame(body);
+        const QByteArray plain = UnescapeFrame(frame);
+        if (FrameChecksum(plain.mid(1, plain.size() - 2)) == quint8(plain.back()))
+            ambiguous = body.mid(5);
+    }
+    ASSERT_FALSE(ambiguous.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool escaped;
+    } cases[] = {
+        {"clear, ambiguous", ambiguous, false},
+        {"clear, 0xFD inside", bytes("01fd02fafb"), false},
+        {"escaped", bytes("01fd02fafb"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray body = bytes("01ac0000") + char(c.data.size()) + c.data;
+        const QByteArray wire = c.escaped ? BuildFrame(body) : clearFrame(body);
+        const auto r = console.receive(engine->handleDatagramFrame(wire));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 0x90);
+        EXPECT_EQ(r->data, c.data);
+    }
+}
+
 TEST_F(EngineTest, InjectedStatusAnswersOnceWithoutActing)
 {
     make(clearConfig());

@@ -249,16 +249,15 @@ void ReaderEngine::startReboot()
 
 QByteArray ReaderEngine::handleDatagramFrame(const QByteArray& raw)
 {
-    // A clear tunnel frame is not escaped; a scrambled one is. Bytes from 0xFB
-    // on never occur in an escaped frame, and an escaped frame only reads right
-    // once unescaped.
-    bool clear = false;
-    for (qsizetype i = 1; i < raw.size(); ++i) {
-        if (at(raw, i) > kFrameEscape) {
-            clear = true;
-            break;
-        }
-    }
+    // A clear tunnel frame is not escaped; a scrambled one is. A frame as long
+    // as its own length byte says, with a good checksum, is clear: an escaped
+    // frame is longer than that, and its 8-bit checksum alone may match
+    // either way. Bytes from 0xFB on never occur in an escaped frame.
+    const bool clearLength = raw.size() >= 7 && raw.size() == 7 + at(raw, 5) &&
+                             FrameChecksum(raw.mid(1, raw.size() - 2)) == at(raw, raw.size() - 1);
+    bool clear = clearLength;
+    for (qsizetype i = 1; i < raw.size() && !clear; ++i)
+        clear = at(raw, i) > kFrameEscape;
     if (!clear) {
         const QByteArray plain = UnescapeFrame(raw);
         if (plain.size() >= 7 && FrameChecksum(plain.mid(1, plain.size() - 2)) == at(plain, plain.size() - 1))
