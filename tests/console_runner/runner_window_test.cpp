@@ -3,6 +3,7 @@
 // fields reach the runner, and what the runner tells comes back into the
 // fields.
 #include "hid_bus_thread.h"
+#include "raw_pty.h"
 #include "test_console.h"
 #include "ui_tfprincipale.h"
 
@@ -19,9 +20,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -173,16 +172,9 @@ public:
         : writes_(std::move(writes)), gapMs_(gapMs)
     {
         if (kind == Kind::Pty) {
-            char name[256] = {};
             // The slave side stays open here too: with none open, the
             // master reads end.
-            if (openpty(&fd_, &slave_, name, nullptr, nullptr) == 0) {
-                termios raw{};
-                ::tcgetattr(slave_, &raw);
-                ::cfmakeraw(&raw);
-                ::tcsetattr(slave_, TCSANOW, &raw);
-                path_ = QString::fromLocal8Bit(name);
-            }
+            (void)OpenRawPty(fd_, slave_, path_);
             thread_ = std::thread([this] { answer(fd_); });
             return;
         }

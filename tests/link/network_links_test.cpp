@@ -1,6 +1,7 @@
 // TCP client, TCP and UDP servers and Telnet client against loopback peers.
 // Runs in a network namespace of its own.
 #include "loop_turns.h"
+#include "raw_pty.h"
 #include "test_module.h"
 #include "test_time.h"
 
@@ -16,9 +17,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -965,13 +964,9 @@ protected:
         m.console.options[Opt::ResynchroAuto] = false;
         switch (GetParam()) {
         case LinkKind::Serial: {
-            char name[128] = {};
-            ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-            termios t{};
-            ::tcgetattr(slave, &t);
-            ::cfmakeraw(&t);
-            ::tcsetattr(slave, TCSANOW, &t);
-            ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(QString::fromLatin1(name))));
+            QString path;
+            ASSERT_TRUE(OpenRawPty(master, slave, path));
+            ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(path)));
             break;
         }
         case LinkKind::Tcp:

@@ -1,4 +1,5 @@
 // Serial link over a pseudo-terminal pair standing for the reader's port.
+#include "raw_pty.h"
 #include "test_time.h"
 
 #include "test_module.h"
@@ -9,8 +10,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -26,16 +25,7 @@ protected:
     int slave = -1;
     QString slavePath;
 
-    void SetUp() override
-    {
-        char name[128] = {};
-        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-        termios t{};
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
-        slavePath = QString::fromLatin1(name);
-    }
+    void SetUp() override { ASSERT_TRUE(OpenRawPty(master, slave, slavePath)); }
     void TearDown() override
     {
         m.dm->CloseComPort();
