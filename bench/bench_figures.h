@@ -3,9 +3,13 @@
 // What every bench program shares: the runs kept for the figures printed
 // after them, one line a figure that bench/run gathers into its table:
 //   FIGURE|what|measured|baseline|goal|met
+// and one line a figure left out because a run it is made of did not run
+// (--benchmark_filter) or failed:
+//   SKIPPED|what|why
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -17,10 +21,14 @@ public:
         // With repetitions the fastest is kept: on a busy machine the others
         // mostly measure the waits for a CPU.
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+            if (r.run_type != Run::RT_Iteration)
                 continue;
             const std::string name =
                 r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+            if (r.error_occurred) {
+                failed_.emplace(name, r.error_message);
+                continue;
+            }
             auto it = runs_.find(name);
             if (it == runs_.end() || r.GetAdjustedRealTime() < it->second.GetAdjustedRealTime())
                 runs_[name] = r;
@@ -29,6 +37,24 @@ public:
     }
 
     [[nodiscard]] bool has(const std::string& name) const { return runs_.count(name) > 0; }
+    // True when every run the figure is made of is there; otherwise the
+    // figure is said skipped, with the runs it lacks.
+    bool ready(const std::string& figure, std::initializer_list<std::string> names) const
+    {
+        std::string why;
+        for (const std::string& name : names) {
+            if (has(name))
+                continue;
+            auto failed = failed_.find(name);
+            why += (why.empty() ? "" : ", ") + name +
+                   (failed == failed_.end() ? " not run" : " failed: " + failed->second);
+        }
+        if (!why.empty())
+            std::printf("SKIPPED|%s|%s\n", figure.c_str(), why.c_str());
+        return why.empty();
+    }
+    // The program's exit status: 1 once a run failed.
+    [[nodiscard]] int status() const { return failed_.empty() ? 0 : 1; }
     // Seconds of one iteration, wall clock and CPU.
     [[nodiscard]] double real(const std::string& name) const { return seconds(name, false); }
     [[nodiscard]] double cpu(const std::string& name) const { return seconds(name, true); }
@@ -48,6 +74,7 @@ private:
     }
 
     std::map<std::string, Run> runs_;
+    std::map<std::string, std::string> failed_;
 };
 
 inline void PrintFigure(const std::string& what, const std::string& measured, const std::string& baseline,

@@ -89,16 +89,22 @@ int main(int argc, char** argv)
         return 1;
     // CPU time: on a shared machine the wall clock mostly adds the waits for
     // a CPU.
-    const double copy = runs.cpu("BM_PlainCopy");
-    const std::string baseline = Format("copy %.0f ns", copy * 1e9);
-    const double plain = runs.cpu("BM_Codec") / kWireSeconds;
-    const double scrambled = runs.cpu("BM_CodecScrambled") / kWireSeconds;
-    PrintFigure(
-        "codec, 64-byte command: build + escape + unescape + checksum, share of its wire time at 57600 baud",
-        Format("%.2g", plain) + Format(" (%.0f ns CPU)", runs.cpu("BM_Codec") * 1e9), baseline, "< 1e-4",
-        plain < 1e-4);
-    PrintFigure("the same with scrambling, as the console sends it",
-                Format("%.2g", scrambled) + Format(" (%.0f ns CPU)", runs.cpu("BM_CodecScrambled") * 1e9),
-                baseline, "< 5e-5", scrambled < 5e-5);
-    return 0;
+    const struct {
+        const char* what;
+        const char* run;
+        double goal;
+        const char* goalText;
+    } figures[] = {
+        {"codec, 64-byte command: build + escape + unescape + checksum, share of its wire time at 57600 baud",
+         "BM_Codec", 1e-4, "< 1e-4"},
+        {"the same with scrambling, as the console sends it", "BM_CodecScrambled", 5e-5, "< 5e-5"},
+    };
+    for (const auto& f : figures) {
+        if (!runs.ready(f.what, {f.run, "BM_PlainCopy"}))
+            continue;
+        const double share = runs.cpu(f.run) / kWireSeconds;
+        PrintFigure(f.what, Format("%.2g", share) + Format(" (%.0f ns CPU)", runs.cpu(f.run) * 1e9),
+                    Format("copy %.0f ns", runs.cpu("BM_PlainCopy") * 1e9), f.goalText, share < f.goal);
+    }
+    return runs.status();
 }

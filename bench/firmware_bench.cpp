@@ -145,13 +145,13 @@ int main(int argc, char** argv)
     FigureCollector runs;
     if (!RunBenchmarks(argc, argv, runs))
         return 1;
-    if (!runs.has("BM_FirmwareTransfer64k"))
-        return 1;
+    const std::string what = "firmware transfer, 64 KiB over a serial line at 57600 baud";
+    if (!runs.ready(what, {"BM_FirmwareTransfer64k"}))
+        return runs.status();
     const double floorMs = runs.counter("BM_FirmwareTransfer64k", "floor_ms");
     const double transferMs = runs.counter("BM_FirmwareTransfer64k", "transfer_ms");
     const double ratio = floorMs > 0 ? transferMs / floorMs : 0;
-    PrintFigure("firmware transfer, 64 KiB over a serial line at 57600 baud",
-                Format("%.0f ms", transferMs) + Format(" (%.3f of the floor)", ratio),
+    PrintFigure(what, Format("%.0f ms", transferMs) + Format(" (%.3f of the floor)", ratio),
                 Format("wire time %.0f ms", floorMs), "<= 1.10 of the wire time", ratio > 0 && ratio <= 1.10);
-    return 0;
+    return runs.status();
 }

@@ -59,15 +59,19 @@ int main(int argc, char** argv)
     FigureCollector runs;
     if (!RunBenchmarks(argc, argv, runs))
         return 1;
+    const std::string what =
+        "mark-up layout (measure, word wrap), CPU per character at 10 KB / 100 KB / 1 MB";
+    if (!runs.ready(what, {"BM_MarkupLayout/10000", "BM_MarkupLayout/100000", "BM_MarkupLayout/1000000"}))
+        return runs.status();
     // CPU nanoseconds per character at each length.
     const auto perChar = [&](int bytes) {
         return runs.cpu("BM_MarkupLayout/" + std::to_string(bytes)) * 1e9 / bytes;
     };
     const double small = perChar(10'000), medium = perChar(100'000), large = perChar(1'000'000);
-    PrintFigure("mark-up layout (measure, word wrap), CPU per character at 10 KB / 100 KB / 1 MB",
+    PrintFigure(what,
                 Format("%.0f", small) + Format(" / %.0f", medium) + Format(" / %.0f ns", large) +
                     Format(" (1 MB: %.2fx)", large / small),
                 Format("10 KB: %.0f ns", small), "linear: 1 MB per character <= 2x 10 KB",
                 large <= 2 * small);
-    return 0;
+    return runs.status();
 }

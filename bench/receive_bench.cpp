@@ -116,16 +116,17 @@ int main(int argc, char** argv)
     const char* cuts[] = {"1-byte pieces", "random pieces"};
     for (int length : {64, 261}) {
         const std::string copy = "BM_PlainCopy/" + std::to_string(length);
-        const double copyRate = runs.counter(copy, "bytes_per_second") / 1e6;
         for (int piece : {1, 0}) {
             const std::string name = "BM_Receive/" + std::to_string(length) + "/" + std::to_string(piece);
-            if (!runs.has(name))
+            const std::string what =
+                "receive routine, " + std::to_string(length) + "-byte frames in " + cuts[piece == 1 ? 0 : 1];
+            if (!runs.ready(what, {name, copy}))
                 continue;
             const double rate = runs.counter(name, "bytes_per_second") / 1e6;
-            PrintFigure(
-                "receive routine, " + std::to_string(length) + "-byte frames in " + cuts[piece == 1 ? 0 : 1],
-                Format("%.0f MB/s", rate), Format("copy %.0f MB/s", copyRate), ">= 50 MB/s", rate >= 50);
+            PrintFigure(what, Format("%.0f MB/s", rate),
+                        Format("copy %.0f MB/s", runs.counter(copy, "bytes_per_second") / 1e6), ">= 50 MB/s",
+                        rate >= 50);
         }
     }
-    return 0;
+    return runs.status();
 }

@@ -124,8 +124,10 @@ int main(int argc, char** argv)
         return 1;
     const std::string console = "BM_ConsoleRoundTrip";
     const std::string raw = "BM_RawPingPong";
-    if (!runs.has(console) || !runs.has(raw))
-        return 0;
+    const std::string what =
+        "console round trip over loopback against the simulator, beyond the 10 ms pause (subtracted)";
+    if (!runs.ready(what, {console, raw}))
+        return runs.status();
     const double beyond = runs.real(console) - kFramePauseSeconds;
     const double timeRatio = beyond / runs.real(raw);
     const double cpuRatio = runs.cpu(console) / runs.cpu(raw);
@@ -134,11 +136,11 @@ int main(int argc, char** argv)
                                                           (runs.real(bare) - kFramePauseSeconds) * 1e6) +
                                                        Format(", CPU %.0f us", runs.cpu(bare) * 1e6)
                                                  : std::string();
-    PrintFigure("console round trip over loopback against the simulator, beyond the 10 ms pause (subtracted)",
+    PrintFigure(what,
                 Format("%.0f us", beyond * 1e6) + Format(" (%.2fx raw)", timeRatio) +
                     Format(", CPU %.0f us", runs.cpu(console) * 1e6) + Format(" (%.2fx raw)", cpuRatio),
                 Format("raw socket %.0f us", runs.real(raw) * 1e6) +
                     Format(", CPU %.0f us", runs.cpu(raw) * 1e6) + pauseNote,
                 "<= 1.5x raw time beyond the pauses; <= 3x its CPU", timeRatio <= 1.5 && cpuRatio <= 3);
-    return 0;
+    return runs.status();
 }

@@ -201,19 +201,22 @@ int main(int argc, char** argv)
         return 1;
     // Judged on the window thread's CPU time: on a busy machine the wall
     // clock also counts the waits for a CPU (shown beside it).
-    if (runs.has("BM_SaveLogPerCommand/200") && runs.has("BM_SaveLogPerCommand/2200")) {
+    const std::string saveLog =
+        "\"Sauver log\" ticked: a command's log lines and their save, log of 2,200 lines";
+    if (runs.ready(saveLog, {"BM_SaveLogPerCommand/200", "BM_SaveLogPerCommand/2200"})) {
         const double shortLog = runs.cpu("BM_SaveLogPerCommand/200");
         const double longLog = runs.cpu("BM_SaveLogPerCommand/2200");
-        PrintFigure("\"Sauver log\" ticked: a command's log lines and their save, log of 2,200 lines",
+        PrintFigure(saveLog,
                     Format("CPU %.0f us", longLog * 1e6) + Format(" (%.2fx)", longLog / shortLog) +
                         Format(", wall %.0f us", runs.real("BM_SaveLogPerCommand/2200") * 1e6),
                     Format("200 lines: CPU %.0f us", shortLog * 1e6), "flat in the log's length (<= 1.5x)",
                     longLog <= 1.5 * shortLog);
     }
-    if (runs.has("BM_AddReaders/8") && runs.has("BM_AddReaders/64")) {
+    const std::string addReaders = "adding a reader to the list, 64 readers (per reader)";
+    if (runs.ready(addReaders, {"BM_AddReaders/8", "BM_AddReaders/64"})) {
         const double few = runs.cpu("BM_AddReaders/8") / 7;
         const double many = runs.cpu("BM_AddReaders/64") / 63;
-        PrintFigure("adding a reader to the list, 64 readers (per reader)",
+        PrintFigure(addReaders,
                     Format("CPU %.0f us", many * 1e6) + Format(" (%.2fx)", many / few) +
                         Format(", wall %.0f us", runs.real("BM_AddReaders/64") / 63 * 1e6),
                     Format("8 readers: CPU %.0f us", few * 1e6), "linear: per reader flat (<= 2x)",
@@ -225,20 +228,19 @@ int main(int argc, char** argv)
         double heldBefore = 0;
         int rowsBefore = 0;
         for (const int rows : {10'000, 100'000}) {
-            const std::string n = std::to_string(rows);
-            const std::string on = "/" + std::to_string(screen);
-            const std::string list = "BM_TimingViews/" + n + "/0" + on;
-            const std::string graph = "BM_TimingViews/" + n + "/1" + on;
-            const std::string whole = "BM_TimingViewsWhole/" + n;
-            if (!runs.has(list) || !runs.has(graph) || !runs.has(whole))
+            const std::string list = Format("BM_TimingViews/%.0f/0/", rows) + std::to_string(screen);
+            const std::string graph = Format("BM_TimingViews/%.0f/1/", rows) + std::to_string(screen);
+            const std::string whole = Format("BM_TimingViewsWhole/%.0f", rows);
+            const std::string what = "timing tab at " + Format("%.0f", rows) + " rows" +
+                                     (screen ? " on a 3840x2160 screen at device-pixel ratio 2" : "") +
+                                     ": \"List\" / \"Graph\", drawn; heap held";
+            if (!runs.ready(what, {list, graph, whole}))
                 continue;
             const double worst = std::max(runs.real(list), runs.real(graph));
             const double held = std::max(runs.counter(list, "held"), runs.counter(graph, "held"));
             const double perRow = rowsBefore ? (held - heldBefore) / (rows - rowsBefore) : 0;
             PrintFigure(
-                "timing tab at " + Format("%.0f", rows) + " rows" +
-                    (screen ? " on a 3840x2160 screen at device-pixel ratio 2" : "") +
-                    ": \"List\" / \"Graph\", drawn; heap held",
+                what,
                 Format("%.1f ms", runs.real(list) * 1e3) + Format(" / %.1f ms", runs.real(graph) * 1e3) +
                     Format(" (CPU %.1f", runs.cpu(list) * 1e3) +
                     Format(" / %.1f ms)", runs.cpu(graph) * 1e3) + Format("; %.2f MB", held / 1e6) +
@@ -251,5 +253,5 @@ int main(int argc, char** argv)
             rowsBefore = rows;
         }
     }
-    return 0;
+    return runs.status();
 }

@@ -571,9 +571,10 @@ TEST(Startup, OddSettingsFileBesideAGoodOneIsSetAsideAlone)
 }
 
 // The console runs with a good settings file; the file then grows to 2 GB,
-// later a pipe takes its place. Each listing ("COMs" ticked) reads the
-// settings again: the window keeps answering, the memory stays small, and
-// the reason the file is not read is said.
+// later a pipe takes its place, then a huge file again. Each listing ("COMs"
+// ticked) and the reader server's start ("Serveur TCP on") read the settings
+// again: the window keeps answering, the memory stays small, and the reason
+// the file is not read is said in the log and on the status line.
 TEST(Startup, SettingsFileGrownOrReplacedWhileTheConsoleRunsIsSetAside)
 {
     UserSettingsFolder folder;
@@ -591,17 +592,29 @@ TEST(Startup, SettingsFileGrownOrReplacedWhileTheConsoleRunsIsSetAside)
                           QStringLiteral(" !réglages ignorés, ") + kTooLarge + QStringLiteral(" : ") + conf),
               0);
 
+    struct Step {
+        QString why;
+        bool server; // read by the server's start, else by a listing
+    };
     std::unique_ptr<FifoWriter> writer;
-    for (const QString& why : {kTooLarge, kNotAFile}) {
-        SCOPED_TRACE(why.toStdString());
+    for (const Step& step : {Step{kTooLarge, false}, Step{kNotAFile, false}, Step{kTooLarge, true}}) {
+        const QString& why = step.why;
+        SCOPED_TRACE(why.toStdString() + (step.server ? ", server" : ", listing"));
+        const QString logLine = QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf;
+        const QString statusLine = QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf;
+        const int loggedBefore = countEnding(f.MemoDebug, logLine);
+        const auto shownBefore = lines(f.MainMemo).count(statusLine);
         if (why == kTooLarge) {
+            // A pipe in its place goes first: opening it to write would wait.
+            writer.reset();
+            QFile::remove(conf);
             ASSERT_TRUE(MakeHugeFile(conf, "[serial]\nextraPorts=/dev/pts/77\n"));
         } else {
             ASSERT_TRUE(MakeFifo(conf));
             writer = std::make_unique<FifoWriter>(conf);
         }
         // The window's answer: the longest time between two ticks of a
-        // short timer while the listing runs.
+        // short timer while the listing or the server's start runs.
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
         QTimer tick;
@@ -610,25 +623,32 @@ TEST(Startup, SettingsFileGrownOrReplacedWhileTheConsoleRunsIsSetAside)
         const qint64 growthKb = PeakGrowthKb([&] {
             sinceTick.start();
             tick.start(10);
-            if (f.cbCom->isChecked())
+            if (step.server) {
+                QTest::mouseClick(f.cbTCPSrv, Qt::LeftButton);
+                ASSERT_TRUE(app->dm01->servers().TcpServerActive());
+            } else {
+                if (f.cbCom->isChecked())
+                    QTest::mouseClick(f.cbCom, Qt::LeftButton);
                 QTest::mouseClick(f.cbCom, Qt::LeftButton);
-            QTest::mouseClick(f.cbCom, Qt::LeftButton);
-            ASSERT_TRUE(f.cbCom->isChecked());
-            // The listing's own work, to its end.
-            (void)PumpWait::wait(TestMs(2000), [&] { return f.bDetect->isEnabled(); });
+                ASSERT_TRUE(f.cbCom->isChecked());
+                // The listing's own work, to its end.
+                (void)PumpWait::wait(TestMs(2000), [&] { return f.bDetect->isEnabled(); });
+            }
             longestGap = std::max(longestGap, sinceTick.elapsed());
             tick.stop();
         });
-        std::cout << "[settings] listing with the file " << why.toStdString() << ": window held at most "
-                  << longestGap << " ms, peak memory grew " << growthKb / 1024 << " MiB\n";
+        std::cout << "[settings] " << (step.server ? "server start" : "listing") << " with the file "
+                  << why.toStdString() << ": window held at most " << longestGap << " ms, peak memory grew "
+                  << growthKb / 1024 << " MiB\n";
         EXPECT_LT(longestGap, TestMs(1000));
         EXPECT_LT(growthKb, 100 * 1024);
-        EXPECT_TRUE(lines(f.MainMemo)
-                        .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
-        EXPECT_EQ(countEnding(f.MemoDebug,
-                              QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
-                  1);
+        EXPECT_EQ(lines(f.MainMemo).count(statusLine), shownBefore + 1);
+        EXPECT_EQ(countEnding(f.MemoDebug, logLine), loggedBefore + 1);
         EXPECT_TRUE(lines(f.MainMemo).contains(QStringLiteral("Réglages par défaut, aucun fichier lu")));
+        if (step.server) {
+            QTest::mouseClick(f.cbTCPSrv, Qt::LeftButton);
+            EXPECT_FALSE(app->dm01->servers().TcpServerActive());
+        }
         if (writer) {
             EXPECT_FALSE(writer->unblocked());
         }
