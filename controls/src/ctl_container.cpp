@@ -3,7 +3,6 @@
 #include "platform/safe_file.h"
 
 #include <QBuffer>
-#include <QFile>
 
 using namespace ctl;
 
@@ -157,7 +156,7 @@ void TCTLCustomContainer::LoadFromStream(QIODevice& dev, bool withOffsets)
         const qint32 count = ReadInt32(dev);
         // Every item takes at least its header byte (and an offset).
         const qint64 perItem = withOffsets ? 5 : 1;
-        if (count < 0 || qint64(count) * perItem > BytesLeft(dev))
+        if (count < 0 || count > kMaxContainerItems || qint64(count) * perItem > BytesLeft(dev))
             throw ECTLStreamError(QStringLiteral("Nombre d'éléments incorrect"));
         if (withOffsets)
             (void)ReadBytes(dev, qint64(count) * 4);
@@ -214,9 +213,9 @@ void TCTLCustomContainer::SaveToFile(const QString& fileName) const
 
 void TCTLCustomContainer::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ECTLFileError(CannotOpenText(fileName));
+    QBuffer file;
+    file.setData(ReadBoundedFile(fileName, ContainerFileMaxBytes(ContainerType())));
+    file.open(QIODevice::ReadOnly);
     const QByteArray magic = file.read(9);
     if (magic != char(8) + ContainerMagic(ContainerType()))
         throw ECTLFileError(CannotOpenText(fileName));

@@ -174,9 +174,7 @@ bool TCTLBitmapListItem::LoadBitmap()
         }
         case 3:
         case 4: {
-            QFile file(BitmapFilePath());
-            if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxDecodedSize)
-                loaded = LoadBmpFile(file.readAll());
+            loaded = LoadBmpFile(ReadBoundedFile(BitmapFilePath(), kMaxBmpFileBytes));
             break;
         }
         default:

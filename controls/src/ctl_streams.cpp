@@ -3,6 +3,7 @@
 #include "controls/ctl_block_codec.h"
 #include "controls/ctl_container.h"
 #include "platform/codepage.h"
+#include "platform/small_file.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -102,6 +103,24 @@ QString CannotOpenText(const QString& fileName)
 QString CannotSaveText(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Impossible d'enregistrer le fichier %1 : %2").arg(fileName, reason);
+}
+
+void OpenBoundedFile(const QString& fileName, qint64 maxBytes, QFile& file)
+{
+    const platform::SmallFileStatus status = platform::OpenSmallFile(fileName, maxBytes, file);
+    if (status != platform::SmallFileStatus::Read)
+        throw ECTLFileError(CannotOpenText(fileName) + QStringLiteral(" : ") +
+                            platform::SmallFileRefusal(status, maxBytes));
+}
+
+QByteArray ReadBoundedFile(const QString& fileName, qint64 maxBytes)
+{
+    platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+    std::optional<QByteArray> bytes = platform::ReadSmallFile(fileName, maxBytes, &status);
+    if (!bytes)
+        throw ECTLFileError(CannotOpenText(fileName) + QStringLiteral(" : ") +
+                            platform::SmallFileRefusal(status, maxBytes));
+    return *std::move(bytes);
 }
 
 qint64 BytesLeft(const QIODevice& dev)
@@ -580,6 +599,24 @@ bool CheckWaveData(const QByteArray& data, TCTLWaveHeader* header)
     return data.startsWith("RIFF") && data.mid(8, 4) == "WAVE" && data.mid(12, 4) == "fmt ";
 }
 
+qint64 ContainerFileMaxBytes(TCTLContainerType type)
+{
+    qint64 entries = 0;
+    switch (type) {
+    case ctImageList:
+    case ctBitmapList:
+        entries = 4 * kMaxDecodedPixels;
+        break;
+    case ctStringList:
+        entries = kMaxStringListText;
+        break;
+    default: // waves, and the types of items this library does not read
+        entries = kMaxDecodedBytes;
+        break;
+    }
+    return 9 + 4 + entries + entries / 64 + kMaxContainerItems * 512;
+}
+
 QString ContainerExtension(TCTLContainerType type, bool withDot)
 {
     static const std::array<const char*, 6> ext = {"iml", "bmp", "wav", "txt", "*", "rtf"};
@@ -599,10 +636,11 @@ QByteArray ContainerMagic(TCTLContainerType type)
 namespace
 {
 
-void openForReading(QFile& file)
+// Any container file is opened within the largest bound of the types; its
+// own is checked once its type is known.
+qint64 anyContainerMaxBytes()
 {
-    if (!file.open(QIODevice::ReadOnly))
-        throw ECTLFileError(CannotOpenText(file.fileName()));
+    return ContainerFileMaxBytes(ctUnknown);
 }
 
 TCTLContainerType readHeader(QIODevice& dev, QList<qint32>* offsets, qint32& count)
@@ -618,7 +656,7 @@ TCTLContainerType readHeader(QIODevice& dev, QList<qint32>* offsets, qint32& cou
     count = ReadInt32(dev);
     if (type == ctUnknown)
         return type;
-    if (count < 0 || qint64(count) * 4 > BytesLeft(dev))
+    if (count < 0 || count > kMaxContainerItems || qint64(count) * 4 > BytesLeft(dev))
         damaged("Nombre d'éléments incorrect");
     if (offsets) {
         offsets->clear();
@@ -638,9 +676,14 @@ TCTLContainerType readHeader(QIODevice& dev, QList<qint32>* offsets, qint32& cou
 
 TCTLContainerType ReadContainerHeader(const QString& fileName, QList<qint32>* offsets, qint32& count)
 {
-    QFile file(fileName);
-    openForReading(file);
-    return readHeader(file, offsets, count);
+    QFile file;
+    OpenBoundedFile(fileName, anyContainerMaxBytes(), file);
+    const TCTLContainerType type = readHeader(file, offsets, count);
+    if (type != ctUnknown && file.size() > ContainerFileMaxBytes(type))
+        throw ECTLFileError(
+            CannotOpenText(fileName) + QStringLiteral(" : ") +
+            platform::SmallFileRefusal(platform::SmallFileStatus::TooLarge, ContainerFileMaxBytes(type)));
+    return type;
 }
 
 bool LoadContainerItem(const QString& fileName, TCTLContainerType expected, const QList<qint32>* offsets,
@@ -655,12 +698,21 @@ bool LoadContainerItem(const QString& fileName, TCTLContainerType expected, cons
     }
     if (index < 0 || index >= offsets->size())
         return false;
-    QFile file(fileName);
-    openForReading(file);
+    QFile file;
+    OpenBoundedFile(fileName, ContainerFileMaxBytes(expected), file);
+    const qint64 size = file.size();
     const qint32 at = offsets->at(index);
-    if (at < 0 || at >= file.size() || !file.seek(at))
+    if (at < 0 || at >= size || !file.seek(at))
         damaged("Position d'élément incorrecte");
-    item.ReadItem(file);
+    // The item's bytes, up to the next item or the end the file had when
+    // opened: a file that grows meanwhile is not read further.
+    qint64 end = size;
+    if (index + 1 < offsets->size() && offsets->at(index + 1) > at)
+        end = qMin(end, qint64(offsets->at(index + 1)));
+    QBuffer bytes;
+    bytes.setData(file.read(end - at));
+    bytes.open(QIODevice::ReadOnly);
+    item.ReadItem(bytes);
     return true;
 }
 

@@ -30,11 +30,14 @@ void TCTLWave::LoadWaveData(qint64 count, QIODevice& dev)
     }
     if (count < 0 || count > BytesLeft(dev))
         throw ECTLStreamError(QStringLiteral("Taille de son incorrecte"));
-    const QByteArray data = ReadBytes(dev, count);
     const auto* file = qobject_cast<const QFile*>(&dev);
+    adopt(ReadBytes(dev, count), file ? file->fileName() : QString());
+}
+
+void TCTLWave::adopt(const QByteArray& data, const QString& source)
+{
     if (!CheckWaveData(data))
-        throw EInvalidWave(QStringLiteral("TCTLWave: ") +
-                           CannotOpenText(file ? file->fileName() : QString()));
+        throw EInvalidWave(QStringLiteral("TCTLWave: ") + CannotOpenText(source));
     SetWaveData(data);
 }
 
@@ -45,10 +48,11 @@ void TCTLWave::LoadFromStream(QIODevice& dev)
 
 void TCTLWave::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ECTLFileError(CannotOpenText(fileName));
-    LoadWaveData(file.size(), file);
+    const QByteArray data = ReadBoundedFile(fileName, kMaxWaveFileBytes);
+    if (data.isEmpty())
+        SetWaveData(std::nullopt);
+    else
+        adopt(data, fileName);
 }
 
 void TCTLWave::SaveToStream(QIODevice& dev)

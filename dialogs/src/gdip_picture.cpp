@@ -2,14 +2,19 @@
 
 #include "dialogs/gdip_layer.h"
 #include "dialogs/image_header.h"
+#include "platform/small_file.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
 namespace dialogs
 {
+
+namespace
+{
+constexpr qint64 kStreamPiece = 64 * 1024;
+} // namespace
 
 void TGDIPPicture::changed()
 {
@@ -19,14 +24,14 @@ void TGDIPPicture::changed()
 
 bool TGDIPPicture::LoadFromFile(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    std::optional<QByteArray> bytes = platform::ReadSmallFile(fileName, kMaxPictureFileBytes);
+    if (!bytes) {
         setData({});
         m_empty = true;
         m_width = m_height = 0;
         return false;
     }
-    setData(f.readAll());
+    setData(*bytes);
     m_empty = false;
     if (OnClear)
         OnClear();
@@ -58,7 +63,19 @@ void TGDIPPicture::LoadFromStream(QIODevice* stream)
 {
     if (!stream)
         return;
-    LoadFromBytes(stream->readAll());
+    // Read by pieces: one byte more than a picture file may hold tells a
+    // stream too long, and nothing is taken for the bound alone.
+    QByteArray bytes;
+    while (bytes.size() <= kMaxPictureFileBytes) {
+        const QByteArray piece =
+            stream->read(qMin<qint64>(kStreamPiece, kMaxPictureFileBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (bytes.size() > kMaxPictureFileBytes)
+        return;
+    LoadFromBytes(bytes);
 }
 
 void TGDIPPicture::SaveToStream(QIODevice* stream) const

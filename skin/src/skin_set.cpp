@@ -1,5 +1,6 @@
 #include "skin/skin_set.h"
 
+#include "platform/small_file.h"
 #include "skin/quick_ini.h"
 #include "skin/skin_build.h"
 #include "skin/skin_manager.h"
@@ -213,10 +214,17 @@ void TSkinSet::setSkinFile(const QString& path)
 {
     noSkin_ = true;
     skinFile_ = path;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return;
-    skinStream_ = file.readAll();
+    platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+    std::optional<QByteArray> bytes = platform::ReadSmallFile(path, kMaxSkinFileBytes, &status);
+    if (!bytes) {
+        if (status != platform::SmallFileStatus::Missing)
+            qCWarning(lcSkinSet).noquote() << "skin file refused:" << path << "-"
+                                           << platform::SmallFileRefusal(status, kMaxSkinFileBytes);
+        return;
+    }
+    skinStream_ = *std::move(bytes);
     LoadSkin();
     SkinChanged();
 }

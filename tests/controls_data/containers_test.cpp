@@ -27,14 +27,7 @@ namespace
 
 QByteArray wave(int samples, char fill)
 {
-    QByteArray w = "RIFF" + int32(36 + samples) + "WAVE" + "fmt " + int32(16);
-    w += QByteArray::fromHex("0100"
-                             "0100"
-                             "401f0000"
-                             "401f0000"
-                             "0100"
-                             "0800");
-    return w + "data" + int32(samples) + QByteArray(samples, fill);
+    return WaveHeader(samples) + QByteArray(samples, fill);
 }
 
 QImage pattern(int w, int h, int seed)

@@ -2,6 +2,7 @@
 // than a skin may hold. Loading stays linear in the description's size, each
 // bitmap is decoded once, and a skin over the bounds is refused before its
 // pixels are decoded, the skin in use kept.
+#include "hostile_files.h"
 #include "skin/quick_ini.h"
 #include "skin/skin_build.h"
 #include "skin/skin_manager.h"
@@ -136,7 +137,8 @@ long peakResidentSinceResetKiB()
 
 // Runs skin_demo on a skin file to a sheet; its wait status (-1 when it
 // hung) and what it used.
-int runDemo(const QByteArray& sheet, const QByteArray& skin, rusage& usage)
+int runDemo(const QByteArray& sheet, const QByteArray& skin, rusage& usage,
+            qint64 ceilingMs = TestMs(300 * 1000))
 {
     const pid_t child = fork();
     if (child < 0)
@@ -147,7 +149,7 @@ int runDemo(const QByteArray& sheet, const QByteArray& skin, rusage& usage)
         _exit(127);
     }
     // A generous ceiling against a hang, not a measurement.
-    const qint64 kCeilingMs = TestMs(300 * 1000);
+    const qint64 kCeilingMs = ceilingMs;
     int status = 0;
     QElapsedTimer clock;
     clock.start();
@@ -477,4 +479,94 @@ TEST_F(HostileSkinTest, TheDemoSheetOfASkinWithHugeMarginsIsDrawn)
         ASSERT_FALSE(image.isNull());
         EXPECT_LE(image.width(), 200 + 3 * 512 + 4 * 10 + 2 * 16);
     }
+}
+
+// A skin file that is a FIFO, a device or a sparse file of 2 GB: setting it
+// refuses it at once, saying why, reads nothing of it and keeps the skin in
+// use, as for a file that does not exist; the demo says why it cannot read it.
+TEST_F(HostileSkinTest, ASkinFileThatIsNoFileOfOursIsRefusedAtOnceSayingWhy)
+{
+    HostileFiles files;
+    const QString fifo = files.fifo(QStringLiteral("fifo.skin"));
+    const QString big = files.sparse(QStringLiteral("big.skin"), qint64(2) << 30, skinFile("", {}).left(64));
+    ASSERT_FALSE(fifo.isEmpty() || big.isEmpty());
+    const struct {
+        const char* name;
+        QString path;
+        const char* why;
+    } cases[] = {
+        {"a FIFO", fifo, "pas un fichier ordinaire"},
+        {"/dev/zero", HostileFiles::endless(), "pas un fichier ordinaire"},
+        {"a file of 2 GB", big, "fichier trop grand (plus de 64 Mio)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildLoad r = LoadInChild(
+            [&] {
+                skin::TSkinSet set;
+                QByteArray stored = skin::TSkinSet::StoredSkinStream(skin::StoredSkinFile());
+                QBuffer buffer(&stored);
+                buffer.open(QIODevice::ReadOnly);
+                if (!set.ReadSkinStream(buffer))
+                    return QByteArray("stored skin not read");
+                Messages::seen.clear();
+                set.setSkinFile(c.path);
+                return QByteArray(set.NoSkin() ? "no skin" : "skin") +
+                       (set.SkinFile() == c.path ? ", named" : "") + ", " + set.model().SkinName.toUtf8() +
+                       ", " + Messages::seen.filter(QStringLiteral("skin file refused")).join('|').toUtf8();
+            },
+            TestMs(10000));
+        EXPECT_TRUE(r.ended) << "still loading at the ceiling";
+        EXPECT_EQ(QString::fromUtf8(r.said),
+                  QStringLiteral("no skin, named, steel-grey, skin file refused: %1 - %2")
+                      .arg(c.path, QString::fromUtf8(c.why)));
+        EXPECT_LT(r.ms, TestMs(2000));
+        EXPECT_LT(r.peakGrowthKb, 256 * 1024);
+
+        rusage usage{};
+        const QByteArray sheet = dir_.filePath(QStringLiteral("sheet.png")).toLocal8Bit();
+        const int status = runDemo(sheet, c.path.toLocal8Bit(), usage, TestMs(30000));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    }
+}
+
+// A skin file of megabytes, then of eight times as many: setting it takes
+// about eight times the thread's CPU time, not more.
+TEST_F(HostileSkinTest, AValidSkinFileOfMegabytesLoadsInLinearTime)
+{
+    // Bits that do not repeat pack to about their own size.
+    const auto filler = [](int bytes) {
+        QByteArray out(bytes, Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (char& c : out) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<char>(x >> 24);
+        }
+        return out;
+    };
+    const auto skinOf = [&](const char* name, int bytes) {
+        QString path = dir_.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(skinFile("[TitlebarSkin]\nSkinName=large\n", {{QStringLiteral("extra.dat"), filler(bytes)}}));
+        return path;
+    };
+    const QString small = skinOf("small.skin", 256 << 10);
+    const QString large = skinOf("large.skin", 2 << 20);
+    ASSERT_GT(QFile(large).size(), 2 * 1000 * 1000);
+    const auto timeOf = [](const QString& path) {
+        const qint64 from = ThreadCpuNs();
+        skin::TSkinSet set;
+        set.setSkinFile(path);
+        EXPECT_FALSE(set.NoSkin());
+        EXPECT_EQ(set.model().SkinName, "large");
+        return std::max<qint64>((ThreadCpuNs() - from) / 1'000'000, 1);
+    };
+    const qint64 smallMs = std::min({timeOf(small), timeOf(small), timeOf(small)});
+    qint64 largeMs = timeOf(large);
+    if (largeMs >= 30 * smallMs + 200)
+        largeMs = std::min(largeMs, timeOf(large));
+    EXPECT_LT(largeMs, 30 * smallMs + 200) << smallMs << " ms, then " << largeMs << " ms";
 }

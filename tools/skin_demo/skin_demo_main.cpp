@@ -3,11 +3,12 @@
 //   skin_demo [out.png] [skin file]
 #include "tool_args.h"
 
+#include "platform/small_file.h"
 #include "skin/skin_draw.h"
+#include "skin/skin_reader.h"
 #include "skin/skin_set.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 
 #include <algorithm>
@@ -125,12 +126,15 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_demo.png");
     QByteArray skinFile = skin::StoredSkinFile();
     if (argc > 2) {
-        QFile f(QString::fromLocal8Bit(argv[2]));
-        if (!f.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "skin_demo: cannot read %s\n", argv[2]);
+        platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+        std::optional<QByteArray> bytes =
+            platform::ReadSmallFile(QString::fromLocal8Bit(argv[2]), skin::kMaxSkinFileBytes, &status);
+        if (!bytes) {
+            std::fprintf(stderr, "skin_demo: cannot read %s: %s\n", argv[2],
+                         qPrintable(platform::SmallFileRefusal(status, skin::kMaxSkinFileBytes)));
             return 1;
         }
-        skinFile = f.readAll();
+        skinFile = *std::move(bytes);
     }
     QObject owner;
     skin::TSkinSet* set = skin::CreateSkinSet1(&owner, skinFile);

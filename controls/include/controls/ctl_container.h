@@ -111,12 +111,14 @@ public:
     // class or an ancestor of it; false otherwise.
     virtual bool Assign(const TCTLCustomContainer& source);
 
-    // From the count on; damaged data throws ECTLDataError and leaves the
-    // container empty.
+    // From the count on; damaged data, or more than kMaxContainerItems items,
+    // throws ECTLDataError and leaves the container empty.
     virtual void LoadFromStream(QIODevice& dev, bool withOffsets);
     virtual void SaveToStream(QIODevice& dev, bool withOffsets) const;
     // Whole container files: the magic of the container type, then the
-    // stream with offsets. A file of another type throws ECTLFileError.
+    // stream with offsets. A file of another type, or one that is not a
+    // regular file of at most ContainerFileMaxBytes, throws ECTLFileError
+    // (opened without blocking, nothing read then).
     void SaveToFile(const QString& fileName) const;
     void LoadFromFile(const QString& fileName);
 

@@ -71,7 +71,9 @@ public:
     [[nodiscard]] TCTLSavePixelFormat PixelFormat() const { return pixelFormat_; }
     void SetPixelFormat(TCTLSavePixelFormat v);
     // Loads the bitmap from the list's source; false when nothing could be
-    // loaded (the bitmap stays empty).
+    // loaded (the bitmap stays empty). Files are read only when they are
+    // regular files within their bound (ContainerFileMaxBytes,
+    // kMaxBmpFileBytes), opened without blocking.
     bool LoadBitmap();
     // Path of the single bitmap file of the item (source kinds 3 and 4).
     [[nodiscard]] QString BitmapFilePath() const;

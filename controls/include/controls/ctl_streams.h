@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+class QFile;
 class QIODevice;
 class TCTLListItem;
 
@@ -78,6 +79,13 @@ namespace ctl
 // "Impossible d'enregistrer le fichier <name> : <reason>".
 [[nodiscard]] QString CannotSaveText(const QString& fileName, const QString& reason);
 
+// The bytes of a file of at most maxBytes, opened without blocking and read
+// only when it is a regular file of that size; otherwise ECTLFileError
+// "Impossible d'ouvrir le fichier <name> : <why>" (platform::SmallFileRefusal).
+[[nodiscard]] QByteArray ReadBoundedFile(const QString& fileName, qint64 maxBytes);
+// The same checks, the file left open in `file` for reading in place.
+void OpenBoundedFile(const QString& fileName, qint64 maxBytes, QFile& file);
+
 // Bytes that can still be read from the device.
 [[nodiscard]] qint64 BytesLeft(const QIODevice& dev);
 
@@ -103,6 +111,11 @@ constexpr qint64 kMaxDecodedSize = qint64(256) * 1024 * 1024;
 // together, and most bytes its compressed entries may decode to.
 constexpr qint64 kMaxDecodedPixels = qint64(16) * 1024 * 1024;
 constexpr qint64 kMaxDecodedBytes = kMaxDecodedSize;
+// Most items one container holds: an item is found by its 16-bit Ident.
+constexpr qint64 kMaxContainerItems = 65536;
+// Most bytes a wave file may hold: the largest wave a compressed wave entry
+// decodes to.
+constexpr qint64 kMaxWaveFileBytes = kMaxDecodedSize;
 // Most text and lines the string-list entries of one stream read may hold,
 // all entries together: a line costs a string of its own, so the lines are
 // bounded besides the bytes.
@@ -193,6 +206,16 @@ void WriteBitmapEntry(QIODevice& dev, const QImage& bitmap, int colorCount, bool
 // True when the four tags of a WAVE header are found. Empty data is not
 // valid; data shorter than the header throws EErrorCheckingWave.
 [[nodiscard]] bool CheckWaveData(const QByteArray& data, TCTLWaveHeader* header = nullptr);
+
+// Largest container file of a type: what its entries may decode to (text,
+// wave bytes, bitmaps at 4 bytes a pixel) with 1/64 more for the block
+// framing of compressed entries, and 512 bytes for each of kMaxContainerItems
+// items (offset, header, description, sizes, BMP headers). Other types, whose
+// items this library does not read, have the largest bound (the wave list's).
+[[nodiscard]] qint64 ContainerFileMaxBytes(TCTLContainerType type);
+// Largest single BMP file: the most pixels decoded at 4 bytes each, with
+// 64 KiB for its headers and colour table.
+constexpr qint64 kMaxBmpFileBytes = 4 * kMaxDecodedPixels + 64 * 1024;
 
 // File extension of a container type ("iml", "bmp", "wav", "txt", "*", "rtf").
 [[nodiscard]] QString ContainerExtension(TCTLContainerType type, bool withDot);

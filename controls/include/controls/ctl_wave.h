@@ -30,6 +30,9 @@ public:
     // not a WAVE file throws EInvalidWave and leaves the wave as it was.
     void LoadWaveData(qint64 count, QIODevice& dev);
     void LoadFromStream(QIODevice& dev);
+    // As LoadWaveData with the whole file; a file that is not a regular file
+    // of at most kMaxWaveFileBytes throws ECTLFileError without being read
+    // (opened without blocking).
     void LoadFromFile(const QString& fileName);
     // The wave's bytes, without a count.
     void SaveToStream(QIODevice& dev);
@@ -48,5 +51,8 @@ public:
     [[nodiscard]] TCTLWaveHeader Header() const;
 
 private:
+    // Adopts WAVE data; anything else throws EInvalidWave naming the source.
+    void adopt(const QByteArray& data, const QString& source);
+
     std::optional<QByteArray> data_;
 };

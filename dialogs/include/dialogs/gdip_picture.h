@@ -26,6 +26,10 @@ class TGDIPPicture
 public:
     // Pictures declaring more pixels than this are not decoded.
     static constexpr qint64 kMaxPicturePixels = 4096LL * 1024;
+    // Most bytes a picture file may hold: that many pixels of four 16-bit
+    // samples (the widest pixel a PNG or TIFF file stores), and 1 MiB for
+    // headers, colour tables and metadata.
+    static constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 8 + 1024 * 1024;
 
     std::function<void()> OnChange;
     std::function<void()> OnClear;
@@ -42,10 +46,12 @@ public:
     ColorRef TransparentColor = platform::gdi::clWhite;
 
     // Reads the file; the size comes from its header by the extension. A file
-    // that cannot be read leaves the picture empty. Returns whether it was read.
+    // that cannot be read, or is not a regular file of at most
+    // kMaxPictureFileBytes (opened without blocking, nothing read then),
+    // leaves the picture empty. Returns whether it was read.
     bool LoadFromFile(const QString& fileName);
     // The device's remaining bytes become the picture (nothing when there are
-    // none); the size is read from the image.
+    // none, or more than kMaxPictureFileBytes); the size is read from the image.
     void LoadFromStream(QIODevice* stream);
     void LoadFromBytes(const QByteArray& bytes);
     void SaveToStream(QIODevice* stream) const;

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QFile;
+
 namespace platform
 {
 
@@ -18,5 +20,15 @@ enum class SmallFileStatus { Read, Missing, Unreadable, TooLarge, NotAFile };
 // not a regular file.
 [[nodiscard]] std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes,
                                                       SmallFileStatus* status = nullptr);
+
+// Opens the file into `file` for reading in place, with the same checks:
+// Read when it is open, a regular file of at most maxBytes as opened.
+[[nodiscard]] SmallFileStatus OpenSmallFile(const QString& path, qint64 maxBytes, QFile& file);
+
+// Why a file was refused, for a message: "fichier introuvable", "fichier
+// illisible", "pas un fichier ordinaire" or "fichier trop grand (plus de N
+// Mio)", maxBytes in MiB (in KiB, "Kio", or bytes, "octets", when smaller);
+// empty for Read.
+[[nodiscard]] QString SmallFileRefusal(SmallFileStatus status, qint64 maxBytes);
 
 } // namespace platform

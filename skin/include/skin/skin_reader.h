@@ -1,6 +1,8 @@
 #pragma once
 // The skin file: a signed 32-bit unpacked size followed by the compressed
 // container of named entries (the element bitmaps and the description).
+#include "skin/lzh.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,6 +13,9 @@ namespace skin
 
 // Most names a container may hold.
 inline constexpr int kSkinMaxEntries = 1001;
+// Most bytes a skin file may hold: its size word and a packed stream taken
+// to be no larger than the most it may unpack to (kLzhMaxUnpacked).
+inline constexpr qint64 kMaxSkinFileBytes = 4 + kLzhMaxUnpacked;
 
 // Bytes of the version block that follows the 16-byte container header, or
 // -1 for a version this reader does not know.

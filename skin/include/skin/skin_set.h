@@ -122,7 +122,9 @@ public:
     [[nodiscard]] const QStringList& SkinThirdParty() const { return thirdParty_; }
     void setSkinThirdParty(const QStringList& lines) { thirdParty_ = lines; }
     [[nodiscard]] const QString& SkinFile() const { return skinFile_; }
-    // Loads that file when it exists; the old model stays when it does not.
+    // Loads that file when it exists; the old model stays when it does not,
+    // and when it is not a regular file of at most kMaxSkinFileBytes (opened
+    // without blocking, nothing read then; the reason is logged).
     void setSkinFile(const QString& path);
     [[nodiscard]] QString SkinStore() const;
     [[nodiscard]] TSkinFormType SkinFormtype() const { return formType_; }

@@ -2,12 +2,12 @@
 #include "tool_args.h"
 
 #include "platform/safe_file.h"
+#include "platform/small_file.h"
 #include "skin/skin_reader.h"
 #include "skinpack/container_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <cstdio>
 
@@ -34,11 +34,16 @@ int pack(const QString& folder, const QString& output)
     if (!dir.exists())
         return fail(QStringLiteral("no folder %1").arg(folder));
     QList<skinpack::SkinEntry> entries;
+    // The entries together are at most what a skin file may unpack to.
+    qint64 room = skin::kLzhMaxUnpacked;
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read %1").arg(f.fileName()));
-        entries.append({name, f.readAll()});
+        platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+        const std::optional<QByteArray> bytes = platform::ReadSmallFile(dir.filePath(name), room, &status);
+        if (!bytes)
+            return fail(QStringLiteral("cannot read %1: %2")
+                            .arg(dir.filePath(name), platform::SmallFileRefusal(status, room)));
+        room -= bytes->size();
+        entries.append({name, *bytes});
     }
     const auto container = skinpack::WriteContainer(entries);
     if (!container)
@@ -51,8 +56,8 @@ int pack(const QString& folder, const QString& output)
 
 bool load(const QString& path, skin::TSkinReader& reader)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && reader.LoadFromStream(f.readAll());
+    const std::optional<QByteArray> bytes = platform::ReadSmallFile(path, skin::kMaxSkinFileBytes);
+    return bytes && reader.LoadFromStream(*bytes);
 }
 
 int list(const QString& path)
