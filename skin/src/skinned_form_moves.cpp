@@ -1,0 +1,197 @@
+// The skinned form moved and sized by hand, where the window system does
+// not do it: by the mouse on the frame or a grip, and by the keys after
+// "Déplacer" or "Taille", within the window's sizes and its MDI area.
+
+#include "skin/skin_set.h"
+#include "skin/skinned_form.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace skin
+{
+
+QSize TSkinnedForm::leastSizeByHand() const
+{
+    // The window's own minimum, its frame, and room for the caption's
+    // text start and right-hand buttons.
+    QSize least = window_->minimumSize().expandedTo(
+        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
+    if (data_)
+        least = least.expandedTo(QSize(data_->model().Title.LeftWidth + rightButtonsWidth(), 0));
+    // An MDI child: no smaller than the area lets its own children be.
+    if (mdiRole_ == mdChild)
+        least = least.expandedTo(mdiLeast_);
+    return least;
+}
+
+QRect TSkinnedForm::sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const
+{
+    const QSize least = leastSizeByHand();
+    const QSize most = window_->maximumSize();
+    // An MDI child stays within its area (or where it already reaches).
+    constexpr int kFar = 1 << 24;
+    QRect room(-kFar, -kFar, 2 * kFar, 2 * kFar);
+    if (mdiRole_ == mdChild && window_->parentWidget())
+        room = window_->parentWidget()->rect().united(from);
+    // Along one axis, the dragged end between the room and the size
+    // bounds; the least size comes first.
+    const auto axis = [](int start, int end, int d, bool near, bool far, int roomStart, int roomEnd,
+                         int least, int most) {
+        if (near)
+            start = std::min(std::max({start + d, roomStart, end - most}), end - least);
+        if (far)
+            end = std::max(std::min({end + d, roomEnd, start + most}), start + least);
+        return std::pair(start, end);
+    };
+    const auto [left, right] =
+        axis(from.left(), from.right() + 1, delta.x(), edges & Qt::LeftEdge, edges & Qt::RightEdge,
+             room.left(), room.right() + 1, least.width(), most.width());
+    const auto [top, bottom] =
+        axis(from.top(), from.bottom() + 1, delta.y(), edges & Qt::TopEdge, edges & Qt::BottomEdge,
+             room.top(), room.bottom() + 1, least.height(), most.height());
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QPoint TSkinnedForm::movedByHand(QPoint to, QPoint held) const
+{
+    // The window system keeps the mouse within the area while it moves a
+    // child there, and with it the point of the child it holds.
+    const QWidget* area = mdiRole_ == mdChild && window_ ? window_->parentWidget() : nullptr;
+    if (!area)
+        return to;
+    const QRect room = area->rect();
+    const QPoint at = to + held;
+    return to + QPoint(std::clamp(at.x(), room.left(), room.right()) - at.x(),
+                       std::clamp(at.y(), room.top(), room.bottom()) - at.y());
+}
+
+void TSkinnedForm::BeginSizeByHand(Qt::Edges edges, QPoint global)
+{
+    if (!window_)
+        return;
+    resizeEdges_ = edges;
+    resizeStart_ = global;
+    resizeGeometry_ = window_->geometry();
+}
+
+void TSkinnedForm::resizeByHand(QPoint global)
+{
+    QWidget* w = window_;
+    if (!w || !resizeEdges_)
+        return;
+    const QRect g = sizedByHand(resizeGeometry_, resizeEdges_, global - resizeStart_);
+    if (g != w->geometry())
+        w->setGeometry(g);
+}
+
+void TSkinnedForm::BeginKeyTracking(int kind)
+{
+    if (!window_ || keyTrack_ != ktNone)
+        return;
+    keyTrack_ = kind;
+    keyFrom_ = window_->geometry();
+    keyEdges_ = {};
+    keyDelta_ = QPoint();
+    // Every key and click of the program comes here until it ends.
+    qApp->installEventFilter(this);
+    setFrameCursor(Qt::SizeAllCursor);
+}
+
+void TSkinnedForm::EndKeyTracking(bool keep)
+{
+    if (keyTrack_ == ktNone)
+        return;
+    keyTrack_ = ktNone;
+    qApp->removeEventFilter(this);
+    if (!window_)
+        return;
+    if (!keep && window_->geometry() != keyFrom_)
+        window_->setGeometry(keyFrom_);
+    if (window_)
+        setFrameCursor(Qt::ArrowCursor);
+}
+
+void TSkinnedForm::keyTrackStep(int key)
+{
+    constexpr int kStep = 8;
+    const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+    const int sign = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 1;
+    const QPoint step = across ? QPoint(sign * kStep, 0) : QPoint(0, sign * kStep);
+    if (keyTrack_ == ktMove) {
+        // Held by the caption's middle.
+        const QPoint held(keyFrom_.width() / 2, borders_.top / 2);
+        const QPoint to = movedByHand(keyFrom_.topLeft() + keyDelta_ + step, held);
+        keyDelta_ = to - keyFrom_.topLeft();
+        window_->move(to);
+        return;
+    }
+    // The first arrow along an axis picks the edge that follows the next.
+    const Qt::Edges axis = across ? Qt::LeftEdge | Qt::RightEdge : Qt::TopEdge | Qt::BottomEdge;
+    if (!(keyEdges_ & axis)) {
+        keyEdges_ |=
+            across ? (sign < 0 ? Qt::LeftEdge : Qt::RightEdge) : (sign < 0 ? Qt::TopEdge : Qt::BottomEdge);
+        return;
+    }
+    const QRect g = sizedByHand(keyFrom_, keyEdges_, keyDelta_ + step);
+    // Held back by the bounds as the mouse would be.
+    keyDelta_ = QPoint(keyEdges_ & Qt::LeftEdge ? g.left() - keyFrom_.left() : g.right() - keyFrom_.right(),
+                       keyEdges_ & Qt::TopEdge ? g.top() - keyFrom_.top() : g.bottom() - keyFrom_.bottom());
+    if (g != window_->geometry())
+        window_->setGeometry(g);
+}
+
+bool TSkinnedForm::keyTrackEvent(QObject* watched, QEvent* event)
+{
+    if (!window_) {
+        EndKeyTracking(true);
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The key comes as a key press, to here.
+        event->accept();
+        return true;
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            EndKeyTracking(true);
+            break;
+        case Qt::Key_Escape:
+            EndKeyTracking(false);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            keyTrackStep(static_cast<QKeyEvent*>(event)->key());
+            break;
+        default:
+            break;
+        }
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click ends it where it is.
+        EndKeyTracking(true);
+        return true;
+    case QEvent::Hide:
+        if (watched == window_)
+            EndKeyTracking(true);
+        return false;
+    case QEvent::ApplicationStateChange:
+        // Another program taken to: it ends where it is.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            EndKeyTracking(true);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace skin

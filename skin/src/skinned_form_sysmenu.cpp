@@ -1,0 +1,153 @@
+// The skinned form's system menu and the window commands it gives.
+
+#include "skin/skin_manager.h"
+#include "skin/skin_set.h"
+#include "skin/skinned_form.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStyleHints>
+#include <QWhatsThis>
+#include <QWindow>
+
+namespace skin
+{
+
+void TSkinnedForm::SysCommand(int command)
+{
+    QWidget* w = window_;
+    if (!w)
+        return;
+    switch (command) {
+    case SC_CLOSE:
+        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        break;
+    case SC_MAXIMIZE:
+        showState_ = ssMaximized;
+        w->showMaximized();
+        break;
+    case SC_MINIMIZE:
+        showState_ = ssMinimized;
+        w->showMinimized();
+        break;
+    case SC_RESTORE:
+        showState_ = ssNormal;
+        w->showNormal();
+        break;
+    case SC_MOVE:
+    case SC_SIZE: {
+        // An MDI child has no window of its own: moved or sized by the keys
+        // here, as the window system would.
+        QWindow* handle = mdiRole_ == mdChild ? nullptr : w->windowHandle();
+        const bool system =
+            handle && (command == SC_MOVE ? handle->startSystemMove()
+                                          : handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge));
+        if (!system)
+            BeginKeyTracking(command == SC_MOVE ? ktMove : ktSize);
+        break;
+    }
+    case SC_CONTEXTHELP:
+        QWhatsThis::enterWhatsThisMode();
+        break;
+    default:
+        break;
+    }
+    refreshShowState();
+    w->update();
+}
+
+void TSkinnedForm::buildSystemMenu()
+{
+    if (!sysMenu_) {
+        sysMenu_ = new QMenu;
+        sysMenu_->setProperty("Tag", kSystemMenuTag);
+    }
+    sysMenu_->clear();
+    const QList<QImage>& images = data_->MenuImages();
+    struct Item {
+        const char* text;
+        int command;
+        bool enabled;
+        const char* shortcut;
+    };
+    const bool maximized = showState_ == ssMaximized;
+    const bool minimized = showState_ == ssMinimized;
+    const Item items[] = {
+        {"&Restaurer", SC_RESTORE, showState_ != ssNormal, nullptr},
+        {"&Déplacer", SC_MOVE, !maximized, nullptr},
+        {"&Taille", SC_SIZE, !maximized && borderKind_ == bkSizeable, nullptr},
+        {"Réd&uire", SC_MINIMIZE, !minimized && (captionFlags_ & cfMinimize), nullptr},
+        {"Agra&ndir", SC_MAXIMIZE, !maximized && (captionFlags_ & cfMaximize), nullptr},
+        {"-", 0, true, nullptr},
+        {"&Fermer", SC_CLOSE, true, "Alt+F4"},
+    };
+    for (const Item& i : items) {
+        if (i.command == 0) {
+            sysMenu_->addSeparator();
+            continue;
+        }
+        QAction* a = sysMenu_->addAction(QString::fromUtf8(i.text));
+        a->setProperty("Tag", i.command);
+        a->setEnabled(i.enabled);
+        if (i.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(i.shortcut)));
+        // The skin's menu glyphs: restore 0, maximize 1, minimize 2, close 3.
+        const int image = i.command == SC_RESTORE    ? 0
+                          : i.command == SC_MAXIMIZE ? 1
+                          : i.command == SC_MINIMIZE ? 2
+                          : i.command == SC_CLOSE    ? 3
+                                                     : -1;
+        if (image >= 0 && image < images.size())
+            a->setIcon(QIcon(QPixmap::fromImage(images[image])));
+        const int command = i.command;
+        connect(a, &QAction::triggered, this, [this, command] {
+            QMetaObject::invokeMethod(
+                this, [this, command] { SysCommand(command); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void TSkinnedForm::ShowSystemMenu(QPoint screen)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (lastSysMenu_ >= 0 && now - lastSysMenu_ < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        hot_) {
+        lastSysMenu_ = -1;
+        SysCommand(SC_CLOSE);
+        return;
+    }
+    lastSysMenu_ = now;
+    if (TSkinManager* manager = SkinManager())
+        manager->setPopupKind(2);
+    buildSystemMenu();
+    sysMenu_->popup(screen);
+}
+
+bool TSkinnedForm::KeyMenu(QChar key)
+{
+    TSkinManager* manager = SkinManager();
+    TSkinnedForm* target = this;
+    if (key == QLatin1Char(' ') && mdiRole_ == mdChild) {
+        // The frame's system menu, as from the frame itself.
+        target = manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(manager->mdiFrame())) : nullptr;
+    } else if (key == QLatin1Char('-')) {
+        // The active MDI child's: from the child, or from its frame.
+        QMdiArea* area = mdiRole_ == mdFrame ? mdiClient() : nullptr;
+        QWidget* child = area ? area->activeSubWindow() : nullptr;
+        if (mdiRole_ == mdFrame)
+            target = child && manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(child)) : nullptr;
+        else if (mdiRole_ != mdChild)
+            target = nullptr;
+    }
+    if (!target || !target->window_ || target->state_ != fsSkinned || target->borderKind_ == bkNone ||
+        !(target->captionFlags_ & cfSysMenu))
+        return false;
+    QWidget* w = target->window_;
+    target->ShowSystemMenu(w->mapToGlobal(w->contentsRect().topLeft()));
+    return true;
+}
+
+} // namespace skin
