@@ -161,7 +161,7 @@ TSkinnedForm::~TSkinnedForm()
         Unskin();
     for (TSkinControl* c : controls_)
         c->Form = nullptr;
-    delete sysMenu_.data();
+    dropSystemMenu();
     for (const QPointer<QObject>& shortcut : std::as_const(shortcuts_))
         delete shortcut.data();
 }
@@ -478,7 +478,7 @@ void TSkinnedForm::Unskin()
     timer_.stop();
     if (data_)
         data_->HideButtonHint();
-    delete sysMenu_.data();
+    dropSystemMenu();
     hot_ = nullptr;
     std::vector<TSkinControl*> controls;
     controls.swap(controls_);

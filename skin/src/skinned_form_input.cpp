@@ -332,17 +332,29 @@ void TSkinnedForm::releaseShortcuts()
 void TSkinnedForm::buildShortcuts()
 {
     releaseShortcuts();
-    // An MDI child's keys reach its frame's shortcuts.
-    if (!window_ || mdiRole_ == mdChild)
+    if (!window_)
         return;
     // Window shortcuts: they come before the focused child (a line edit
     // would take Alt+letter as text, and keeps Alt+Space).
     const auto add = [this](const QKeySequence& keys, const std::function<void()>& open) {
         auto* shortcut = new QShortcut(keys, window_);
+        if (mdiRole_ == mdChild)
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, open);
         connect(shortcut, &QShortcut::activatedAmbiguously, this, open);
         shortcuts_.append(shortcut);
     };
+    // An MDI child's other keys reach its frame's shortcuts; its own are
+    // the ones its system menu shows.
+    if (mdiRole_ == mdChild) {
+        for (const auto& key : {std::pair(QKeySequence(Qt::CTRL | Qt::Key_F4), int(SC_CLOSE)),
+                                std::pair(QKeySequence(Qt::CTRL | Qt::Key_F6), int(SC_NEXTWINDOW))})
+            add(key.first, [this, command = key.second] {
+                const Call call(this);
+                SysCommand(command);
+            });
+        return;
+    }
     for (const QChar key : {QLatin1Char(' '), QLatin1Char('-')})
         add(QKeySequence(Qt::ALT | (key == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_Minus)), [this, key] {
             const Call call(this);

@@ -49,6 +49,16 @@ void TSkinnedForm::SysCommand(int command)
             BeginKeyTracking(command == SC_MOVE ? ktMove : ktSize);
         break;
     }
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW:
+        // The area's next or previous child, from one of its children.
+        if (const auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->mdiArea()) {
+            if (command == SC_NEXTWINDOW)
+                sub->mdiArea()->activateNextSubWindow();
+            else
+                sub->mdiArea()->activatePreviousSubWindow();
+        }
+        break;
     case SC_CONTEXTHELP:
         QWhatsThis::enterWhatsThisMode();
         break;
@@ -73,17 +83,26 @@ void TSkinnedForm::buildSystemMenu()
         bool enabled;
         const char* shortcut;
     };
+    // As the window system gives it for the window's kind and state: moved
+    // and sized only when normal; an MDI child closes with Ctrl+F4 and
+    // passes to the next child with Ctrl+F6.
+    const bool normal = showState_ == ssNormal;
     const bool maximized = showState_ == ssMaximized;
     const bool minimized = showState_ == ssMinimized;
-    const Item items[] = {
-        {"&Restaurer", SC_RESTORE, showState_ != ssNormal, nullptr},
-        {"&Déplacer", SC_MOVE, !maximized, nullptr},
-        {"&Taille", SC_SIZE, !maximized && borderKind_ == bkSizeable, nullptr},
+    const bool child = mdiRole_ == mdChild;
+    std::vector<Item> items = {
+        {"&Restaurer", SC_RESTORE, !normal, nullptr},
+        {"&Déplacer", SC_MOVE, normal, nullptr},
+        {"&Taille", SC_SIZE, normal && borderKind_ == bkSizeable, nullptr},
         {"Réd&uire", SC_MINIMIZE, !minimized && (captionFlags_ & cfMinimize), nullptr},
         {"Agra&ndir", SC_MAXIMIZE, !maximized && (captionFlags_ & cfMaximize), nullptr},
         {"-", 0, true, nullptr},
-        {"&Fermer", SC_CLOSE, true, "Alt+F4"},
+        {"&Fermer", SC_CLOSE, true, child ? "Ctrl+F4" : "Alt+F4"},
     };
+    if (child) {
+        items.push_back({"-", 0, true, nullptr});
+        items.push_back({"&Suivant", SC_NEXTWINDOW, true, "Ctrl+F6"});
+    }
     for (const Item& i : items) {
         if (i.command == 0) {
             sysMenu_->addSeparator();
@@ -108,6 +127,20 @@ void TSkinnedForm::buildSystemMenu()
                 this, [this, command] { SysCommand(command); }, Qt::QueuedConnection);
         });
     }
+}
+
+void TSkinnedForm::dropSystemMenu()
+{
+    QMenu* menu = sysMenu_;
+    sysMenu_ = nullptr;
+    if (!menu)
+        return;
+    // Where the window system does not take activation back from a closed
+    // popup, the menu may still be the application's active window, which
+    // the application may be telling about a change right now: it goes once
+    // that is done.
+    menu->hide();
+    menu->deleteLater();
 }
 
 void TSkinnedForm::ShowSystemMenu(QPoint screen)

@@ -52,6 +52,8 @@ enum TSysCommand : int {
     SC_MOVE = 0xF010,
     SC_MINIMIZE = 0xF020,
     SC_MAXIMIZE = 0xF030,
+    SC_NEXTWINDOW = 0xF040,
+    SC_PREVWINDOW = 0xF050,
     SC_CLOSE = 0xF060,
     SC_KEYMENU = 0xF100,
     SC_RESTORE = 0xF120,
@@ -225,6 +227,7 @@ private:
     void readStyle();
     void buildIcon();
     void buildSystemMenu();
+    void dropSystemMenu();
     void resizeForSkin();
     // A dialog widened for its caption stays as wide when it lays itself out.
     void keepWidened();
