@@ -149,7 +149,8 @@ void TSkinnedForm::NcLButtonUp(QPoint p)
     if (!button || button->state != 2)
         return;
     button->MouseUp();
-    if (button->rect.toQRect().contains(p))
+    // The release of a double click that closed the window does no more.
+    if (button->rect.toQRect().contains(p) && lastPress_ != iconClosedBy_)
         DoAction(button->element->Action, p);
 }
 
@@ -157,8 +158,7 @@ void TSkinnedForm::NcLButtonDblClk(QPoint p)
 {
     captionPressed_ = false;
     if (auto* b = dynamic_cast<TWinSysButton*>(ObjectAt(p)); b && b->isIcon()) {
-        timer_.stop();
-        SysCommand(SC_CLOSE);
+        closeFromIcon();
         return;
     }
     if (HitTest(p) != HTCAPTION)
@@ -207,7 +207,7 @@ void TSkinnedForm::DoAction(int action, QPoint p)
     case caIcon:
     case caIconMenu:
         if (window_)
-            ShowSystemMenu(window_->mapToGlobal(p + QPoint(1, 1)));
+            ShowSystemMenu(window_->mapToGlobal(p + QPoint(1, 1)), true);
         break;
     case caHelp:
         SysCommand(SC_CONTEXTHELP);
@@ -291,6 +291,7 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
     case QEvent::MouseButtonPress:
         if (!inFrame)
             return false;
+        lastPress_ = e->timestamp();
         if (e->button() == Qt::LeftButton)
             NcLButtonDown(p);
         else if (e->button() == Qt::RightButton)
@@ -451,6 +452,8 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (keyTrack_ != ktNone && keyTrackEvent(watched, event))
         return true;
+    if (sysMenu_ && watched == sysMenu_.data())
+        return systemMenuEvent(event);
     if (mdiArea_ && (watched == mdiArea_ || watched == mdiViewport_))
         return mdiClientEvent(watched, event);
     if (watched != window_) {

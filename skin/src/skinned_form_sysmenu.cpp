@@ -5,10 +5,10 @@
 #include "skin/skinned_form.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyleHints>
 #include <QWhatsThis>
 #include <QWindow>
@@ -74,6 +74,9 @@ void TSkinnedForm::buildSystemMenu()
     if (!sysMenu_) {
         sysMenu_ = new QMenu;
         sysMenu_->setProperty("Tag", kSystemMenuTag);
+        // While it is open the menu takes the mouse: a second click on the
+        // window's icon comes here.
+        sysMenu_->installEventFilter(this);
     }
     sysMenu_->clear();
     const QList<QImage>& images = data_->MenuImages();
@@ -135,6 +138,7 @@ void TSkinnedForm::dropSystemMenu()
     sysMenu_ = nullptr;
     if (!menu)
         return;
+    menu->removeEventFilter(this);
     // Where the window system does not take activation back from a closed
     // popup, the menu may still be the application's active window, which
     // the application may be telling about a change right now: it goes once
@@ -143,20 +147,61 @@ void TSkinnedForm::dropSystemMenu()
     menu->deleteLater();
 }
 
-void TSkinnedForm::ShowSystemMenu(QPoint screen)
+bool TSkinnedForm::iconDoubleClick(quint64 press)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (lastSysMenu_ >= 0 && now - lastSysMenu_ < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-        hot_) {
-        lastSysMenu_ = -1;
-        SysCommand(SC_CLOSE);
+    const bool twice = lastIconMenu_ != kNoIconMenu && press >= lastIconMenu_ &&
+                       press - lastIconMenu_ <
+                           static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    lastIconMenu_ = kNoIconMenu;
+    return twice;
+}
+
+void TSkinnedForm::ShowSystemMenu(QPoint screen, bool fromIcon)
+{
+    // A second click on the icon within the double-click time closes the
+    // window; a request by a key or the right button never does.
+    if (fromIcon && iconDoubleClick(lastPress_)) {
+        closeFromIcon();
         return;
     }
-    lastSysMenu_ = now;
+    lastIconMenu_ = fromIcon ? lastPress_ : kNoIconMenu;
     if (TSkinManager* manager = SkinManager())
         manager->setPopupKind(2);
     buildSystemMenu();
     sysMenu_->popup(screen);
+}
+
+bool TSkinnedForm::systemMenuEvent(QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    const auto* e = static_cast<const QMouseEvent*>(event);
+    const QPoint global = e->globalPosition().toPoint();
+    if (e->button() != Qt::LeftButton || !window_ || sysMenu_->geometry().contains(global))
+        return false;
+    // A press on this window's icon, where no other window covers it.
+    const QWidget* at = QApplication::widgetAt(global);
+    const QPoint p = window_->mapFromGlobal(global);
+    const auto* icon = dynamic_cast<const TWinSysButton*>(ObjectAt(p));
+    if (!icon || !icon->isIcon() || (at != window_ && !window_->isAncestorOf(at)))
+        return false;
+    lastPress_ = e->timestamp();
+    if (!iconDoubleClick(lastPress_))
+        return false; // the menu closes, as for any press outside it
+    sysMenu_->hide();
+    closeFromIcon();
+    return true;
+}
+
+void TSkinnedForm::closeFromIcon()
+{
+    // One close for the double click, whichever of its events comes first.
+    if (iconClosedBy_ == lastPress_)
+        return;
+    iconClosedBy_ = lastPress_;
+    lastIconMenu_ = kNoIconMenu;
+    timer_.stop();
+    SysCommand(SC_CLOSE);
 }
 
 bool TSkinnedForm::KeyMenu(QChar key)

@@ -9,18 +9,29 @@
 #include "rewritten_skin.h"
 #include "test_time.h"
 #include "x_display.h"
+#include "x_input.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
+#include <QSizeGrip>
+#include <QStatusBar>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -438,6 +449,108 @@ TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
             ASSERT_TRUE(screenShows(&f.main, part)) << "painted";
             EXPECT_EQ(magentaIn(onScreen(&f.main), part), 0) << "the corners are cut out";
         }
+    }
+}
+
+// A real double click on a window's icon, its clicks 80 or 200 ms apart by
+// the X server's clock, closes that window only: an MDI child, or the frame.
+// Clicks further apart than the double-click time, a double click of the
+// right button on the caption and Alt+Space twice open the system menu and
+// close nothing.
+TEST_F(SkinScreenTest, DoubleClickOnAWindowsIconClosesThatWindowOnly)
+{
+    if (!XInputAvailable())
+        GTEST_SKIP() << "no X test input: " << XInputAbsence();
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    enum Target { Child, Frame };
+    enum How { IconClicks, RightClicks, AltSpace };
+    struct Case {
+        const char* name;
+        Target target;
+        How how;
+        unsigned long apartMs;
+        bool closes;
+    };
+    const unsigned long slow = static_cast<unsigned long>(interval) + 300;
+    const Case cases[] = {
+        {"child's icon, 80 ms", Child, IconClicks, 80, true},
+        {"child's icon, 200 ms", Child, IconClicks, 200, true},
+        {"frame's icon, 80 ms", Frame, IconClicks, 80, true},
+        {"frame's icon, 200 ms", Frame, IconClicks, 200, true},
+        {"child's icon, slower than a double click", Child, IconClicks, slow, false},
+        {"frame's icon, slower than a double click", Frame, IconClicks, slow, false},
+        {"frame's caption, right button", Frame, RightClicks, 80, false},
+        {"Alt+Space twice", Frame, AltSpace, 0, false},
+    };
+    // Counts the close requests a window takes.
+    struct Closes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Close ? 1 : 0;
+            return false;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        QPointer<QMdiSubWindow> child = f.children[1];
+        f.area->setActiveSubWindow(child);
+        child->widget()->setFocus();
+        QWidget* window = c.target == Child ? static_cast<QWidget*>(child) : &f.main;
+        Closes closes;
+        window->installEventFilter(&closes);
+        const TSkinnedForm* s = skinnerOf(window);
+        std::optional<QPoint> icon;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (icon = buttonAt(s, {caSysMenu, caIcon, caIconMenu}, false)).has_value();
+            },
+            kWaitMs));
+        const QPoint caption(window->width() / 2, s->borders().top / 2);
+        ASSERT_EQ(s->HitTest(caption), HTCAPTION);
+        XPointerTo(window->mapToGlobal(*icon));
+        switch (c.how) {
+        case IconClicks:
+            XClick(window->mapToGlobal(*icon), 1);
+            XClick(window->mapToGlobal(*icon), 1, c.apartMs);
+            break;
+        case RightClicks:
+            XClick(window->mapToGlobal(caption), 3);
+            XClick(window->mapToGlobal(caption), 3, c.apartMs);
+            break;
+        case AltSpace:
+            for (int i = 0; i < 2; ++i) {
+                QWidget* to =
+                    QApplication::activePopupWidget() ? QApplication::activePopupWidget() : child->widget();
+                QTest::keyClick(to, Qt::Key_Space, Qt::AltModifier);
+            }
+            break;
+        }
+        if (c.closes) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return c.target == Child ? child.isNull() : !f.main.isVisible(); }, kWaitMs))
+                << "the window is closed";
+            // The rest of the double click's events come by then.
+            QTest::qWait(interval);
+            EXPECT_EQ(closes.count, 1) << "asked to close once";
+        } else {
+            // Whatever the clicks would do has come by then.
+            QTest::qWait(interval + 200);
+            EXPECT_TRUE(f.main.isVisible());
+            EXPECT_FALSE(child.isNull());
+        }
+        for (const auto& other : f.children)
+            if (other != f.children[1])
+                EXPECT_FALSE(other.isNull()) << "the other children stay";
+        if (c.target == Child)
+            EXPECT_TRUE(f.main.isVisible()) << "the frame stays";
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kWaitMs));
+        XClick(QPoint(1200, 1000), 1); // away from the windows, once nothing is open
+        QApplication::processEvents();
     }
 }
 

@@ -205,9 +205,9 @@ public:
     void BeginKeyTracking(int kind);
     void EndKeyTracking(bool keep);
     [[nodiscard]] int keyTracking() const { return keyTrack_; }
-    // The system menu of our own at a screen point; a second request within
-    // the double-click time closes the window.
-    void ShowSystemMenu(QPoint screen);
+    // The system menu of our own at a screen point; a second request from
+    // the window's icon within the double-click time closes the window.
+    void ShowSystemMenu(QPoint screen, bool fromIcon = false);
     // SC_KEYMENU with a blank (Alt+Space) or "-" (Alt+"-"): the system menu
     // at the client origin; a blank in an MDI child opens the frame's, and
     // "-" the active MDI child's. False when there is none to open.
@@ -227,7 +227,14 @@ private:
     void readStyle();
     void buildIcon();
     void buildSystemMenu();
+    // A press on the icon while the system menu is open.
+    bool systemMenuEvent(QEvent* event);
+    // The press (event time) is the second of a double click on the icon
+    // whose first opened the system menu; either way that first is spent.
+    bool iconDoubleClick(quint64 press);
     void dropSystemMenu();
+    // The double click on the icon closes the window, once.
+    void closeFromIcon();
     void resizeForSkin();
     // A dialog widened for its caption stays as wide when it lays itself out.
     void keepWidened();
@@ -337,7 +344,10 @@ private:
     QImage icon_;
     QTimer timer_;
     int hintTime_ = 0;
-    qint64 lastSysMenu_ = -1;
+    static constexpr quint64 kNoIconMenu = ~quint64(0);
+    quint64 lastIconMenu_ = kNoIconMenu; // the press that opened the menu from the icon
+    quint64 lastPress_ = 0;              // event time of the last press on the frame
+    quint64 iconClosedBy_ = kNoIconMenu; // the press of the double click that closed
     bool menuTracking_ = false;
     std::vector<TSkinControl*> controls_;
     // What the window had before skinning.
