@@ -311,6 +311,9 @@ void TSkinnedForm::Start()
     if (data_->OnAfterSkinForm)
         data_->OnAfterSkinForm(data_, window_, TSkinManager::SkinClassName(window_));
     state_ = fsSkinned;
+    holdLeastSize();
+    if (!window_)
+        return;
     timer_.start();
     window_->update();
 }
@@ -370,6 +373,7 @@ void TSkinnedForm::applyFrameMargins()
     QWidget* w = window_;
     if (!w || !frameless_)
         return;
+    holdLeastSize();
     // Minimized, an MDI child keeps the area's frame and its margins.
     if (mdiIconic_)
         return;
@@ -512,6 +516,7 @@ void TSkinnedForm::restoreWindow()
     if (regionSet_)
         w->clearMask();
     regionSet_ = false;
+    releaseLeastSize();
     if (!frameless_)
         return;
     frameless_ = false;
@@ -610,6 +615,7 @@ void TSkinnedForm::SkinChanged()
     if (data_->OnAfterSkinForm)
         data_->OnAfterSkinForm(data_, window_, TSkinManager::SkinClassName(window_));
     state_ = fsSkinned;
+    holdLeastSize();
     if (window_)
         window_->update();
 }

@@ -307,6 +307,10 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
     }
     // The sub-window sets its own margins whenever it lays itself out.
     applyFrameMargins();
+    if (event->type() == QEvent::Resize)
+        frameTheHint();
+    if (!window_)
+        return true;
     if (event->type() == QEvent::Resize && mdiFramed_ && state_ != fsLayingOut) {
         refreshShowState();
         if (showState_ == ssNormal)

@@ -15,16 +15,68 @@ namespace skin
 
 QSize TSkinnedForm::leastSizeByHand() const
 {
-    // The window's own minimum, its frame, and room for the caption's
-    // text start and right-hand buttons.
-    QSize least = window_->minimumSize().expandedTo(
-        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
-    if (data_)
-        least = least.expandedTo(QSize(data_->model().Title.LeftWidth + rightButtonsWidth(), 0));
-    // An MDI child: no smaller than the area lets its own children be.
-    if (mdiRole_ == mdChild)
-        least = least.expandedTo(mdiLeast_);
+    // The window's own minimum (for an MDI child, the one it had before the
+    // skinner held it), its frame, and room in the caption.
+    const QSize own = leastHeld_ ? ownMinimum_ : window_->minimumSize();
+    const QSize frame(borders_.left + borders_.right, borders_.top + borders_.bottom + menuHeight_);
+    QSize least = own.expandedTo(frame + QSize(1, 1))
+                      .expandedTo(QSize(data_ ? data_->model().Title.LeftWidth + rightButtonsWidth() : 0, 0));
+    // An MDI child: its frame around the least its contents take (the hint
+    // of the frameless sub-window), and no smaller than the area lets its
+    // own children be.
+    if (mdiRole_ == mdChild && frameless_ && !mdiIconic_)
+        least = least.expandedTo(window_->minimumSizeHint() + frame).expandedTo(mdiLeast_);
     return least;
+}
+
+void TSkinnedForm::holdLeastSize()
+{
+    QWidget* w = window_;
+    if (!w || mdiRole_ != mdChild || !frameless_)
+        return;
+    // Whatever sizes the child (the area, a grip, the program) stops at the
+    // usable size while it is normal; out of it, the window's own minimum.
+    // A minimum changed since the last hold is the program's own, unless the
+    // child was minimized meanwhile: the area gives it a minimum of its own
+    // then, and puts back the one it had.
+    const bool minimized = w->isMinimized() || mdiIconic_;
+    if (!leastHeld_ || (!minimized && heldUnminimized_ && w->minimumSize() != heldMinimum_))
+        ownMinimum_ = w->minimumSize();
+    leastHeld_ = true;
+    heldUnminimized_ = !minimized;
+    const bool normal = mdiFramed_ && !minimized && showState_ == ssNormal && !w->isMaximized() &&
+                        (state_ == fsSkinned || state_ == fsChangingSkin);
+    heldMinimum_ = normal ? leastSizeByHand().boundedTo(w->maximumSize()) : ownMinimum_;
+    if (w->minimumSize() != heldMinimum_)
+        w->setMinimumSize(heldMinimum_);
+}
+
+void TSkinnedForm::releaseLeastSize()
+{
+    if (!leastHeld_)
+        return;
+    leastHeld_ = false;
+    if (window_)
+        window_->setMinimumSize(ownMinimum_);
+}
+
+void TSkinnedForm::frameTheHint()
+{
+    // The area sizes a child from its hint (cascading it, or adding it):
+    // frameless, that is its contents' alone, and the frame goes around it.
+    QWidget* w = window_;
+    if (!w || mdiRole_ != mdChild || !mdiFramed_ || mdiIconic_ || state_ != fsSkinned ||
+        showState_ != ssNormal || sizingByHand() || keyTrack_ != ktNone)
+        return;
+    const QSize hint = w->sizeHint();
+    if (w->size() != hint.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()))
+        return;
+    const QSize framed =
+        (hint + QSize(borders_.left + borders_.right, borders_.top + borders_.bottom + menuHeight_))
+            .expandedTo(w->minimumSize())
+            .boundedTo(w->maximumSize());
+    if (framed != w->size())
+        w->resize(framed);
 }
 
 QRect TSkinnedForm::sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const

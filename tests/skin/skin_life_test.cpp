@@ -1255,6 +1255,51 @@ TEST_F(SkinLifeTest, SystemMenuFollowsTheWindowsKindAndState)
     EXPECT_EQ(edit->text(), QString::number(children.indexOf(from))) << "the edit took no key";
 }
 
+// A normal skinned MDI child holds its usable size as its minimum: a
+// minimum the program sets while it is skinned is kept above it, and
+// restore gives back the program's own.
+TEST_F(SkinLifeTest, MdiChildKeepsTheProgramsMinimumThroughTheUsableOne)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    QMdiSubWindow* sub = area->addSubWindow(new QLabel(QStringLiteral("lecteur")));
+    sub->setWindowTitle(QStringLiteral("Lecteur 1"));
+    sub->setMinimumSize(40, 30);
+    sub->setGeometry(20, 20, 300, 200);
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        const char* name;
+        QSize own;  // the program's minimum
+        bool above; // above the usable size
+    };
+    for (const Case& c : {Case{"larger", QSize(320, 220), true}, Case{"smaller", QSize(10, 10), false}}) {
+        SCOPED_TRACE(c.name);
+        sub->setMinimumSize(c.own);
+        sub->resize(1, 1);
+        QApplication::processEvents();
+        if (c.above) {
+            EXPECT_EQ(sub->size(), c.own);
+        } else {
+            EXPECT_GT(sub->width(), c.own.width());
+            EXPECT_GE(sub->widget()->height(), sub->widget()->minimumSizeHint().height());
+        }
+        // Maximised and minimised, then normal again: still held.
+        sub->showMaximized();
+        sub->showMinimized();
+        sub->showNormal();
+        QApplication::processEvents();
+        sub->resize(1, 1);
+        QApplication::processEvents();
+        EXPECT_GE(sub->width(), c.own.width());
+        EXPECT_GE(sub->height(), c.own.height());
+        EXPECT_GE(sub->widget()->height(), sub->widget()->minimumSizeHint().height());
+    }
+    ASSERT_TRUE(skinningOff(*sub));
+    EXPECT_EQ(sub->minimumSize(), QSize(10, 10));
+}
+
 TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
 {
     QWidget form;
@@ -1448,7 +1493,14 @@ TEST_F(SkinLifeTest, MdiChildResizedByHandStaysWithinTheAreaAndUsable)
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(skinnerOf(plain), nullptr);
     plain->setGeometry(400, 300, 200, 120);
-    const QSize least = plain->minimumSizeHint();
+    // The least a normal skinned child declares: no smaller than the plain
+    // one's, its frame around its contents' least.
+    const QSize plainLeast = plain->minimumSizeHint();
+    const QSize least = sub->minimumSize();
+    ASSERT_GE(least.width(), plainLeast.width());
+    ASSERT_GE(least.height(), plainLeast.height());
+    ASSERT_GE(least.height(),
+              sub->widget()->minimumSizeHint().height() + s->borders().top + s->borders().bottom);
     const QRect base(120, 90, 260, 164);
     const QRect room = area->viewport()->rect();
     struct Case {

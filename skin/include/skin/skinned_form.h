@@ -281,8 +281,14 @@ private:
     // The position a move by hand to `to` leaves, the window held at `held`
     // (window coordinates): an MDI child's held point stays in its area.
     [[nodiscard]] QPoint movedByHand(QPoint to, QPoint held) const;
-    // The least size a resize by hand leaves.
+    // The least size a resize by hand leaves: usable.
     [[nodiscard]] QSize leastSizeByHand() const;
+    // An MDI child holds the least usable size as its minimum while normal,
+    // so that nothing sizes it smaller; restore gives back its own.
+    void holdLeastSize();
+    void releaseLeastSize();
+    // Sized by the area to its frameless hint: the frame goes around it.
+    void frameTheHint();
     // `from` resized along `edges` by `delta`, within the window's sizes
     // and, for an MDI child, within its area.
     [[nodiscard]] QRect sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const;
@@ -371,6 +377,10 @@ private:
     QPoint resizeStart_;
     QRect resizeGeometry_;
     QSize mdiLeast_; // an MDI child's least size in the area's own frame
+    bool leastHeld_ = false;
+    QSize ownMinimum_;  // the MDI child's own minimum, out of the skinner's hold
+    QSize heldMinimum_; // the minimum the skinner gave it last
+    bool heldUnminimized_ = false;
     // A move or a resize by the keys: where the window was, the edges the
     // arrows picked and how far they went.
     int keyTrack_ = ktNone;
