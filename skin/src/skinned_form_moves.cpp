@@ -6,6 +6,7 @@
 #include "skin/skinned_form.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -19,14 +20,30 @@ QSize TSkinnedForm::leastSizeByHand() const
     // skinner held it), its frame, and room in the caption.
     const QSize own = leastHeld_ ? ownMinimum_ : window_->minimumSize();
     const QSize frame(borders_.left + borders_.right, borders_.top + borders_.bottom + menuHeight_);
-    QSize least = own.expandedTo(frame + QSize(1, 1))
-                      .expandedTo(QSize(data_ ? data_->model().Title.LeftWidth + rightButtonsWidth() : 0, 0));
+    QSize least = own.expandedTo(frame + QSize(1, 1)).expandedTo(QSize(captionRoom(), 0));
     // An MDI child: its frame around the least its contents take (the hint
     // of the frameless sub-window), and no smaller than the area lets its
     // own children be.
     if (mdiRole_ == mdChild && frameless_ && !mdiIconic_)
         least = least.expandedTo(window_->minimumSizeHint() + frame).expandedTo(mdiLeast_);
     return least;
+}
+
+int TSkinnedForm::captionRoom() const
+{
+    if (!data_ || data_->NoSkin())
+        return 0;
+    // The text's start, the title's first letter with the ellipsis that
+    // ends it, and the right-hand buttons or the skin's clip for them.
+    const TSkinItemTitle& t = data_->model().Title;
+    const QString title = captionText();
+    const int text = title.isEmpty()
+                         ? 0
+                         : QFontMetrics(data_->CaptionFont())
+                                   .horizontalAdvance(QStringLiteral("  ") + title.left(1) + QChar(0x2026)) +
+                               2;
+    return std::max(0, t.LeftWidth) + t.TXTBackleft + text + t.TXTBackRight +
+           std::max(t.RightWidth, rightButtonsWidth());
 }
 
 void TSkinnedForm::holdLeastSize()

@@ -831,4 +831,60 @@ TEST_F(SkinScreenTest, EveryKindOfGripInAChildStopsAtAUsableSize)
     }
 }
 
+// A child at its least width shows its title's start and an end ellipsis
+// before the right-hand buttons, on screen.
+TEST_F(SkinScreenTest, CaptionAtTheLeastWidthShowsItsEllipsis)
+{
+    MdiFrame f;
+    QMdiSubWindow* s = f.children[0];
+    s->setWindowTitle(QStringLiteral("Lecteur de badges du hall"));
+    ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+    f.area->setActiveSubWindow(s);
+    TSkinnedForm* form = skinnerOf(s);
+    s->setGeometry(40, 40, 300, 160);
+    QApplication::processEvents();
+    const QPoint edge(s->width() - 1, s->height() / 2);
+    ASSERT_EQ(form->HitTest(edge), HTRIGHT);
+    mouseDrag(s, edge, QPoint(-600, 0));
+    ASSERT_LT(s->width(), 300);
+    ASSERT_TRUE(screenShows(&f.main, f.partOf(s)));
+    // Where the text goes: after the text's start, before the first
+    // right-hand button.
+    int buttons = s->width();
+    for (const auto& b : form->captionButtons())
+        if (b->visible && !b->bitmap.isNull() && b->element->Align == 1)
+            buttons = std::min(buttons, b->rect.left);
+    const QRect text(QPoint(set_->model().Title.LeftWidth, 0), QPoint(buttons - 1, form->borders().top - 1));
+    ASSERT_GT(text.width(), 0);
+    const QImage shown = onScreen(&f.main).copy(text.translated(s->mapTo(&f.main, QPoint(0, 0))));
+    // The text's pixels, smoothed at their edges: near the title colour.
+    const QColor ink = platform::gdi::toQColor(set_->model().Colors[scTitleTextActive]);
+    int inked = 0;
+    int right = -1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                    std::abs(c.blue() - ink.blue()) <
+                96) {
+                ++inked;
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_GT(inked, 8) << "the title's first letter and the ellipsis show";
+    // It ends with the ellipsis: its last pixels are low dots, a few rows
+    // deep, not a letter's stem.
+    QSet<int> rows;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = std::max(0, right - 6); x <= right; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                    std::abs(c.blue() - ink.blue()) <
+                96)
+                rows.insert(y);
+        }
+    EXPECT_GE(rows.size(), 1);
+    EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
+}
+
 } // namespace

@@ -283,6 +283,9 @@ private:
     [[nodiscard]] QPoint movedByHand(QPoint to, QPoint held) const;
     // The least size a resize by hand leaves: usable.
     [[nodiscard]] QSize leastSizeByHand() const;
+    // The least caption width that shows the title's start and ellipsis
+    // before the right-hand buttons.
+    [[nodiscard]] int captionRoom() const;
     // An MDI child holds the least usable size as its minimum while normal,
     // so that nothing sizes it smaller; restore gives back its own.
     void holdLeastSize();
