@@ -2,6 +2,7 @@
 // widget kind is shown, resized, re-fonted, re-themed, skinned off and on,
 // given a new skin file, and deleted before or after its skin data; modal
 // dialogs run skinned; handlers switch skinning off and pump events.
+#include "mouse_drag.h"
 #include "rewritten_skin.h"
 #include "skin/skin_draw.h"
 #include "skin/skin_manager.h"
@@ -1367,18 +1368,6 @@ TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
         manager_->UnskinAll();
         manager_->setActive(true);
     }
-}
-
-// Drags with the left button from a point of the widget by `drag`, through
-// the middle of the way.
-void mouseDrag(QWidget* w, QPoint at, QPoint drag)
-{
-    const QPoint globalEnd = w->mapToGlobal(at) + drag;
-    QTest::mousePress(w, Qt::LeftButton, {}, at);
-    QTest::mouseMove(w, at + drag / 2);
-    QTest::mouseMove(w, w->mapFromGlobal(globalEnd));
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(globalEnd));
-    QApplication::processEvents();
 }
 
 // Places a skinned MDI child at `from`, then drags its frame with the mouse

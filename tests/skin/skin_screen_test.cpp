@@ -6,6 +6,7 @@
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
 
+#include "mouse_drag.h"
 #include "rewritten_skin.h"
 #include "test_time.h"
 #include "x_display.h"
@@ -552,17 +553,6 @@ TEST_F(SkinScreenTest, DoubleClickOnAWindowsIconClosesThatWindowOnly)
         XClick(QPoint(1200, 1000), 1); // away from the windows, once nothing is open
         QApplication::processEvents();
     }
-}
-
-// Drags with the left button from a point of the widget by `drag`.
-void mouseDrag(QWidget* w, QPoint at, QPoint drag)
-{
-    const QPoint globalEnd = w->mapToGlobal(at) + drag;
-    QTest::mousePress(w, Qt::LeftButton, {}, at);
-    QTest::mouseMove(w, at + drag / 2);
-    QTest::mouseMove(w, w->mapFromGlobal(globalEnd));
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(globalEnd));
-    QApplication::processEvents();
 }
 
 // The same children in a skinned frame and in one left plain (Tag 99).
