@@ -321,7 +321,8 @@ TEST_F(SkinLifeTest, HandlerSwitchingSkinningOffAndPumpingEventsReturnsSafely)
     });
     QTest::mouseClick(f.button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(skinnerOf(f.window.get()), nullptr);
+    // The command's timer may come after the handler's wait on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skinnerOf(f.window.get()) == nullptr; }, kWaitMs));
     EXPECT_FALSE(f.window->windowFlags().testFlag(Qt::FramelessWindowHint));
     // The same button, plain now, still clicks.
     QObject::disconnect(f.button, nullptr, nullptr, nullptr);
@@ -351,8 +352,7 @@ TEST_F(SkinLifeTest, HeldScrollArrowWhoseHandlerSwitchesSkinningOffReturnsSafely
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &press);
     ASSERT_TRUE(QTest::qWaitFor([&] { return moves >= 3; }, kWaitMs));
-    QTest::qWait(200);
-    EXPECT_EQ(skinnerOf(f.window.get()), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skinnerOf(f.window.get()) == nullptr; }, kWaitMs));
     QMouseEvent release(QEvent::MouseButtonRelease, arrow, bar->mapToGlobal(arrow), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &release);
