@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QSet>
 #include <QSizeGrip>
-#include <QStatusBar>
 #include <QWidget>
 
 namespace skin
@@ -218,8 +217,9 @@ TSkinControl* CreateSkinner(const TSkinnerChoice& choice, QWidget* widget, TSkin
         s = new TSkinDateTime(widget);
         break;
     case K::Sizer:
-        // A status bar's own grip is drawn by the bar's skinner.
-        if (!qobject_cast<QSizeGrip*>(widget) || qobject_cast<QStatusBar*>(widget->parentWidget()))
+        // A status bar's own grip too: the bar's skinner draws it, its
+        // sizer bounds its drag.
+        if (!qobject_cast<QSizeGrip*>(widget))
             return nullptr;
         s = new TSkinSizer(widget);
         break;

@@ -395,6 +395,11 @@ bool TSkinSizer::BeforeMessage(QEvent* message)
     return TSkinPainted::BeforeMessage(message);
 }
 
+bool TSkinSizer::PaintsItself() const
+{
+    return !Handle || !qobject_cast<const QStatusBar*>(Handle->parentWidget());
+}
+
 void TSkinSizer::DrawSkin(Canvas& dc, const Rect& rect)
 {
     auto* grip = qobject_cast<QSizeGrip*>(Handle.data());

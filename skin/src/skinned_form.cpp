@@ -161,7 +161,7 @@ TSkinnedForm::~TSkinnedForm()
         Unskin();
     for (TSkinControl* c : controls_)
         c->Form = nullptr;
-    delete sysMenu_.data();
+    dropSystemMenu();
     for (const QPointer<QObject>& shortcut : std::as_const(shortcuts_))
         delete shortcut.data();
 }
@@ -311,6 +311,9 @@ void TSkinnedForm::Start()
     if (data_->OnAfterSkinForm)
         data_->OnAfterSkinForm(data_, window_, TSkinManager::SkinClassName(window_));
     state_ = fsSkinned;
+    holdLeastSize();
+    if (!window_)
+        return;
     timer_.start();
     window_->update();
 }
@@ -370,6 +373,7 @@ void TSkinnedForm::applyFrameMargins()
     QWidget* w = window_;
     if (!w || !frameless_)
         return;
+    holdLeastSize();
     // Minimized, an MDI child keeps the area's frame and its margins.
     if (mdiIconic_)
         return;
@@ -478,7 +482,7 @@ void TSkinnedForm::Unskin()
     timer_.stop();
     if (data_)
         data_->HideButtonHint();
-    delete sysMenu_.data();
+    dropSystemMenu();
     hot_ = nullptr;
     std::vector<TSkinControl*> controls;
     controls.swap(controls_);
@@ -512,6 +516,7 @@ void TSkinnedForm::restoreWindow()
     if (regionSet_)
         w->clearMask();
     regionSet_ = false;
+    releaseLeastSize();
     if (!frameless_)
         return;
     frameless_ = false;
@@ -610,6 +615,7 @@ void TSkinnedForm::SkinChanged()
     if (data_->OnAfterSkinForm)
         data_->OnAfterSkinForm(data_, window_, TSkinManager::SkinClassName(window_));
     state_ = fsSkinned;
+    holdLeastSize();
     if (window_)
         window_->update();
 }

@@ -1,39 +1,24 @@
-// The skinned form: hit tests, the mouse on the frame, caption actions, the
-// system menu and the window's events.
+// The skinned form's input: hit tests, the mouse on the frame, caption
+// actions, the menu bar's keys and the window's events.
 
 #include "skin/skinned_form.h"
 
-#include "skin/skin_control.h"
-#include "skin/skin_draw.h"
 #include "skin/skin_message.h"
 #include "skin/skin_set.h"
-#include "skin/skin_widgets.h"
 #include "skin/skinned_menu.h"
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QDateTime>
-#include <QDialog>
-#include <QLayout>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QShortcut>
-#include <QStyleHints>
-#include <QWhatsThis>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace skin
 {
-
-namespace gdi = platform::gdi;
 
 namespace
 {
@@ -154,80 +139,6 @@ void TSkinnedForm::NcLButtonDown(QPoint p)
     }
 }
 
-QSize TSkinnedForm::leastSizeByHand() const
-{
-    // The window's own minimum, its frame, and room for the caption's
-    // text start and right-hand buttons.
-    QSize least = window_->minimumSize().expandedTo(
-        QSize(borders_.left + borders_.right + 1, borders_.top + borders_.bottom + menuHeight_ + 1));
-    if (data_)
-        least = least.expandedTo(QSize(data_->model().Title.LeftWidth + rightButtonsWidth(), 0));
-    // An MDI child: no smaller than the area lets its own children be.
-    if (mdiRole_ == mdChild)
-        least = least.expandedTo(mdiLeast_);
-    return least;
-}
-
-QRect TSkinnedForm::sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const
-{
-    const QSize least = leastSizeByHand();
-    const QSize most = window_->maximumSize();
-    // An MDI child stays within its area (or where it already reaches).
-    constexpr int kFar = 1 << 24;
-    QRect room(-kFar, -kFar, 2 * kFar, 2 * kFar);
-    if (mdiRole_ == mdChild && window_->parentWidget())
-        room = window_->parentWidget()->rect().united(from);
-    // Along one axis, the dragged end between the room and the size
-    // bounds; the least size comes first.
-    const auto axis = [](int start, int end, int d, bool near, bool far, int roomStart, int roomEnd,
-                         int least, int most) {
-        if (near)
-            start = std::min(std::max({start + d, roomStart, end - most}), end - least);
-        if (far)
-            end = std::max(std::min({end + d, roomEnd, start + most}), start + least);
-        return std::pair(start, end);
-    };
-    const auto [left, right] =
-        axis(from.left(), from.right() + 1, delta.x(), edges & Qt::LeftEdge, edges & Qt::RightEdge,
-             room.left(), room.right() + 1, least.width(), most.width());
-    const auto [top, bottom] =
-        axis(from.top(), from.bottom() + 1, delta.y(), edges & Qt::TopEdge, edges & Qt::BottomEdge,
-             room.top(), room.bottom() + 1, least.height(), most.height());
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-QPoint TSkinnedForm::movedByHand(QPoint to, QPoint held) const
-{
-    // The window system keeps the mouse within the area while it moves a
-    // child there, and with it the point of the child it holds.
-    const QWidget* area = mdiRole_ == mdChild && window_ ? window_->parentWidget() : nullptr;
-    if (!area)
-        return to;
-    const QRect room = area->rect();
-    const QPoint at = to + held;
-    return to + QPoint(std::clamp(at.x(), room.left(), room.right()) - at.x(),
-                       std::clamp(at.y(), room.top(), room.bottom()) - at.y());
-}
-
-void TSkinnedForm::BeginSizeByHand(Qt::Edges edges, QPoint global)
-{
-    if (!window_)
-        return;
-    resizeEdges_ = edges;
-    resizeStart_ = global;
-    resizeGeometry_ = window_->geometry();
-}
-
-void TSkinnedForm::resizeByHand(QPoint global)
-{
-    QWidget* w = window_;
-    if (!w || !resizeEdges_)
-        return;
-    const QRect g = sizedByHand(resizeGeometry_, resizeEdges_, global - resizeStart_);
-    if (g != w->geometry())
-        w->setGeometry(g);
-}
-
 void TSkinnedForm::NcLButtonUp(QPoint p)
 {
     if (data_)
@@ -238,7 +149,8 @@ void TSkinnedForm::NcLButtonUp(QPoint p)
     if (!button || button->state != 2)
         return;
     button->MouseUp();
-    if (button->rect.toQRect().contains(p))
+    // The release of a double click that closed the window does no more.
+    if (button->rect.toQRect().contains(p) && lastPress_ != iconClosedBy_)
         DoAction(button->element->Action, p);
 }
 
@@ -246,8 +158,7 @@ void TSkinnedForm::NcLButtonDblClk(QPoint p)
 {
     captionPressed_ = false;
     if (auto* b = dynamic_cast<TWinSysButton*>(ObjectAt(p)); b && b->isIcon()) {
-        timer_.stop();
-        SysCommand(SC_CLOSE);
+        closeFromIcon();
         return;
     }
     if (HitTest(p) != HTCAPTION)
@@ -296,7 +207,7 @@ void TSkinnedForm::DoAction(int action, QPoint p)
     case caIcon:
     case caIconMenu:
         if (window_)
-            ShowSystemMenu(window_->mapToGlobal(p + QPoint(1, 1)));
+            ShowSystemMenu(window_->mapToGlobal(p + QPoint(1, 1)), true);
         break;
     case caHelp:
         SysCommand(SC_CONTEXTHELP);
@@ -320,247 +231,6 @@ void TSkinnedForm::DoAction(int action, QPoint p)
         PostSkinMessage(window_, SKINMSG_CUSTOMBUTTON, action, 0);
         break;
     }
-}
-
-void TSkinnedForm::SysCommand(int command)
-{
-    QWidget* w = window_;
-    if (!w)
-        return;
-    switch (command) {
-    case SC_CLOSE:
-        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
-        break;
-    case SC_MAXIMIZE:
-        showState_ = ssMaximized;
-        w->showMaximized();
-        break;
-    case SC_MINIMIZE:
-        showState_ = ssMinimized;
-        w->showMinimized();
-        break;
-    case SC_RESTORE:
-        showState_ = ssNormal;
-        w->showNormal();
-        break;
-    case SC_MOVE:
-    case SC_SIZE: {
-        // An MDI child has no window of its own: moved or sized by the keys
-        // here, as the window system would.
-        QWindow* handle = mdiRole_ == mdChild ? nullptr : w->windowHandle();
-        const bool system =
-            handle && (command == SC_MOVE ? handle->startSystemMove()
-                                          : handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge));
-        if (!system)
-            BeginKeyTracking(command == SC_MOVE ? ktMove : ktSize);
-        break;
-    }
-    case SC_CONTEXTHELP:
-        QWhatsThis::enterWhatsThisMode();
-        break;
-    default:
-        break;
-    }
-    refreshShowState();
-    w->update();
-}
-
-void TSkinnedForm::BeginKeyTracking(int kind)
-{
-    if (!window_ || keyTrack_ != ktNone)
-        return;
-    keyTrack_ = kind;
-    keyFrom_ = window_->geometry();
-    keyEdges_ = {};
-    keyDelta_ = QPoint();
-    // Every key and click of the program comes here until it ends.
-    qApp->installEventFilter(this);
-    setFrameCursor(Qt::SizeAllCursor);
-}
-
-void TSkinnedForm::EndKeyTracking(bool keep)
-{
-    if (keyTrack_ == ktNone)
-        return;
-    keyTrack_ = ktNone;
-    qApp->removeEventFilter(this);
-    if (!window_)
-        return;
-    if (!keep && window_->geometry() != keyFrom_)
-        window_->setGeometry(keyFrom_);
-    if (window_)
-        setFrameCursor(Qt::ArrowCursor);
-}
-
-void TSkinnedForm::keyTrackStep(int key)
-{
-    constexpr int kStep = 8;
-    const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
-    const int sign = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 1;
-    const QPoint step = across ? QPoint(sign * kStep, 0) : QPoint(0, sign * kStep);
-    if (keyTrack_ == ktMove) {
-        // Held by the caption's middle.
-        const QPoint held(keyFrom_.width() / 2, borders_.top / 2);
-        const QPoint to = movedByHand(keyFrom_.topLeft() + keyDelta_ + step, held);
-        keyDelta_ = to - keyFrom_.topLeft();
-        window_->move(to);
-        return;
-    }
-    // The first arrow along an axis picks the edge that follows the next.
-    const Qt::Edges axis = across ? Qt::LeftEdge | Qt::RightEdge : Qt::TopEdge | Qt::BottomEdge;
-    if (!(keyEdges_ & axis)) {
-        keyEdges_ |=
-            across ? (sign < 0 ? Qt::LeftEdge : Qt::RightEdge) : (sign < 0 ? Qt::TopEdge : Qt::BottomEdge);
-        return;
-    }
-    const QRect g = sizedByHand(keyFrom_, keyEdges_, keyDelta_ + step);
-    // Held back by the bounds as the mouse would be.
-    keyDelta_ = QPoint(keyEdges_ & Qt::LeftEdge ? g.left() - keyFrom_.left() : g.right() - keyFrom_.right(),
-                       keyEdges_ & Qt::TopEdge ? g.top() - keyFrom_.top() : g.bottom() - keyFrom_.bottom());
-    if (g != window_->geometry())
-        window_->setGeometry(g);
-}
-
-bool TSkinnedForm::keyTrackEvent(QObject* watched, QEvent* event)
-{
-    if (!window_) {
-        EndKeyTracking(true);
-        return false;
-    }
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        // The key comes as a key press, to here.
-        event->accept();
-        return true;
-    case QEvent::KeyRelease:
-        return true;
-    case QEvent::KeyPress:
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            EndKeyTracking(true);
-            break;
-        case Qt::Key_Escape:
-            EndKeyTracking(false);
-            break;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            keyTrackStep(static_cast<QKeyEvent*>(event)->key());
-            break;
-        default:
-            break;
-        }
-        return true;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // A click ends it where it is.
-        EndKeyTracking(true);
-        return true;
-    case QEvent::Hide:
-        if (watched == window_)
-            EndKeyTracking(true);
-        return false;
-    case QEvent::ApplicationStateChange:
-        // Another program taken to: it ends where it is.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
-            EndKeyTracking(true);
-        return false;
-    default:
-        return false;
-    }
-}
-
-void TSkinnedForm::buildSystemMenu()
-{
-    if (!sysMenu_) {
-        sysMenu_ = new QMenu;
-        sysMenu_->setProperty("Tag", kSystemMenuTag);
-    }
-    sysMenu_->clear();
-    const QList<QImage>& images = data_->MenuImages();
-    struct Item {
-        const char* text;
-        int command;
-        bool enabled;
-        const char* shortcut;
-    };
-    const bool maximized = showState_ == ssMaximized;
-    const bool minimized = showState_ == ssMinimized;
-    const Item items[] = {
-        {"&Restaurer", SC_RESTORE, showState_ != ssNormal, nullptr},
-        {"&Déplacer", SC_MOVE, !maximized, nullptr},
-        {"&Taille", SC_SIZE, !maximized && borderKind_ == bkSizeable, nullptr},
-        {"Réd&uire", SC_MINIMIZE, !minimized && (captionFlags_ & cfMinimize), nullptr},
-        {"Agra&ndir", SC_MAXIMIZE, !maximized && (captionFlags_ & cfMaximize), nullptr},
-        {"-", 0, true, nullptr},
-        {"&Fermer", SC_CLOSE, true, "Alt+F4"},
-    };
-    for (const Item& i : items) {
-        if (i.command == 0) {
-            sysMenu_->addSeparator();
-            continue;
-        }
-        QAction* a = sysMenu_->addAction(QString::fromUtf8(i.text));
-        a->setProperty("Tag", i.command);
-        a->setEnabled(i.enabled);
-        if (i.shortcut)
-            a->setShortcut(QKeySequence(QString::fromLatin1(i.shortcut)));
-        // The skin's menu glyphs: restore 0, maximize 1, minimize 2, close 3.
-        const int image = i.command == SC_RESTORE    ? 0
-                          : i.command == SC_MAXIMIZE ? 1
-                          : i.command == SC_MINIMIZE ? 2
-                          : i.command == SC_CLOSE    ? 3
-                                                     : -1;
-        if (image >= 0 && image < images.size())
-            a->setIcon(QIcon(QPixmap::fromImage(images[image])));
-        const int command = i.command;
-        connect(a, &QAction::triggered, this, [this, command] {
-            QMetaObject::invokeMethod(
-                this, [this, command] { SysCommand(command); }, Qt::QueuedConnection);
-        });
-    }
-}
-
-void TSkinnedForm::ShowSystemMenu(QPoint screen)
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (lastSysMenu_ >= 0 && now - lastSysMenu_ < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-        hot_) {
-        lastSysMenu_ = -1;
-        SysCommand(SC_CLOSE);
-        return;
-    }
-    lastSysMenu_ = now;
-    if (TSkinManager* manager = SkinManager())
-        manager->setPopupKind(2);
-    buildSystemMenu();
-    sysMenu_->popup(screen);
-}
-
-bool TSkinnedForm::KeyMenu(QChar key)
-{
-    TSkinManager* manager = SkinManager();
-    TSkinnedForm* target = this;
-    if (key == QLatin1Char(' ') && mdiRole_ == mdChild) {
-        // The frame's system menu, as from the frame itself.
-        target = manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(manager->mdiFrame())) : nullptr;
-    } else if (key == QLatin1Char('-')) {
-        // The active MDI child's: from the child, or from its frame.
-        QMdiArea* area = mdiRole_ == mdFrame ? mdiClient() : nullptr;
-        QWidget* child = area ? area->activeSubWindow() : nullptr;
-        if (mdiRole_ == mdFrame)
-            target = child && manager ? dynamic_cast<TSkinnedForm*>(manager->FindSkinForm(child)) : nullptr;
-        else if (mdiRole_ != mdChild)
-            target = nullptr;
-    }
-    if (!target || !target->window_ || target->state_ != fsSkinned || target->borderKind_ == bkNone ||
-        !(target->captionFlags_ & cfSysMenu))
-        return false;
-    QWidget* w = target->window_;
-    target->ShowSystemMenu(w->mapToGlobal(w->contentsRect().topLeft()));
-    return true;
 }
 
 void TSkinnedForm::setFrameCursor(Qt::CursorShape shape)
@@ -621,6 +291,7 @@ bool TSkinnedForm::mouseEvent(QMouseEvent* e)
     case QEvent::MouseButtonPress:
         if (!inFrame)
             return false;
+        lastPress_ = e->timestamp();
         if (e->button() == Qt::LeftButton)
             NcLButtonDown(p);
         else if (e->button() == Qt::RightButton)
@@ -662,17 +333,29 @@ void TSkinnedForm::releaseShortcuts()
 void TSkinnedForm::buildShortcuts()
 {
     releaseShortcuts();
-    // An MDI child's keys reach its frame's shortcuts.
-    if (!window_ || mdiRole_ == mdChild)
+    if (!window_)
         return;
     // Window shortcuts: they come before the focused child (a line edit
     // would take Alt+letter as text, and keeps Alt+Space).
     const auto add = [this](const QKeySequence& keys, const std::function<void()>& open) {
         auto* shortcut = new QShortcut(keys, window_);
+        if (mdiRole_ == mdChild)
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, open);
         connect(shortcut, &QShortcut::activatedAmbiguously, this, open);
         shortcuts_.append(shortcut);
     };
+    // An MDI child's other keys reach its frame's shortcuts; its own are
+    // the ones its system menu shows.
+    if (mdiRole_ == mdChild) {
+        for (const auto& key : {std::pair(QKeySequence(Qt::CTRL | Qt::Key_F4), int(SC_CLOSE)),
+                                std::pair(QKeySequence(Qt::CTRL | Qt::Key_F6), int(SC_NEXTWINDOW))})
+            add(key.first, [this, command = key.second] {
+                const Call call(this);
+                SysCommand(command);
+            });
+        return;
+    }
     for (const QChar key : {QLatin1Char(' '), QLatin1Char('-')})
         add(QKeySequence(Qt::ALT | (key == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_Minus)), [this, key] {
             const Call call(this);
@@ -765,71 +448,12 @@ void TSkinnedForm::reloadMenuIfDue()
     window_->update();
 }
 
-bool TSkinnedForm::shownStateChanged(const QEvent* event) const
-{
-    constexpr Qt::WindowStates shown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-    const Qt::WindowStates old = static_cast<const QWindowStateChangeEvent*>(event)->oldState();
-    return window_ && ((old ^ window_->windowState()) & shown) != 0;
-}
-
-bool TSkinnedForm::mdiChildEvent(QEvent* event)
-{
-    painting_ = true;
-    static_cast<QObject*>(window_.data())->event(event);
-    painting_ = false;
-    if (!window_)
-        return true;
-    // Made active or inactive only: the area may be carrying the maximized
-    // state to the child it activates, which it looks for afterwards.
-    if (event->type() == QEvent::WindowStateChange && !shownStateChanged(event)) {
-        refreshMdiChildActive();
-        applyFrameMargins();
-        return true;
-    }
-    if (event->type() == QEvent::WindowStateChange) {
-        refreshShowState();
-        setMdiIconic(showState_ == ssMinimized);
-        if (!window_)
-            return true;
-        refreshMdiChildActive();
-        TSkinManager* manager = SkinManager();
-        // Minimized from maximized too: the flag follows the area's children.
-        if (const auto* sub = qobject_cast<const QMdiSubWindow*>(window_.data()); manager && sub)
-            manager->SetMDIMaximized(MdiChildMaximizedIn(sub->mdiArea()));
-        if (!window_)
-            return true;
-        // The flag was already set or cleared by another child.
-        if (showState_ == ssMaximized && mdiFramed_)
-            DropMdiFrame();
-        else if (showState_ == ssNormal && !mdiFramed_ && !(manager && manager->mdiMaximized()))
-            RestoreMdiFrame();
-        // Back to normal after a skin change: the new frame around the same client.
-        if (showState_ == ssNormal && mdiFramed_ && !mdiIconic_ && !pendingGrowth_.isNull()) {
-            const QSize growth = pendingGrowth_;
-            pendingGrowth_ = QSize(0, 0);
-            window_->resize(window_->size() + growth);
-            if (!window_)
-                return true;
-        }
-        // The frame's caption and bar show the children's states.
-        if (manager)
-            if (QWidget* frame = manager->mdiFrame())
-                frame->update();
-    }
-    // The sub-window sets its own margins whenever it lays itself out.
-    applyFrameMargins();
-    if (event->type() == QEvent::Resize && mdiFramed_ && state_ != fsLayingOut) {
-        refreshShowState();
-        if (showState_ == ssNormal)
-            SetFrameRegion();
-    }
-    return true;
-}
-
 bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (keyTrack_ != ktNone && keyTrackEvent(watched, event))
         return true;
+    if (sysMenu_ && watched == sysMenu_.data())
+        return systemMenuEvent(event);
     if (mdiArea_ && (watched == mdiArea_ || watched == mdiViewport_))
         return mdiClientEvent(watched, event);
     if (watched != window_) {

@@ -1,5 +1,5 @@
-// The skinned form in a multiple-document window: the MDI area of a frame
-// and the states of an MDI child.
+// The skinned form in a multiple-document window: the MDI area of a frame,
+// the states of an MDI child and its events.
 
 #include "skin/skin_message.h"
 #include "skin/skin_set.h"
@@ -14,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 
@@ -251,6 +252,71 @@ void TSkinnedForm::fitMdiChildTop()
                        style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window_);
     if (borders_.top < system)
         menuHeight_ = system - borders_.top;
+}
+
+bool TSkinnedForm::shownStateChanged(const QEvent* event) const
+{
+    constexpr Qt::WindowStates shown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const Qt::WindowStates old = static_cast<const QWindowStateChangeEvent*>(event)->oldState();
+    return window_ && ((old ^ window_->windowState()) & shown) != 0;
+}
+
+bool TSkinnedForm::mdiChildEvent(QEvent* event)
+{
+    painting_ = true;
+    static_cast<QObject*>(window_.data())->event(event);
+    painting_ = false;
+    if (!window_)
+        return true;
+    // Made active or inactive only: the area may be carrying the maximized
+    // state to the child it activates, which it looks for afterwards.
+    if (event->type() == QEvent::WindowStateChange && !shownStateChanged(event)) {
+        refreshMdiChildActive();
+        applyFrameMargins();
+        return true;
+    }
+    if (event->type() == QEvent::WindowStateChange) {
+        refreshShowState();
+        setMdiIconic(showState_ == ssMinimized);
+        if (!window_)
+            return true;
+        refreshMdiChildActive();
+        TSkinManager* manager = SkinManager();
+        // Minimized from maximized too: the flag follows the area's children.
+        if (const auto* sub = qobject_cast<const QMdiSubWindow*>(window_.data()); manager && sub)
+            manager->SetMDIMaximized(MdiChildMaximizedIn(sub->mdiArea()));
+        if (!window_)
+            return true;
+        // The flag was already set or cleared by another child.
+        if (showState_ == ssMaximized && mdiFramed_)
+            DropMdiFrame();
+        else if (showState_ == ssNormal && !mdiFramed_ && !(manager && manager->mdiMaximized()))
+            RestoreMdiFrame();
+        // Back to normal after a skin change: the new frame around the same client.
+        if (showState_ == ssNormal && mdiFramed_ && !mdiIconic_ && !pendingGrowth_.isNull()) {
+            const QSize growth = pendingGrowth_;
+            pendingGrowth_ = QSize(0, 0);
+            window_->resize(window_->size() + growth);
+            if (!window_)
+                return true;
+        }
+        // The frame's caption and bar show the children's states.
+        if (manager)
+            if (QWidget* frame = manager->mdiFrame())
+                frame->update();
+    }
+    // The sub-window sets its own margins whenever it lays itself out.
+    applyFrameMargins();
+    if (event->type() == QEvent::Resize)
+        frameTheHint();
+    if (!window_)
+        return true;
+    if (event->type() == QEvent::Resize && mdiFramed_ && state_ != fsLayingOut) {
+        refreshShowState();
+        if (showState_ == ssNormal)
+            SetFrameRegion();
+    }
+    return true;
 }
 
 } // namespace skin

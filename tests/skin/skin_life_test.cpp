@@ -2,6 +2,7 @@
 // widget kind is shown, resized, re-fonted, re-themed, skinned off and on,
 // given a new skin file, and deleted before or after its skin data; modal
 // dialogs run skinned; handlers switch skinning off and pump events.
+#include "mouse_drag.h"
 #include "rewritten_skin.h"
 #include "skin/skin_draw.h"
 #include "skin/skin_manager.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -319,7 +321,8 @@ TEST_F(SkinLifeTest, HandlerSwitchingSkinningOffAndPumpingEventsReturnsSafely)
     });
     QTest::mouseClick(f.button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(skinnerOf(f.window.get()), nullptr);
+    // The command's timer may come after the handler's wait on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skinnerOf(f.window.get()) == nullptr; }, kWaitMs));
     EXPECT_FALSE(f.window->windowFlags().testFlag(Qt::FramelessWindowHint));
     // The same button, plain now, still clicks.
     QObject::disconnect(f.button, nullptr, nullptr, nullptr);
@@ -349,8 +352,7 @@ TEST_F(SkinLifeTest, HeldScrollArrowWhoseHandlerSwitchesSkinningOffReturnsSafely
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &press);
     ASSERT_TRUE(QTest::qWaitFor([&] { return moves >= 3; }, kWaitMs));
-    QTest::qWait(200);
-    EXPECT_EQ(skinnerOf(f.window.get()), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skinnerOf(f.window.get()) == nullptr; }, kWaitMs));
     QMouseEvent release(QEvent::MouseButtonRelease, arrow, bar->mapToGlobal(arrow), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &release);
@@ -1105,6 +1107,200 @@ TEST_F(SkinLifeTest, WindowTheWindowSystemDoesNotMoveIsMovedAndSizedByTheKeys)
     EXPECT_EQ(form.geometry(), base.translated(16, 8).adjusted(0, 0, 0, 16));
 }
 
+// The system menu as the window system would give it for the window's kind
+// and state, item by item: an MDI child normal, maximised or minimised, and
+// the frame. Each item does what it says: "Suivant" activates the next
+// child, "Fermer" closes that child only.
+TEST_F(SkinLifeTest, SystemMenuFollowsTheWindowsKindAndState)
+{
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Lecteurs"));
+    main.menuBar()->addMenu(QStringLiteral("&Fichier"))->addAction(QStringLiteral("&Quitter"));
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    QList<QPointer<QMdiSubWindow>> children;
+    QList<QLineEdit*> edits;
+    for (int i = 0; i < 3; ++i) {
+        edits.append(new QLineEdit(QString::number(i)));
+        QMdiSubWindow* sub = area->addSubWindow(edits.last());
+        sub->setWindowTitle(QStringLiteral("Lecteur %1").arg(i + 1));
+        sub->setGeometry(20 + 40 * i, 20 + 40 * i, 260, 160);
+        children.append(sub);
+    }
+    TSkinnedForm* frame = showWithChild(main, children[0]);
+    ASSERT_NE(frame, nullptr);
+    frame = skinnerOf(&main);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(children.begin(), children.end(), [&](const auto& s) {
+                return skinnerOf(s) && skinnerOf(s)->state() == fsSkinned;
+            });
+        },
+        kWaitMs));
+    struct Item {
+        QString text; // without its accelerator
+        bool enabled;
+        QString shortcut;
+    };
+    const auto items = [](const QMenu* menu) {
+        QList<Item> list;
+        for (const QAction* a : menu->actions())
+            list.append({a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(QLatin1Char('&')),
+                         a->isEnabled(), a->shortcut().toString()});
+        return list;
+    };
+    const auto child = [](bool restore, bool move, bool minimize, bool maximize) {
+        return QList<Item>{{QStringLiteral("Restaurer"), restore, {}},
+                           {QStringLiteral("Déplacer"), move, {}},
+                           {QStringLiteral("Taille"), move, {}},
+                           {QStringLiteral("Réduire"), minimize, {}},
+                           {QStringLiteral("Agrandir"), maximize, {}},
+                           {QStringLiteral("-"), true, {}},
+                           {QStringLiteral("Fermer"), true, QStringLiteral("Ctrl+F4")},
+                           {QStringLiteral("-"), true, {}},
+                           {QStringLiteral("Suivant"), true, QStringLiteral("Ctrl+F6")}};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QMdiSubWindow*)> state;
+        bool frame; // the frame's menu by Alt+Space, else the child's by Alt+"-"
+        QList<Item> expected;
+    };
+    const Case cases[] = {
+        {"normal child", [](QMdiSubWindow* s) { s->showNormal(); }, false, child(false, true, true, true)},
+        {"maximised child", [](QMdiSubWindow* s) { s->showMaximized(); }, false,
+         child(true, false, true, false)},
+        {"minimised child", [](QMdiSubWindow* s) { s->showMinimized(); }, false,
+         child(true, false, false, true)},
+        {"frame",
+         [](QMdiSubWindow* s) { s->showNormal(); },
+         true,
+         {{QStringLiteral("Restaurer"), false, {}},
+          {QStringLiteral("Déplacer"), true, {}},
+          {QStringLiteral("Taille"), true, {}},
+          {QStringLiteral("Réduire"), true, {}},
+          {QStringLiteral("Agrandir"), true, {}},
+          {QStringLiteral("-"), true, {}},
+          {QStringLiteral("Fermer"), true, QStringLiteral("Alt+F4")}}},
+    };
+    QMdiSubWindow* sub = children[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->setActiveSubWindow(sub);
+        c.state(sub);
+        QApplication::processEvents();
+        area->setActiveSubWindow(sub);
+        QWidget* focus = sub->isMinimized() ? static_cast<QWidget*>(area) : edits[0];
+        focus->setFocus();
+        QWidget* opened = PopupOpenedBy(
+            [&] { QTest::keyClick(focus, c.frame ? Qt::Key_Space : Qt::Key_Minus, Qt::AltModifier); }, &main,
+            focus);
+        ASSERT_NE(opened, nullptr);
+        const TSkinnedForm* owner = c.frame ? frame : skinnerOf(sub);
+        ASSERT_EQ(opened, owner->systemMenu());
+        const QList<Item> shown = items(owner->systemMenu());
+        ASSERT_EQ(shown.size(), c.expected.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(c.expected[i].text.toStdString());
+            EXPECT_EQ(shown[i].text.toStdString(), c.expected[i].text.toStdString());
+            EXPECT_EQ(shown[i].enabled, c.expected[i].enabled);
+            EXPECT_EQ(shown[i].shortcut.toStdString(), c.expected[i].shortcut.toStdString());
+        }
+    }
+    sub->showNormal();
+    QApplication::processEvents();
+
+    // Chosen from the menu: "Suivant" activates the next child, "Fermer"
+    // closes the active child and nothing else.
+    const auto choose = [&](QMdiSubWindow* from, Qt::Key item) {
+        area->setActiveSubWindow(from);
+        QLineEdit* edit = edits[static_cast<int>(children.indexOf(from))];
+        edit->setFocus();
+        QApplication::setActiveWindow(&main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main && edit->hasFocus(); },
+                                    kWaitMs));
+        QTest::keyClick(edit, Qt::Key_Minus, Qt::AltModifier);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (menu = QApplication::activePopupWidget()) == skinnerOf(from)->systemMenu(); },
+            kWaitMs));
+        QTest::keyClick(menu, item);
+    };
+    QMdiSubWindow* first = children[0];
+    choose(first, Qt::Key_S);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return area->activeSubWindow() && area->activeSubWindow() != first; }, kWaitMs))
+        << "the next child is active";
+    const QPointer<QMdiSubWindow> next = area->activeSubWindow();
+    choose(next, Qt::Key_F);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next.isNull(); }, kWaitMs)) << "the child chosen from is closed";
+    EXPECT_EQ(std::count_if(children.begin(), children.end(), [](const auto& s) { return s.isNull(); }), 1);
+    EXPECT_TRUE(main.isVisible()) << "the frame stays";
+    EXPECT_EQ(area->subWindowList().size(), 2);
+
+    // Their keys, in the active child: Ctrl+F6 the next, Ctrl+F4 closes it.
+    const QPointer<QMdiSubWindow> from = area->activeSubWindow();
+    ASSERT_FALSE(from.isNull());
+    QLineEdit* edit = edits[static_cast<int>(children.indexOf(from))];
+    edit->setFocus();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == &main && edit->hasFocus(); }, kWaitMs));
+    QTest::keyClick(edit, Qt::Key_F6, Qt::ControlModifier);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return area->activeSubWindow() && area->activeSubWindow() != from; }, kWaitMs));
+    const QPointer<QMdiSubWindow> to = area->activeSubWindow();
+    QTest::keyClick(edits[static_cast<int>(children.indexOf(to))], Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return to.isNull(); }, kWaitMs));
+    EXPECT_FALSE(from.isNull());
+    EXPECT_EQ(edit->text(), QString::number(children.indexOf(from))) << "the edit took no key";
+}
+
+// A normal skinned MDI child holds its usable size as its minimum: a
+// minimum the program sets while it is skinned is kept above it, and
+// restore gives back the program's own.
+TEST_F(SkinLifeTest, MdiChildKeepsTheProgramsMinimumThroughTheUsableOne)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    QMdiSubWindow* sub = area->addSubWindow(new QLabel(QStringLiteral("lecteur")));
+    sub->setWindowTitle(QStringLiteral("Lecteur 1"));
+    sub->setMinimumSize(40, 30);
+    sub->setGeometry(20, 20, 300, 200);
+    TSkinnedForm* s = showWithChild(main, sub);
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        const char* name;
+        QSize own;  // the program's minimum
+        bool above; // above the usable size
+    };
+    for (const Case& c : {Case{"larger", QSize(320, 220), true}, Case{"smaller", QSize(10, 10), false}}) {
+        SCOPED_TRACE(c.name);
+        sub->setMinimumSize(c.own);
+        sub->resize(1, 1);
+        QApplication::processEvents();
+        if (c.above) {
+            EXPECT_EQ(sub->size(), c.own);
+        } else {
+            EXPECT_GT(sub->width(), c.own.width());
+            EXPECT_GE(sub->widget()->height(), sub->widget()->minimumSizeHint().height());
+        }
+        // Maximised and minimised, then normal again: still held.
+        sub->showMaximized();
+        sub->showMinimized();
+        sub->showNormal();
+        QApplication::processEvents();
+        sub->resize(1, 1);
+        QApplication::processEvents();
+        EXPECT_GE(sub->width(), c.own.width());
+        EXPECT_GE(sub->height(), c.own.height());
+        EXPECT_GE(sub->widget()->height(), sub->widget()->minimumSizeHint().height());
+    }
+    ASSERT_TRUE(skinningOff(*sub));
+    EXPECT_EQ(sub->minimumSize(), QSize(10, 10));
+}
+
 TEST_F(SkinLifeTest, SystemMenuShowsTheSkinsGlyphs)
 {
     QWidget form;
@@ -1172,18 +1368,6 @@ TEST_F(SkinLifeTest, PanelAndTrackbarKindsSetTransparent)
         manager_->UnskinAll();
         manager_->setActive(true);
     }
-}
-
-// Drags with the left button from a point of the widget by `drag`, through
-// the middle of the way.
-void mouseDrag(QWidget* w, QPoint at, QPoint drag)
-{
-    const QPoint globalEnd = w->mapToGlobal(at) + drag;
-    QTest::mousePress(w, Qt::LeftButton, {}, at);
-    QTest::mouseMove(w, at + drag / 2);
-    QTest::mouseMove(w, w->mapFromGlobal(globalEnd));
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(globalEnd));
-    QApplication::processEvents();
 }
 
 // Places a skinned MDI child at `from`, then drags its frame with the mouse
@@ -1298,7 +1482,14 @@ TEST_F(SkinLifeTest, MdiChildResizedByHandStaysWithinTheAreaAndUsable)
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(skinnerOf(plain), nullptr);
     plain->setGeometry(400, 300, 200, 120);
-    const QSize least = plain->minimumSizeHint();
+    // The least a normal skinned child declares: no smaller than the plain
+    // one's, its frame around its contents' least.
+    const QSize plainLeast = plain->minimumSizeHint();
+    const QSize least = sub->minimumSize();
+    ASSERT_GE(least.width(), plainLeast.width());
+    ASSERT_GE(least.height(), plainLeast.height());
+    ASSERT_GE(least.height(),
+              sub->widget()->minimumSizeHint().height() + s->borders().top + s->borders().bottom);
     const QRect base(120, 90, 260, 164);
     const QRect room = area->viewport()->rect();
     struct Case {

@@ -6,21 +6,33 @@
 #include "skin/skin_set.h"
 #include "skin/skinned_form.h"
 
+#include "mouse_drag.h"
 #include "rewritten_skin.h"
 #include "test_time.h"
 #include "x_display.h"
+#include "x_input.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
+#include <QSizeGrip>
+#include <QStatusBar>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +451,430 @@ TEST_F(SkinScreenTest, TransparentSideBordersShapeEveryNormalMdiChildOnScreen)
             EXPECT_EQ(magentaIn(onScreen(&f.main), part), 0) << "the corners are cut out";
         }
     }
+}
+
+// A real double click on a window's icon, its clicks 80 or 200 ms apart by
+// the X server's clock, closes that window only: an MDI child, or the frame.
+// Clicks further apart than the double-click time, a double click of the
+// right button on the caption and Alt+Space twice open the system menu and
+// close nothing.
+TEST_F(SkinScreenTest, DoubleClickOnAWindowsIconClosesThatWindowOnly)
+{
+    if (!XInputAvailable())
+        GTEST_SKIP() << "no X test input: " << XInputAbsence();
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    enum Target { Child, Frame };
+    enum How { IconClicks, RightClicks, AltSpace };
+    struct Case {
+        const char* name;
+        Target target;
+        How how;
+        unsigned long apartMs;
+        bool closes;
+    };
+    const unsigned long slow = static_cast<unsigned long>(interval) + 300;
+    const Case cases[] = {
+        {"child's icon, 80 ms", Child, IconClicks, 80, true},
+        {"child's icon, 200 ms", Child, IconClicks, 200, true},
+        {"frame's icon, 80 ms", Frame, IconClicks, 80, true},
+        {"frame's icon, 200 ms", Frame, IconClicks, 200, true},
+        {"child's icon, slower than a double click", Child, IconClicks, slow, false},
+        {"frame's icon, slower than a double click", Frame, IconClicks, slow, false},
+        {"frame's caption, right button", Frame, RightClicks, 80, false},
+        {"Alt+Space twice", Frame, AltSpace, 0, false},
+    };
+    // Counts the close requests a window takes.
+    struct Closes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Close ? 1 : 0;
+            return false;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        QPointer<QMdiSubWindow> child = f.children[1];
+        f.area->setActiveSubWindow(child);
+        child->widget()->setFocus();
+        QWidget* window = c.target == Child ? static_cast<QWidget*>(child) : &f.main;
+        Closes closes;
+        window->installEventFilter(&closes);
+        const TSkinnedForm* s = skinnerOf(window);
+        std::optional<QPoint> icon;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (icon = buttonAt(s, {caSysMenu, caIcon, caIconMenu}, false)).has_value();
+            },
+            kWaitMs));
+        const QPoint caption(window->width() / 2, s->borders().top / 2);
+        ASSERT_EQ(s->HitTest(caption), HTCAPTION);
+        XPointerTo(window->mapToGlobal(*icon));
+        switch (c.how) {
+        case IconClicks:
+            XClick(window->mapToGlobal(*icon), 1);
+            XClick(window->mapToGlobal(*icon), 1, c.apartMs);
+            break;
+        case RightClicks:
+            XClick(window->mapToGlobal(caption), 3);
+            XClick(window->mapToGlobal(caption), 3, c.apartMs);
+            break;
+        case AltSpace:
+            for (int i = 0; i < 2; ++i) {
+                QWidget* to =
+                    QApplication::activePopupWidget() ? QApplication::activePopupWidget() : child->widget();
+                QTest::keyClick(to, Qt::Key_Space, Qt::AltModifier);
+            }
+            break;
+        }
+        if (c.closes) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return c.target == Child ? child.isNull() : !f.main.isVisible(); }, kWaitMs))
+                << "the window is closed";
+            // The rest of the double click's events come by then.
+            QTest::qWait(interval);
+            EXPECT_EQ(closes.count, 1) << "asked to close once";
+        } else {
+            // Whatever the clicks would do has come by then.
+            QTest::qWait(interval + 200);
+            EXPECT_TRUE(f.main.isVisible());
+            EXPECT_FALSE(child.isNull());
+        }
+        for (const auto& other : f.children)
+            if (other != f.children[1])
+                EXPECT_FALSE(other.isNull()) << "the other children stay";
+        if (c.target == Child)
+            EXPECT_TRUE(f.main.isVisible()) << "the frame stays";
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kWaitMs));
+        XClick(QPoint(1200, 1000), 1); // away from the windows, once nothing is open
+        QApplication::processEvents();
+    }
+}
+
+// The same children in a skinned frame and in one left plain (Tag 99).
+struct TwinFrames {
+    MdiFrame skinned;
+    MdiFrame plain;
+    explicit TwinFrames(const std::function<QWidget*(int)>& content)
+    {
+        for (MdiFrame* f : {&skinned, &plain}) {
+            for (const auto& s : f->children)
+                delete s.data();
+            f->children.clear();
+            for (int i = 0; i < 3; ++i) {
+                QMdiSubWindow* s = f->area->addSubWindow(content(i));
+                s->setWindowTitle(QStringLiteral("Lecteur %1").arg(i + 1));
+                f->children.append(s);
+            }
+        }
+        plain.main.setProperty("Tag", 99);
+        for (const auto& s : plain.children)
+            s->setProperty("Tag", 99);
+        plain.main.move(760, 40);
+    }
+};
+
+// A child's contents: a label, a small form, a text editor.
+QWidget* childContent(int kind)
+{
+    switch (kind) {
+    case 0:
+        return new QLabel(QStringLiteral("Lecteur"));
+    case 1: {
+        auto* w = new QWidget;
+        auto* grid = new QGridLayout(w);
+        grid->addWidget(new QLabel(QStringLiteral("Adresse")), 0, 0);
+        grid->addWidget(new QLineEdit(QStringLiteral("10.0.0.1")), 0, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Port")), 1, 0);
+        grid->addWidget(new QLineEdit(QStringLiteral("1470")), 1, 1);
+        return w;
+    }
+    default:
+        return new QTextEdit(QStringLiteral("journal"));
+    }
+}
+
+// Every way the area sizes a child (cascade from normal, from maximised and
+// with a minimised child; tile; a new child; restore; a skin change) leaves
+// each normal child its frame, with its caption buttons inside it, and a
+// client as usable as the plain area's (no smaller, or for a tile no
+// smaller than its contents allow), painted on screen (but for a tile).
+TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
+{
+    QTemporaryDir dir;
+    const QString taller = dir.filePath(QStringLiteral("haut.skn"));
+    {
+        QFile file(taller);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rewrittenSkin([](const QString& name, QByteArray& bytes) {
+            if (name.compare(QStringLiteral("frametop.bmp"), Qt::CaseInsensitive) != 0)
+                return;
+            QImage top = QImage::fromData(bytes);
+            top = top.scaled(top.width(), top.height() + 16).convertToFormat(QImage::Format_RGB888);
+            bytes.clear();
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            top.save(&out, "BMP");
+        }));
+    }
+    using Act = std::function<void(MdiFrame&)>;
+    struct Case {
+        const char* name;
+        Act act;
+        bool likePlain; // compared with the plain area's client
+        bool reskin = false;
+    };
+    const Case cases[] = {
+        {"cascaded", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, true},
+        {"cascaded from maximised",
+         [](MdiFrame& f) {
+             f.children[1]->showMaximized();
+             f.area->cascadeSubWindows();
+         },
+         true},
+        {"cascaded with a minimised child",
+         [](MdiFrame& f) {
+             f.children[2]->showMinimized();
+             f.area->cascadeSubWindows();
+         },
+         true},
+        {"tiled", [](MdiFrame& f) { f.area->tileSubWindows(); }, false},
+        {"a new child",
+         [](MdiFrame& f) {
+             QMdiSubWindow* s = f.area->addSubWindow(childContent(1));
+             s->setWindowTitle(QStringLiteral("Lecteur 4"));
+             s->show();
+             f.children.append(s);
+         },
+         true},
+        {"cascaded, maximised and restored",
+         [](MdiFrame& f) {
+             f.area->cascadeSubWindows();
+             f.children[0]->showMaximized();
+             f.children[0]->showNormal();
+         },
+         true},
+        // The last: the skin stays changed.
+        {"cascaded, then a skin change", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwinFrames t(childContent);
+        ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
+        t.plain.main.show();
+        for (MdiFrame* f : {&t.skinned, &t.plain})
+            c.act(*f);
+        ASSERT_EQ(skinnerOf(&t.plain.main), nullptr);
+        if (c.reskin) {
+            set_->setSkinFile(taller);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const TSkinnedForm* s = skinnerOf(t.skinned.children[0]);
+                    return s && s->borders().top > 32 && s->state() == fsSkinned;
+                },
+                kWaitMs));
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::all_of(t.skinned.children.begin(), t.skinned.children.end(),
+                                   [&](const auto& s) { return skinned(s); });
+            },
+            kWaitMs));
+        QApplication::processEvents();
+        for (int i = 0; i < t.skinned.children.size(); ++i) {
+            QMdiSubWindow* s = t.skinned.children[i];
+            QMdiSubWindow* p = t.plain.children[i];
+            if (!s->isVisible() || s->isMinimized() || s->isMaximized())
+                continue;
+            SCOPED_TRACE(s->windowTitle().toStdString());
+            const TSkinnedForm* form = skinnerOf(s);
+            const QSize client = s->widget()->size();
+            const QSize least = s->widget()->minimumSizeHint();
+            EXPECT_GE(client.width(), least.width()) << "client " << client.width() << "x" << client.height();
+            EXPECT_GE(client.height(), least.height())
+                << "client " << client.width() << "x" << client.height();
+            if (c.likePlain) {
+                const QSize plain = p->widget()->size();
+                EXPECT_GE(client.width(), plain.width())
+                    << "plain " << plain.width() << "x" << plain.height();
+                EXPECT_GE(client.height(), plain.height())
+                    << "plain " << plain.width() << "x" << plain.height();
+            }
+            EXPECT_EQ(s->size(),
+                      client + QSize(form->borders().left + form->borders().right,
+                                     form->borders().top + form->borders().bottom + form->menuBarHeight()))
+                << "the frame around the client";
+            // What the area shows of it: a tile may reach past the area.
+            const QWidget* viewport = t.skinned.area->viewport();
+            const QRect seen(viewport->mapTo(&t.skinned.main, QPoint(0, 0)), viewport->size());
+            if (c.likePlain)
+                EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
+            for (const auto& b : form->captionButtons())
+                if (b->visible && !b->bitmap.isNull())
+                    EXPECT_TRUE(QRect(0, 0, s->width(), form->borders().top).contains(b->rect.toQRect()))
+                        << "caption button " << b->element->Action;
+        }
+    }
+}
+
+// A child's contents holding a kind of grip, which it gives back.
+struct GripKind {
+    const char* name;
+    std::function<QWidget*(QWidget**)> content;
+};
+
+// Every kind of grip a child can hold, dragged far in and far out: the
+// child stops at a usable size, its client no smaller than the plain area's
+// with the same drag, and within the area.
+TEST_F(SkinScreenTest, EveryKindOfGripInAChildStopsAtAUsableSize)
+{
+    const GripKind kinds[] = {
+        {"a status bar's own grip",
+         [](QWidget** grip) {
+             auto* w = new QWidget;
+             auto* box = new QVBoxLayout(w);
+             box->setContentsMargins(0, 0, 0, 0);
+             box->addWidget(new QLabel(QStringLiteral("Lecteur")));
+             auto* bar = new QStatusBar;
+             bar->showMessage(QStringLiteral("Prêt"));
+             box->addWidget(bar);
+             *grip = bar->findChild<QSizeGrip*>();
+             return w;
+         }},
+        {"a size grip",
+         [](QWidget** grip) {
+             auto* w = new QWidget;
+             auto* grid = new QGridLayout(w);
+             grid->setContentsMargins(0, 0, 0, 0);
+             grid->addWidget(new QLabel(QStringLiteral("Lecteur")), 0, 0);
+             *grip = new QSizeGrip(w);
+             grid->addWidget(*grip, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+             return w;
+         }},
+        {"a dialog's grip",
+         [](QWidget** grip) {
+             auto* d = new QDialog;
+             auto* box = new QVBoxLayout(d);
+             box->addWidget(new QLineEdit(QStringLiteral("Lecteur")));
+             d->setSizeGripEnabled(true);
+             *grip = d->findChild<QSizeGrip*>();
+             return d;
+         }},
+        {"a grip left plain by its tag",
+         [](QWidget** grip) {
+             auto* w = new QWidget;
+             auto* grid = new QGridLayout(w);
+             grid->setContentsMargins(0, 0, 0, 0);
+             grid->addWidget(new QLabel(QStringLiteral("Lecteur")), 0, 0);
+             *grip = new QSizeGrip(w);
+             (*grip)->setProperty("Tag", kDefaultDisableTag);
+             grid->addWidget(*grip, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+             return w;
+         }},
+    };
+    for (const GripKind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        QWidget* grips[2] = {};
+        int made = 0;
+        TwinFrames t([&](int i) -> QWidget* {
+            if (i != 0)
+                return new QLabel(QStringLiteral("autre"));
+            return k.content(&grips[made++]);
+        });
+        ASSERT_EQ(made, 2);
+        ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
+        t.plain.main.show();
+        QApplication::processEvents();
+        const QRect room = t.skinned.area->viewport()->rect();
+        for (const QPoint drag : {QPoint(-900, -700), QPoint(900, 700)}) {
+            SCOPED_TRACE(drag.x());
+            QSize plainClient;
+            for (int side = 0; side < 2; ++side) {
+                MdiFrame& f = side == 0 ? t.skinned : t.plain;
+                QMdiSubWindow* s = f.children[0];
+                s->setGeometry(60, 40, 320, 220);
+                QApplication::processEvents();
+                QWidget* grip = grips[side];
+                ASSERT_NE(grip, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return grip->isVisible(); }, kWaitMs)) << "the grip shows";
+                mouseDrag(grip, grip->rect().center(), drag);
+                if (side == 1) {
+                    plainClient = s->widget()->size();
+                    continue;
+                }
+                const QSize client = s->widget()->size();
+                EXPECT_TRUE(room.contains(s->geometry()))
+                    << s->geometry().right() << " " << s->geometry().bottom();
+                EXPECT_GE(client.width(), s->widget()->minimumSizeHint().width());
+                EXPECT_GE(client.height(), s->widget()->minimumSizeHint().height());
+            }
+            if (drag.x() < 0) {
+                const QSize client = t.skinned.children[0]->widget()->size();
+                EXPECT_GE(client.width(), plainClient.width());
+                EXPECT_GE(client.height(), plainClient.height());
+            }
+        }
+    }
+}
+
+// A child at its least width shows its title's start and an end ellipsis
+// before the right-hand buttons, on screen.
+TEST_F(SkinScreenTest, CaptionAtTheLeastWidthShowsItsEllipsis)
+{
+    MdiFrame f;
+    QMdiSubWindow* s = f.children[0];
+    s->setWindowTitle(QStringLiteral("Lecteur de badges du hall"));
+    ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+    f.area->setActiveSubWindow(s);
+    TSkinnedForm* form = skinnerOf(s);
+    s->setGeometry(40, 40, 300, 160);
+    QApplication::processEvents();
+    const QPoint edge(s->width() - 1, s->height() / 2);
+    ASSERT_EQ(form->HitTest(edge), HTRIGHT);
+    mouseDrag(s, edge, QPoint(-600, 0));
+    ASSERT_LT(s->width(), 300);
+    ASSERT_TRUE(screenShows(&f.main, f.partOf(s)));
+    // Where the text goes: after the text's start, before the first
+    // right-hand button.
+    int buttons = s->width();
+    for (const auto& b : form->captionButtons())
+        if (b->visible && !b->bitmap.isNull() && b->element->Align == 1)
+            buttons = std::min(buttons, b->rect.left);
+    const QRect text(QPoint(set_->model().Title.LeftWidth, 0), QPoint(buttons - 1, form->borders().top - 1));
+    ASSERT_GT(text.width(), 0);
+    const QImage shown = onScreen(&f.main).copy(text.translated(s->mapTo(&f.main, QPoint(0, 0))));
+    // The text's pixels, smoothed at their edges: near the title colour.
+    const QColor ink = platform::gdi::toQColor(set_->model().Colors[scTitleTextActive]);
+    int inked = 0;
+    int right = -1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                    std::abs(c.blue() - ink.blue()) <
+                96) {
+                ++inked;
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_GT(inked, 8) << "the title's first letter and the ellipsis show";
+    // It ends with the ellipsis: its last pixels are low dots, a few rows
+    // deep, not a letter's stem.
+    QSet<int> rows;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = std::max(0, right - 6); x <= right; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                    std::abs(c.blue() - ink.blue()) <
+                96)
+                rows.insert(y);
+        }
+    EXPECT_GE(rows.size(), 1);
+    EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
 }
 
 } // namespace

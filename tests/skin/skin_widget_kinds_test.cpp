@@ -247,7 +247,7 @@ TEST_F(SkinWidgetKindsTest, ToolButtonsWithoutAnIconShowTheirText)
 }
 
 // A size grip shows the face colour under its grip; a status bar's own grip
-// is left to the bar's skinner.
+// is drawn by the bar's skinner.
 TEST_F(SkinWidgetKindsTest, SizeGripsOnTheFaceColour)
 {
     QWidget form;
@@ -264,7 +264,10 @@ TEST_F(SkinWidgetKindsTest, SizeGripsOnTheFaceColour)
     bar.setSizeGripEnabled(true);
     auto* own = bar.findChild<QSizeGrip*>();
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(skin(own), nullptr);
+    // Its sizer bounds its drag (in an MDI child); the bar's skinner draws it.
+    const auto* sizer = qobject_cast<TSkinSizer*>(skin(own));
+    ASSERT_NE(sizer, nullptr);
+    EXPECT_FALSE(sizer->PaintsItself());
 }
 
 TEST_F(SkinWidgetKindsTest, CheckableGroupBoxKeepsItsCheck)

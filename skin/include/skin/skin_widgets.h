@@ -116,7 +116,8 @@ public:
 };
 
 // Size grips: the face colour, the grip drawn on it as the style draws it.
-// In an MDI child the form's sizing by hand runs the drag.
+// In an MDI child the form's sizing by hand runs the drag, a status bar's
+// own grip's too.
 class TSkinSizer : public TSkinPainted
 {
     Q_OBJECT
@@ -124,6 +125,8 @@ public:
     using TSkinPainted::TSkinPainted;
     bool BeforeMessage(QEvent* message) override;
     void DrawSkin(Canvas& dc, const Rect& rect) override;
+    // A status bar's own grip is drawn by the bar's skinner.
+    [[nodiscard]] bool PaintsItself() const override;
 };
 
 // Headers: Headerbar per section, frame 2 for the hot one. Watches the

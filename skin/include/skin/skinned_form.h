@@ -52,6 +52,8 @@ enum TSysCommand : int {
     SC_MOVE = 0xF010,
     SC_MINIMIZE = 0xF020,
     SC_MAXIMIZE = 0xF030,
+    SC_NEXTWINDOW = 0xF040,
+    SC_PREVWINDOW = 0xF050,
     SC_CLOSE = 0xF060,
     SC_KEYMENU = 0xF100,
     SC_RESTORE = 0xF120,
@@ -203,9 +205,9 @@ public:
     void BeginKeyTracking(int kind);
     void EndKeyTracking(bool keep);
     [[nodiscard]] int keyTracking() const { return keyTrack_; }
-    // The system menu of our own at a screen point; a second request within
-    // the double-click time closes the window.
-    void ShowSystemMenu(QPoint screen);
+    // The system menu of our own at a screen point; a second request from
+    // the window's icon within the double-click time closes the window.
+    void ShowSystemMenu(QPoint screen, bool fromIcon = false);
     // SC_KEYMENU with a blank (Alt+Space) or "-" (Alt+"-"): the system menu
     // at the client origin; a blank in an MDI child opens the frame's, and
     // "-" the active MDI child's. False when there is none to open.
@@ -225,6 +227,14 @@ private:
     void readStyle();
     void buildIcon();
     void buildSystemMenu();
+    // A press on the icon while the system menu is open.
+    bool systemMenuEvent(QEvent* event);
+    // The press (event time) is the second of a double click on the icon
+    // whose first opened the system menu; either way that first is spent.
+    bool iconDoubleClick(quint64 press);
+    void dropSystemMenu();
+    // The double click on the icon closes the window, once.
+    void closeFromIcon();
     void resizeForSkin();
     // A dialog widened for its caption stays as wide when it lays itself out.
     void keepWidened();
@@ -271,8 +281,17 @@ private:
     // The position a move by hand to `to` leaves, the window held at `held`
     // (window coordinates): an MDI child's held point stays in its area.
     [[nodiscard]] QPoint movedByHand(QPoint to, QPoint held) const;
-    // The least size a resize by hand leaves.
+    // The least size a resize by hand leaves: usable.
     [[nodiscard]] QSize leastSizeByHand() const;
+    // The least caption width that shows the title's start and ellipsis
+    // before the right-hand buttons.
+    [[nodiscard]] int captionRoom() const;
+    // An MDI child holds the least usable size as its minimum while normal,
+    // so that nothing sizes it smaller; restore gives back its own.
+    void holdLeastSize();
+    void releaseLeastSize();
+    // Sized by the area to its frameless hint: the frame goes around it.
+    void frameTheHint();
     // `from` resized along `edges` by `delta`, within the window's sizes
     // and, for an MDI child, within its area.
     [[nodiscard]] QRect sizedByHand(const QRect& from, Qt::Edges edges, QPoint delta) const;
@@ -334,7 +353,10 @@ private:
     QImage icon_;
     QTimer timer_;
     int hintTime_ = 0;
-    qint64 lastSysMenu_ = -1;
+    static constexpr quint64 kNoIconMenu = ~quint64(0);
+    quint64 lastIconMenu_ = kNoIconMenu; // the press that opened the menu from the icon
+    quint64 lastPress_ = 0;              // event time of the last press on the frame
+    quint64 iconClosedBy_ = kNoIconMenu; // the press of the double click that closed
     bool menuTracking_ = false;
     std::vector<TSkinControl*> controls_;
     // What the window had before skinning.
@@ -358,6 +380,10 @@ private:
     QPoint resizeStart_;
     QRect resizeGeometry_;
     QSize mdiLeast_; // an MDI child's least size in the area's own frame
+    bool leastHeld_ = false;
+    QSize ownMinimum_;  // the MDI child's own minimum, out of the skinner's hold
+    QSize heldMinimum_; // the minimum the skinner gave it last
+    bool heldUnminimized_ = false;
     // A move or a resize by the keys: where the window was, the edges the
     // arrows picked and how far they went.
     int keyTrack_ = ktNone;
