@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -415,7 +417,8 @@ TEST_F(Dispatcher, AFloodOfWaitingEventsStaysBounded)
 
 // Past the bound, only a frame the same as a waiting one is counted under
 // it: insertions of different cards each keep their own data, and past the
-// most entries what is dropped is said with its count.
+// most entries the oldest events make room for the newest, the drop said
+// with its count.
 TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
 {
     auto card = [](int i) {
@@ -424,6 +427,7 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
                          .replace(2, 1, QByteArray(1, char(i))),
                      0x90);
     };
+    // The removals wait first: they make room for the cards.
     const struct {
         int cards;
         qint64 dropped;
@@ -441,9 +445,8 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
         // A card already waiting comes again: counted under its own entry.
         queue(card(0));
         dispatcher.DispatchReplies();
-        const qint64 kept = c.cards - c.dropped;
-        ASSERT_EQ(host.inserted.size(), kept);
-        for (int i = 0; i < kept; ++i)
+        ASSERT_EQ(host.inserted.size(), c.cards);
+        for (int i = 0; i < c.cards; ++i)
             EXPECT_EQ(host.inserted[i], card(i));
         const QStringList drops = host.log.filter(QStringLiteral("file d'attente pleine"));
         if (c.dropped == 0) {
@@ -452,8 +455,49 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
             EXPECT_EQ(
                 drops,
                 QStringList{
-                    QStringLiteral("-file d'attente pleine : trames $16 ignorées (x %1)").arg(c.dropped)});
+                    QStringLiteral("-file d'attente pleine : trames $17 ignorées (x %1)").arg(c.dropped)});
         }
+    }
+}
+
+// A full queue makes room for a reply a command waits for by dropping the
+// oldest event; with no event waiting, that reply goes past the bound and a
+// reply nothing waits for is dropped. Each drop is said.
+TEST_F(Dispatcher, TheBoundDropsOnlyWhatNoCommandWaitsFor)
+{
+    const QByteArray awaited = reply(1, 0x11, QByteArray("JEAN"), 0x90);
+    auto page = [](int i) { return reply(1, 0x15, QByteArray(1, char(i)), 0x90); };
+    auto card = [](int i) { return reply(1, 0x16, QByteArray(3, char(i)), 0x90); };
+    const struct {
+        const char* name;
+        std::function<QByteArray(int)> waiting; // what fills the queue
+        bool awaited;
+        qsizetype size;      // entries once the frame came
+        const char* dropped; // the drop said
+    } cases[] = {
+        {"awaited, events waiting", card, true, WaitingReplies::kMostWaiting, "$16 ignorées (x 1)"},
+        {"not awaited, events waiting", card, false, WaitingReplies::kMostWaiting, "$16 ignorées (x 1)"},
+        {"awaited, replies waiting", page, true, WaitingReplies::kMostWaiting + 1, nullptr},
+        {"not awaited, replies waiting", page, false, WaitingReplies::kMostWaiting, "$11 ignorées (x 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.ReplyQueue.clear();
+        for (int i = 0; i < WaitingReplies::kMostWaiting; ++i)
+            state.ReplyQueue.append(c.waiting(i));
+        state.ReplyQueue.append(awaited, 1, c.awaited);
+        EXPECT_EQ(state.ReplyQueue.size(), c.size);
+        const bool kept = state.ReplyQueue[state.ReplyQueue.size() - 1] == awaited;
+        EXPECT_EQ(kept, c.awaited || c.waiting(0) == card(0));
+        // The oldest event made room, not a newer one.
+        if (c.waiting(0) == card(0))
+            EXPECT_EQ(state.ReplyQueue[0], card(1));
+        const QStringList drops = state.ReplyQueue.takeDropLines();
+        if (c.dropped)
+            EXPECT_EQ(drops, QStringList{QStringLiteral("-file d'attente pleine : trames ") +
+                                         QString::fromUtf8(c.dropped)});
+        else
+            EXPECT_TRUE(drops.isEmpty());
     }
 }
 

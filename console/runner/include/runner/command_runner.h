@@ -195,7 +195,10 @@ private:
         bool counterMoved = false; // it did not take the value after the command's
         std::optional<quint16> securedUnder;
         qint32 status = 0;
+        QByteArray reply; // as queued: unescaped, in clear
         [[nodiscard]] bool wentThrough() const { return taken && good && queued && !counterMoved; }
+        // Its data: a command's result never holds an earlier reply's.
+        [[nodiscard]] QByteArray data() const { return queued ? ReplyDispatcher::Data(reply) : QByteArray(); }
     };
     // The wait of one command for its reply. A command sent from inside
     // another one's wait (a timer, a nested handler) has a wait of its own:
