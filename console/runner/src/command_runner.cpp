@@ -192,7 +192,8 @@ void CommandRunner::frameChecked(const ReplyFrame& frame)
 
 void CommandRunner::resumeReplyTimeout()
 {
-    if (!wait_)
+    // One still connecting gets its time-out once written.
+    if (!wait_ || wait_->connecting)
         return;
     // Its time-out, its next look behind the bytes its link holds, or its
     // last full time-out once they are through.
@@ -348,15 +349,31 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
     if (link == kLinkIp) {
         const QString address = settings_.readerIp;
         if (!out->isOpen()) {
-            if (!ConnectTcpReader(address)) {
+            // The connection may take longer than the reply time-out: the
+            // time-out and the round trip count from the write, and no
+            // time-out comes while it connects.
+            const bool timing = replyTimeoutRunning();
+            const qint64 started = tickMs();
+            Wait* const waiting = wait_;
+            stopReplyTimeout();
+            if (waiting)
+                waiting->connecting = true;
+            const bool connected = ConnectTcpReader(address);
+            if (waiting)
+                waiting->connecting = false;
+            if (!connected) {
+                // Nothing written: the wait ends by what was left of its time-out.
+                if (timing)
+                    replyTimeout_.start(
+                        static_cast<int>(std::max<qint64>(1, timeoutMs_ - (tickMs() - started))));
                 log(QStringLiteral("ip non connecté ") + address);
                 return false;
             }
-            // The connection may take longer than the reply time-out: the
-            // time-out and the round trip count from the write.
-            if (replyTimeoutRunning())
-                restartReplyTimeout();
             sendTime_ = tickMs();
+            if (waiting)
+                waiting->sendTime = sendTime_;
+            if (timing)
+                restartReplyTimeout();
         }
         if (out->write(wire) < 1) {
             log(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));

@@ -212,6 +212,7 @@ private:
         bool ownSession = false;         // a server reader's session of its own
         bool done = false;
         bool timedOut = false;
+        bool connecting = false; // its TCP link is being connected: not written yet
         qint64 sendTime = 0;
         // The link its reply is awaited on, and the receive routine's count
         // of bytes looked at when its time-out began to wait on for the bytes
