@@ -17,6 +17,26 @@
 
 #include <QRadioButton>
 
+namespace
+{
+
+// The events the cards area reacts to: an insertion, a removal, a barcode.
+bool IsCardEvent(const QByteArray& frame)
+{
+    const quint8 ins = ReplyDispatcher::Ins(frame);
+    return ins == 0x16 || ins == 0x17 || ins == 0x1B;
+}
+
+bool HoldsCardEventOf(const WaitingReplies& waiting, quint8 reader)
+{
+    for (qsizetype i = 0; i < waiting.size(); ++i)
+        if (IsCardEvent(waiting[i]) && ReplyDispatcher::Reader(waiting[i]) == reader)
+            return true;
+    return false;
+}
+
+} // namespace
+
 DispatchHost::DispatchHost(const AreaContext& context, const Areas& areas) : ctx_(context), areas_(areas)
 {
     connect(&ctx_.runner, &CommandRunner::repliesWaiting, this, &DispatchHost::dispatchAtCommandEnd);
@@ -27,6 +47,8 @@ void DispatchHost::DispatchReplies()
     ++depth_;
     ReplyDispatcher(ctx_.session, *this).DispatchReplies();
     --depth_;
+    if (depth_ == 0)
+        saySkippedReactions();
 }
 
 void DispatchHost::dispatchAtCommandEnd()
@@ -206,14 +228,29 @@ void DispatchHost::cardEvent(const QByteArray& reply, qint64 count)
 }
 void DispatchHost::handleCardEvent(const QByteArray& reply, qint64 count)
 {
+    // A reaction is for the card in front of the reader now: an event of
+    // the same reader that came after this one (still waiting) replaces it.
+    const quint8 reader = ReplyDispatcher::Reader(reply);
+    const bool react = !HoldsCardEventOf(held_, reader) && !HoldsCardEventOf(ctx_.session.ReplyQueue, reader);
     cards::CardsController& cards = areas_.cards;
     const quint8 ins = ReplyDispatcher::Ins(reply);
     if (ins == 0x16)
-        cards.cardInserted(reply, count);
+        cards.cardInserted(reply, count, react);
     else if (ins == 0x17)
         cards.cardRemoved(reply, count);
     else
-        cards.barcodeRead(reply, count);
+        cards.barcodeRead(reply, count, react);
+    if (!react && ins != 0x17)
+        skipped_[reader] += count;
+}
+void DispatchHost::saySkippedReactions()
+{
+    for (const auto& [reader, count] : skipped_)
+        logDebug(
+            QStringLiteral("-sans réaction : carte du lecteur %1 suivie d'un événement plus récent (x %2)")
+                .arg(reader)
+                .arg(count));
+    skipped_.clear();
 }
 void DispatchHost::runHeldCardEvents()
 {
@@ -226,6 +263,7 @@ void DispatchHost::runHeldCardEvents()
         const WaitingReplies::Entry event = held_.takeFirstEntry();
         handleCardEvent(event.frame, event.count);
     }
+    saySkippedReactions();
     runningHeld_ = false;
 }
 void DispatchHost::testsEnded()

@@ -15,6 +15,8 @@
 #include <QPair>
 #include <QString>
 
+#include <map>
+
 class ReaderListController;
 class VersionConfigController;
 
@@ -97,8 +99,12 @@ private:
     // A flood of them is held as a bounded number of entries, each counting
     // the events it stands for.
     void cardEvent(const QByteArray& reply, qint64 count);
+    // Handles one; it reacts (strike, screen text, reads...) only when no
+    // newer card event of its reader waits.
     void handleCardEvent(const QByteArray& reply, qint64 count);
     void runHeldCardEvents();
+    // Logs the cards shown without reaction since the last call, by reader.
+    void saySkippedReactions();
 
     AreaContext ctx_;
     Areas areas_;
@@ -106,4 +112,5 @@ private:
     bool atCommandEnd_ = false; // the dispatch at a command's end runs
     bool runningHeld_ = false;
     WaitingReplies held_;
+    std::map<quint8, qint64> skipped_; // cards shown without reaction, by reader
 };
