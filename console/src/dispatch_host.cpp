@@ -20,11 +20,12 @@
 namespace
 {
 
-// The events the cards area reacts to: an insertion, a removal, a barcode.
+// The events reacted to: an insertion, a removal, a barcode, a Bluetooth
+// identifier.
 bool IsCardEvent(const QByteArray& frame)
 {
     const quint8 ins = ReplyDispatcher::Ins(frame);
-    return ins == 0x16 || ins == 0x17 || ins == 0x1B;
+    return ins == 0x16 || ins == 0x17 || ins == 0x1B || ins == 0x1C;
 }
 
 bool HoldsCardEventOf(const WaitingReplies& waiting, quint8 reader)
@@ -217,6 +218,10 @@ void DispatchHost::barcodeRead(const QByteArray& r, qint64 count)
 {
     cardEvent(r, count);
 }
+void DispatchHost::bluetoothIdentified(const QByteArray& r, qint64 count)
+{
+    cardEvent(r, count);
+}
 void DispatchHost::cardEvent(const QByteArray& reply, qint64 count)
 {
     if (atCommandEnd_ || ctx_.runner.busy() || !held_.isEmpty()) {
@@ -234,22 +239,25 @@ void DispatchHost::handleCardEvent(const QByteArray& reply, qint64 count)
     const bool react = !HoldsCardEventOf(held_, reader) && !HoldsCardEventOf(ctx_.session.ReplyQueue, reader);
     cards::CardsController& cards = areas_.cards;
     const quint8 ins = ReplyDispatcher::Ins(reply);
-    if (ins == 0x16)
+    if (ins == 0x16) {
         cards.cardInserted(reply, count, react);
-    else if (ins == 0x17)
+    } else if (ins == 0x17) {
         cards.cardRemoved(reply, count);
-    else
+    } else if (ins == 0x1B) {
         cards.barcodeRead(reply, count, react);
+    } else if (const int option = strikeOption(); react && (option == 1 || option == 2)) {
+        sendCommand(readerNumberField(), QStringLiteral("34"), QString::number(option - 1),
+                    QStringLiteral("1"), QStringLiteral("0"));
+    }
     if (!react && ins != 0x17)
         skipped_[reader] += count;
 }
 void DispatchHost::saySkippedReactions()
 {
     for (const auto& [reader, count] : skipped_)
-        logDebug(
-            QStringLiteral("-sans réaction : carte du lecteur %1 suivie d'un événement plus récent (x %2)")
-                .arg(reader)
-                .arg(count));
+        logDebug(QStringLiteral("-sans réaction : événement du lecteur %1 suivi d'un plus récent (x %2)")
+                     .arg(reader)
+                     .arg(count));
     skipped_.clear();
 }
 void DispatchHost::runHeldCardEvents()

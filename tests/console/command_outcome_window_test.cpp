@@ -570,35 +570,42 @@ TEST_F(CommandOutcome, PointsCorrectionDueDuringACommandRunsAfterIt)
 // "Num Casier" and "Verification indices" on, the console shows each but
 // reacts once, to the newest, the card in front of the reader now: the
 // reader takes what one card alone makes the console send. With a removal
-// last, no card is there any more and nothing is sent for them.
+// last, no card is there any more and nothing is sent for them. Twenty
+// Bluetooth identifiers with "ok" get one strike the same way.
 TEST_F(CommandOutcome, CardsBehindACommandGetOneReactionForTheNewest)
 {
     synchronise();
     Ui::TfPrincipale& f = w->form();
-    cards::SetRadioIndex(f.rgGache, 3);
     f.cbCasier->setChecked(true);
     f.cbChkInd->setChecked(true);
-    // What one card alone makes the console send.
-    reader->engine().clearLog();
-    (void)channel.execute(QStringLiteral("insert 1 90"));
-    settle();
-    const QStringList one = readersim::TakenCommands(reader->engine().log());
-    ASSERT_EQ(taken(hex("34")), 1) << readerLog().toStdString();
-    ASSERT_EQ(taken(hex("11")), 2) << readerLog().toStdString();
-
     const struct {
         const char* name;
+        int option; // rgGache
+        const char* event;
         bool removalLast;
-    } cases[] = {{"twenty cards", false}, {"twenty cards, then a removal", true}};
+        const char* shown; // the line each event shows
+    } cases[] = {
+        {"twenty cards", 3, "insert 1 90", false, "insertion carte ("},
+        {"twenty cards, then a removal", 3, "insert 1 90", true, "insertion carte ("},
+        {"twenty Bluetooth identifiers", 1, "event 1 1C a1a2a3a4a5a6", false, "<bluetooth, mac: "},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        cards::SetRadioIndex(f.rgGache, c.option);
+        // What one event alone makes the console send.
+        reader->engine().clearLog();
+        (void)channel.execute(QString::fromLatin1(c.event));
+        settle();
+        const QStringList one = readersim::TakenCommands(reader->engine().log());
+        ASSERT_EQ(taken(hex("34")), 1) << readerLog().toStdString();
+
         clearMemos();
         reader->engine().clearLog();
         reader->engine().silenceNext(1);
         w->runner().setReplyTimeout(1500);
         QTimer::singleShot(100, w, [&] {
             for (int i = 0; i < 20; ++i)
-                (void)channel.execute(QStringLiteral("insert 1 90"));
+                (void)channel.execute(QString::fromLatin1(c.event));
             if (c.removalLast)
                 (void)channel.execute(QStringLiteral("remove 1"));
         });
@@ -611,11 +618,14 @@ TEST_F(CommandOutcome, CardsBehindACommandGetOneReactionForTheNewest)
         EXPECT_TRUE(after.takeFirst().startsWith(QLatin1String("15")));
         EXPECT_EQ(after, c.removalLast ? QStringList{} : one) << readerLog().toStdString();
         const QString skipped =
-            QStringLiteral("-sans réaction : carte du lecteur 1 suivie d'un événement plus récent (x %1)")
+            QStringLiteral("-sans réaction : événement du lecteur 1 suivi d'un plus récent (x %1)")
                 .arg(c.removalLast ? 20 : 19);
         EXPECT_TRUE(debug().contains(skipped)) << debug().right(3000).toStdString();
-        // Each card was shown all the same.
-        EXPECT_EQ(mainMemo().count(QStringLiteral("insertion carte (")), 20);
+        // Each was shown all the same.
+        EXPECT_EQ(mainMemo().count(QString::fromUtf8(c.shown)), 20);
+        if (c.removalLast)
+            (void)channel.execute(QStringLiteral("insert 1 90"));
+        settle();
     }
 }
 

@@ -41,7 +41,6 @@ public:
     int readerField = 1;
     int link = -1;
     int readerNumber = 1;
-    int strike = 0;
     int resynchTimer = 0;
     std::function<void()> onSend;
 
@@ -69,7 +68,6 @@ public:
     int currentLink() const override { return link; }
     int currentReaderNumber() const override { return readerNumber; }
     QString tcpAddress() const override { return QStringLiteral("10.77.0.5"); }
-    int strikeOption() const override { return strike; }
     void setFmiChecked(bool on) override { fmi = on; }
     void setResynchroAuto(bool on) override { resynchro = on; }
     bool versionAuto() const override { return versionAutoOn; }
@@ -100,6 +98,12 @@ public:
     QList<QByteArray> inserted; // the insertions handed on
     void cardRemoved(const QByteArray&, qint64 count) override { event(QStringLiteral("removed"), count); }
     void barcodeRead(const QByteArray&, qint64 count) override { event(QStringLiteral("barcode"), count); }
+    void bluetoothIdentified(const QByteArray&, qint64 count) override
+    {
+        event(QStringLiteral("bluetooth"), count);
+        if (onSend)
+            onSend();
+    }
     void event(const QString& name, qint64 count)
     {
         calls << name;
@@ -331,7 +335,6 @@ TEST_F(Dispatcher, ListingCheckConfirmsAndSynchronises)
 
 TEST_F(Dispatcher, EventsAndUnknownInstructions)
 {
-    host.strike = 2;
     host.readerField = 5;
     queue(reply(5, 0x18, QByteArray::fromHex("0300"), 0x90));
     queue(reply(5, 0x1C, QByteArray::fromHex("a1b2"), 0x90));
@@ -341,7 +344,7 @@ TEST_F(Dispatcher, EventsAndUnknownInstructions)
     EXPECT_EQ(host.status, (QStringList{"FMI sens 1 :3x", "<bluetooth, mac: :A1:B2"}));
     EXPECT_EQ(host.log, (QStringList{"-fmi sens 1 :3x", "<bluetooth, mac: :A1:B2",
                                      "-**** Données non gérées. ****   INS = $99", "carte encodée ($91)"}));
-    EXPECT_EQ(host.calls, QStringList{"send:5 34 1 1 0"});
+    EXPECT_EQ(host.calls, QStringList{"bluetooth"});
 }
 
 TEST_F(Dispatcher, SuspendedDispatchDoesNothingOnce)
@@ -357,8 +360,7 @@ TEST_F(Dispatcher, SuspendedDispatchDoesNothingOnce)
 
 TEST_F(Dispatcher, NestedDispatchNeverSeesAnItemTwice)
 {
-    // the strike command sent for a Bluetooth event dispatches again while it waits
-    host.strike = 1;
+    // the Bluetooth event's handling (its strike) dispatches again while it waits
     int nested = 0;
     host.onSend = [&] {
         ++nested;

@@ -133,10 +133,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint6
         const QString line = QStringLiteral("<bluetooth, mac: ") + BytesToColonHex(data) + repeated(count);
         host_.logDebug(line);
         host_.showStatus(line);
-        const int option = host_.strikeOption();
-        if (option == 1 || option == 2)
-            host_.sendCommand(host_.readerNumberField(), QStringLiteral("34"), QString::number(option - 1),
-                              QStringLiteral("1"), QStringLiteral("0"));
+        host_.bluetoothIdentified(item, count);
         return Next::Continue;
     }
     case Instruction::EncodeCard:
