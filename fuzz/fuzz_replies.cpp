@@ -51,7 +51,6 @@ public:
     [[nodiscard]] int currentLink() const override { return static_cast<int>(bit(4) % 6) - 2; }
     [[nodiscard]] int currentReaderNumber() const override { return bit(5); }
     [[nodiscard]] QString tcpAddress() const override { return QStringLiteral("10.0.0.5"); }
-    [[nodiscard]] int strikeOption() const override { return bit(6) % 4; }
     void setFmiChecked(bool) override {}
     void setResynchroAuto(bool) override {}
     [[nodiscard]] bool versionAuto() const override { return bit(1) & 4; }
@@ -64,6 +63,7 @@ public:
     void cardInserted(const QByteArray&, qint64) override {}
     void cardRemoved(const QByteArray&, qint64) override {}
     void barcodeRead(const QByteArray&, qint64) override {}
+    void bluetoothIdentified(const QByteArray&, qint64) override {}
     void testsEnded() override {}
     void testCompare(const QByteArray&) override {}
     void testWriteAcknowledged() override {}

@@ -127,7 +127,7 @@ void ConsoleMediator::analyseInfoPage(quint8 page, const QByteArray& data)
 {
     session_.lastData = data;
     if (areas.versionConfig)
-        areas.versionConfig->AnalyseInfoPage(page, true);
+        areas.versionConfig->AnalyseInfoPage(page, true, data);
 }
 
 QStringList ConsoleMediator::broadcastAddresses()

@@ -17,6 +17,27 @@
 
 #include <QRadioButton>
 
+namespace
+{
+
+// The events reacted to: an insertion, a removal, a barcode, a Bluetooth
+// identifier.
+bool IsCardEvent(const QByteArray& frame)
+{
+    const quint8 ins = ReplyDispatcher::Ins(frame);
+    return ins == 0x16 || ins == 0x17 || ins == 0x1B || ins == 0x1C;
+}
+
+bool HoldsCardEventOf(const WaitingReplies& waiting, quint8 reader)
+{
+    for (qsizetype i = 0; i < waiting.size(); ++i)
+        if (IsCardEvent(waiting[i]) && ReplyDispatcher::Reader(waiting[i]) == reader)
+            return true;
+    return false;
+}
+
+} // namespace
+
 DispatchHost::DispatchHost(const AreaContext& context, const Areas& areas) : ctx_(context), areas_(areas)
 {
     connect(&ctx_.runner, &CommandRunner::repliesWaiting, this, &DispatchHost::dispatchAtCommandEnd);
@@ -27,6 +48,8 @@ void DispatchHost::DispatchReplies()
     ++depth_;
     ReplyDispatcher(ctx_.session, *this).DispatchReplies();
     --depth_;
+    if (depth_ == 0)
+        saySkippedReactions();
 }
 
 void DispatchHost::dispatchAtCommandEnd()
@@ -195,6 +218,10 @@ void DispatchHost::barcodeRead(const QByteArray& r, qint64 count)
 {
     cardEvent(r, count);
 }
+void DispatchHost::bluetoothIdentified(const QByteArray& r, qint64 count)
+{
+    cardEvent(r, count);
+}
 void DispatchHost::cardEvent(const QByteArray& reply, qint64 count)
 {
     if (atCommandEnd_ || ctx_.runner.busy() || !held_.isEmpty()) {
@@ -206,14 +233,32 @@ void DispatchHost::cardEvent(const QByteArray& reply, qint64 count)
 }
 void DispatchHost::handleCardEvent(const QByteArray& reply, qint64 count)
 {
+    // A reaction is for the card in front of the reader now: an event of
+    // the same reader that came after this one (still waiting) replaces it.
+    const quint8 reader = ReplyDispatcher::Reader(reply);
+    const bool react = !HoldsCardEventOf(held_, reader) && !HoldsCardEventOf(ctx_.session.ReplyQueue, reader);
     cards::CardsController& cards = areas_.cards;
     const quint8 ins = ReplyDispatcher::Ins(reply);
-    if (ins == 0x16)
-        cards.cardInserted(reply, count);
-    else if (ins == 0x17)
+    if (ins == 0x16) {
+        cards.cardInserted(reply, count, react);
+    } else if (ins == 0x17) {
         cards.cardRemoved(reply, count);
-    else
-        cards.barcodeRead(reply, count);
+    } else if (ins == 0x1B) {
+        cards.barcodeRead(reply, count, react);
+    } else if (const int option = strikeOption(); react && (option == 1 || option == 2)) {
+        sendCommand(readerNumberField(), QStringLiteral("34"), QString::number(option - 1),
+                    QStringLiteral("1"), QStringLiteral("0"));
+    }
+    if (!react && ins != 0x17)
+        skipped_[reader] += count;
+}
+void DispatchHost::saySkippedReactions()
+{
+    for (const auto& [reader, count] : skipped_)
+        logDebug(QStringLiteral("-sans réaction : événement du lecteur %1 suivi d'un plus récent (x %2)")
+                     .arg(reader)
+                     .arg(count));
+    skipped_.clear();
 }
 void DispatchHost::runHeldCardEvents()
 {
@@ -226,6 +271,7 @@ void DispatchHost::runHeldCardEvents()
         const WaitingReplies::Entry event = held_.takeFirstEntry();
         handleCardEvent(event.frame, event.count);
     }
+    saySkippedReactions();
     runningHeld_ = false;
 }
 void DispatchHost::testsEnded()

@@ -15,6 +15,8 @@
 #include <QPair>
 #include <QString>
 
+#include <map>
+
 class ReaderListController;
 class VersionConfigController;
 
@@ -67,7 +69,6 @@ public:
     [[nodiscard]] int currentLink() const override;
     [[nodiscard]] int currentReaderNumber() const override;
     [[nodiscard]] QString tcpAddress() const override;
-    [[nodiscard]] int strikeOption() const override;
     void setFmiChecked(bool on) override;
     void setResynchroAuto(bool on) override;
     [[nodiscard]] bool versionAuto() const override;
@@ -79,6 +80,7 @@ public:
     void cardInserted(const QByteArray& reply, qint64 count) override;
     void cardRemoved(const QByteArray& reply, qint64 count) override;
     void barcodeRead(const QByteArray& reply, qint64 count) override;
+    void bluetoothIdentified(const QByteArray& reply, qint64 count) override;
     void testsEnded() override;
     void testCompare(const QByteArray& data) override;
     void testWriteAcknowledged() override;
@@ -91,14 +93,20 @@ signals:
 private:
     // The dispatch at a command's end (its caller reads the outcome after it).
     void dispatchAtCommandEnd();
-    // Card events that come at a command's end or while a command waits are
+    // Card events (and Bluetooth identifiers) that come at a command's end or while a command waits are
     // held; the idle routine runs them in order once nothing waits, so that
     // their commands never slip in between another command and its outcome.
     // A flood of them is held as a bounded number of entries, each counting
     // the events it stands for.
     void cardEvent(const QByteArray& reply, qint64 count);
+    // Handles one; it reacts (strike, screen text, reads...) only when no
+    // newer card event of its reader waits.
     void handleCardEvent(const QByteArray& reply, qint64 count);
+    // The strike option (rgGache item index; -1 none).
+    [[nodiscard]] int strikeOption() const;
     void runHeldCardEvents();
+    // Logs the cards shown without reaction since the last call, by reader.
+    void saySkippedReactions();
 
     AreaContext ctx_;
     Areas areas_;
@@ -106,4 +114,5 @@ private:
     bool atCommandEnd_ = false; // the dispatch at a command's end runs
     bool runningHeld_ = false;
     WaitingReplies held_;
+    std::map<quint8, qint64> skipped_; // cards shown without reaction, by reader
 };

@@ -96,8 +96,27 @@ ModuleArea::ModuleArea(const AreaContext& context, ReplyFollowUp& replies)
                      &module::ModuleSetupController::showTelnetSession);
     QObject::connect(&dm.telnet(), &TelnetSession::newReaderAddressDue, c,
                      &module::ModuleSetupController::applyNewReaderAddress);
-    QObject::connect(&dm.telnet(), &TelnetSession::xportRebootWaited, c,
-                     &module::ModuleSetupController::rebootXportWaiting);
+    // The reboot wait closes and opens the reader's link again: never inside
+    // a command's wait (its reply would be lost), but once it has ended.
+    CommandRunner& runner = context.runner;
+    QObject::connect(&dm.telnet(), &TelnetSession::xportRebootWaited, c, [this, &runner] {
+        rebootWaitDue_ = true;
+        if (!runner.busy())
+            runDueRebootWait(runner);
+    });
+    QObject::connect(&runner, &CommandRunner::commandEnded, c, [this, c, &runner] {
+        if (rebootWaitDue_)
+            QMetaObject::invokeMethod(
+                c, [this, &runner] { runDueRebootWait(runner); }, Qt::QueuedConnection);
+    });
+}
+
+void ModuleArea::runDueRebootWait(const CommandRunner& runner)
+{
+    if (!rebootWaitDue_ || runner.busy())
+        return;
+    rebootWaitDue_ = false;
+    setup_->rebootXportWaiting();
 }
 
 ModuleArea::~ModuleArea()

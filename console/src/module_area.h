@@ -7,6 +7,7 @@
 #include <memory>
 
 struct AreaContext;
+class CommandRunner;
 class ConsoleMediator;
 class ModuleTunnel;
 class ReplyFollowUp;
@@ -46,6 +47,8 @@ public:
 private:
     class TunnelHost;
     class TcpLink;
+    // The module's reboot wait, once it is due and no command is in flight.
+    void runDueRebootWait(const CommandRunner& runner);
 
     Ui::TfPrincipale& forms_;
     WindowPort& port_;
@@ -56,4 +59,5 @@ private:
     std::unique_ptr<ModuleTunnel> tunnel_;
     std::unique_ptr<module::ModuleSetupController> setup_;
     std::unique_ptr<module::UdpClientController> udpClient_;
+    bool rebootWaitDue_ = false;
 };

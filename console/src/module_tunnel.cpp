@@ -103,9 +103,12 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
     return runner_.tunnelResult(true, elapsed.elapsed());
 }
 
-bool ModuleTunnel::SendCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
-                               const QString& p2, const QString& p3, const QString& data)
+pages::CommandResult ModuleTunnel::Command(const QString& reader, bool noData, const QString& ins,
+                                           const QString& p1, const QString& p2, const QString& p3,
+                                           const QString& data)
 {
+    pages::CommandResult notWritten;
+    notWritten.writeFailed = true;
     UdpCommandTexts texts;
     texts.reader = reader;
     texts.ins = ins;
@@ -116,11 +119,11 @@ bool ModuleTunnel::SendCommand(const QString& reader, bool noData, const QString
     texts.data = data;
     const std::optional<QByteArray> frame = UdpCommandFrame(texts);
     if (!frame)
-        return false;
+        return notWritten;
     const std::optional<QByteArray> to = mac();
     if (!to)
-        return false;
-    return SendFrame(*to + *frame).ok;
+        return notWritten;
+    return SendFrame(*to + *frame);
 }
 
 pages::CommandResult ModuleTunnel::SendFrameText(const QString& text)

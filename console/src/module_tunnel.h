@@ -65,7 +65,13 @@ public:
     // A command from the command fields' texts to the module of eMac; true
     // when its reply was judged good. data: colon hex, unused with noData.
     bool SendCommand(const QString& reader, bool noData, const QString& ins, const QString& p1,
-                     const QString& p2, const QString& p3, const QString& data);
+                     const QString& p2, const QString& p3, const QString& data)
+    {
+        return Command(reader, noData, ins, p1, p2, p3, data).ok;
+    }
+    // The same, with its outcome (no frame, or no MAC: not written).
+    pages::CommandResult Command(const QString& reader, bool noData, const QString& ins, const QString& p1,
+                                 const QString& p2, const QString& p3, const QString& data);
     // A frame text such as ":E0:00:00:00" to the reader of eNumLect (0 for a listing).
     pages::CommandResult SendFrameText(const QString& text);
     // connection null: the server's last connection; data as SendCommand's.

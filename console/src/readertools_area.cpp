@@ -41,14 +41,12 @@ pages::CommandResult ReaderToolsArea::TunnelSender::send(const pages::OperationS
     if (!noData)
         debug_.eData->setText(c.dataText());
     const QString reader = QString::number(c.reader ? *c.reader : port_.readerNumber());
-    pages::CommandResult result;
     QElapsedTimer clock;
     clock.start();
-    result.ok = tunnel_.SendCommand(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2),
-                                    QString::number(c.p3), c.dataText());
+    // Its data is its own reply's.
+    pages::CommandResult result = tunnel_.Command(reader, noData, hex2(c.ins), hex2(c.p1), hex2(c.p2),
+                                                  QString::number(c.p3), c.dataText());
     result.elapsedMs = clock.elapsed();
-    if (result.ok)
-        result.data = session_.LastData;
     return result;
 }
 
@@ -56,7 +54,7 @@ ReaderToolsArea::ReaderToolsArea(const AreaContext& context, ModuleTunnel& modul
                                  LongRunHost& longRun)
     : prompter(std::make_unique<WindowPrompter>(context.prompter)),
       servers(context.module, moduleTunnel, context.port),
-      tunnel(moduleTunnel, context.port, context.session, context.forms.debug()), console_(context.actions),
+      tunnel(moduleTunnel, context.port, context.forms.debug()), console_(context.actions),
       port_(context.port)
 {
     Ui::TfPrincipale& f = context.forms;

@@ -68,8 +68,8 @@ public:
     {
     public:
         // debug: eData shows the data of each command sent.
-        TunnelSender(ModuleTunnel& tunnel, WindowPort& port, ConsoleSession& session, Ui::DebugPage& debug)
-            : tunnel_(tunnel), port_(port), session_(session), debug_(debug)
+        TunnelSender(ModuleTunnel& tunnel, WindowPort& port, Ui::DebugPage& debug)
+            : tunnel_(tunnel), port_(port), debug_(debug)
         {
         }
         pages::CommandResult send(const pages::OperationStep& step) override;
@@ -77,7 +77,6 @@ public:
     private:
         ModuleTunnel& tunnel_;
         WindowPort& port_;
-        ConsoleSession& session_;
         Ui::DebugPage& debug_;
     };
 

@@ -142,9 +142,9 @@ void TfPrincipale::setReaderNumber(int number)
     ui->eNumLect->setValue(number);
 }
 
-void TfPrincipale::queueReply(const QByteArray& reply)
+void TfPrincipale::replyQueued()
 {
-    session_->ReplyQueue.append(reply);
+    // The runner queued it (it knows whether a command waits for it).
     scheduleIdle();
 }
 
@@ -194,7 +194,7 @@ void TfPrincipale::bindModule(Tdm01* module)
                 setReaderNumber(number);
         });
         // Direct connections: each runs where the module tells it.
-        connect(module, &Tdm01::replyQueued, this, &TfPrincipale::queueReply);
+        connect(module, &Tdm01::replyQueued, this, &TfPrincipale::replyQueued);
         connect(module, &Tdm01::linkStateChanged, this, &TfPrincipale::setIndicator);
         connect(&module->resynchronisation(), &Resynchronisation::resynchronisationDue, this,
                 &TfPrincipale::resynchroniseWhenFree);

@@ -179,7 +179,7 @@ public:
 
     // ---- What the module tells (its signals) ----
     void setIndicator(Tdm01::Indicator indicator, bool on, const QString& hint);
-    void queueReply(const QByteArray& reply);
+    void replyQueued();
     // The steps of a USB re-enumeration.
     void usbListingStarted();
     void usbDevicesListed(const QStringList& items, int readerIndex);

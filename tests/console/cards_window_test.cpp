@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -460,8 +461,9 @@ public:
 
 // Six insertion events 50 ms apart while "Lire carte" runs, with the locker
 // read and the points correction on and the grid open: the link keeps being
-// read, every event's locker read is answered in turn and no "no card" is
-// said with the card on the coupler.
+// read, each event's locker read (unless a newer event of the reader waited,
+// then said without reaction) is answered in turn and no "no card" is said
+// with the card on the coupler.
 TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
 {
     if (GetParam() != LinkKind::Tcp)
@@ -495,9 +497,17 @@ TEST_P(CardsWindowEndToEnd, BurstOfCardEventsDuringAReadIsHandledInOrder)
     QElapsedTimer clock;
     clock.start();
     f.bReadCard->click();
-    ASSERT_EQ(PumpWait::wait(TestMs(60000), [&] { return events == 6 && commands(hex("1100c003")) == 6; }),
+    const auto skipped = [&] {
+        static const QRegularExpression said(q("-sans réaction : .* \\(x (\\d+)\\)"));
+        int n = 0;
+        for (auto m = said.globalMatch(MemoText(*w, f.MemoDebug)); m.hasNext();)
+            n += m.next().captured(1).toInt();
+        return n;
+    };
+    ASSERT_EQ(PumpWait::wait(TestMs(60000),
+                             [&] { return events == 6 && commands(hex("1100c003")) + skipped() == 6; }),
               PumpWait::Result::Done)
-        << commands(hex("1100c003")) << " locker reads";
+        << commands(hex("1100c003")) << " locker reads, " << skipped() << " without";
     // The points corrections run too.
     (void)PumpWait::wait(TestMs(30000), [&] { return commands(hex("a10038")) >= 1; });
     EXPECT_GE(commands(hex("a10038")), 1);

@@ -9,6 +9,7 @@
 
 #include "cards/card_grid_controller.h"
 #include "cards/card_grid_dialog.h"
+#include "cards/card_widgets.h"
 
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
@@ -175,6 +176,15 @@ protected:
     }
 
     QString debug() { return MemoText(*w, w->form().MemoDebug); }
+    // The cards the log says were shown without reaction.
+    int skippedReactions()
+    {
+        static const QRegularExpression said(QStringLiteral("-sans réaction : .* \\(x (\\d+)\\)"));
+        int n = 0;
+        for (auto m = said.globalMatch(debug()); m.hasNext();)
+            n += m.next().captured(1).toInt();
+        return n;
+    }
     [[nodiscard]] QString readerLog() const
     {
         QStringList lines;
@@ -273,9 +283,10 @@ TEST_F(CommandOutcome, WriteUnderCardEventsIsRightOrSaidFailed)
 }
 
 // The grid's "Lire carte" over TCP with "Resynchro auto" and "Num Casier",
-// six insertion events during it: every event is handled in order (its
-// locker read), and the grid holds the card's 16 blocks, or a failure is
-// said; a block is never filled with another block's bytes.
+// six insertion events during it: every event is handled in order, each
+// with its locker read unless a newer one of the reader waited (then said
+// without reaction), and the grid holds the card's 16 blocks, or a failure
+// is said; a block is never filled with another block's bytes.
 TEST_F(CommandOutcome, GridReadUnderCardEventsHandlesEveryEventInOrder)
 {
     synchronise();
@@ -300,10 +311,12 @@ TEST_F(CommandOutcome, GridReadUnderCardEventsHandlesEveryEventInOrder)
         // Each event carries its number in the card identifier's last byte.
         startEvents([this](int k) { reader->engine().card().setBytes(2, QByteArray(1, char(k))); });
         grid.gridDialog()->bReadFullCard->click();
-        ASSERT_EQ(PumpWait::wait(15000, [&] { return sent == 6 && taken(hex("1100c003")) == 6; }),
+        ASSERT_EQ(PumpWait::wait(15000, [&] { return sent == 6 && taken(hex("1100c003")) >= 1; }),
                   PumpWait::Result::Done)
             << taken(hex("1100c003")) << " locker reads";
         settle();
+        const int reads = taken(hex("1100c003"));
+        EXPECT_EQ(reads + skippedReactions(), 6) << debug().right(12000).toStdString();
 
         QStringList order;
         static const QRegularExpression id(QStringLiteral("cardID: ( [0-9A-F]{2}){2} ([0-9A-F]{2})"));
@@ -313,7 +326,8 @@ TEST_F(CommandOutcome, GridReadUnderCardEventsHandlesEveryEventInOrder)
                 order << m.captured(2);
         }
         EXPECT_EQ(order, (QStringList{"01", "02", "03", "04", "05", "06"}));
-        EXPECT_EQ(mainMemo().count(QStringLiteral(" casier #7")), 6) << debug().right(12000).toStdString();
+        EXPECT_EQ(mainMemo().count(QStringLiteral(" casier #7")), reads)
+            << debug().right(12000).toStdString();
 
         const cards::CardMemory& image = grid.cardImage();
         int unread = 0;
@@ -550,6 +564,69 @@ TEST_F(CommandOutcome, PointsCorrectionDueDuringACommandRunsAfterIt)
     EXPECT_LT(timeout, presence) << log.right(4000).toStdString();
     // The points read 0 with their wrong check: 0 is written, checked.
     EXPECT_EQ(card(0x38, 3), hex("0000ff"));
+}
+
+// While a page read waits, the reader sends twenty cards; with "ok+aff",
+// "Num Casier" and "Verification indices" on, the console shows each but
+// reacts once, to the newest, the card in front of the reader now: the
+// reader takes what one card alone makes the console send. With a removal
+// last, no card is there any more and nothing is sent for them. Twenty
+// Bluetooth identifiers with "ok" get one strike the same way.
+TEST_F(CommandOutcome, CardsBehindACommandGetOneReactionForTheNewest)
+{
+    synchronise();
+    Ui::TfPrincipale& f = w->form();
+    f.cbCasier->setChecked(true);
+    f.cbChkInd->setChecked(true);
+    const struct {
+        const char* name;
+        int option; // rgGache
+        const char* event;
+        bool removalLast;
+        const char* shown; // the line each event shows
+    } cases[] = {
+        {"twenty cards", 3, "insert 1 90", false, "insertion carte ("},
+        {"twenty cards, then a removal", 3, "insert 1 90", true, "insertion carte ("},
+        {"twenty Bluetooth identifiers", 1, "event 1 1C a1a2a3a4a5a6", false, "<bluetooth, mac: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cards::SetRadioIndex(f.rgGache, c.option);
+        // What one event alone makes the console send.
+        reader->engine().clearLog();
+        (void)channel.execute(QString::fromLatin1(c.event));
+        settle();
+        const QStringList one = readersim::TakenCommands(reader->engine().log());
+        ASSERT_EQ(taken(hex("34")), 1) << readerLog().toStdString();
+
+        clearMemos();
+        reader->engine().clearLog();
+        reader->engine().silenceNext(1);
+        w->runner().setReplyTimeout(1500);
+        QTimer::singleShot(100, w, [&] {
+            for (int i = 0; i < 20; ++i)
+                (void)channel.execute(QString::fromLatin1(c.event));
+            if (c.removalLast)
+                (void)channel.execute(QStringLiteral("remove 1"));
+        });
+        const pages::CommandResult r = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+        EXPECT_TRUE(r.timedOut);
+        w->runner().setReplyTimeout(5000);
+        settle();
+        QStringList after = readersim::TakenCommands(reader->engine().log());
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_TRUE(after.takeFirst().startsWith(QLatin1String("15")));
+        EXPECT_EQ(after, c.removalLast ? QStringList{} : one) << readerLog().toStdString();
+        const QString skipped =
+            QStringLiteral("-sans réaction : événement du lecteur 1 suivi d'un plus récent (x %1)")
+                .arg(c.removalLast ? 20 : 19);
+        EXPECT_TRUE(debug().contains(skipped)) << debug().right(3000).toStdString();
+        // Each was shown all the same.
+        EXPECT_EQ(mainMemo().count(QString::fromUtf8(c.shown)), 20);
+        if (c.removalLast)
+            (void)channel.execute(QStringLiteral("insert 1 90"));
+        settle();
+    }
 }
 
 } // namespace

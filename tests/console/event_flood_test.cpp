@@ -19,6 +19,7 @@
 #include "ui_tfprincipale.h"
 
 #include "cards/card_widgets.h"
+#include "link/card_text.h"
 #include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "platform/desktop_alert.h"
@@ -540,6 +541,72 @@ TEST_F(EventFlood, DifferentCardsPastTheQueuesBoundAreEachShown)
     settle();
     QObject::disconnect(watching);
     EXPECT_EQ(shown, expected);
+}
+
+// The reader answers a command of "Lire" or "Carte?" behind 500 events: 200
+// removals, then 300 different cards, more than the replies waiting for the
+// dispatcher may hold. The command's reply is never the one dropped (events
+// are, oldest first, and said), and what the window shows is that reply's:
+// the first name read is the first name, not the surname read before it.
+TEST_F(EventFlood, ACommandsReplyBehind500EventsIsItsOwn)
+{
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    FloodingReader reader(listener);
+    const QByteArray surname = PackText6(QByteArray("DUPONT") + QByteArray(15, ' '));
+    const QByteArray firstName = PackText6(QByteArray("JEAN") + QByteArray(17, ' '));
+    reader.answerWith([&](const QByteArray& command) -> std::pair<QByteArray, quint8> {
+        // FD reader 11 P1 P2 P3: the block at P2.
+        if (quint8(command[2]) != 0x11)
+            return {{}, 0x90};
+        if (quint8(command[4]) == 0xB0)
+            return {surname, 0x90};
+        if (quint8(command[4]) == 0xA0)
+            return {firstName, 0x90};
+        return {QByteArray(16, '\0'), 0x90};
+    });
+    connectToReader();
+    QByteArray events = times(kKinds[0].event, 200);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray data = QByteArray::fromHex("a1b2c312340500000000000000012cd20000000000");
+        data[1] = char(i / 256);
+        data[2] = char(i);
+        events += frame(1, 0x16, data, 0x90);
+    }
+    Ui::TfPrincipale& f = w->form();
+    const struct {
+        const char* name;
+        QPushButton* button;
+        QByteArray behind; // the command whose reply comes behind the events
+        const char* ins;
+    } cases[] = {
+        {"Lire", f.bReadCard, QByteArray::fromHex("1100a0"), "$11"},
+        {"Carte?", f.bCartePres, QByteArray::fromHex("640000"), "$64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList drops;
+        const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+            if (line.contains(QStringLiteral("file d'attente pleine")))
+                drops << line.mid(line.indexOf(QLatin1Char('-')));
+        });
+        f.ePrenom->clear();
+        f.eNom->clear();
+        f.MainMemo->clear();
+        reader.floodBeforeNextReply(events, c.behind);
+        c.button->click();
+        settle();
+        QObject::disconnect(watching);
+        EXPECT_FALSE(drops.filter(QLatin1String(c.ins)).size() > 0) << drops.join(" / ").toStdString();
+        EXPECT_FALSE(drops.isEmpty());
+        if (c.button == f.bReadCard) {
+            EXPECT_EQ(f.eNom->text(), QStringLiteral("DUPONT") + QString(14, QLatin1Char(' ')))
+                << MemoText(*w, f.MemoDebug).right(3000).toStdString();
+            EXPECT_EQ(f.ePrenom->text(), QStringLiteral("JEAN") + QString(16, QLatin1Char(' ')));
+        } else {
+            EXPECT_TRUE(MemoText(*w, f.MainMemo).contains(QStringLiteral("  carte présente")));
+        }
+    }
 }
 
 // A reader floods (zeros, then whole frames) and is killed; the user then

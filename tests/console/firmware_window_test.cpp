@@ -451,6 +451,30 @@ TEST_F(FirmwareWindowOverTcp, FirmwareUpdatedThroughTheWindow)
     EXPECT_EQ(w->form().eLeds->text(), QStringLiteral("VBR"));
 }
 
+// "Firmware" is clicked and confirmed while a page read waits for a reply
+// that does not come: the update starts once the read has timed out, not
+// inside its wait, and completes.
+TEST_F(FirmwareWindowOverTcp, AnUpdateConfirmedDuringACommandStartsAfterIt)
+{
+    quickScript(milliseconds(TestMs(10000)));
+    Shown shown;
+    ASSERT_TRUE(PrepareUpdate(dir, prompter, app->composition->firmware().confirmation(), shown));
+    reader->engine().silenceNext(1);
+    QTimer::singleShot(50, w, [this] { w->form().bFirmware->click(); });
+    const pages::CommandResult read = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+    EXPECT_TRUE(read.timedOut);
+    EXPECT_TRUE(shown.visible);
+    bool success = false;
+    ASSERT_TRUE(scriptEnded(success, TestMs(20000)));
+    EXPECT_TRUE(success);
+    const QString log = MemoText(*w, w->form().MemoDebug);
+    const qsizetype timeout = log.indexOf(QStringLiteral("-TIMEOUT lect:"));
+    const qsizetype bootLoader = log.indexOf(QStringLiteral(">> :FD:01:35:00:00:00"));
+    ASSERT_GE(timeout, 0);
+    ASSERT_GE(bootLoader, 0);
+    EXPECT_LT(timeout, bootLoader);
+}
+
 TEST_F(FirmwareWindowOverTcp, PlayListRunThroughTheWindow)
 {
     w->form().cbSynchro->setChecked(false);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -107,11 +108,21 @@ public:
     }
     void release() { released_ = true; }
     // Sends `block` right before its reply to the next command, so that it
-    // comes while the command waits.
-    void floodBeforeNextReply(const QByteArray& block)
+    // comes while the command waits; with `head`, to the next command whose
+    // instruction and parameters begin so.
+    void floodBeforeNextReply(const QByteArray& block, const QByteArray& head = {})
     {
         std::lock_guard<std::mutex> lock(m_);
         beforeReply_ = block;
+        beforeHead_ = head;
+    }
+    // The data and status of the reply to a command (in clear, FD reader Ins
+    // P1 P2 P3 ...); by default no data, 0x90.
+    using Answer = std::function<std::pair<QByteArray, quint8>(const QByteArray& command)>;
+    void answerWith(Answer answer)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        answer_ = std::move(answer);
     }
     [[nodiscard]] bool flooding() const { return flooding_; }
     [[nodiscard]] bool closed() const { return closed_; }
@@ -155,21 +166,28 @@ private:
             if (n <= 0)
                 break;
             in.append(buf, n);
-            // FD reader ins p1 p2 p3 data checksum, escaped.
+            // FD reader ins p1 p2 p3 data checksum, escaped; P3 counts the
+            // data, but for a card read (0x11), where it counts the bytes read.
             const QByteArray clear = UnescapeFrame(in.mid(in.indexOf(char(kFrameStart))));
-            if (clear.size() >= 7 && clear.size() >= 7 + quint8(clear[5])) {
-                QByteArray body;
-                body.append(clear[1]).append(clear[2]).append('\0').append(char(0x90));
-                const QByteArray reply = BuildFrame(body);
+            const int dataSize = clear.size() >= 7 && quint8(clear[2]) != 0x11 ? quint8(clear[5]) : 0;
+            if (clear.size() >= 7 && clear.size() >= 7 + dataSize) {
+                std::pair<QByteArray, quint8> answer{{}, 0x90};
                 QByteArray before;
                 QByteArray stream;
                 QByteArray tail;
                 {
                     std::lock_guard<std::mutex> lock(m_);
-                    before = std::exchange(beforeReply_, {});
+                    if (answer_)
+                        answer = answer_(clear);
+                    if (clear.mid(2, beforeHead_.size()) == beforeHead_)
+                        before = std::exchange(beforeReply_, {});
                     stream = std::exchange(heldStream_, {});
                     tail = std::exchange(heldTail_, {});
                 }
+                QByteArray body;
+                body.append(clear[1]).append(clear[2]).append(char(answer.first.size()));
+                body.append(answer.first).append(char(answer.second));
+                const QByteArray reply = BuildFrame(body);
                 if (!before.isEmpty())
                     (void)FloodFor(fd, before, 0);
                 if (!stream.isEmpty()) {
@@ -192,6 +210,8 @@ private:
     std::mutex m_;
     QByteArray block_;
     QByteArray beforeReply_;
+    QByteArray beforeHead_;
+    Answer answer_;
     QByteArray heldStream_;
     QByteArray heldTail_;
     int floodMs_ = 0;

@@ -11,6 +11,7 @@
 
 #include "module/ip_config.h"
 
+#include "link/frame_codec.h"
 #include "link/tdm01.h"
 #include "platform/desktop_alert.h"
 #include "platform/network_info.h"
@@ -223,6 +224,47 @@ TEST_F(ModuleWindow, RebootWaitIsNotEndedByALinkToAnotherReader)
     EXPECT_TRUE(dm->TcpConnected());
     EXPECT_EQ(dm->TcpAddress(), kNew);
     EXPECT_EQ(ui().eAddrIpLect->text(), kNew) << log.toStdString();
+}
+
+// The module's reboot wait comes due while a page read waits for its reply
+// (the module does not answer its ping yet, so the wait closes the link):
+// it waits for the read to end, whose reply is taken, then runs.
+TEST_F(ModuleWindow, RebootWaitDueDuringACommandRunsAfterIt)
+{
+    QTcpServer readerModule;
+    ASSERT_TRUE(readerModule.listen(QHostAddress(kPresent), Tdm01::kReaderTcpPort));
+    // It answers each command 300 ms later: page "AB".
+    QObject::connect(&readerModule, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = readerModule.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                (void)s->readAll();
+                QTimer::singleShot(300, s,
+                                   [s] { s->write(BuildFrame(QByteArray::fromHex("011502414290"))); });
+            });
+        }
+    });
+    ui().eAddrIpLect->setText(kPresent);
+    w->session().CurrentReader.Link = kLinkIp;
+    w->setReaderNumber(1);
+    pinger->answers = {0};
+    pinger->answers.resize(50, 1);
+    w->runner().setReplyTimeout(TestMs(3000));
+    dm->telnet().setXportWaitInterval(100);
+    dm->telnet().startXportWait();
+    const pages::CommandResult r = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.data, QByteArray("AB"));
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(30000),
+                                       [&] {
+                                           return MemoText(*w, ui().MemoDebug)
+                                               .contains(QStringLiteral("-Configuration xport terminée."));
+                                       }),
+              platform::PumpWait::Result::Done);
+    const QString log = MemoText(*w, ui().MemoDebug);
+    const qsizetype reply = log.indexOf(QStringLiteral("<< :FD:01:15:02:41:42:90"));
+    ASSERT_GE(reply, 0) << log.toStdString();
+    EXPECT_LT(reply, log.indexOf(QStringLiteral(">>RebootXportWaiting"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("-TIMEOUT"))) << log.toStdString();
 }
 
 TEST_F(ModuleWindow, FixedAddressSetUpOverTelnetThenTheModuleIsFoundOnItsNewAddress)

@@ -89,9 +89,7 @@ struct ReaderAreas : ::testing::Test {
         s.clock = std::make_shared<platform::ManualClock>(1000);
         s.pause = std::make_unique<FakePause>();
         dm = std::make_unique<Tdm01>(console, std::move(s));
-        // Replies queue where the window queues them: in the dispatch state.
-        QObject::connect(dm.get(), &Tdm01::replyQueued,
-                         [this](const QByteArray& r) { state.ReplyQueue.append(r); });
+        // The runner queues the replies in the dispatch state, as in the window.
         dm->substituteLink(&link);
         link.open();
         // The form checks "Resynchro auto" at start; here a listing reply only lists.

@@ -427,14 +427,14 @@ TEST_F(Console, SavedLogOnAFullDiskIsToldOnceAndCatchesUp)
 TEST_F(Console, IdleRunsAfterActivityAndDispatches)
 {
     // A good page reply queued by a link is dispatched on the next idle pass.
-    w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("01150241429"
-                                                              "0"))));
+    emit app->dm01->replyQueued(UnescapeFrame(BuildFrame(QByteArray::fromHex("01150241429"
+                                                                             "0"))));
     ASSERT_EQ(PumpWait::wait(TestMs(30000), [&] { return w.session().ReplyQueue.isEmpty(); }),
               PumpWait::Result::Done);
     EXPECT_EQ(w.session().LastData, QByteArray("AB"));
     // Suspended: replies wait.
     w.session().DispatchSuspended = true;
-    w.queueReply(UnescapeFrame(BuildFrame(QByteArray::fromHex("0115014390"))));
+    emit app->dm01->replyQueued(UnescapeFrame(BuildFrame(QByteArray::fromHex("0115014390"))));
     (void)PumpWait::wait(50);
     EXPECT_EQ(w.session().ReplyQueue.size(), 1);
     EXPECT_EQ(w.session().LastData, QByteArray("AB"));

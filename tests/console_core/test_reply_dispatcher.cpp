@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -39,7 +41,6 @@ public:
     int readerField = 1;
     int link = -1;
     int readerNumber = 1;
-    int strike = 0;
     int resynchTimer = 0;
     std::function<void()> onSend;
 
@@ -67,7 +68,6 @@ public:
     int currentLink() const override { return link; }
     int currentReaderNumber() const override { return readerNumber; }
     QString tcpAddress() const override { return QStringLiteral("10.77.0.5"); }
-    int strikeOption() const override { return strike; }
     void setFmiChecked(bool on) override { fmi = on; }
     void setResynchroAuto(bool on) override { resynchro = on; }
     bool versionAuto() const override { return versionAutoOn; }
@@ -98,6 +98,12 @@ public:
     QList<QByteArray> inserted; // the insertions handed on
     void cardRemoved(const QByteArray&, qint64 count) override { event(QStringLiteral("removed"), count); }
     void barcodeRead(const QByteArray&, qint64 count) override { event(QStringLiteral("barcode"), count); }
+    void bluetoothIdentified(const QByteArray&, qint64 count) override
+    {
+        event(QStringLiteral("bluetooth"), count);
+        if (onSend)
+            onSend();
+    }
     void event(const QString& name, qint64 count)
     {
         calls << name;
@@ -329,7 +335,6 @@ TEST_F(Dispatcher, ListingCheckConfirmsAndSynchronises)
 
 TEST_F(Dispatcher, EventsAndUnknownInstructions)
 {
-    host.strike = 2;
     host.readerField = 5;
     queue(reply(5, 0x18, QByteArray::fromHex("0300"), 0x90));
     queue(reply(5, 0x1C, QByteArray::fromHex("a1b2"), 0x90));
@@ -339,7 +344,7 @@ TEST_F(Dispatcher, EventsAndUnknownInstructions)
     EXPECT_EQ(host.status, (QStringList{"FMI sens 1 :3x", "<bluetooth, mac: :A1:B2"}));
     EXPECT_EQ(host.log, (QStringList{"-fmi sens 1 :3x", "<bluetooth, mac: :A1:B2",
                                      "-**** Données non gérées. ****   INS = $99", "carte encodée ($91)"}));
-    EXPECT_EQ(host.calls, QStringList{"send:5 34 1 1 0"});
+    EXPECT_EQ(host.calls, QStringList{"bluetooth"});
 }
 
 TEST_F(Dispatcher, SuspendedDispatchDoesNothingOnce)
@@ -355,8 +360,7 @@ TEST_F(Dispatcher, SuspendedDispatchDoesNothingOnce)
 
 TEST_F(Dispatcher, NestedDispatchNeverSeesAnItemTwice)
 {
-    // the strike command sent for a Bluetooth event dispatches again while it waits
-    host.strike = 1;
+    // the Bluetooth event's handling (its strike) dispatches again while it waits
     int nested = 0;
     host.onSend = [&] {
         ++nested;
@@ -415,7 +419,8 @@ TEST_F(Dispatcher, AFloodOfWaitingEventsStaysBounded)
 
 // Past the bound, only a frame the same as a waiting one is counted under
 // it: insertions of different cards each keep their own data, and past the
-// most entries what is dropped is said with its count.
+// most entries the oldest events make room for the newest, the drop said
+// with its count.
 TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
 {
     auto card = [](int i) {
@@ -424,6 +429,7 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
                          .replace(2, 1, QByteArray(1, char(i))),
                      0x90);
     };
+    // The removals wait first: they make room for the cards.
     const struct {
         int cards;
         qint64 dropped;
@@ -441,9 +447,8 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
         // A card already waiting comes again: counted under its own entry.
         queue(card(0));
         dispatcher.DispatchReplies();
-        const qint64 kept = c.cards - c.dropped;
-        ASSERT_EQ(host.inserted.size(), kept);
-        for (int i = 0; i < kept; ++i)
+        ASSERT_EQ(host.inserted.size(), c.cards);
+        for (int i = 0; i < c.cards; ++i)
             EXPECT_EQ(host.inserted[i], card(i));
         const QStringList drops = host.log.filter(QStringLiteral("file d'attente pleine"));
         if (c.dropped == 0) {
@@ -452,8 +457,49 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
             EXPECT_EQ(
                 drops,
                 QStringList{
-                    QStringLiteral("-file d'attente pleine : trames $16 ignorées (x %1)").arg(c.dropped)});
+                    QStringLiteral("-file d'attente pleine : trames $17 ignorées (x %1)").arg(c.dropped)});
         }
+    }
+}
+
+// A full queue makes room for a reply a command waits for by dropping the
+// oldest event; with no event waiting, that reply goes past the bound and a
+// reply nothing waits for is dropped. Each drop is said.
+TEST_F(Dispatcher, TheBoundDropsOnlyWhatNoCommandWaitsFor)
+{
+    const QByteArray awaited = reply(1, 0x11, QByteArray("JEAN"), 0x90);
+    auto page = [](int i) { return reply(1, 0x15, QByteArray(1, char(i)), 0x90); };
+    auto card = [](int i) { return reply(1, 0x16, QByteArray(3, char(i)), 0x90); };
+    const struct {
+        const char* name;
+        std::function<QByteArray(int)> waiting; // what fills the queue
+        bool awaited;
+        qsizetype size;      // entries once the frame came
+        const char* dropped; // the drop said
+    } cases[] = {
+        {"awaited, events waiting", card, true, WaitingReplies::kMostWaiting, "$16 ignorées (x 1)"},
+        {"not awaited, events waiting", card, false, WaitingReplies::kMostWaiting, "$16 ignorées (x 1)"},
+        {"awaited, replies waiting", page, true, WaitingReplies::kMostWaiting + 1, nullptr},
+        {"not awaited, replies waiting", page, false, WaitingReplies::kMostWaiting, "$11 ignorées (x 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.ReplyQueue.clear();
+        for (int i = 0; i < WaitingReplies::kMostWaiting; ++i)
+            state.ReplyQueue.append(c.waiting(i));
+        state.ReplyQueue.append(awaited, 1, c.awaited);
+        EXPECT_EQ(state.ReplyQueue.size(), c.size);
+        const bool kept = state.ReplyQueue[state.ReplyQueue.size() - 1] == awaited;
+        EXPECT_EQ(kept, c.awaited || c.waiting(0) == card(0));
+        // The oldest event made room, not a newer one.
+        if (c.waiting(0) == card(0))
+            EXPECT_EQ(state.ReplyQueue[0], card(1));
+        const QStringList drops = state.ReplyQueue.takeDropLines();
+        if (c.dropped)
+            EXPECT_EQ(drops, QStringList{QStringLiteral("-file d'attente pleine : trames ") +
+                                         QString::fromUtf8(c.dropped)});
+        else
+            EXPECT_TRUE(drops.isEmpty());
     }
 }
 

@@ -140,6 +140,24 @@ TEST_F(RunnerWindow, DelayFieldsAndAutoAdjust)
 
 // A TCP reader connected by address: both address fields show it, and the
 // next command goes there.
+// The reader's module accepts the connection only 1.5 s after the command
+// (longer than the reply time-out): the time-out counts from the write, and
+// the reader's answer is the command's outcome.
+TEST_F(RunnerWindow, AReaderThatAcceptsLateAnswersTheCommand)
+{
+    w->runner().setReplyTimeout(1250);
+    w->form().eAddrIpLect->setText("127.0.0.2");
+    QTimer::singleShot(1500,
+                       [this] { ASSERT_NE(sim.addTcp(reader, QHostAddress("127.0.0.2"), 10001), nullptr); });
+    QElapsedTimer clock;
+    clock.start();
+    const pages::CommandResult r = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(MemoText(*w, w->form().MainMemo).contains("->IP : pas de réponse"));
+}
+
 TEST_F(RunnerWindow, ConnectedAddressFillsTheAddressFields)
 {
     w->form().eAddrIpLect->setText("127.0.0.2"); // nobody listens there

@@ -107,9 +107,7 @@ struct VersionConfigFixture : ::testing::Test {
         Tdm01::Services s = FakeServices();
         s.pause = std::make_unique<FakePause>();
         dm = std::make_unique<Tdm01>(console, std::move(s));
-        // Replies queue where the window queues them: in the dispatch state.
-        QObject::connect(dm.get(), &Tdm01::replyQueued,
-                         [this](const QByteArray& r) { state.ReplyQueue.append(r); });
+        // The runner queues the replies in the dispatch state, as in the window.
         dm->substituteLink(&link);
         link.open();
         QObject::connect(&link, &FakeLink::wrote, &link, [this](const QByteArray& frame) {

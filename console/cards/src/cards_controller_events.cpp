@@ -44,16 +44,17 @@ pages::StrikeOption strikeOf(const QGroupBox* group)
 
 } // namespace
 
-void CardsController::cardInserted(const QByteArray& reply, qint64 count)
+void CardsController::cardInserted(const QByteArray& reply, qint64 count, bool react)
 {
     expectedIndexBytes_.clear();
     lockerNumber_ = 0;
     const CardInsertion r = DecodeCardInsertion(reply, optionsOf(pages_));
-    if (!applyInsertion(r, count))
+    if (!applyInsertion(r, count, react))
         return;
     const EventReaction reaction =
-        CardReaction(strikeOf(pages_.options.rgGache), pages_.options.JvSpinGache->value(),
-                     RadioIndex(pages_.options.rgGacheMul) == 1);
+        react ? CardReaction(strikeOf(pages_.options.rgGache), pages_.options.JvSpinGache->value(),
+                             RadioIndex(pages_.options.rgGacheMul) == 1)
+              : EventReaction{};
     if (reaction.strike)
         context_.send(*reaction.strike, reaction.pauseMs);
     if (reaction.screenText)
@@ -75,7 +76,7 @@ void CardsController::cardInserted(const QByteArray& reply, qint64 count)
         pages_.cards.eCentre->SetColor(CentreCode(pages_.cards) != preset->centre ? platform::gdi::clRed
                                                                                   : platform::gdi::clWindow);
     }
-    if (!r.expectedIndexBytes.isEmpty()) {
+    if (react && !r.expectedIndexBytes.isEmpty()) {
         expectedIndexBytes_ = r.expectedIndexBytes;
         pages::OperationStep step;
         step.command = IndexReadCommand();
@@ -86,7 +87,7 @@ void CardsController::cardInserted(const QByteArray& reply, qint64 count)
     }
 }
 
-bool CardsController::applyInsertion(const CardInsertion& r, qint64 count)
+bool CardsController::applyInsertion(const CardInsertion& r, qint64 count, bool react)
 {
     context_.sayAll(r.lines);
     if (r.malformed)
@@ -96,7 +97,7 @@ bool CardsController::applyInsertion(const CardInsertion& r, qint64 count)
     if (r.indicesShown)
         pages_.cards.eIndice->setValue(r.indices.first);
     pages_.cards.ePoints->setValue(r.points);
-    if (r.startPointsCorrection)
+    if (r.startPointsCorrection && react)
         timerRWPts_.start();
     pages_.cards.bWriteCard->setEnabled(true);
     if (r.alertShown) {
@@ -109,7 +110,7 @@ bool CardsController::applyInsertion(const CardInsertion& r, qint64 count)
         pages_.cards.eCCNumLectr->setValue(*r.adminReaderNumber);
     if (r.testsTopAddress)
         pages_.cards.GroupBox7->setProperty("tag", *r.testsTopAddress);
-    if (r.readLocker) {
+    if (r.readLocker && react) {
         lockerNumber_ = -1;
         pages::OperationStep step;
         step.command = CardReadCommand(addr::Locker, 3);
@@ -120,13 +121,14 @@ bool CardsController::applyInsertion(const CardInsertion& r, qint64 count)
     return true;
 }
 
-void CardsController::barcodeRead(const QByteArray& reply, qint64 count)
+void CardsController::barcodeRead(const QByteArray& reply, qint64 count, bool react)
 {
     lockerNumber_ = 0;
     const CardInsertion r = DecodeCardInsertion(reply, optionsOf(pages_));
-    if (!applyInsertion(r, count))
+    if (!applyInsertion(r, count, react))
         return;
-    const EventReaction reaction = BarcodeReaction(strikeOf(pages_.options.rgGache));
+    const EventReaction reaction =
+        react ? BarcodeReaction(strikeOf(pages_.options.rgGache)) : EventReaction{};
     if (reaction.strike)
         context_.send(*reaction.strike);
 }

@@ -28,21 +28,6 @@ QString hex2(int v)
     return BytesToHex(QByteArray(1, static_cast<char>(v)));
 }
 
-// Frames a reader sends of its own accord: they answer no command.
-bool Unsolicited(Instruction ins)
-{
-    switch (ins) {
-    case Instruction::CardInserted:
-    case Instruction::CardRemoved:
-    case Instruction::FmiCounters:
-    case Instruction::Barcode:
-    case Instruction::BluetoothId:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 quint8 ReplyDispatcher::Ins(const QByteArray& r)
@@ -91,7 +76,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint6
     const quint8 status = Status(item);
     const bool ok = status >= 0x90 && status <= 0x9F;
     // An event says nothing of the command sent last.
-    if (!Unsolicited(static_cast<Instruction>(ins)))
+    if (!WaitingReplies::IsEvent(item))
         host_.setReplyOk(ok);
     if (!ok && status != 0x71 && static_cast<Instruction>(ins) != Instruction::ReadPage) {
         host_.showStatus(QStringLiteral("erreur: $") + hex2(status) + repeated(count));
@@ -148,10 +133,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint6
         const QString line = QStringLiteral("<bluetooth, mac: ") + BytesToColonHex(data) + repeated(count);
         host_.logDebug(line);
         host_.showStatus(line);
-        const int option = host_.strikeOption();
-        if (option == 1 || option == 2)
-            host_.sendCommand(host_.readerNumberField(), QStringLiteral("34"), QString::number(option - 1),
-                              QStringLiteral("1"), QStringLiteral("0"));
+        host_.bluetoothIdentified(item, count);
         return Next::Continue;
     }
     case Instruction::EncodeCard:

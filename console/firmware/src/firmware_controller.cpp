@@ -142,8 +142,15 @@ void FirmwareController::setButtons(bool enabled)
 void FirmwareController::Timer1Timer()
 {
     timer1_->stop();
-    if (!script_ && !firmwareFile_.isEmpty())
-        startScript();
+    if (script_ || firmwareFile_.isEmpty())
+        return;
+    // Confirmed during another command's wait: the update starts once that
+    // command has ended, not inside its wait.
+    if (actions_ && actions_->busy()) {
+        timer1_->start();
+        return;
+    }
+    startScript();
 }
 
 void FirmwareController::stopScript()

@@ -41,11 +41,15 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession&
     // A time-out ends no earlier than it says.
     replyTimeout_.setTimerType(Qt::PreciseTimer);
     connect(&replyTimeout_, &QTimer::timeout, this, &CommandRunner::replyTimedOut);
-    // The reply that ended a wait went to the queue: it passed its checks.
-    connect(&dm_, &Tdm01::replyQueued, this, [this] {
-        if (Wait* w = std::exchange(taken_, nullptr)) {
+    // Every good reply waits for the dispatcher; the one that ended a wait
+    // passed its checks, and the queue's bound never drops it.
+    connect(&dm_, &Tdm01::replyQueued, this, [this](const QByteArray& reply) {
+        Wait* const w = std::exchange(taken_, nullptr);
+        state_.ReplyQueue.append(reply, 1, w != nullptr);
+        if (w) {
             w->own.queued = w->own.queued || w->own.queuePending;
             w->own.queuePending = false;
+            w->own.reply = reply;
         }
     });
     dm_.setReplySink(this);
@@ -188,7 +192,8 @@ void CommandRunner::frameChecked(const ReplyFrame& frame)
 
 void CommandRunner::resumeReplyTimeout()
 {
-    if (!wait_)
+    // One still connecting gets its time-out once written.
+    if (!wait_ || wait_->connecting)
         return;
     // Its time-out, its next look behind the bytes its link holds, or its
     // last full time-out once they are through.
@@ -221,7 +226,7 @@ CommandRunner::OwnReply CommandRunner::endWait(Wait& wait)
         *link = wait.outer;
     if (taken_ == &wait)
         taken_ = nullptr;
-    const OwnReply own = wait.own;
+    OwnReply own = wait.own;
     if (own.taken && own.good && own.queued && own.counterMoved) {
         log(QStringLiteral("-Erreur de synchro (compteur changé pendant la commande)"));
         console_.showStatus(QStringLiteral("Commande non confirmée : erreur de synchro"));
@@ -344,15 +349,31 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
     if (link == kLinkIp) {
         const QString address = settings_.readerIp;
         if (!out->isOpen()) {
-            if (!ConnectTcpReader(address)) {
+            // The connection may take longer than the reply time-out: the
+            // time-out and the round trip count from the write, and no
+            // time-out comes while it connects.
+            const bool timing = replyTimeoutRunning();
+            const qint64 started = tickMs();
+            Wait* const waiting = wait_;
+            stopReplyTimeout();
+            if (waiting)
+                waiting->connecting = true;
+            const bool connected = ConnectTcpReader(address);
+            if (waiting)
+                waiting->connecting = false;
+            if (!connected) {
+                // Nothing written: the wait ends by what was left of its time-out.
+                if (timing)
+                    replyTimeout_.start(
+                        static_cast<int>(std::max<qint64>(1, timeoutMs_ - (tickMs() - started))));
                 log(QStringLiteral("ip non connecté ") + address);
                 return false;
             }
-            // The connection may take longer than the reply time-out: the
-            // time-out and the round trip count from the write.
-            if (replyTimeoutRunning())
-                restartReplyTimeout();
             sendTime_ = tickMs();
+            if (waiting)
+                waiting->sendTime = sendTime_;
+            if (timing)
+                restartReplyTimeout();
         }
         if (out->write(wire) < 1) {
             log(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
@@ -472,8 +493,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     // What was dispatched besides the own reply does not stand for it.
     ok_ = own.wentThrough();
     result.ok = ok_;
-    if (result.replied())
-        result.data = state_.LastData;
+    result.data = own.data();
     announceEnd();
     return result;
 }
@@ -585,8 +605,7 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     result.elapsedMs = tickMs() - start;
     result.writeFailed = !written;
     result.timedOut = written && (wait.timedOut || !replied);
-    if (result.replied())
-        result.data = state_.LastData;
+    result.data = own.data();
     announceEnd();
     return result;
 }
@@ -706,7 +725,6 @@ pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs)
     result.ok = ok_;
     result.status = own.taken ? own.status : lastStatus();
     result.elapsedMs = elapsedMs;
-    if (result.replied())
-        result.data = state_.LastData;
+    result.data = own.data();
     return result;
 }

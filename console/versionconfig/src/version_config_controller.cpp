@@ -281,14 +281,14 @@ void VersionConfigController::SetReaderVersion(const QString& text, bool updateW
     applyVersionView(view);
 }
 
-void VersionConfigController::AnalyseInfoPage(int page, bool ok)
+void VersionConfigController::AnalyseInfoPage(int page, bool ok, const QByteArray& data)
 {
     pages::InfoPageContext ctx;
     ctx.version = CurrentVersion();
     ctx.readerNumber = window_.readerNumber();
     ctx.udpMode = window_.udpMode();
     ctx.scriptWaiting = window_.scriptWaiting();
-    const pages::InfoPageResult r = pages::AnalyseInfoPage(page, ok, state_.LastData, ctx);
+    const pages::InfoPageResult r = pages::AnalyseInfoPage(page, ok, data, ctx);
     showLines(r.lines);
 
     if (r.version) {
@@ -352,9 +352,9 @@ bool VersionConfigController::readAntennaVersion()
     }
     state_.LastData.clear();
     const pages::CommandResult result = sendBody(step.command);
-    if (result.ok && !state_.LastData.isEmpty()) {
+    if (result.ok && !result.data.isEmpty()) {
         // Only the antenna's number is kept: the big reader stays what it is.
-        const pages::AntennaVersionReply reply = pages::DecodeAntennaVersion(state_.LastData);
+        const pages::AntennaVersionReply reply = pages::DecodeAntennaVersion(result.data);
         showLines(reply.lines);
         AntennaVersion = reply.antennaVersion;
     } else {
@@ -406,7 +406,7 @@ void VersionConfigController::bVersionClick()
         }
         void pageDone(int page, const pages::CommandResult& result) override
         {
-            c_.AnalyseInfoPage(page, result.ok);
+            c_.AnalyseInfoPage(page, result.ok, result.data);
         }
         QList<int> morePages() override
         {
@@ -439,7 +439,7 @@ void VersionConfigController::ReadVersionUdp()
     });
     window_.logDebug(pages::UdpVersionReadDebugLine(QString::number(window_.readerNumber())));
     const bool ok = window_.sendUdpFrameText(BytesToColonHex(pages::PageReadCommand(0).bytes()));
-    AnalyseInfoPage(0, ok);
+    AnalyseInfoPage(0, ok, state_.LastData);
 }
 
 bool VersionConfigController::requestSynchronisation()

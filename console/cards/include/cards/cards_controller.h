@@ -70,9 +70,12 @@ public:
 public slots:
     // Replies the dispatcher hands on; an event may stand for `count` events
     // of a flood (the last of them), which its alert and lines count.
-    void cardInserted(const QByteArray& reply, qint64 count = 1);
+    // Without react, a card is shown but nothing is sent for it (no strike,
+    // screen text, play list, locker or index read, points correction): a
+    // newer event of its reader came meanwhile, the card is no longer there.
+    void cardInserted(const QByteArray& reply, qint64 count = 1, bool react = true);
     void cardRemoved(const QByteArray& reply, qint64 count = 1);
-    void barcodeRead(const QByteArray& reply, qint64 count = 1);
+    void barcodeRead(const QByteArray& reply, qint64 count = 1, bool react = true);
     void lockerReadBack(const QByteArray& data);
 
 signals:
@@ -84,7 +87,7 @@ signals:
 private:
     void encode(bool decode, QPushButton* button);
     void applyNameBlock(QLineEdit* edit, const std::optional<QString>& text);
-    bool applyInsertion(const CardInsertion& r, qint64 count);
+    bool applyInsertion(const CardInsertion& r, qint64 count, bool react);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Pages pages_;

@@ -83,7 +83,6 @@ public:
     [[nodiscard]] virtual int currentLink() const = 0;       // -2 none, -1 IP, 0 USB, n COMn
     [[nodiscard]] virtual int currentReaderNumber() const = 0;
     [[nodiscard]] virtual QString tcpAddress() const = 0;
-    [[nodiscard]] virtual int strikeOption() const = 0; // rgGache item index
     virtual void setFmiChecked(bool on) = 0;
     virtual void setResynchroAuto(bool on) = 0;
     [[nodiscard]] virtual bool versionAuto() const = 0;
@@ -100,6 +99,9 @@ public:
     virtual void cardInserted(const QByteArray& reply, qint64 count) = 0;
     virtual void cardRemoved(const QByteArray& reply, qint64 count) = 0;
     virtual void barcodeRead(const QByteArray& reply, qint64 count) = 0;
+    // A Bluetooth identifier (logged already): its door strike, when
+    // rgGache asks for one (items 1 and 2), is the host's.
+    virtual void bluetoothIdentified(const QByteArray& reply, qint64 count) = 0;
     virtual void testsEnded() = 0;
     virtual void testCompare(const QByteArray& data) = 0;
     virtual void testWriteAcknowledged() = 0;

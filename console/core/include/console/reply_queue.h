@@ -3,8 +3,11 @@
 // The frames waiting for the dispatcher, in arrival order. A flood cannot
 // make it grow without bound: once kFoldFrom entries wait, a frame the same
 // as a waiting one (reader, instruction, data and status) joins it, which
-// then stands for both (its count); once kMostWaiting entries wait, a frame
-// like none of them is dropped, and counted until its drop is said.
+// then stands for both (its count); once kMostWaiting entries wait, a new
+// frame takes the place of the oldest waiting event (a frame the reader sent
+// of its own accord), and with no event waiting a frame no command waits for
+// is dropped. A command's own reply is never dropped. What was dropped is
+// counted until its drop is said.
 
 #include <QByteArray>
 #include <QHash>
@@ -24,7 +27,12 @@ public:
         qint64 count = 1; // frames it stands for
     };
 
-    void append(const QByteArray& frame, qint64 count = 1);
+    // A frame the reader sends of its own accord (a card event, passage
+    // counters, a Bluetooth identifier): it answers no command.
+    [[nodiscard]] static bool IsEvent(const QByteArray& frame);
+
+    // awaited: the reply a command waits for; it is kept whatever waits.
+    void append(const QByteArray& frame, qint64 count = 1, bool awaited = false);
     WaitingReplies& operator<<(const QByteArray& frame)
     {
         append(frame);
@@ -48,11 +56,19 @@ private:
     struct Waiting {
         Entry entry;
         quint64 number = 0; // its place in the arrivals, counting from 0
+        bool awaited = false;
     };
+    // The waiting entry of that number, or null.
+    Waiting* find(quint64 number);
+    // Drops the oldest waiting event, counted; false when none waits.
+    bool dropOldestEvent();
+    void forget(const Waiting& w);
+
     std::deque<Waiting> entries_;
     // The newest waiting entry of each frame, by its number.
     QHash<QByteArray, quint64> newest_;
     quint64 next_ = 0;
+    qsizetype events_ = 0; // waiting entries that are events
     // Frames dropped by instruction (-1: too short to have one).
     std::map<int, qint64> dropped_;
 };

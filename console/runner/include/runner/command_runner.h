@@ -195,7 +195,10 @@ private:
         bool counterMoved = false; // it did not take the value after the command's
         std::optional<quint16> securedUnder;
         qint32 status = 0;
+        QByteArray reply; // as queued: unescaped, in clear
         [[nodiscard]] bool wentThrough() const { return taken && good && queued && !counterMoved; }
+        // Its data: a command's result never holds an earlier reply's.
+        [[nodiscard]] QByteArray data() const { return queued ? ReplyDispatcher::Data(reply) : QByteArray(); }
     };
     // The wait of one command for its reply. A command sent from inside
     // another one's wait (a timer, a nested handler) has a wait of its own:
@@ -209,6 +212,7 @@ private:
         bool ownSession = false;         // a server reader's session of its own
         bool done = false;
         bool timedOut = false;
+        bool connecting = false; // its TCP link is being connected: not written yet
         qint64 sendTime = 0;
         // The link its reply is awaited on, and the receive routine's count
         // of bytes looked at when its time-out began to wait on for the bytes

@@ -116,8 +116,8 @@ public:
     void bVersionClick();
     // Page 0 through the UDP tunnel.
     void ReadVersionUdp();
-    // Decodes LastData as page n and shows it (ok: the page's reply was good).
-    void AnalyseInfoPage(int page, bool ok);
+    // Decodes the data of page n's reply and shows it (ok: the reply was good).
+    void AnalyseInfoPage(int page, bool ok, const QByteArray& data);
     void SetReaderVersion(const QString& text, bool updateWindow);
     [[nodiscard]] bool IsBootLoaderVersion() const;
     void ResetConfigView();
