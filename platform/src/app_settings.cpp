@@ -33,25 +33,14 @@ QStringList AppSettings::files()
 
 AppSettings::AppSettings()
 {
-    const QString tooLarge = QStringLiteral("fichier trop grand (plus de %1 Mio)").arg(kMaxFileBytes >> 20);
     QStringList copies;
     for (const QString& file : files()) {
         SmallFileStatus status = SmallFileStatus::Read;
         const std::optional<QByteArray> bytes = ReadSmallFile(file, kMaxFileBytes, &status);
-        QString why;
-        switch (status) {
-        case SmallFileStatus::Missing:
+        if (status == SmallFileStatus::Missing)
             continue;
-        case SmallFileStatus::NotAFile:
-            why = QStringLiteral("pas un fichier ordinaire");
-            break;
-        case SmallFileStatus::TooLarge:
-            why = tooLarge;
-            break;
-        case SmallFileStatus::Unreadable:
-            why = QStringLiteral("fichier illisible");
-            break;
-        case SmallFileStatus::Read: {
+        QString why = SmallFileRefusal(status, kMaxFileBytes);
+        if (bytes) {
             const QString copy = copies_.filePath(QString::number(copies.size()) + QStringLiteral(".conf"));
             QFile out(copy);
             if (copies_.isValid() && out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size() &&
@@ -61,8 +50,6 @@ AppSettings::AppSettings()
                 continue;
             }
             why = QStringLiteral("copie impossible");
-            break;
-        }
         }
         setAside_.append({file, why});
     }

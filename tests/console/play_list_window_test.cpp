@@ -4,6 +4,7 @@
 #include "ui_tfprincipale.h"
 
 #include "full_disk.h"
+#include "odd_files.h"
 #include "platform/prompter.h"
 
 #include <gtest/gtest.h>
@@ -127,32 +128,44 @@ TEST_F(PlayListWindow, LargeFilesLoadAtOnce)
     EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
 }
 
-// A file over 1 MiB is not loaded, and the operator is told why; the grid
-// keeps what it held.
-TEST_F(PlayListWindow, ReadLampSaysWhyATooLargeFileIsNotLoaded)
+// A "commandes.csv" or a chosen file that cannot be read as it stands (2 GB,
+// a pipe, a folder, a link to /dev/zero) is not loaded, without a question,
+// and the operator is told why; the grid keeps what it held.
+TEST_F(PlayListWindow, ReadLampSaysWhyAFileIsNotLoaded)
 {
     Ui::TfPrincipale& ui = w->form();
-    writeFile(dir.filePath(QStringLiteral("commandes.csv")), "Wait;Ins;P1;P2;P3;Data\r\n250;54;0;0;0;\r\n");
+    const QString path = dir.filePath(QStringLiteral("commandes.csv"));
+    writeFile(path, "Wait;Ins;P1;P2;P3;Data\r\n250;54;0;0;0;\r\n");
     prompter.answerOk();
     QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
     ASSERT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
+    const QString chosen = dir.filePath(QStringLiteral("autre.csv"));
 
-    const QString path = dir.filePath(QStringLiteral("commandes.csv"));
-    writeFile(path, "Wait;Ins;P1;P2;P3;Data\r\n0;37;0;1;0;\r\n" + QByteArray((1 << 20) + 1, '\n'));
-    prompter.answerOk();
-    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
-    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("charger la playlist ?"));
-    EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
-    EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
-    const QString why = QStringLiteral("playlist non chargée, plus de 1048576 octets : ") + path;
-    EXPECT_TRUE(MemoText(*w, ui.MainMemo).split(QLatin1Char('\n')).contains(why))
-        << MemoText(*w, ui.MainMemo).toStdString();
-    EXPECT_TRUE(MemoText(*w, ui.MemoDebug).contains(QLatin1Char('!') + why));
-
-    // Cancelled: neither loaded nor said.
-    prompter.answerCancel();
-    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
-    EXPECT_EQ(MemoText(*w, ui.MainMemo).count(why), 1);
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        const QString file = button == Qt::LeftButton ? path : chosen;
+        for (const OddFile& c : kOddFiles) {
+            SCOPED_TRACE(std::string(c.name) + (button == Qt::LeftButton ? ", left" : ", right"));
+            bool made = false;
+            const auto writer = MakeOddFile(c.kind, file, made);
+            ASSERT_TRUE(made);
+            const QString why = QStringLiteral("playlist non chargée, ") +
+                                OddFileReason(c.kind, QStringLiteral("1 Mio")) + QStringLiteral(" : ") + file;
+            const auto said = [&] { return MemoText(*w, ui.MainMemo).split(QLatin1Char('\n')).count(why); };
+            const qsizetype before = said();
+            prompter.clear();
+            if (button == Qt::RightButton)
+                prompter.answerText(file);
+            QTest::mousePress(ui.btnLoadPL, button);
+            EXPECT_EQ(prompter.count(QStringLiteral("confirm")), 0);
+            EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
+            EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
+            EXPECT_EQ(said(), before + 1) << MemoText(*w, ui.MainMemo).toStdString();
+            EXPECT_TRUE(MemoText(*w, ui.MemoDebug).contains(QLatin1Char('!') + why));
+            if (writer) {
+                EXPECT_FALSE(writer->unblocked());
+            }
+        }
+    }
 }
 
 TEST_F(PlayListWindow, WriteLampSavesTheGrid)

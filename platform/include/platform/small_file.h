@@ -19,4 +19,14 @@ enum class SmallFileStatus { Read, Missing, Unreadable, TooLarge, NotAFile };
 [[nodiscard]] std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes,
                                                       SmallFileStatus* status = nullptr);
 
+// What ReadSmallFile would say of the file now, without reading a byte of it
+// (opened without blocking and checked on the open file). Read when it would
+// be read.
+[[nodiscard]] SmallFileStatus CheckSmallFile(const QString& path, qint64 maxBytes);
+
+// Why a file was not read, for the user: "fichier introuvable", "fichier
+// illisible", "fichier trop grand (plus de 1 Mio)", "pas un fichier
+// ordinaire"; empty for Read.
+[[nodiscard]] QString SmallFileRefusal(SmallFileStatus status, qint64 maxBytes);
+
 } // namespace platform
