@@ -6,18 +6,27 @@
 #include "full_disk.h"
 #include "odd_files.h"
 #include "platform/prompter.h"
+#include "user_settings_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+#include <iostream>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -48,6 +57,7 @@ protected:
         app = StartConsole(FakeServices());
         w = app->window.get();
         // Set after the module: the page must ask whichever prompter is current.
+        own = w->Prompter;
         w->Prompter = &prompter;
     }
 
@@ -60,6 +70,7 @@ protected:
     QTemporaryDir dir;
     QString previous;
     platform::ScriptedPrompter prompter;
+    platform::Prompter* own = nullptr; // the window's own: Qt's dialogs
     std::unique_ptr<ConsoleApp> app;
     TfPrincipale* w = nullptr;
 };
@@ -164,6 +175,129 @@ TEST_F(PlayListWindow, ReadLampSaysWhyAFileIsNotLoaded)
             if (writer) {
                 EXPECT_FALSE(writer->unblocked());
             }
+        }
+    }
+}
+
+// Qt's own dialog settings (QtProject.conf in the user's folder) made
+// hostile: 200 MB, a pipe, 2 GB, a link to a device. A right press on "Lire"
+// opens the real file dialog at once; answered with a file, the list loads.
+// The odd file is said set aside, and left as it was: never read nor
+// written, the device behind the link still a device. A good file gets the
+// dialog's history.
+TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
+{
+    Ui::TfPrincipale& ui = w->form();
+    UserSettingsFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString conf = folder.qtProject();
+    const QString list = dir.filePath(QStringLiteral("autre.csv"));
+    writeFile(list, "Wait;Ins;P1;P2;P3;Data\r\n10;37;0;1;0;\r\n");
+    // A device node of the test's own (as /dev/null), never one of /dev;
+    // without the right to make one, a pipe stands in for it.
+    QTemporaryDir devices;
+    ASSERT_TRUE(devices.isValid());
+    const QString device = devices.filePath(QStringLiteral("null"));
+    const QByteArray deviceName = QFile::encodeName(device);
+    const bool charDevice = ::mknod(deviceName.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    ASSERT_TRUE(charDevice || ::mkfifo(deviceName.constData(), 0600) == 0);
+    const auto deviceKept = [&] {
+        struct stat st {
+        };
+        return ::stat(deviceName.constData(), &st) == 0 &&
+               (charDevice ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+    };
+
+    enum class Kind { Sized, Pipe, DeviceLink, Good };
+    const QString tooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
+    const QString notAFile = QStringLiteral("pas un fichier ordinaire");
+    const struct {
+        const char* name;
+        Kind kind;
+        qint64 size;
+        QString why; // empty: read
+    } cases[] = {
+        {"200 MB", Kind::Sized, qint64(200) << 20, tooLarge},
+        {"a pipe", Kind::Pipe, 0, notAFile},
+        {"2 GB", Kind::Sized, qint64(2) << 30, tooLarge},
+        {"a link to a device", Kind::DeviceLink, 0, notAFile},
+        {"a good file", Kind::Good, 0, {}},
+    };
+    w->Prompter = own;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(conf);
+        std::unique_ptr<FifoWriter> writer;
+        switch (c.kind) {
+        case Kind::Sized: {
+            QFile big(conf);
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write("[FileDialog]\n") > 0 &&
+                        big.resize(c.size));
+            break;
+        }
+        case Kind::Pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+            writer = std::make_unique<FifoWriter>(conf);
+            break;
+        case Kind::DeviceLink:
+            ASSERT_TRUE(QFile::link(device, conf));
+            break;
+        case Kind::Good:
+            writeFile(conf, "[FileDialog]\nviewMode=Detail\n");
+            break;
+        }
+        ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QString()));
+
+        // The user's answer once the dialog shows: the file chosen, accepted.
+        bool shown = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            answer.stop();
+            shown = true;
+            d->selectFile(list);
+            static_cast<QDialog*>(d)->accept(); // as the button does
+        });
+        answer.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mousePress(ui.btnLoadPL, Qt::RightButton);
+        const qint64 took = clock.elapsed();
+        answer.stop();
+        std::cout << "[dialog settings] " << c.name << ": dialog answered after " << took << " ms\n";
+        EXPECT_TRUE(shown);
+        EXPECT_LT(took, TestMs(2000));
+        EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
+
+        const QStringList status = MemoText(*w, ui.MainMemo).split(QLatin1Char('\n'));
+        const QString said =
+            QStringLiteral("Réglages des dialogues ignorés, ") + c.why + QStringLiteral(" : ") + conf;
+        if (c.why.isEmpty()) {
+            QFile f(conf);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains("lastVisited"));
+        } else {
+            EXPECT_TRUE(status.contains(said)) << MemoText(*w, ui.MainMemo).toStdString();
+            EXPECT_TRUE(MemoText(*w, ui.MemoDebug)
+                            .contains(QStringLiteral("!réglages des dialogues ignorés, ") + c.why +
+                                      QStringLiteral(" : ") + conf));
+        }
+        const QFileInfo after(conf);
+        switch (c.kind) {
+        case Kind::Sized:
+            EXPECT_EQ(after.size(), c.size);
+            break;
+        case Kind::Pipe:
+            EXPECT_FALSE(writer->unblocked());
+            break;
+        case Kind::DeviceLink:
+            EXPECT_TRUE(after.isSymLink());
+            EXPECT_TRUE(deviceKept());
+            break;
+        case Kind::Good:
+            break;
         }
     }
 }
