@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -234,6 +235,8 @@ void ReaderDiscovery::ScanSerialPorts()
     console_.logDebug(QStringLiteral("-listage com..."), false);
     for (const SerialScanStep& step : SerialScanOrder(s_.serialPorts)) {
         showSplash(SerialScanSplash(step));
+        // The window answers between ports, also when none of them opens.
+        QCoreApplication::processEvents();
         if (!step.port) {
             console_.logDebug(QStringLiteral(" # erreur"), false);
             continue;

@@ -378,18 +378,29 @@ pages::CommandResult ReaderListController::SendListing(bool fmi, bool forUpdate)
     return result;
 }
 
-void RegisterExtraSerialPorts(platform::SerialCatalogue& ports, const QSettings& settings)
+qsizetype RegisterExtraSerialPorts(platform::SerialCatalogue& ports, const QSettings& settings)
 {
     // What is there now belongs to the listing that asks: no arrival.
     const QSignalBlocker quiet(&ports);
-    ports.addExtraPaths(platform::SerialCatalogue::extraPathsFromSettings(settings));
+    return ports.addExtraPaths(platform::SerialCatalogue::extraPathsFromSettings(settings));
 }
 
 QStringList ReaderListController::ListSerialPorts()
 {
     // A device added to the settings while the console runs is listed by the
     // next listing, as is one whose path appeared since the last.
-    RegisterExtraSerialPorts(dm_.SerialPorts(), dm_.readSettings()->values());
+    const qsizetype leftOut = RegisterExtraSerialPorts(dm_.SerialPorts(), dm_.readSettings()->values());
+    if (leftOut != extrasLeftOutSaid_) {
+        // Said once for each count, as the settings' own notes are.
+        extrasLeftOutSaid_ = leftOut;
+        const QString note = QStringLiteral("serial/extraPorts : %1 chemins ignorés (%2 au plus)")
+                                 .arg(leftOut)
+                                 .arg(platform::SerialCatalogue::kMaxExtraPaths);
+        if (leftOut > 0) {
+            console_.logDebug(QLatin1Char('!') + note, false);
+            console_.showStatus(QStringLiteral("Réglages : ") + note);
+        }
+    }
     QStringList names;
     for (const auto& p : dm_.SerialPorts().ports())
         names << QStringLiteral("COM%1").arg(p.number);

@@ -39,8 +39,9 @@ class SerialCatalogue;
 } // namespace platform
 
 // Registers the settings' serial/extraPorts with the catalogue, without
-// reporting the ports found as arrivals.
-void RegisterExtraSerialPorts(platform::SerialCatalogue& ports, const QSettings& settings);
+// reporting the ports found as arrivals. Returns how many were left out
+// (beyond the catalogue's bound).
+qsizetype RegisterExtraSerialPorts(platform::SerialCatalogue& ports, const QSettings& settings);
 
 // What the reader areas ask of the window they sit in.
 class ReaderAreaHost
@@ -161,4 +162,5 @@ private:
     int laidPerColumn_ = 0;                 // rows per column of the grid as laid out
     QString readerAddress_;                 // eAddrIpLect as last accepted
     bool restoring_ = false;                // a refused change being undone
+    qsizetype extrasLeftOutSaid_ = 0;       // extra serial paths left out, as last said
 };

@@ -44,7 +44,11 @@ TfPrincipale::TfPrincipale(QWidget* parent, std::shared_ptr<ConsoleSession> sess
     dialogs::SetPlayListLampLook(*ui->btnLoadPL, platform::gdi::clLime);
     dialogs::SetPlayListLampLook(*ui->btnSavePL, platform::gdi::clRed);
     tick_.start();
-    ownPrompter_ = std::make_unique<platform::DialogPrompter>(this);
+    ownPrompter_ =
+        std::make_unique<platform::DialogPrompter>(this, [this](const platform::AppSettings::Note& n) {
+            LogDebug(n.log);
+            ShowStatus(n.status);
+        });
     Prompter = ownPrompter_.get();
     session_->TempFolder = DefaultLogFolder();
     session_->LogFileName = NewLogFileName(QTime::currentTime());

@@ -2,6 +2,8 @@
 
 #include "socket_backlog.h"
 
+#include "link/frame_codec.h"
+
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -63,9 +65,25 @@ qsizetype frameLength(const QByteArray& bytes)
     return bytes.size() >= kMaxFrameBytes ? 0 : -1;
 }
 
+// Whether a line handed on is a reader talking: from its first start byte
+// to its end, one whole frame whose checksum holds.
+bool isFrame(const QByteArray& line)
+{
+    const qsizetype start = line.indexOf(char(kStart));
+    if (start < 0)
+        return false;
+    const QByteArray plain = UnescapeFrame(line.mid(start));
+    if (plain.size() < 6 || plain.size() != static_cast<quint8>(plain[3]) + 6)
+        return false;
+    quint8 sum = 0;
+    for (const char b : plain)
+        sum = static_cast<quint8>(sum + static_cast<quint8>(b));
+    return sum == 0xFF;
+}
+
 // Whether `bytes`, what a connection has sent and not handed on yet, hold
-// a whole line or frame (past the rest of a too-long line it is skipping).
-bool holdsWholeLine(QByteArray bytes, bool skipping)
+// a whole frame (past the rest of a too-long line it is skipping).
+bool holdsWholeFrame(QByteArray bytes, bool skipping)
 {
     if (skipping) {
         const qsizetype lf = bytes.indexOf('\n');
@@ -76,10 +94,10 @@ bool holdsWholeLine(QByteArray bytes, bool skipping)
     if (!bytes.isEmpty() && static_cast<quint8>(bytes.front()) == kStart) {
         const qsizetype frame = frameLength(bytes);
         if (frame != 0)
-            return frame > 0; // a frame, whole or not yet
+            return frame > 0 && isFrame(bytes.left(frame)); // whole or not yet
     }
     const qsizetype lf = bytes.indexOf('\n');
-    return lf > 0 && !(lf == 1 && bytes.front() == '\r');
+    return lf > 0 && isFrame(bytes.left(lf));
 }
 
 // What the peer has sent and the system holds, not read yet (a bounded look).
@@ -195,12 +213,12 @@ bool LineServer::silent(QTcpSocket* s, qint64 now) const
 {
     if (now - s->property(kHeard).toLongLong() < idleLimitMs_)
         return false;
-    // A whole line already here, read or not, is heard: its pass is to come.
+    // A whole frame already here, read or not, is heard: its pass is to come.
     const qsizetype look = kMaxLine + 2;
     QByteArray pending = s->peek(look);
     if (pending.size() < look)
         pending += waitingInSystem(s, look - pending.size());
-    return !holdsWholeLine(pending, s->property(kSkipping).toBool());
+    return !holdsWholeFrame(pending, s->property(kSkipping).toBool());
 }
 
 bool LineServer::makeRoom()
@@ -232,9 +250,9 @@ bool LineServer::makeRoom()
 
 void LineServer::heard(QTcpSocket* s, const QByteArray& line)
 {
-    // Only what says something counts: a whole frame or a line with bytes
-    // in it, not stray bytes nor a bare line end.
-    if (!line.isEmpty())
+    // Only a reader talking counts: a whole frame, not stray bytes, a bare
+    // line end nor a line that is no frame.
+    if (isFrame(line))
         s->setProperty(kHeard, clock_.elapsed());
     emit lineReceived(s, line);
 }

@@ -1,5 +1,6 @@
 #include "platform/app_settings.h"
 
+#include "platform/safe_file.h"
 #include "platform/small_file.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,37 @@
 namespace platform
 {
 
+namespace
+{
+
+// The dialog settings that live now, if any: while they do, Qt's folders
+// are theirs, and the real ones are kept here.
+const QtDialogSettings* activeDialogSettings = nullptr;
+QString realUserFolder;
+QString realSystemFolder;
+
+const QString kQtProjectFile = QStringLiteral("QtProject.conf");
+
+// The folder of a scope's settings, as QSettings finds it now, from a name
+// that has no file.
+QString ProbedFolder(QSettings::Scope scope)
+{
+    const QString probe = QSettings(QSettings::NativeFormat, scope, QStringLiteral(".orvan-settings-probe"),
+                                    QStringLiteral("p"))
+                              .fileName();
+    return QFileInfo(QFileInfo(probe).path()).path();
+}
+
+// The real folder of a scope's settings, also while dialog settings live.
+QString SettingsFolder(QSettings::Scope scope)
+{
+    if (activeDialogSettings)
+        return scope == QSettings::UserScope ? realUserFolder : realSystemFolder;
+    return ProbedFolder(scope);
+}
+
+} // namespace
+
 QStringList AppSettings::files()
 {
     const QString org = QCoreApplication::organizationName().isEmpty()
@@ -19,11 +51,7 @@ QStringList AppSettings::files()
     const QString app = QCoreApplication::applicationName();
     QStringList out;
     for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-        // The scope's folder, as QSettings finds it, from a name that has no file.
-        const QString probe = QSettings(QSettings::NativeFormat, scope,
-                                        QStringLiteral(".orvan-settings-probe"), QStringLiteral("p"))
-                                  .fileName();
-        const QDir folder = QFileInfo(QFileInfo(probe).path()).dir();
+        const QDir folder(SettingsFolder(scope));
         if (!app.isEmpty())
             out << folder.filePath(org + QLatin1Char('/') + app + QStringLiteral(".conf"));
         out << folder.filePath(org + QStringLiteral(".conf"));
@@ -33,25 +61,14 @@ QStringList AppSettings::files()
 
 AppSettings::AppSettings()
 {
-    const QString tooLarge = QStringLiteral("fichier trop grand (plus de %1 Mio)").arg(kMaxFileBytes >> 20);
     QStringList copies;
     for (const QString& file : files()) {
         SmallFileStatus status = SmallFileStatus::Read;
         const std::optional<QByteArray> bytes = ReadSmallFile(file, kMaxFileBytes, &status);
-        QString why;
-        switch (status) {
-        case SmallFileStatus::Missing:
+        if (status == SmallFileStatus::Missing)
             continue;
-        case SmallFileStatus::NotAFile:
-            why = QStringLiteral("pas un fichier ordinaire");
-            break;
-        case SmallFileStatus::TooLarge:
-            why = tooLarge;
-            break;
-        case SmallFileStatus::Unreadable:
-            why = QStringLiteral("fichier illisible");
-            break;
-        case SmallFileStatus::Read: {
+        QString why = SmallFileRefusal(status, kMaxFileBytes);
+        if (bytes) {
             const QString copy = copies_.filePath(QString::number(copies.size()) + QStringLiteral(".conf"));
             QFile out(copy);
             if (copies_.isValid() && out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size() &&
@@ -61,8 +78,6 @@ AppSettings::AppSettings()
                 continue;
             }
             why = QStringLiteral("copie impossible");
-            break;
-        }
         }
         setAside_.append({file, why});
     }
@@ -101,12 +116,86 @@ QList<AppSettings::Note> AppSettings::notes() const
     return out;
 }
 
+QtDialogSettings::QtDialogSettings()
+{
+    if (activeDialogSettings)
+        return;
+    active_ = true;
+    userFolder_ = ProbedFolder(QSettings::UserScope);
+    systemFolder_ = ProbedFolder(QSettings::SystemScope);
+    const QDir copies(private_.path());
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        const bool user = scope == QSettings::UserScope;
+        const QString file = QDir(user ? userFolder_ : systemFolder_).filePath(kQtProjectFile);
+        const QString folder = copies.filePath(user ? QStringLiteral("user") : QStringLiteral("system"));
+        (void)copies.mkpath(folder);
+        SmallFileStatus status = SmallFileStatus::Read;
+        const std::optional<QByteArray> bytes = ReadSmallFile(file, AppSettings::kMaxFileBytes, &status);
+        if (bytes) {
+            QFile copy(QDir(folder).filePath(kQtProjectFile));
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(*bytes) != bytes->size() || !copy.flush()) {
+                setAside_.append({file, QStringLiteral("copie impossible")});
+                continue;
+            }
+        } else if (status != SmallFileStatus::Missing) {
+            setAside_.append({file, SmallFileRefusal(status, AppSettings::kMaxFileBytes)});
+            continue;
+        }
+        if (user) {
+            userTaken_ = true;
+            userRead_ = bytes.value_or(QByteArray());
+        }
+    }
+    // Qt finds the copies there; a file set aside leaves nothing in its place.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       copies.filePath(QStringLiteral("user")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                       copies.filePath(QStringLiteral("system")));
+    realUserFolder = userFolder_;
+    realSystemFolder = systemFolder_;
+    activeDialogSettings = this;
+}
+
+QtDialogSettings::~QtDialogSettings()
+{
+    if (!active_)
+        return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userFolder_);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemFolder_);
+    activeDialogSettings = nullptr;
+    if (!userTaken_)
+        return;
+    const std::optional<QByteArray> written = ReadSmallFile(
+        QDir(private_.path()).filePath(QStringLiteral("user/") + kQtProjectFile), AppSettings::kMaxFileBytes);
+    if (written && *written != userRead_)
+        (void)SaveFileSafely(QDir(userFolder_).filePath(kQtProjectFile), *written);
+}
+
+QList<AppSettings::Note> QtDialogSettings::notes() const
+{
+    QList<AppSettings::Note> out;
+    for (const AppSettings::SetAside& s : setAside_)
+        out.append({QStringLiteral("!réglages des dialogues ignorés, %1 : %2").arg(s.why, s.file),
+                    QStringLiteral("Réglages des dialogues ignorés, %1 : %2").arg(s.why, s.file)});
+    return out;
+}
+
+bool AppSettingsNotes::saidAlready(const QList<AppSettings::SetAside>& setAside)
+{
+    if (setAside == said_)
+        return true;
+    said_ = setAside;
+    return false;
+}
+
 QList<AppSettings::Note> AppSettingsNotes::fresh(const AppSettings& read)
 {
-    if (read.setAside() == said_)
-        return {};
-    said_ = read.setAside();
-    return read.notes();
+    return saidAlready(read.setAside()) ? QList<AppSettings::Note>() : read.notes();
+}
+
+QList<AppSettings::Note> AppSettingsNotes::fresh(const QtDialogSettings& read)
+{
+    return saidAlready(read.setAside()) ? QList<AppSettings::Note>() : read.notes();
 }
 
 } // namespace platform

@@ -44,9 +44,18 @@ std::optional<QString> DialogPrompter::input(const QString& title, const QString
     return v;
 }
 
+void DialogPrompter::say(const QtDialogSettings& settings)
+{
+    for (const AppSettings::Note& note : said_.fresh(settings))
+        if (notes_)
+            notes_(note);
+}
+
 std::optional<QString> DialogPrompter::openFile(const QString& title, const QString& dir,
                                                 const QString& filter)
 {
+    const QtDialogSettings settings;
+    say(settings);
     const QString f = QFileDialog::getOpenFileName(parent_, title, dir, filter);
     if (f.isEmpty())
         return std::nullopt;
@@ -56,6 +65,8 @@ std::optional<QString> DialogPrompter::openFile(const QString& title, const QStr
 std::optional<QString> DialogPrompter::saveFile(const QString& title, const QString& path,
                                                 const QString& filter)
 {
+    const QtDialogSettings settings;
+    say(settings);
     const QString f = QFileDialog::getSaveFileName(parent_, title, path, filter);
     if (f.isEmpty())
         return std::nullopt;

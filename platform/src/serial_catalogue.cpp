@@ -89,17 +89,23 @@ int SerialCatalogue::addExtraPath(const QString& path, int number)
     return number;
 }
 
-void SerialCatalogue::addExtraPaths(const QStringList& paths)
+qsizetype SerialCatalogue::addExtraPaths(const QStringList& paths)
 {
     int number = nextExtraNumber();
+    qsizetype leftOut = 0;
     for (const QString& path : paths) {
         if (extraNumbers_.contains(path))
             continue;
+        if (extras_.size() >= kMaxExtraPaths) {
+            ++leftOut;
+            continue;
+        }
         extras_.append({number, path});
         extraNumbers_.insert(path, number);
         ++number;
     }
     refresh();
+    return leftOut;
 }
 
 void SerialCatalogue::removeExtraPath(const QString& path)

@@ -32,6 +32,12 @@ SmallFileStatus OpenSmallFile(const QString& path, qint64 maxBytes, QFile& file)
     return SmallFileStatus::Read;
 }
 
+SmallFileStatus CheckSmallFile(const QString& path, qint64 maxBytes)
+{
+    QFile file;
+    return OpenSmallFile(path, maxBytes, file);
+}
+
 std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes, SmallFileStatus* status)
 {
     auto fail = [&](SmallFileStatus why) -> std::optional<QByteArray> {

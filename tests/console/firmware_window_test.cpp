@@ -4,6 +4,7 @@
 #include "cards_area.h"
 #include "firmware_area.h"
 #include "forwarding_hid.h"
+#include "odd_files.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
 #include "readertools_area.h"
@@ -531,6 +532,38 @@ TEST_F(FirmwareWindowOverTcp, ARefusedSynchronisationIsTriedAgain)
                             [](const QString& l) { return l.endsWith(q("->ip, lecteur n°1")); }));
     EXPECT_TRUE(w->session().Readers.isEmpty());
     EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(q("-Listage OK, synchro...")));
+}
+
+// A chosen file that cannot be read as it stands (2 GB, a pipe, a folder, a
+// link to /dev/zero) is refused unread, before the question, with its
+// reason: not "Erreur format fichier", which is said of a file read whole
+// whose records are wrong. The reader is not touched.
+TEST_F(FirmwareWindowOverTcp, FilesThatCannotBeReadAreRefusedWithTheirReason)
+{
+    const QString path = dir.filePath(QStringLiteral("new.fvrn"));
+    for (const OddFile& c : kOddFiles) {
+        SCOPED_TRACE(c.name);
+        bool made = false;
+        const auto writer = MakeOddFile(c.kind, path, made);
+        ASSERT_TRUE(made);
+        const QString why = q("firmware non chargé, ") + OddFileReason(c.kind, q("1 Mio")) + q(" : ") + path;
+        const qsizetype before = mainLines().count(why);
+        prompter.answerText(path);
+        Shown shown;
+        TLayeredMessageDialog& d = app->composition->firmware().confirmation();
+        whenShown(d, shown, [&d](TLayeredMessageDialogForm*) { d.CloseDialog(dialogs::mrCancel); });
+        w->form().bFirmware->click();
+        EXPECT_FALSE(shown.visible);
+        EXPECT_EQ(mainLines().count(why), before + 1) << mainLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(MemoText(*w, w->form().MemoDebug).contains(why));
+        EXPECT_FALSE(mainLines().contains(q("Erreur format fichier")));
+        EXPECT_FALSE(w->firmwareFileChosen());
+        EXPECT_TRUE(w->form().bFirmware->isEnabled());
+        if (writer) {
+            EXPECT_FALSE(writer->unblocked());
+        }
+    }
+    EXPECT_TRUE(answered().isEmpty());
 }
 
 // Files the reader must never see: refused before anything is sent, and a

@@ -4,19 +4,29 @@
 #include "ui_tfprincipale.h"
 
 #include "full_disk.h"
+#include "odd_files.h"
 #include "platform/prompter.h"
+#include "user_settings_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+#include <iostream>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -47,6 +57,7 @@ protected:
         app = StartConsole(FakeServices());
         w = app->window.get();
         // Set after the module: the page must ask whichever prompter is current.
+        own = w->Prompter;
         w->Prompter = &prompter;
     }
 
@@ -59,6 +70,7 @@ protected:
     QTemporaryDir dir;
     QString previous;
     platform::ScriptedPrompter prompter;
+    platform::Prompter* own = nullptr; // the window's own: Qt's dialogs
     std::unique_ptr<ConsoleApp> app;
     TfPrincipale* w = nullptr;
 };
@@ -127,32 +139,167 @@ TEST_F(PlayListWindow, LargeFilesLoadAtOnce)
     EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
 }
 
-// A file over 1 MiB is not loaded, and the operator is told why; the grid
-// keeps what it held.
-TEST_F(PlayListWindow, ReadLampSaysWhyATooLargeFileIsNotLoaded)
+// A "commandes.csv" or a chosen file that cannot be read as it stands (2 GB,
+// a pipe, a folder, a link to /dev/zero) is not loaded, without a question,
+// and the operator is told why; the grid keeps what it held.
+TEST_F(PlayListWindow, ReadLampSaysWhyAFileIsNotLoaded)
 {
     Ui::TfPrincipale& ui = w->form();
-    writeFile(dir.filePath(QStringLiteral("commandes.csv")), "Wait;Ins;P1;P2;P3;Data\r\n250;54;0;0;0;\r\n");
+    const QString path = dir.filePath(QStringLiteral("commandes.csv"));
+    writeFile(path, "Wait;Ins;P1;P2;P3;Data\r\n250;54;0;0;0;\r\n");
     prompter.answerOk();
     QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
     ASSERT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
+    const QString chosen = dir.filePath(QStringLiteral("autre.csv"));
 
-    const QString path = dir.filePath(QStringLiteral("commandes.csv"));
-    writeFile(path, "Wait;Ins;P1;P2;P3;Data\r\n0;37;0;1;0;\r\n" + QByteArray((1 << 20) + 1, '\n'));
-    prompter.answerOk();
-    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
-    EXPECT_EQ(prompter.asked().back().text, QStringLiteral("charger la playlist ?"));
-    EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
-    EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
-    const QString why = QStringLiteral("playlist non chargée, plus de 1048576 octets : ") + path;
-    EXPECT_TRUE(MemoText(*w, ui.MainMemo).split(QLatin1Char('\n')).contains(why))
-        << MemoText(*w, ui.MainMemo).toStdString();
-    EXPECT_TRUE(MemoText(*w, ui.MemoDebug).contains(QLatin1Char('!') + why));
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        const QString file = button == Qt::LeftButton ? path : chosen;
+        for (const OddFile& c : kOddFiles) {
+            SCOPED_TRACE(std::string(c.name) + (button == Qt::LeftButton ? ", left" : ", right"));
+            bool made = false;
+            const auto writer = MakeOddFile(c.kind, file, made);
+            ASSERT_TRUE(made);
+            const QString why = QStringLiteral("playlist non chargée, ") +
+                                OddFileReason(c.kind, QStringLiteral("1 Mio")) + QStringLiteral(" : ") + file;
+            const auto said = [&] { return MemoText(*w, ui.MainMemo).split(QLatin1Char('\n')).count(why); };
+            const qsizetype before = said();
+            prompter.clear();
+            if (button == Qt::RightButton)
+                prompter.answerText(file);
+            QTest::mousePress(ui.btnLoadPL, button);
+            EXPECT_EQ(prompter.count(QStringLiteral("confirm")), 0);
+            EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("54"));
+            EXPECT_EQ(ui.sgCommandes->rowCount(), 49);
+            EXPECT_EQ(said(), before + 1) << MemoText(*w, ui.MainMemo).toStdString();
+            EXPECT_TRUE(MemoText(*w, ui.MemoDebug).contains(QLatin1Char('!') + why));
+            if (writer) {
+                EXPECT_FALSE(writer->unblocked());
+            }
+        }
+    }
+}
 
-    // Cancelled: neither loaded nor said.
-    prompter.answerCancel();
-    QTest::mousePress(ui.btnLoadPL, Qt::LeftButton);
-    EXPECT_EQ(MemoText(*w, ui.MainMemo).count(why), 1);
+// Qt's own dialog settings (QtProject.conf in the user's folder) made
+// hostile: 200 MB, a pipe, 2 GB, a link to a device. A right press on "Lire"
+// opens the real file dialog at once; answered with a file, the list loads.
+// The odd file is said set aside, and left as it was: never read nor
+// written, the device behind the link still a device. A good file gets the
+// dialog's history.
+TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
+{
+    Ui::TfPrincipale& ui = w->form();
+    UserSettingsFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString conf = folder.qtProject();
+    const QString list = dir.filePath(QStringLiteral("autre.csv"));
+    writeFile(list, "Wait;Ins;P1;P2;P3;Data\r\n10;37;0;1;0;\r\n");
+    // A device node of the test's own (as /dev/null), never one of /dev;
+    // without the right to make one, a pipe stands in for it.
+    QTemporaryDir devices;
+    ASSERT_TRUE(devices.isValid());
+    const QString device = devices.filePath(QStringLiteral("null"));
+    const QByteArray deviceName = QFile::encodeName(device);
+    const bool charDevice = ::mknod(deviceName.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    ASSERT_TRUE(charDevice || ::mkfifo(deviceName.constData(), 0600) == 0);
+    const auto deviceKept = [&] {
+        struct stat st {
+        };
+        return ::stat(deviceName.constData(), &st) == 0 &&
+               (charDevice ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+    };
+
+    enum class Kind { Sized, Pipe, DeviceLink, Good };
+    const QString tooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
+    const QString notAFile = QStringLiteral("pas un fichier ordinaire");
+    const struct {
+        const char* name;
+        Kind kind;
+        qint64 size;
+        QString why; // empty: read
+    } cases[] = {
+        {"200 MB", Kind::Sized, qint64(200) << 20, tooLarge},
+        {"a pipe", Kind::Pipe, 0, notAFile},
+        {"2 GB", Kind::Sized, qint64(2) << 30, tooLarge},
+        {"a link to a device", Kind::DeviceLink, 0, notAFile},
+        {"a good file", Kind::Good, 0, {}},
+    };
+    w->Prompter = own;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(conf);
+        std::unique_ptr<FifoWriter> writer;
+        switch (c.kind) {
+        case Kind::Sized: {
+            QFile big(conf);
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write("[FileDialog]\n") > 0 &&
+                        big.resize(c.size));
+            break;
+        }
+        case Kind::Pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+            writer = std::make_unique<FifoWriter>(conf);
+            break;
+        case Kind::DeviceLink:
+            ASSERT_TRUE(QFile::link(device, conf));
+            break;
+        case Kind::Good:
+            writeFile(conf, "[FileDialog]\nviewMode=Detail\n");
+            break;
+        }
+        ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QString()));
+
+        // The user's answer once the dialog shows: the file chosen, accepted.
+        bool shown = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            answer.stop();
+            shown = true;
+            d->selectFile(list);
+            static_cast<QDialog*>(d)->accept(); // as the button does
+        });
+        answer.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mousePress(ui.btnLoadPL, Qt::RightButton);
+        const qint64 took = clock.elapsed();
+        answer.stop();
+        std::cout << "[dialog settings] " << c.name << ": dialog answered after " << took << " ms\n";
+        EXPECT_TRUE(shown);
+        EXPECT_LT(took, TestMs(2000));
+        EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
+
+        const QStringList status = MemoText(*w, ui.MainMemo).split(QLatin1Char('\n'));
+        const QString said =
+            QStringLiteral("Réglages des dialogues ignorés, ") + c.why + QStringLiteral(" : ") + conf;
+        if (c.why.isEmpty()) {
+            QFile f(conf);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains("lastVisited"));
+        } else {
+            EXPECT_TRUE(status.contains(said)) << MemoText(*w, ui.MainMemo).toStdString();
+            EXPECT_TRUE(MemoText(*w, ui.MemoDebug)
+                            .contains(QStringLiteral("!réglages des dialogues ignorés, ") + c.why +
+                                      QStringLiteral(" : ") + conf));
+        }
+        const QFileInfo after(conf);
+        switch (c.kind) {
+        case Kind::Sized:
+            EXPECT_EQ(after.size(), c.size);
+            break;
+        case Kind::Pipe:
+            EXPECT_FALSE(writer->unblocked());
+            break;
+        case Kind::DeviceLink:
+            EXPECT_TRUE(after.isSymLink());
+            EXPECT_TRUE(deviceKept());
+            break;
+        case Kind::Good:
+            break;
+        }
+    }
 }
 
 TEST_F(PlayListWindow, WriteLampSavesTheGrid)

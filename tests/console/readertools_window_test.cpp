@@ -1,6 +1,7 @@
 // The reader tools inside the main window, on a fake serial link that
 // answers like a reader with a card: the reader actions menu, the read/write
 // test through the reply dispatcher, and the server boxes (loopback only).
+#include "odd_files.h"
 #include "reader_list_controller.h"
 #include "readers_area.h"
 #include "readertools_area.h"
@@ -24,11 +25,14 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -454,6 +458,47 @@ TEST_F(ReaderToolsWindow, BrowseButtonChoosesTheLocalFile)
     ASSERT_EQ(prompter.asked().back().text, QStringLiteral("/home/op/pictures"));
     EXPECT_EQ(f.JvFilenameEdit1->text(), QStringLiteral("/home/op/pictures/logo.bmp"));
     EXPECT_EQ(f.Edit3->text(), QStringLiteral("\\images\\logo.bmp"));
+}
+
+// "Envoyer" of the file group with a local file that cannot be read as it
+// stands: the error says why ("Fichier non trouvé" only when it is not
+// there), and nothing goes to the reader, not even the readiness beep.
+TEST_F(ReaderToolsWindow, ScreenFileRefusalsSayTheirReason)
+{
+    Ui::TfPrincipale& f = w->form();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("logo.bmp"));
+    struct Case {
+        const char* name;
+        std::optional<OddKind> kind; // none: no file there
+        QString why;
+    };
+    std::vector<Case> cases{{"missing", std::nullopt, QStringLiteral("Fichier non trouvé")}};
+    for (const OddFile& c : kOddFiles) {
+        QString why = OddFileReason(c.kind, QStringLiteral("16 Mio"));
+        why[0] = why[0].toUpper();
+        cases.push_back({c.name, c.kind, why});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FifoWriter> writer;
+        if (c.kind) {
+            bool made = false;
+            writer = MakeOddFile(*c.kind, path, made);
+            ASSERT_TRUE(made);
+        }
+        f.JvFilenameEdit1->setText(path);
+        prompter.clear();
+        link.written.clear();
+        f.bSendFile->click();
+        ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
+        EXPECT_EQ(prompter.asked().back().text, c.why);
+        EXPECT_TRUE(link.written.isEmpty());
+        if (writer) {
+            EXPECT_FALSE(writer->unblocked());
+        }
+    }
 }
 
 // A "Listage" loop lists the readers: each reply adds one, whatever the flag

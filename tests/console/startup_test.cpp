@@ -8,6 +8,7 @@
 #include "readers_area.h"
 #include "test_time.h"
 #include "ui_tfprincipale.h"
+#include "user_settings_folder.h"
 
 #include "dialogs/unit_startup.h"
 #include "platform/desktop_alert.h"
@@ -30,9 +31,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -399,43 +402,6 @@ TEST(Startup, SettingsFileThatIsNotAFileIsRefused)
 namespace
 {
 
-// The user's settings folder of a test: the console's own settings file and
-// the organisation's there; the user's own folder again when it goes.
-class UserSettingsFolder
-{
-public:
-    UserSettingsFolder()
-        : home_(QFileInfo(QFileInfo(QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                                              QStringLiteral(".probe"), QStringLiteral("p"))
-                                        .fileName())
-                              .path())
-                    .path()),
-          org_(QCoreApplication::organizationName().isEmpty() ? QStringLiteral("Unknown Organization")
-                                                              : QCoreApplication::organizationName())
-    {
-        (void)QDir(folder_.path()).mkpath(org_);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
-    }
-    ~UserSettingsFolder() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_); }
-    UserSettingsFolder(const UserSettingsFolder&) = delete;
-    UserSettingsFolder& operator=(const UserSettingsFolder&) = delete;
-
-    [[nodiscard]] bool isValid() const { return folder_.isValid(); }
-    // <org>/<application>.conf
-    [[nodiscard]] QString own() const
-    {
-        return folder_.filePath(org_ + QLatin1Char('/') + QCoreApplication::applicationName() +
-                                QStringLiteral(".conf"));
-    }
-    // <org>.conf
-    [[nodiscard]] QString shared() const { return folder_.filePath(org_ + QStringLiteral(".conf")); }
-
-private:
-    QTemporaryDir folder_;
-    QString home_;
-    QString org_;
-};
-
 const QString kTooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
 const QString kNotAFile = QStringLiteral("pas un fichier ordinaire");
 
@@ -675,6 +641,68 @@ TEST(Startup, ExtraSerialDevicesFromTheSettings)
     // present from the start: not an arrival
     EXPECT_EQ(countEnding(w.form().MemoDebug, QStringLiteral(" connexion unitmask:301")), 0);
     QSettings().remove(QStringLiteral("serial/extraPorts"));
+}
+
+// 3,000 serial devices in the settings (existing files, none of them a
+// serial port): the console takes the first 100 and says how many it left
+// out; the listing tries those, the window answering all along.
+TEST(Startup, ManyExtraSerialDevicesAreBoundedAndTriedWithTheWindowAnswering)
+{
+    constexpr int kGiven = 3000;
+    const int kTaken = platform::SerialCatalogue::kMaxExtraPaths;
+    UserSettingsFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QStringList paths;
+    for (int i = 0; i < kGiven; ++i) {
+        paths << files.filePath(QStringLiteral("port%1").arg(i));
+        ASSERT_TRUE(WriteFile(paths.back(), "x"));
+    }
+    QSettings(folder.own(), QSettings::IniFormat).setValue(QStringLiteral("serial/extraPorts"), paths);
+    Env env;
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    ASSERT_TRUE(startedSoon(w));
+    EXPECT_EQ(app->dm01->SerialPorts().ports().size(), kTaken);
+    EXPECT_EQ(app->dm01->SerialPorts().pathOf(301), paths.front());
+    const QString leftOut = QStringLiteral("serial/extraPorts : %1 chemins ignorés (%2 au plus)")
+                                .arg(kGiven - kTaken)
+                                .arg(kTaken);
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" !") + leftOut), 1);
+    EXPECT_TRUE(lines(f.MainMemo).contains(QStringLiteral("Réglages : ") + leftOut));
+
+    // The window's answer: a timer that fires at each pass of the event loop
+    // sees each port's step on the splash, and the longest time between two
+    // of its ticks.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QSet<QString> stepsSeen;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        if (const auto* splash = w.findChild<QLabel*>(QStringLiteral("splash"));
+            splash && splash->isVisible())
+            stepsSeen.insert(splash->text());
+    });
+    sinceTick.start();
+    tick.start(0);
+    QTest::mouseClick(f.cbCom, Qt::LeftButton);
+    ASSERT_TRUE(f.cbCom->isChecked());
+    EXPECT_TRUE(PumpWait::wait(TestMs(120000), [&] { return f.bDetect->isEnabled(); }) ==
+                PumpWait::Result::Done);
+    longestGap = std::max(longestGap, sinceTick.elapsed());
+    tick.stop();
+    std::cout << "[serial] " << kTaken << " ports tried, the window held at most " << longestGap << " ms\n";
+    EXPECT_LT(longestGap, TestMs(1000));
+    for (int i = 1; i <= kTaken; ++i)
+        EXPECT_TRUE(
+            stepsSeen.contains(QStringLiteral("Recherche de lecteur COM %1/%2...").arg(i).arg(kTaken)))
+            << i;
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" # erreur")), kTaken);
+    // Said once, not again at each listing.
+    EXPECT_EQ(countEnding(f.MemoDebug, QStringLiteral(" !") + leftOut), 1);
 }
 
 TEST(Startup, PortArrivalAndRemoval)

@@ -322,7 +322,7 @@ TEST_F(ControllerTest, ADumpThatIsAPipeIsNotWaitedFor)
     prompter.answerText(path);
     grid->aLoad->trigger();
     EXPECT_EQ(grid->grid(), before);
-    EXPECT_EQ(prompter.asked().back().text, q("Lecture impossible : ") + path);
+    EXPECT_EQ(prompter.asked().back().text, q("Lecture impossible, pas un fichier ordinaire : ") + path);
     EXPECT_FALSE(writer.unblocked());
 }
 

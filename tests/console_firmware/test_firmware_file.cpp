@@ -144,7 +144,7 @@ TEST(FirmwareFile, APipeIsRefusedUnread)
     const FifoWriter writer(path);
     const FirmwareImage image = ReadFirmwareFile(path);
     EXPECT_FALSE(image.ok);
-    EXPECT_EQ(image.refusal, QStringLiteral("Erreur format fichier"));
+    EXPECT_EQ(image.refusal, QStringLiteral("firmware non chargé, pas un fichier ordinaire : ") + path);
     EXPECT_FALSE(writer.unblocked());
 }
 

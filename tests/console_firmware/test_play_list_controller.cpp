@@ -255,7 +255,7 @@ TEST_F(PlayListControllerTest, AListTurnedIntoAPipeDuringTheQuestionIsRefusedUnr
     ASSERT_TRUE(swapping.swapped);
     EXPECT_FALSE(writer.unblocked());
     EXPECT_EQ(cell(0, 0), q("kept"));
-    EXPECT_TRUE(said.contains(q("!playlist non chargée, fichier illisible : ") + path))
+    EXPECT_TRUE(said.contains(q("!playlist non chargée, pas un fichier ordinaire : ") + path))
         << said.join('|').toStdString();
 }
 

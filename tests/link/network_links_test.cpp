@@ -579,12 +579,26 @@ struct GreetingServer {
     }
 };
 
-// 40 peers each send a zero byte every 1.5 s, never a line: that is not
-// talking. With the server full of them, a reader that comes once they have
-// said nothing for the idle limit takes one place, is greeted at once (not
-// after each of theirs) and answered; the other peers keep theirs.
-TEST(TcpServerSettings, TricklingPeersGiveAPlaceToAReader)
+// 40 peers each send something that is not a frame every 1.5 s: a zero
+// byte, a line of junk, a line that starts as a frame but is none. That is
+// not a reader talking. With the server full of them, a reader that comes
+// once they have said nothing for the idle limit takes one place, is greeted
+// at once (not after each of theirs) and answered; the other peers keep
+// theirs.
+class TricklingPeers : public ::testing::TestWithParam<std::pair<const char*, QByteArray>>
 {
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    TcpServerSettings, TricklingPeers,
+    ::testing::Values(std::pair{"zeroByte", QByteArray(1, '\0')}, std::pair{"junkLine", QByteArray("x\n")},
+                      // the start byte, a length that fits, a wrong checksum
+                      std::pair{"badFrameLine", QByteArray("\xFD\x01\x18\x00\x90\x00\n", 7)}),
+    [](const auto& info) { return std::string(info.param.first); });
+
+TEST_P(TricklingPeers, GiveAPlaceToAReader)
+{
+    const QByteArray said = GetParam().second;
     constexpr int kIdleSeconds = 3;
     GreetingServer server(ReaderServers::kServerMaxConnections, kIdleSeconds);
     std::vector<std::unique_ptr<QTcpSocket>> peers;
@@ -596,7 +610,7 @@ TEST(TcpServerSettings, TricklingPeersGiveAPlaceToAReader)
     QObject::connect(&trickle, &QTimer::timeout, [&] {
         for (const auto& p : peers)
             if (p->state() == QAbstractSocket::ConnectedState) {
-                p->write(QByteArray(1, '\0'));
+                p->write(said);
                 p->flush();
             }
     });

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -126,6 +127,46 @@ TEST(AppSettings, EachOddFileSetAsideAlone)
         ASSERT_EQ(::mkfifo(QFile::encodeName(folders.file(c.odd)).constData(), 0600), 0);
         EXPECT_EQ(said.fresh(platform::AppSettings()).size(), c.fifo ? 0 : 2);
     }
+}
+
+// While Qt's dialog settings are private: Qt's own QtProject.conf is the
+// copy (the system's too), the application's settings are still read from
+// the real folders, a second one changes nothing, and what the dialogs
+// wrote goes back to the user's file when it goes.
+TEST(QtDialogSettings, PrivateWhileTheyLiveTheApplicationsStillReal)
+{
+    const SettingsFolders folders;
+    const QString userQt = QFileInfo(folders.file(1)).dir().filePath(QStringLiteral("QtProject.conf"));
+    const QString systemQt = QFileInfo(folders.file(3)).dir().filePath(QStringLiteral("QtProject.conf"));
+    ASSERT_TRUE(write(userQt, "[FileDialog]\nhistory=a\n"));
+    ASSERT_TRUE(write(systemQt, "[FileDialog]\nsidebarWidth=7\n"));
+    ASSERT_TRUE(write(folders.file(0), "[serial]\nextraPorts=/dev/pts/9\n"));
+    const QString qtFile = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    ASSERT_EQ(qtFile, userQt);
+    {
+        const platform::QtDialogSettings dialogs;
+        EXPECT_TRUE(dialogs.setAside().isEmpty());
+        {
+            QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+            EXPECT_NE(qt.fileName(), userQt);
+            EXPECT_EQ(qt.value(QStringLiteral("FileDialog/history")).toString(), QStringLiteral("a"));
+            EXPECT_EQ(qt.value(QStringLiteral("FileDialog/sidebarWidth")).toInt(), 7);
+            qt.setValue(QStringLiteral("FileDialog/history"), QStringLiteral("b"));
+        }
+        const platform::QtDialogSettings nested;
+        EXPECT_NE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(), userQt);
+        const platform::AppSettings own;
+        EXPECT_EQ(own.filesRead(), QStringList{folders.file(0)});
+        EXPECT_EQ(own.values().value(QStringLiteral("serial/extraPorts")).toString(),
+                  QStringLiteral("/dev/pts/9"));
+    }
+    EXPECT_EQ(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(), userQt);
+    EXPECT_EQ(QSettings(userQt, QSettings::IniFormat).value(QStringLiteral("FileDialog/history")).toString(),
+              QStringLiteral("b"));
+    // The system's is never written.
+    QFile system(systemQt);
+    ASSERT_TRUE(system.open(QIODevice::ReadOnly));
+    EXPECT_EQ(system.readAll(), QByteArray("[FileDialog]\nsidebarWidth=7\n"));
 }
 
 } // namespace

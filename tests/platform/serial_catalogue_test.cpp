@@ -197,18 +197,19 @@ TEST(SerialCatalogue, ExtraPathsWhileTheyExist)
     EXPECT_EQ(cat.pathOf(1), "/dev/ttyS0");
 }
 
-// Many extra paths from a setting: registered with one look at the system,
-// in time proportional to their number.
+// Many extra paths from a setting: the first kMaxExtraPaths registered with
+// one look at the system, the others left out and counted.
 TEST(SerialCatalogue, ManyExtraPathsAtOnce)
 {
     QTemporaryDir dir;
     constexpr int kPaths = 3000;
+    constexpr int kTaken = SerialCatalogue::kMaxExtraPaths;
     QStringList paths;
     for (int i = 0; i < kPaths; ++i) {
         paths << dir.filePath(QStringLiteral("pty-%1").arg(i));
         QFile(paths.back()).open(QIODevice::WriteOnly);
     }
-    paths << paths.front(); // given twice: keeps its first number
+    paths.insert(1, paths.front()); // given twice: keeps its first number, not left out
     int looks = 0;
     SerialCatalogue cat(nullptr, [&] {
         ++looks;
@@ -217,24 +218,27 @@ TEST(SerialCatalogue, ManyExtraPathsAtOnce)
     QSignalSpy spy(&cat, &SerialCatalogue::changed);
     QElapsedTimer clock;
     clock.start();
-    cat.addExtraPaths(paths);
+    EXPECT_EQ(cat.addExtraPaths(paths), kPaths - kTaken);
     EXPECT_LT(clock.elapsed(), TestMs(30000)); // a hang; the work is counted below
     EXPECT_EQ(looks, 2);                       // at creation, then once for all the paths
     ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][0].value<QList<SerialCatalogue::Port>>().size(), kPaths);
-    ASSERT_EQ(cat.ports().size(), kPaths + 2);
+    EXPECT_EQ(spy[0][0].value<QList<SerialCatalogue::Port>>().size(), kTaken);
+    ASSERT_EQ(cat.ports().size(), kTaken + 2);
     EXPECT_EQ(cat.pathOf(301), paths.front());
-    EXPECT_EQ(cat.pathOf(300 + kPaths), paths[kPaths - 1]);
-    EXPECT_EQ(cat.numberOf(paths[kPaths - 1]), 300 + kPaths);
+    EXPECT_EQ(cat.pathOf(300 + kTaken), paths[kTaken]);
+    EXPECT_EQ(cat.numberOf(paths[kTaken + 1]), 0);
     EXPECT_EQ(cat.pathOf(103), "/dev/ttyUSB2");
-    // A later single path follows the last number.
-    EXPECT_EQ(cat.addExtraPath(dir.filePath(QStringLiteral("late"))), 301 + kPaths);
-    // Removing one reports that one only.
+    // The same again: nothing new, the same left out.
+    EXPECT_EQ(cat.addExtraPaths(paths), kPaths - kTaken);
+    EXPECT_EQ(spy.count(), 1);
+    // Removing one reports that one only, and makes room for one more.
     cat.removeExtraPath(paths[5]);
     ASSERT_EQ(spy.count(), 2);
     EXPECT_TRUE(spy[1][0].value<QList<SerialCatalogue::Port>>().isEmpty());
     EXPECT_EQ(spy[1][1].value<QList<SerialCatalogue::Port>>(),
-              (QList<SerialCatalogue::Port>{{306, paths[5]}}));
+              (QList<SerialCatalogue::Port>{{305, paths[5]}}));
+    EXPECT_EQ(cat.addExtraPaths({paths[kTaken + 1], paths[kTaken + 2]}), 1);
+    EXPECT_EQ(cat.numberOf(paths[kTaken + 1]), 301 + kTaken);
 }
 
 } // namespace

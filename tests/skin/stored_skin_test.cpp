@@ -1,10 +1,13 @@
 #include "full_disk.h"
+#include "odd_files.h"
 #include "skin/quick_ini.h"
 #include "skin/skin_reader.h"
 #include "skin/stored_skin.h"
 #include "skinpack/container_writer.h"
+#include "test_time.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -25,6 +28,7 @@ QByteArray readFile(const QString& path)
 struct ToolRun {
     int code = -1;
     QString out;
+    QString err;
 };
 ToolRun runSkinpack(const QStringList& args)
 {
@@ -33,7 +37,8 @@ ToolRun runSkinpack(const QStringList& args)
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput())};
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 // The reader over our stored skin, and its description.
@@ -224,4 +229,44 @@ TEST(StoredSkin, SkinpackRefusesWhatItCannotRead)
     EXPECT_EQ(runSkinpack({"unpack", junk, tmp.filePath("o")}).code, 1);
     EXPECT_EQ(runSkinpack({"pack", tmp.filePath("missing"), tmp.filePath("x.skin")}).code, 1);
     EXPECT_EQ(runSkinpack({"frobnicate"}).code, 2);
+}
+
+// A skin file that is a pipe, a folder, a link to /dev/zero or 2 GB, and a
+// folder to pack holding a 2 GB file: refused unread, at once, with the
+// reason; never waited for nor read whole.
+TEST(StoredSkin, SkinpackRefusesOddFilesUnread)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString skinFile = tmp.filePath("odd.skin");
+    for (const OddFile& c : kOddFiles) {
+        SCOPED_TRACE(c.name);
+        bool made = false;
+        const auto writer = MakeOddFile(c.kind, skinFile, made);
+        ASSERT_TRUE(made);
+        const QString why =
+            c.kind == OddKind::Huge ? QStringLiteral("larger than ") : QStringLiteral("not a regular file");
+        for (const QStringList& args :
+             {QStringList{"list", skinFile}, QStringList{"unpack", skinFile, tmp.filePath("o")}}) {
+            QElapsedTimer clock;
+            clock.start();
+            const ToolRun run = runSkinpack(args);
+            EXPECT_LT(clock.elapsed(), TestMs(20000)); // a ceiling: a read of the pipe waits 30 s
+            EXPECT_EQ(run.code, 1);
+            EXPECT_TRUE(run.err.contains(why)) << run.err.toStdString();
+        }
+        if (writer) {
+            EXPECT_FALSE(writer->unblocked());
+        }
+    }
+
+    const QString folder = tmp.filePath("folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    bool made = false;
+    (void)MakeOddFile(OddKind::Huge, QDir(folder).filePath("big.bmp"), made);
+    ASSERT_TRUE(made);
+    const ToolRun run = runSkinpack({"pack", folder, tmp.filePath("x.skin")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("larger than "))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.filePath("x.skin")));
 }

@@ -162,7 +162,8 @@ std::optional<CardGrid> LoadDumpFile(const QString& path, QString* error)
     if (status == platform::SmallFileStatus::TooLarge)
         return RefuseDump(error, QStringLiteral("trop grand"));
     if (error)
-        *error = QStringLiteral("Lecture impossible : ") + path;
+        *error = QStringLiteral("Lecture impossible, ") + platform::SmallFileRefusal(status, kMaxDumpFile) +
+                 QStringLiteral(" : ") + path;
     return std::nullopt;
 }
 

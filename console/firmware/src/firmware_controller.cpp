@@ -104,9 +104,15 @@ void FirmwareController::bFirmwareClick()
         chosen = prompter_->openFile(QStringLiteral("Recherche du Firmware Orvan"), QString(),
                                      QStringLiteral("Firmware Orvan (*.fvrn)"));
     const FirmwareContext ctx = context_.firmwareContext();
-    const bool exists = chosen && !chosen->isEmpty() && QFileInfo(*chosen).isFile();
+    // A file that cannot be read as it stands is said, without the question.
+    const QString refusal = chosen && !chosen->isEmpty() ? FirmwareFileRefusal(*chosen) : QString();
+    const bool exists = chosen && !chosen->isEmpty() && refusal.isEmpty() && QFileInfo::exists(*chosen);
     const bool confirmed = exists && ConfirmFirmwareUpdate(*chosen, ctx.versionText);
     emit dispatchSuspended(false);
+    if (!refusal.isEmpty()) {
+        emit debugLine(refusal);
+        emit statusLine(refusal);
+    }
     if (!confirmed)
         return;
 

@@ -78,19 +78,37 @@ FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled)
     return image;
 }
 
+namespace
+{
+QString RefusalText(platform::SmallFileStatus status, const QString& path)
+{
+    return QStringLiteral("firmware non chargé, ") + platform::SmallFileRefusal(status, kFirmwareBufferSize) +
+           QStringLiteral(" : ") + path;
+}
+} // namespace
+
 FirmwareImage ReadFirmwareFile(const QString& path, bool scrambled)
 {
     // Opened without blocking and sized on the open file: a pipe or a device
     // put in its place, or a file larger than the buffer, is refused unread.
-    const std::optional<QByteArray> bytes = platform::ReadSmallFile(path, kFirmwareBufferSize);
+    platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+    const std::optional<QByteArray> bytes = platform::ReadSmallFile(path, kFirmwareBufferSize, &status);
     if (!bytes) {
         const QFileInfo info(path);
         FirmwareImage refused;
         refused.size = info.isFile() ? info.size() : 0;
-        refused.refusal = QStringLiteral("Erreur format fichier");
+        refused.refusal = RefusalText(status, path);
         return refused;
     }
     return CheckFirmware(*bytes, scrambled);
+}
+
+QString FirmwareFileRefusal(const QString& path)
+{
+    const platform::SmallFileStatus status = platform::CheckSmallFile(path, kFirmwareBufferSize);
+    if (status == platform::SmallFileStatus::Read || status == platform::SmallFileStatus::Missing)
+        return {};
+    return RefusalText(status, path);
 }
 
 int FirmwareReaderNumber(int readerNumber, FirmwareTarget target)

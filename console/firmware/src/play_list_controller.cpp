@@ -157,7 +157,15 @@ void PlayListController::LoadPlayList(bool ask)
         if (chosen && !chosen->isEmpty())
             file = *chosen;
     }
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+    // A missing file leaves the grid as it was; one that cannot be read (a
+    // pipe, a folder, a device, far more than the grid's 50 rows) is said,
+    // without a question, and leaves it too.
+    const platform::SmallFileStatus found = file.isEmpty()
+                                                ? platform::SmallFileStatus::Missing
+                                                : platform::CheckSmallFile(file, kMaxPlayListBytes);
+    if (found != platform::SmallFileStatus::Missing && found != platform::SmallFileStatus::Read)
+        refused(found, file);
+    if (found == platform::SmallFileStatus::Read) {
         const bool go =
             ask || (prompter_ && prompter_->confirm(QString(), QStringLiteral("charger la playlist ?")));
         if (!go)
@@ -166,12 +174,8 @@ void PlayListController::LoadPlayList(bool ask)
         // than the bound, whatever was put in its place meanwhile.
         platform::SmallFileStatus status = platform::SmallFileStatus::Read;
         const std::optional<QByteArray> bytes = platform::ReadSmallFile(file, kMaxPlayListBytes, &status);
-        if (status == platform::SmallFileStatus::TooLarge) {
-            // Far more than the grid's 50 rows: the grid stays as it is.
-            refused(QStringLiteral("playlist non chargée, plus de %1 octets : ").arg(kMaxPlayListBytes) +
-                    file);
-        } else if (!bytes) {
-            refused(QStringLiteral("playlist non chargée, fichier illisible : ") + file);
+        if (!bytes) {
+            refused(status, file);
         } else {
             // Rows and cells past the grid's are dropped before the grid sees them.
             PlayListRows rows =
@@ -184,8 +188,10 @@ void PlayListController::LoadPlayList(bool ask)
     formatGrid();
 }
 
-void PlayListController::refused(const QString& why)
+void PlayListController::refused(platform::SmallFileStatus status, const QString& file)
 {
+    const QString why = QStringLiteral("playlist non chargée, ") +
+                        platform::SmallFileRefusal(status, kMaxPlayListBytes) + QStringLiteral(" : ") + file;
     emit debugLine(QLatin1Char('!') + why);
     emit statusLine(why);
 }

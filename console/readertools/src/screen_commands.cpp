@@ -135,10 +135,12 @@ std::optional<QByteArray> LoadFileBytes(const QString& path, QString* error)
     std::optional<QByteArray> bytes =
         path.isEmpty() ? std::nullopt : platform::ReadSmallFile(path, kMaxScreenFile, &status);
     if (!bytes) {
-        SetError(error, status == platform::SmallFileStatus::TooLarge ? QStringLiteral("Fichier trop gros")
-                        : status == platform::SmallFileStatus::Unreadable
-                            ? QStringLiteral("Fichier illisible")
-                            : QStringLiteral("Fichier non trouvé"));
+        // Only a missing file is "not found"; otherwise the reason.
+        QString why = status == platform::SmallFileStatus::Missing
+                          ? QStringLiteral("Fichier non trouvé")
+                          : platform::SmallFileRefusal(status, kMaxScreenFile);
+        why[0] = why[0].toUpper();
+        SetError(error, why);
         return std::nullopt;
     }
     if (bytes->isEmpty()) {

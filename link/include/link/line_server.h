@@ -33,8 +33,9 @@ public:
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
     [[nodiscard]] int connectionCount() const { return static_cast<int>(connections_.size()); }
     // Connections beyond this many are closed at once (refused), unless some
-    // have said nothing (no whole line or frame) for the idle limit: as many
-    // of those as needed give their place, the one silent longest first.
+    // have said nothing (no whole frame: a line that is none does not count)
+    // for the idle limit: as many of those as needed give their place, the
+    // one silent longest first.
     void setMaxConnections(int max) { maxConnections_ = std::max(1, max); }
     [[nodiscard]] int maxConnections() const { return maxConnections_; }
     // How long a connection may say nothing before it gives its place to a
@@ -59,10 +60,10 @@ private:
     void onNewConnection();
     // Closes silent connections until there is a place; false when none is.
     bool makeRoom();
-    // Said nothing for the idle limit, and has no whole line waiting.
+    // Said nothing for the idle limit, and has no whole frame waiting.
     [[nodiscard]] bool silent(QTcpSocket* s, qint64 now) const;
     void readLines(QTcpSocket* s);
-    // Hands a whole line on; one with bytes in it is heard.
+    // Hands a whole line on; one that is a frame is heard.
     void heard(QTcpSocket* s, const QByteArray& line);
 
     QTcpServer server_;

@@ -62,6 +62,38 @@ private:
     QStringList filesRead_;
 };
 
+// Qt's own settings (QtProject.conf, which its file dialogs read whole when
+// they open and write back when they close), bounded as the application's
+// are: while this object lives, Qt's settings folders are private ones
+// holding a copy of the user's and the system's file, each taken only when
+// it is a regular file of at most AppSettings::kMaxFileBytes, read without
+// blocking; an odd one is set aside, and said. When it goes, the folders are
+// the real ones again, and what the dialogs wrote goes to the user's file
+// through SaveFileSafely (never through a link to something that is not a
+// regular file), unless that file was set aside. One lives at a time: one
+// made while another lives does nothing.
+class QtDialogSettings
+{
+public:
+    QtDialogSettings();
+    ~QtDialogSettings();
+    QtDialogSettings(const QtDialogSettings&) = delete;
+    QtDialogSettings& operator=(const QtDialogSettings&) = delete;
+
+    [[nodiscard]] const QList<AppSettings::SetAside>& setAside() const { return setAside_; }
+    // One note for each file set aside.
+    [[nodiscard]] QList<AppSettings::Note> notes() const;
+
+private:
+    bool active_ = false;
+    QTemporaryDir private_;
+    QString userFolder_; // the real folders
+    QString systemFolder_;
+    QByteArray userRead_;    // the user's file as it was read
+    bool userTaken_ = false; // read, or missing: the dialogs' changes go back to it
+    QList<AppSettings::SetAside> setAside_;
+};
+
 // Says what each settings read set aside, once: a read that sets aside the
 // same files for the same reasons as the last one said says nothing again.
 class AppSettingsNotes
@@ -69,8 +101,10 @@ class AppSettingsNotes
 public:
     // The notes of this read not said yet.
     [[nodiscard]] QList<AppSettings::Note> fresh(const AppSettings& read);
+    [[nodiscard]] QList<AppSettings::Note> fresh(const QtDialogSettings& read);
 
 private:
+    [[nodiscard]] bool saidAlready(const QList<AppSettings::SetAside>& setAside);
     QList<AppSettings::SetAside> said_;
 };
 

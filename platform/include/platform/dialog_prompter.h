@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/app_settings.h"
 #include "platform/prompter.h"
+
+#include <functional>
 
 class QWidget;
 
@@ -8,10 +11,18 @@ namespace platform
 {
 
 // The real Prompter: Qt's standard dialogs, parented to the given window.
+// The file dialogs' own settings are read and written through
+// QtDialogSettings; what it sets aside is said through the notes' receiver,
+// once.
 class DialogPrompter final : public Prompter
 {
 public:
-    explicit DialogPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+    using NoteReceiver = std::function<void(const AppSettings::Note&)>;
+
+    explicit DialogPrompter(QWidget* parent = nullptr, NoteReceiver notes = {})
+        : parent_(parent), notes_(std::move(notes))
+    {
+    }
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void message(const QString& title, const QString& text, Icon icon) override;
@@ -23,7 +34,12 @@ public:
                                     const QString& filter) override;
 
 private:
+    // Says what the dialog settings set aside.
+    void say(const QtDialogSettings& settings);
+
     QWidget* parent_;
+    NoteReceiver notes_;
+    AppSettingsNotes said_;
 };
 
 } // namespace platform

@@ -40,6 +40,8 @@ public:
         QString path;
         bool operator==(const Port&) const = default;
     };
+    // Extra paths taken in all, at most: COM301 to COM400.
+    static constexpr int kMaxExtraPaths = 100;
     // Lists the serial device paths present; defaults to QSerialPortInfo.
     using Lister = std::function<QStringList()>;
 
@@ -58,8 +60,10 @@ public:
     // 301. Returns the number given. The port is listed while the path exists.
     int addExtraPath(const QString& path, int number = 0);
     // Registers many paths (numbers from the next free one) with one look at
-    // the system; a path given twice keeps its first number.
-    void addExtraPaths(const QStringList& paths);
+    // the system; a path given twice keeps its first number. Extras beyond
+    // kMaxExtraPaths in all are left out: returns how many of the paths
+    // given were.
+    qsizetype addExtraPaths(const QStringList& paths);
     void removeExtraPath(const QString& path);
     // The paths of the settings' serial/extraPorts, trimmed, empty ones left out.
     [[nodiscard]] static QStringList extraPathsFromSettings(const QSettings& settings);

@@ -25,6 +25,11 @@ enum class SmallFileStatus { Read, Missing, Unreadable, TooLarge, NotAFile };
 // Read when it is open, a regular file of at most maxBytes as opened.
 [[nodiscard]] SmallFileStatus OpenSmallFile(const QString& path, qint64 maxBytes, QFile& file);
 
+// What ReadSmallFile would say of the file now, without reading a byte of it
+// (opened without blocking and checked on the open file). Read when it would
+// be read.
+[[nodiscard]] SmallFileStatus CheckSmallFile(const QString& path, qint64 maxBytes);
+
 // Why a file was refused, for a message: "fichier introuvable", "fichier
 // illisible", "pas un fichier ordinaire" or "fichier trop grand (plus de N
 // Mio)", maxBytes in MiB (in KiB, "Kio", or bytes, "octets", when smaller);

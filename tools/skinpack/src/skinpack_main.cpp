@@ -3,6 +3,7 @@
 
 #include "platform/safe_file.h"
 #include "platform/small_file.h"
+#include "skin/lzh.h"
 #include "skin/skin_reader.h"
 #include "skinpack/container_writer.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -28,21 +30,45 @@ int fail(const QString& text)
     return 1;
 }
 
+// A file of at most `most` bytes, opened without blocking: a pipe, a device
+// or a larger file is refused unread, with its reason.
+std::optional<QByteArray> readBounded(const QString& path, qint64 most, QString& why)
+{
+    platform::SmallFileStatus status = platform::SmallFileStatus::Read;
+    std::optional<QByteArray> bytes = platform::ReadSmallFile(path, most, &status);
+    switch (status) {
+    case platform::SmallFileStatus::Read:
+        break;
+    case platform::SmallFileStatus::Missing:
+        why = QStringLiteral("missing");
+        break;
+    case platform::SmallFileStatus::Unreadable:
+        why = QStringLiteral("unreadable");
+        break;
+    case platform::SmallFileStatus::TooLarge:
+        why = QStringLiteral("larger than %1 bytes").arg(most);
+        break;
+    case platform::SmallFileStatus::NotAFile:
+        why = QStringLiteral("not a regular file");
+        break;
+    }
+    return bytes;
+}
+
 int pack(const QString& folder, const QString& output)
 {
     const QDir dir(folder);
     if (!dir.exists())
         return fail(QStringLiteral("no folder %1").arg(folder));
     QList<skinpack::SkinEntry> entries;
-    // The entries together are at most what a skin file may unpack to.
-    qint64 room = skin::kLzhMaxUnpacked;
+    // The entries together, no more than a skin file unpacks to.
+    qint64 left = skin::kLzhMaxUnpacked;
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        platform::SmallFileStatus status = platform::SmallFileStatus::Read;
-        const std::optional<QByteArray> bytes = platform::ReadSmallFile(dir.filePath(name), room, &status);
+        QString why;
+        const std::optional<QByteArray> bytes = readBounded(dir.filePath(name), left, why);
         if (!bytes)
-            return fail(QStringLiteral("cannot read %1: %2")
-                            .arg(dir.filePath(name), platform::SmallFileRefusal(status, room)));
-        room -= bytes->size();
+            return fail(QStringLiteral("cannot read %1: %2").arg(dir.filePath(name), why));
+        left -= bytes->size();
         entries.append({name, *bytes});
     }
     const auto container = skinpack::WriteContainer(entries);
@@ -54,17 +80,21 @@ int pack(const QString& folder, const QString& output)
     return 0;
 }
 
-bool load(const QString& path, skin::TSkinReader& reader)
+// Why the skin file was not loaded; empty when it was.
+QString load(const QString& path, skin::TSkinReader& reader)
 {
-    const std::optional<QByteArray> bytes = platform::ReadSmallFile(path, skin::kMaxSkinFileBytes);
-    return bytes && reader.LoadFromStream(*bytes);
+    QString why;
+    const std::optional<QByteArray> bytes = readBounded(path, skin::kMaxSkinFileBytes, why);
+    if (bytes && !reader.LoadFromStream(*bytes))
+        why = QStringLiteral("not a skin file");
+    return why.isEmpty() ? QString() : QStringLiteral("%1 is not a readable skin file: %2").arg(path, why);
 }
 
 int list(const QString& path)
 {
     skin::TSkinReader reader;
-    if (!load(path, reader))
-        return fail(QStringLiteral("%1 is not a readable skin file").arg(path));
+    if (const QString why = load(path, reader); !why.isEmpty())
+        return fail(why);
     std::printf("version %d, %d entries\n", reader.header().version, reader.count());
     for (int i = 0; i < reader.count(); ++i)
         std::printf("%10d  %s\n", reader.sizes()[i], qPrintable(reader.names()[i]));
@@ -74,8 +104,8 @@ int list(const QString& path)
 int unpack(const QString& path, const QString& folder)
 {
     skin::TSkinReader reader;
-    if (!load(path, reader))
-        return fail(QStringLiteral("%1 is not a readable skin file").arg(path));
+    if (const QString why = load(path, reader); !why.isEmpty())
+        return fail(why);
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot make %1").arg(folder));
     const QDir dir(folder);

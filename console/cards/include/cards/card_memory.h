@@ -62,8 +62,8 @@ private:
 // Largest dump file read.
 inline constexpr qint64 kMaxDumpFile = 64 * 1024;
 // The dump file at path, opened without blocking: a pipe or a device there
-// is not read ("Lecture impossible : " + path), nor a file larger than
-// kMaxDumpFile.
+// is not read ("Lecture impossible, pas un fichier ordinaire : " + path), nor
+// a file larger than kMaxDumpFile.
 [[nodiscard]] std::optional<CardGrid> LoadDumpFile(const QString& path, QString* error = nullptr);
 
 // Proposed path of "save" and "load": desktop + "/dump-" + hhnn + ".txt".

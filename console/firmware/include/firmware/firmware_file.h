@@ -48,9 +48,15 @@ struct FirmwareImage {
 // no record whose data the scrambled frame cannot carry.
 [[nodiscard]] FirmwareImage CheckFirmware(const QByteArray& file, bool scrambled = false);
 
-// Reads and checks a file. Larger than kFirmwareBufferSize, unreadable or
-// missing: refused without reading it (ok false, no records).
+// Reads and checks a file. Larger than kFirmwareBufferSize, not a regular
+// file, unreadable or missing: refused without reading it (ok false, no
+// records), the refusal saying why.
 [[nodiscard]] FirmwareImage ReadFirmwareFile(const QString& path, bool scrambled = false);
+
+// Why the file cannot be read as it stands, found without reading it
+// ("firmware non chargé, pas un fichier ordinaire : <path>", ...); empty
+// when it can, or when it is missing.
+[[nodiscard]] QString FirmwareFileRefusal(const QString& path);
 
 // The refusals of a checked file.
 [[nodiscard]] QString ScrambledRecordTooLongText();

@@ -21,7 +21,8 @@ class ReadersPanel;
 namespace platform
 {
 class Prompter;
-}
+enum class SmallFileStatus;
+} // namespace platform
 
 namespace firmware
 {
@@ -78,7 +79,7 @@ private:
     void fitColumns();
     [[nodiscard]] QString filePath() const;
     // A chosen file that is not loaded: why, in the log and the status line.
-    void refused(const QString& why);
+    void refused(platform::SmallFileStatus status, const QString& file);
     void setDataText(const QString& text) override;
 
     Pages pages_;

@@ -67,7 +67,9 @@ struct ShowTextPlan {
 [[nodiscard]] QString RemoteNameFor(const QString& currentRemote, const QString& localPath);
 
 // The whole local file (LoadFileBytes); empty, with error set, when it is
-// missing ("Fichier non trouvé"), empty, too large or unreadable.
+// missing ("Fichier non trouvé"), empty ("Fichier vide"), or cannot be read
+// ("Pas un fichier ordinaire", "Fichier trop grand (plus de 16 Mio)",
+// "Fichier illisible").
 [[nodiscard]] std::optional<QByteArray> LoadFileBytes(const QString& path, QString* error = nullptr);
 
 // The file transfer: start, the chunks in file order, the end with the name.
