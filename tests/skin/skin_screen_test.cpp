@@ -574,7 +574,14 @@ struct TwinFrames {
         plain.main.setProperty("Tag", 99);
         for (const auto& s : plain.children)
             s->setProperty("Tag", 99);
-        plain.main.move(760, 40);
+    }
+    // Shows the plain frame beside the skinned one, which its borders have
+    // made larger: where the skinned one is read from the screen, nothing
+    // covers it.
+    void showPlain()
+    {
+        plain.main.move(skinned.main.frameGeometry().topRight() + QPoint(40, 0));
+        plain.main.show();
     }
 };
 
@@ -602,7 +609,7 @@ QWidget* childContent(int kind)
 // with a minimised child; tile; a new child; restore; a skin change) leaves
 // each normal child its frame, with its caption buttons inside it, and a
 // client as usable as the plain area's (no smaller, or for a tile no
-// smaller than its contents allow), painted on screen (but for a tile).
+// smaller than its contents allow), painted on screen.
 TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
 {
     QTemporaryDir dir;
@@ -665,7 +672,7 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
         SCOPED_TRACE(c.name);
         TwinFrames t(childContent);
         ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
-        t.plain.main.show();
+        t.showPlain();
         for (MdiFrame* f : {&t.skinned, &t.plain})
             c.act(*f);
         ASSERT_EQ(skinnerOf(&t.plain.main), nullptr);
@@ -711,8 +718,7 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
             // What the area shows of it: a tile may reach past the area.
             const QWidget* viewport = t.skinned.area->viewport();
             const QRect seen(viewport->mapTo(&t.skinned.main, QPoint(0, 0)), viewport->size());
-            if (c.likePlain)
-                EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
+            EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
             for (const auto& b : form->captionButtons())
                 if (b->visible && !b->bitmap.isNull())
                     EXPECT_TRUE(QRect(0, 0, s->width(), form->borders().top).contains(b->rect.toQRect()))
@@ -787,7 +793,7 @@ TEST_F(SkinScreenTest, EveryKindOfGripInAChildStopsAtAUsableSize)
         });
         ASSERT_EQ(made, 2);
         ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
-        t.plain.main.show();
+        t.showPlain();
         QApplication::processEvents();
         const QRect room = t.skinned.area->viewport()->rect();
         for (const QPoint drag : {QPoint(-900, -700), QPoint(900, 700)}) {
