@@ -94,8 +94,16 @@ protected:
         return s && s->state() == fsSkinned;
     }
     // The screen shows, in that part of the window, what a full repaint draws.
+    // Read from the screen, the window is read under any other over it.
     static bool screenShows(QWidget* w, const QRect& part)
     {
+        const QRect whole = w->frameGeometry();
+        for (const QWidget* other : QApplication::topLevelWidgets())
+            if (other != w && other->isVisible() && other->windowType() != Qt::Popup &&
+                other->windowType() != Qt::ToolTip && other->frameGeometry().intersects(whole)) {
+                ADD_FAILURE() << "another window covers the one read from the screen";
+                return false;
+            }
         return QTest::qWaitFor(
             [&] {
                 const QImage shown = onScreen(w).copy(part);
@@ -575,12 +583,13 @@ struct TwinFrames {
         for (const auto& s : plain.children)
             s->setProperty("Tag", 99);
     }
-    // Shows the plain frame beside the skinned one, which its borders have
+    // Puts the plain frame beside the skinned one, which its borders have
     // made larger: where the skinned one is read from the screen, nothing
     // covers it.
+    void placePlain() { plain.main.move(skinned.main.frameGeometry().topRight() + QPoint(40, 0)); }
     void showPlain()
     {
-        plain.main.move(skinned.main.frameGeometry().topRight() + QPoint(40, 0));
+        placePlain();
         plain.main.show();
     }
 };
@@ -605,12 +614,15 @@ QWidget* childContent(int kind)
     }
 }
 
-// Every way the area sizes a child (cascade from normal, from maximised and
-// with a minimised child; tile; a new child; restore; a skin change) leaves
-// each normal child its frame, with its caption buttons inside it, and a
-// client as usable as the plain area's (no smaller, or for a tile no
-// smaller than its contents allow), painted on screen.
-TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
+// Every way the area or the program sizes or places a child (cascade and
+// tile from normal, from maximised and with a minimised child; a new child;
+// maximise, minimise and restore; the area resized under tiled or maximised
+// children; a resize or a move by the program, up to and past the area's
+// edge; a skin change) leaves each normal child its frame, with its caption
+// buttons inside it, and a client as usable as the plain area's (no
+// smaller, or where the plain frame's size is given no smaller than its
+// contents allow); the screen shows the frame as a full repaint draws it.
+TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
 {
     QTemporaryDir dir;
     const QString taller = dir.filePath(QStringLiteral("haut.skn"));
@@ -650,6 +662,65 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
          },
          true},
         {"tiled", [](MdiFrame& f) { f.area->tileSubWindows(); }, false},
+        {"tiled from maximised",
+         [](MdiFrame& f) {
+             f.children[1]->showMaximized();
+             QApplication::processEvents();
+             f.area->tileSubWindows();
+         },
+         false},
+        {"tiled with a minimised child",
+         [](MdiFrame& f) {
+             f.children[2]->showMinimized();
+             QApplication::processEvents();
+             f.area->tileSubWindows();
+         },
+         false},
+        // The area tiles again as it is resized.
+        {"tiled, then the area made smaller",
+         [](MdiFrame& f) {
+             f.area->tileSubWindows();
+             QApplication::processEvents();
+             f.main.resize(f.main.size() - QSize(240, 140));
+         },
+         false},
+        {"tiled, then the area made larger",
+         [](MdiFrame& f) {
+             f.area->tileSubWindows();
+             QApplication::processEvents();
+             f.main.resize(f.main.size() + QSize(120, 100));
+         },
+         false},
+        {"maximised, then the area made smaller",
+         [](MdiFrame& f) {
+             f.children[0]->showMaximized();
+             QApplication::processEvents();
+             f.main.resize(f.main.size() - QSize(200, 120));
+         },
+         false},
+        {"minimised and restored",
+         [](MdiFrame& f) {
+             f.children[0]->showMinimized();
+             QApplication::processEvents();
+             f.children[0]->showNormal();
+         },
+         true},
+        {"resized by the program to the area's edge, then smaller",
+         [](MdiFrame& f) {
+             const QSize room = f.area->viewport()->size();
+             f.children[0]->setGeometry(room.width() - 320, room.height() - 240, 320, 240);
+             QApplication::processEvents();
+             f.children[0]->resize(260, 190);
+         },
+         false},
+        {"moved by the program past the area's edge, then back",
+         [](MdiFrame& f) {
+             const QSize room = f.area->viewport()->size();
+             f.children[1]->move(room.width() - 120, room.height() - 90);
+             QApplication::processEvents();
+             f.children[1]->move(room.width() - f.children[1]->width(), 20);
+         },
+         false},
         {"a new child",
          [](MdiFrame& f) {
              QMdiSubWindow* s = f.area->addSubWindow(childContent(1));
@@ -675,6 +746,7 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
         t.showPlain();
         for (MdiFrame* f : {&t.skinned, &t.plain})
             c.act(*f);
+        t.placePlain();
         ASSERT_EQ(skinnerOf(&t.plain.main), nullptr);
         if (c.reskin) {
             set_->setSkinFile(taller);
@@ -724,6 +796,7 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
                     EXPECT_TRUE(QRect(0, 0, s->width(), form->borders().top).contains(b->rect.toQRect()))
                         << "caption button " << b->element->Action;
         }
+        EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.main.rect())) << "the whole frame painted";
     }
 }
 
