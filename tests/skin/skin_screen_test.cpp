@@ -641,70 +641,91 @@ TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
         }));
     }
     using Act = std::function<void(MdiFrame&)>;
+    enum Sizes {
+        LikePlain, // each client no smaller than the plain area's
+        Tiles,     // the normal children within the area, covering it
+        Given,     // by the program
+    };
     struct Case {
         const char* name;
         Act act;
-        bool likePlain; // compared with the plain area's client
+        Sizes sizes;
         bool reskin = false;
     };
+    // The area tiles again as it is resized, whatever the children went
+    // through meanwhile that left their size.
+    const auto tiledThenResized = [](QSize by, const Act& between = {}) {
+        return [by, between](MdiFrame& f) {
+            f.area->tileSubWindows();
+            QApplication::processEvents();
+            if (between) {
+                between(f);
+                QApplication::processEvents();
+            }
+            f.main.resize(f.main.size() + by);
+        };
+    };
+    const auto eachChild = [](const std::function<void(QMdiSubWindow*)>& act) {
+        return [act](MdiFrame& f) {
+            for (const auto& s : f.children)
+                act(s);
+        };
+    };
     const Case cases[] = {
-        {"cascaded", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, true},
+        {"cascaded", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, LikePlain},
         {"cascaded from maximised",
          [](MdiFrame& f) {
              f.children[1]->showMaximized();
              f.area->cascadeSubWindows();
          },
-         true},
+         LikePlain},
         {"cascaded with a minimised child",
          [](MdiFrame& f) {
              f.children[2]->showMinimized();
              f.area->cascadeSubWindows();
          },
-         true},
-        {"tiled", [](MdiFrame& f) { f.area->tileSubWindows(); }, false},
+         LikePlain},
+        {"tiled", [](MdiFrame& f) { f.area->tileSubWindows(); }, Tiles},
         {"tiled from maximised",
          [](MdiFrame& f) {
              f.children[1]->showMaximized();
              QApplication::processEvents();
              f.area->tileSubWindows();
          },
-         false},
+         Tiles},
         {"tiled with a minimised child",
          [](MdiFrame& f) {
              f.children[2]->showMinimized();
              QApplication::processEvents();
              f.area->tileSubWindows();
          },
-         false},
-        // The area tiles again as it is resized.
-        {"tiled, then the area made smaller",
-         [](MdiFrame& f) {
-             f.area->tileSubWindows();
-             QApplication::processEvents();
-             f.main.resize(f.main.size() - QSize(240, 140));
-         },
-         false},
-        {"tiled, then the area made larger",
-         [](MdiFrame& f) {
-             f.area->tileSubWindows();
-             QApplication::processEvents();
-             f.main.resize(f.main.size() + QSize(120, 100));
-         },
-         false},
+         Tiles},
+        {"tiled, then the area made smaller", tiledThenResized(QSize(-240, -140)), Tiles},
+        {"tiled, then the area made larger", tiledThenResized(QSize(120, 100)), Tiles},
+        // (A style change ends the plain area's tiling as well.)
+        {"tiled, activated, re-fonted, given a title, then the area resized",
+         tiledThenResized(QSize(-200, -100), eachChild([](QMdiSubWindow* s) {
+                              s->mdiArea()->setActiveSubWindow(s);
+                              QFont font = s->font();
+                              font.setItalic(!font.italic());
+                              s->setFont(font);
+                              s->setWindowTitle(s->windowTitle() + QStringLiteral(" bis"));
+                          })),
+         Tiles},
         {"maximised, then the area made smaller",
          [](MdiFrame& f) {
              f.children[0]->showMaximized();
              QApplication::processEvents();
              f.main.resize(f.main.size() - QSize(200, 120));
          },
-         false},
+         Given},
         {"minimised and restored",
          [](MdiFrame& f) {
              f.children[0]->showMinimized();
              QApplication::processEvents();
              f.children[0]->showNormal();
          },
-         true},
+         LikePlain},
         {"resized by the program to the area's edge, then smaller",
          [](MdiFrame& f) {
              const QSize room = f.area->viewport()->size();
@@ -712,7 +733,7 @@ TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
              QApplication::processEvents();
              f.children[0]->resize(260, 190);
          },
-         false},
+         Given},
         {"moved by the program past the area's edge, then back",
          [](MdiFrame& f) {
              const QSize room = f.area->viewport()->size();
@@ -720,7 +741,9 @@ TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
              QApplication::processEvents();
              f.children[1]->move(room.width() - f.children[1]->width(), 20);
          },
-         false},
+         Given},
+        {"its contents' least size raised by the program",
+         [](MdiFrame& f) { f.children[1]->widget()->setMinimumSize(330, 240); }, LikePlain},
         {"a new child",
          [](MdiFrame& f) {
              QMdiSubWindow* s = f.area->addSubWindow(childContent(1));
@@ -728,16 +751,16 @@ TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
              s->show();
              f.children.append(s);
          },
-         true},
+         LikePlain},
         {"cascaded, maximised and restored",
          [](MdiFrame& f) {
              f.area->cascadeSubWindows();
              f.children[0]->showMaximized();
              f.children[0]->showNormal();
          },
-         true},
+         LikePlain},
         // The last: the skin stays changed.
-        {"cascaded, then a skin change", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, true, true},
+        {"cascaded, then a skin change", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, LikePlain, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -776,7 +799,7 @@ TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
             EXPECT_GE(client.width(), least.width()) << "client " << client.width() << "x" << client.height();
             EXPECT_GE(client.height(), least.height())
                 << "client " << client.width() << "x" << client.height();
-            if (c.likePlain) {
+            if (c.sizes == LikePlain) {
                 const QSize plain = p->widget()->size();
                 EXPECT_GE(client.width(), plain.width())
                     << "plain " << plain.width() << "x" << plain.height();
@@ -795,6 +818,25 @@ TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
                 if (b->visible && !b->bitmap.isNull())
                     EXPECT_TRUE(QRect(0, 0, s->width(), form->borders().top).contains(b->rect.toQRect()))
                         << "caption button " << b->element->Action;
+        }
+        // The plain area's tiles first: they show what the case asks.
+        for (MdiFrame* f : {&t.plain, &t.skinned}) {
+            if (c.sizes != Tiles)
+                break;
+            SCOPED_TRACE(f == &t.plain ? "plain" : "skinned");
+            const QRect room = f->area->viewport()->rect();
+            QRegion tiles;
+            for (const auto& s : f->children)
+                if (s->isVisible() && !s->isMinimized()) {
+                    EXPECT_TRUE(room.contains(s->geometry()))
+                        << s->windowTitle().toStdString() << " reaches " << s->geometry().right() << ","
+                        << s->geometry().bottom() << " in " << room.width() << "x" << room.height();
+                    tiles += s->geometry();
+                }
+            const QRect covered = tiles.intersected(room).boundingRect();
+            EXPECT_TRUE(tiles.intersected(room) == QRegion(room))
+                << "the tiles cover the area: " << covered.width() << "x" << covered.height() << " of "
+                << room.width() << "x" << room.height();
         }
         EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.main.rect())) << "the whole frame painted";
     }
