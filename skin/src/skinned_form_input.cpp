@@ -540,6 +540,8 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Resize:
         case QEvent::Move:
             return mdiChildEvent(event);
+        case QEvent::LayoutRequest:
+            return mdiChildLayout();
         default:
             break;
         }

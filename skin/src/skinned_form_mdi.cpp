@@ -7,6 +7,7 @@
 #include "skin/skinned_menu.h"
 
 #include <QChildEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -259,6 +260,21 @@ bool TSkinnedForm::shownStateChanged(const QEvent* event) const
     constexpr Qt::WindowStates shown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     const Qt::WindowStates old = static_cast<const QWindowStateChangeEvent*>(event)->oldState();
     return window_ && ((old ^ window_->windowState()) & shown) != 0;
+}
+
+bool TSkinnedForm::mdiChildLayout()
+{
+    // Laying itself out, the sub-window would set a frameless window's
+    // margins (none) over the frame's, which go back at once: each change
+    // tells the area the child was resized, and the area no longer keeps
+    // its children tiled as it is resized itself. A framed child's layout
+    // alone does the work, and the child holds its contents' least size.
+    if (!mdiFramed_ || mdiIconic_)
+        return false;
+    if (QLayout* layout = window_->layout(); layout && window_->isVisible())
+        layout->activate();
+    holdLeastSize();
+    return true;
 }
 
 bool TSkinnedForm::mdiChildEvent(QEvent* event)

@@ -94,8 +94,16 @@ protected:
         return s && s->state() == fsSkinned;
     }
     // The screen shows, in that part of the window, what a full repaint draws.
+    // Read from the screen, the window is read under any other over it.
     static bool screenShows(QWidget* w, const QRect& part)
     {
+        const QRect whole = w->frameGeometry();
+        for (const QWidget* other : QApplication::topLevelWidgets())
+            if (other != w && other->isVisible() && other->windowType() != Qt::Popup &&
+                other->windowType() != Qt::ToolTip && other->frameGeometry().intersects(whole)) {
+                ADD_FAILURE() << "another window covers the one read from the screen";
+                return false;
+            }
         return QTest::qWaitFor(
             [&] {
                 const QImage shown = onScreen(w).copy(part);
@@ -574,7 +582,15 @@ struct TwinFrames {
         plain.main.setProperty("Tag", 99);
         for (const auto& s : plain.children)
             s->setProperty("Tag", 99);
-        plain.main.move(760, 40);
+    }
+    // Puts the plain frame beside the skinned one, which its borders have
+    // made larger: where the skinned one is read from the screen, nothing
+    // covers it.
+    void placePlain() { plain.main.move(skinned.main.frameGeometry().topRight() + QPoint(40, 0)); }
+    void showPlain()
+    {
+        placePlain();
+        plain.main.show();
     }
 };
 
@@ -598,12 +614,15 @@ QWidget* childContent(int kind)
     }
 }
 
-// Every way the area sizes a child (cascade from normal, from maximised and
-// with a minimised child; tile; a new child; restore; a skin change) leaves
-// each normal child its frame, with its caption buttons inside it, and a
-// client as usable as the plain area's (no smaller, or for a tile no
-// smaller than its contents allow), painted on screen (but for a tile).
-TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
+// Every way the area or the program sizes or places a child (cascade and
+// tile from normal, from maximised and with a minimised child; a new child;
+// maximise, minimise and restore; the area resized under tiled or maximised
+// children; a resize or a move by the program, up to and past the area's
+// edge; a skin change) leaves each normal child its frame, with its caption
+// buttons inside it, and a client as usable as the plain area's (no
+// smaller, or where the plain frame's size is given no smaller than its
+// contents allow); the screen shows the frame as a full repaint draws it.
+TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
 {
     QTemporaryDir dir;
     const QString taller = dir.filePath(QStringLiteral("haut.skn"));
@@ -622,27 +641,109 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
         }));
     }
     using Act = std::function<void(MdiFrame&)>;
+    enum Sizes {
+        LikePlain, // each client no smaller than the plain area's
+        Tiles,     // the normal children within the area, covering it
+        Given,     // by the program
+    };
     struct Case {
         const char* name;
         Act act;
-        bool likePlain; // compared with the plain area's client
+        Sizes sizes;
         bool reskin = false;
     };
+    // The area tiles again as it is resized, whatever the children went
+    // through meanwhile that left their size.
+    const auto tiledThenResized = [](QSize by, const Act& between = {}) {
+        return [by, between](MdiFrame& f) {
+            f.area->tileSubWindows();
+            QApplication::processEvents();
+            if (between) {
+                between(f);
+                QApplication::processEvents();
+            }
+            f.main.resize(f.main.size() + by);
+        };
+    };
+    const auto eachChild = [](const std::function<void(QMdiSubWindow*)>& act) {
+        return [act](MdiFrame& f) {
+            for (const auto& s : f.children)
+                act(s);
+        };
+    };
     const Case cases[] = {
-        {"cascaded", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, true},
+        {"cascaded", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, LikePlain},
         {"cascaded from maximised",
          [](MdiFrame& f) {
              f.children[1]->showMaximized();
              f.area->cascadeSubWindows();
          },
-         true},
+         LikePlain},
         {"cascaded with a minimised child",
          [](MdiFrame& f) {
              f.children[2]->showMinimized();
              f.area->cascadeSubWindows();
          },
-         true},
-        {"tiled", [](MdiFrame& f) { f.area->tileSubWindows(); }, false},
+         LikePlain},
+        {"tiled", [](MdiFrame& f) { f.area->tileSubWindows(); }, Tiles},
+        {"tiled from maximised",
+         [](MdiFrame& f) {
+             f.children[1]->showMaximized();
+             QApplication::processEvents();
+             f.area->tileSubWindows();
+         },
+         Tiles},
+        {"tiled with a minimised child",
+         [](MdiFrame& f) {
+             f.children[2]->showMinimized();
+             QApplication::processEvents();
+             f.area->tileSubWindows();
+         },
+         Tiles},
+        {"tiled, then the area made smaller", tiledThenResized(QSize(-240, -140)), Tiles},
+        {"tiled, then the area made larger", tiledThenResized(QSize(120, 100)), Tiles},
+        // (A style change ends the plain area's tiling as well.)
+        {"tiled, activated, re-fonted, given a title, then the area resized",
+         tiledThenResized(QSize(-200, -100), eachChild([](QMdiSubWindow* s) {
+                              s->mdiArea()->setActiveSubWindow(s);
+                              QFont font = s->font();
+                              font.setItalic(!font.italic());
+                              s->setFont(font);
+                              s->setWindowTitle(s->windowTitle() + QStringLiteral(" bis"));
+                          })),
+         Tiles},
+        {"maximised, then the area made smaller",
+         [](MdiFrame& f) {
+             f.children[0]->showMaximized();
+             QApplication::processEvents();
+             f.main.resize(f.main.size() - QSize(200, 120));
+         },
+         Given},
+        {"minimised and restored",
+         [](MdiFrame& f) {
+             f.children[0]->showMinimized();
+             QApplication::processEvents();
+             f.children[0]->showNormal();
+         },
+         LikePlain},
+        {"resized by the program to the area's edge, then smaller",
+         [](MdiFrame& f) {
+             const QSize room = f.area->viewport()->size();
+             f.children[0]->setGeometry(room.width() - 320, room.height() - 240, 320, 240);
+             QApplication::processEvents();
+             f.children[0]->resize(260, 190);
+         },
+         Given},
+        {"moved by the program past the area's edge, then back",
+         [](MdiFrame& f) {
+             const QSize room = f.area->viewport()->size();
+             f.children[1]->move(room.width() - 120, room.height() - 90);
+             QApplication::processEvents();
+             f.children[1]->move(room.width() - f.children[1]->width(), 20);
+         },
+         Given},
+        {"its contents' least size raised by the program",
+         [](MdiFrame& f) { f.children[1]->widget()->setMinimumSize(330, 240); }, LikePlain},
         {"a new child",
          [](MdiFrame& f) {
              QMdiSubWindow* s = f.area->addSubWindow(childContent(1));
@@ -650,24 +751,25 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
              s->show();
              f.children.append(s);
          },
-         true},
+         LikePlain},
         {"cascaded, maximised and restored",
          [](MdiFrame& f) {
              f.area->cascadeSubWindows();
              f.children[0]->showMaximized();
              f.children[0]->showNormal();
          },
-         true},
+         LikePlain},
         // The last: the skin stays changed.
-        {"cascaded, then a skin change", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, true, true},
+        {"cascaded, then a skin change", [](MdiFrame& f) { f.area->cascadeSubWindows(); }, LikePlain, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TwinFrames t(childContent);
         ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
-        t.plain.main.show();
+        t.showPlain();
         for (MdiFrame* f : {&t.skinned, &t.plain})
             c.act(*f);
+        t.placePlain();
         ASSERT_EQ(skinnerOf(&t.plain.main), nullptr);
         if (c.reskin) {
             set_->setSkinFile(taller);
@@ -697,7 +799,7 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
             EXPECT_GE(client.width(), least.width()) << "client " << client.width() << "x" << client.height();
             EXPECT_GE(client.height(), least.height())
                 << "client " << client.width() << "x" << client.height();
-            if (c.likePlain) {
+            if (c.sizes == LikePlain) {
                 const QSize plain = p->widget()->size();
                 EXPECT_GE(client.width(), plain.width())
                     << "plain " << plain.width() << "x" << plain.height();
@@ -711,13 +813,32 @@ TEST_F(SkinScreenTest, EveryWayTheAreaSizesAChildLeavesItsFrameAndAUsableClient)
             // What the area shows of it: a tile may reach past the area.
             const QWidget* viewport = t.skinned.area->viewport();
             const QRect seen(viewport->mapTo(&t.skinned.main, QPoint(0, 0)), viewport->size());
-            if (c.likePlain)
-                EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
+            EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
             for (const auto& b : form->captionButtons())
                 if (b->visible && !b->bitmap.isNull())
                     EXPECT_TRUE(QRect(0, 0, s->width(), form->borders().top).contains(b->rect.toQRect()))
                         << "caption button " << b->element->Action;
         }
+        // The plain area's tiles first: they show what the case asks.
+        for (MdiFrame* f : {&t.plain, &t.skinned}) {
+            if (c.sizes != Tiles)
+                break;
+            SCOPED_TRACE(f == &t.plain ? "plain" : "skinned");
+            const QRect room = f->area->viewport()->rect();
+            QRegion tiles;
+            for (const auto& s : f->children)
+                if (s->isVisible() && !s->isMinimized()) {
+                    EXPECT_TRUE(room.contains(s->geometry()))
+                        << s->windowTitle().toStdString() << " reaches " << s->geometry().right() << ","
+                        << s->geometry().bottom() << " in " << room.width() << "x" << room.height();
+                    tiles += s->geometry();
+                }
+            const QRect covered = tiles.intersected(room).boundingRect();
+            EXPECT_TRUE(tiles.intersected(room) == QRegion(room))
+                << "the tiles cover the area: " << covered.width() << "x" << covered.height() << " of "
+                << room.width() << "x" << room.height();
+        }
+        EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.main.rect())) << "the whole frame painted";
     }
 }
 
@@ -787,7 +908,7 @@ TEST_F(SkinScreenTest, EveryKindOfGripInAChildStopsAtAUsableSize)
         });
         ASSERT_EQ(made, 2);
         ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
-        t.plain.main.show();
+        t.showPlain();
         QApplication::processEvents();
         const QRect room = t.skinned.area->viewport()->rect();
         for (const QPoint drag : {QPoint(-900, -700), QPoint(900, 700)}) {

@@ -245,6 +245,8 @@ private:
     [[nodiscard]] bool mdiChildBare() const { return mdiRole_ == mdChild && !mdiFramed_ && !mdiIconic_; }
     // The window handles the event first, then the MDI child's frame follows.
     bool mdiChildEvent(QEvent* event);
+    // A layout request of an MDI child: true when handled here.
+    bool mdiChildLayout();
     // A window state change that minimized, maximized or restored the
     // window, not one that only made it active or inactive.
     [[nodiscard]] bool shownStateChanged(const QEvent* event) const;
