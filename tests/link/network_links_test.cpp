@@ -119,14 +119,18 @@ TEST_F(TcpClient, WritesBeyondTheSystemBufferArriveWholeAndInOrder)
     EXPECT_EQ(got.sliced(big.size()), tail);
 }
 
-// Bytes left over from another link do not spoil the first reply.
+// Bytes left over from the connection before do not spoil the first reply;
+// another link's partial frame stays its own.
 TEST_F(TcpClient, ConnectingStartsWithAnEmptyBuffer)
 {
     m.console.options[Opt::ResynchroAuto] = false;
-    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02});
+    m.dm->ReceiveFrom(&m.dm->tcpLink(), partial);
+    m.dm->ReceiveFrom(&m.dm->serialLink(), partial);
     m.dm->ConnectTcp("127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
-    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    EXPECT_TRUE(m.dm->RxBuffer(&m.dm->tcpLink()).isEmpty());
+    EXPECT_EQ(m.dm->RxBuffer(&m.dm->serialLink()), partial);
     const QByteArray reply = Reply(1, 0x15, {}, 0x90);
     peer->write(reply);
     peer->flush();
