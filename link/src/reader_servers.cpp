@@ -2,6 +2,8 @@
 #include "link/reader_servers.h"
 #include "link/tdm01.h"
 
+#include "socket_backlog.h"
+
 #include "platform/pump_wait.h"
 
 #include <QNetworkDatagram>
@@ -55,7 +57,8 @@ ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* paren
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
         QPointer<QTcpSocket> outer = lineFrom_;
         lineFrom_ = c;
-        module_.ReceiveFrom(c, line);
+        // Lines in hand behind this one skip its frame's pause.
+        module_.ReceiveFrom(c, line, c->bytesAvailable() > 0 || BytesWaiting(int(c->socketDescriptor())) > 0);
         lineFrom_ = outer;
     });
     connect(&serverLink_, &ServerConnectionLink::commandWritten, this,

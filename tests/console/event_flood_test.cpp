@@ -388,6 +388,81 @@ TEST_F(EventFlood, ABurstOfEventsFromAServerReader)
     (void)dm->servers().SetTcpServerActive(false);
 }
 
+// A reader on the TCP server answers "Carte?" of the IP Server tab at once,
+// behind 2,000 removal lines it sends first, with the console's own reply
+// time-out and with one shorter than the lines take: the outcome is the
+// reader's answer, not a time-out, once the lines before it are worked
+// through.
+TEST_F(EventFlood, AServerCommandBehindTwoThousandLinesGetsItsReply)
+{
+    w->form().cbSynchro->setChecked(false);
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    w->form().cbTCPSrv->click();
+    ASSERT_TRUE(dm->servers().TcpServerActive());
+    const QByteArray removals = times(kKinds[0].event + "\r\n", 2000);
+    std::atomic<bool> stop = false;
+    std::atomic<int> answered = 0;
+    std::thread peer([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in a = LoopbackAddress(ReaderServers::kServerPort);
+        QByteArray in;
+        // Answers each command line at once: the greeting alone, the others
+        // behind the removals.
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+            pollfd p{fd, POLLIN, 0};
+            while (!stop) {
+                if (::poll(&p, 1, 20) <= 0)
+                    continue;
+                char buf[512];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, n);
+                for (qsizetype lf; (lf = in.indexOf('\n')) >= 0;) {
+                    const QByteArray clear = UnescapeFrame(in.left(lf).trimmed());
+                    in.remove(0, lf + 1);
+                    if (clear.size() < 7)
+                        continue;
+                    QByteArray out = answered == 0 ? QByteArray() : removals;
+                    out += frame(1, quint8(clear[2]), {}, 0x90) + "\r\n";
+                    (void)FloodFor(fd, out, 0);
+                    ++answered;
+                }
+            }
+        }
+        ::close(fd);
+    });
+    ASSERT_EQ(PumpWait::wait(TestMs(10000), [&] { return answered == 1 && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    for (const int timeoutMs : {w->form().jvComTimeOut->value(), 100}) {
+        SCOPED_TRACE(timeoutMs);
+        w->form().jvComTimeOut->setValue(timeoutMs);
+        w->runner().setReplyTimeout(timeoutMs);
+        QStringList outcomes;
+        const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+            if (line.contains(QStringLiteral("<< :FD:01:64:")) || line.contains(QStringLiteral("-TIMEOUT")))
+                outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+        });
+        QElapsedTimer clicked;
+        clicked.start();
+        // On a page not shown: clicked from the loop.
+        QTimer::singleShot(0, w->form().btnTCPInfoCarte, &QPushButton::click);
+        // A ceiling against a hang only.
+        const PumpWait::Result said = PumpWait::wait(TestMs(180000), [&] { return !outcomes.isEmpty(); });
+        std::cout << "[flood] outcome of the server's \"Carte?\" behind 2,000 lines, time-out " << timeoutMs
+                  << " ms: " << clicked.elapsed()
+                  << " ms after the click: " << outcomes.join(QStringLiteral(" / ")).toStdString() << "\n";
+        EXPECT_EQ(said, PumpWait::Result::Done);
+        settle();
+        QObject::disconnect(watching);
+        // Nor a time-out said later.
+        EXPECT_EQ(outcomes, QStringList{QStringLiteral("<< :FD:01:64:00:90:0D")});
+    }
+    stop = true;
+    peer.join();
+    w->form().cbTCPSrv->click();
+}
+
 // A stream of removals for --stream-seconds: the window keeps answering and
 // its memory stays bounded; a command after it is answered.
 TEST_F(EventFlood, AStreamOfEventsFromTheReader)

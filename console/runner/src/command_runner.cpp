@@ -72,6 +72,9 @@ void CommandRunner::replyTimedOut()
     Wait* const w = wait_;
     if (w ? w->done : done_)
         return;
+    // A server command's reply comes on its connection.
+    if (!closed_ && w && w->awaitedOn == &dm_.servers().serverLink())
+        link = w->awaitedOn;
     // Nor behind a backlog of events the link still held then: the wait goes
     // on while that is handed on.
     if (w && link && link == w->awaitedOn && heldBytesPending(*w, *link))
@@ -437,13 +440,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     // for the bytes the link holds counts the bound again while they are
     // worked through.
     wait.awaitedOn = dm_.linkFor(console_.currentLink());
-    const int bound = replyTimeoutMs() + 5000;
-    for (quint64 seen = dm_.rxBytesExamined();;) {
-        if (replyWait_.wait(bound, [&wait] { return wait.done; }) != platform::PumpWait::Result::TimedOut ||
-            !wait.heldFrom || dm_.rxBytesExamined() == seen)
-            break;
-        seen = dm_.rxBytesExamined();
-    }
+    waitForReply(wait);
     const OwnReply own = endWait(wait);
     --sending_;
 
@@ -476,6 +473,17 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
         result.data = state_.LastData;
     announceEnd();
     return result;
+}
+
+void CommandRunner::waitForReply(Wait& wait)
+{
+    const int bound = replyTimeoutMs() + 5000;
+    for (quint64 seen = dm_.rxBytesExamined();;) {
+        if (replyWait_.wait(bound, [&wait] { return wait.done; }) != platform::PumpWait::Result::TimedOut ||
+            !wait.heldFrom || dm_.rxBytesExamined() == seen)
+            break;
+        seen = dm_.rxBytesExamined();
+    }
 }
 
 void CommandRunner::announceEnd()
@@ -569,11 +577,19 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     const qint64 start = wait.sendTime;
     const bool written = (connection ? dm_.servers().serverLink().writeTo(connection, wire)
                                      : dm_.servers().serverLink().write(wire)) >= 0;
-    // The server hands every line it reads to the receive routine.
+    // The server hands every line it reads to the receive routine. Its
+    // time-out is judged as the reply time-out: behind lines the connection
+    // still holds, the wait goes on.
+    if (to == dm_.servers().serverLink().connection())
+        wait.awaitedOn = &dm_.servers().serverLink();
     bool replied = false;
-    if (written)
-        replied =
-            replyWait_.wait(timeoutMs, [&wait] { return wait.done; }) == platform::PumpWait::Result::Done;
+    if (written) {
+        if (replyWait_.wait(timeoutMs, [&wait] { return wait.done; }) != platform::PumpWait::Result::Done &&
+            wait_ == &wait)
+            replyTimedOut();
+        waitForReply(wait);
+        replied = wait.done && !wait.timedOut;
+    }
     const OwnReply own = endWait(wait);
     --sending_;
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())

@@ -210,9 +210,9 @@ private:
         bool done = false;
         bool timedOut = false;
         qint64 sendTime = 0;
-        // The link its reply is awaited on, and the receive routine's count
-        // of bytes looked at when its time-out began to wait on for the bytes
-        // that link held.
+        // The link its reply is awaited on (a server command: the server
+        // connection), and the receive routine's count of bytes looked at
+        // when its time-out began to wait on for the bytes that link held.
         Link* awaitedOn = nullptr;
         std::optional<quint64> heldFrom;
         // The time of its last look behind those bytes; once they are
@@ -226,6 +226,9 @@ private:
     // time-out again. The own reply comes back (told when the session moved
     // under it).
     OwnReply endWait(Wait& wait);
+    // Until the wait is done: its time-out, or its wait behind the bytes its
+    // link holds, ends it.
+    void waitForReply(Wait& wait);
     // The reply time-out of the innermost wait, for the time it has left.
     void resumeReplyTimeout();
     // Frames from source count in the session of the reader in use.
