@@ -14,10 +14,10 @@ namespace
 {
 
 // How often a reply time-out that passed looks again at what the link holds,
-// and how many bytes more it lets the receive routine look at, at most: well
-// past what the system's buffers at both ends of a connection can hold.
+// and for how many time-outs at most it waits on behind those bytes, whatever
+// they are: a reader that never stops sending gets its outcome all the same.
 constexpr int kHeldRecheckMs = 20;
-constexpr quint64 kMostHeldBytes = 64 * 1024 * 1024;
+constexpr int kMostHeldTimeouts = 4;
 
 QByteArray byte1(quint8 b)
 {
@@ -91,25 +91,31 @@ void CommandRunner::replyTimedOut()
 bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
 {
     // The reader's reply may be behind what the link still holds: the wait
-    // goes on as long as the link holds bytes, up to a bound in bytes (a
-    // reader that never stops sending cannot hold the outcome back for
+    // goes on as long as the link holds bytes, for a few time-outs at most
+    // (a reader that never stops sending cannot hold the outcome back for
     // ever). Once they are through, the reply has its whole time-out from
     // there, once: the reader may only then have sent it.
     const qint64 held = link.isOpen() ? link.heldBytes() : 0;
-    const quint64 examined = dm_.rxBytesExamined();
+    const qint64 mostMs = qint64(kMostHeldTimeouts) * timeoutMs_;
     if (!wait.heldFrom) {
         if (held <= 0)
             return false;
-        wait.heldFrom = examined;
-        log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
-        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
-    } else if (examined - *wait.heldFrom >= kMostHeldBytes) {
+        wait.heldFrom = tickMs();
+        const QString most = QString::number((mostMs + 999) / 1000);
+        log(QStringLiteral("-réponse attendue derrière %1 octets reçus (%2 s au plus)").arg(held).arg(most));
+        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus (%2 s au plus)...")
+                                .arg(held)
+                                .arg(most));
+    } else if (tickMs() - *wait.heldFrom >= mostMs) {
+        log(QStringLiteral("-réponse non reçue derrière les octets reçus : attente terminée"));
         return false;
     } else if (held <= 0) {
         if (wait.graceFrom)
             return false;
+        // Within the same bound.
         wait.graceFrom = tickMs();
-        replyTimeout_.start(timeoutMs_);
+        const qint64 left = mostMs - (*wait.graceFrom - *wait.heldFrom);
+        replyTimeout_.start(static_cast<int>(std::clamp<qint64>(left, kHeldRecheckMs, timeoutMs_)));
         return true;
     }
     wait.heldCheckedAt = tickMs();

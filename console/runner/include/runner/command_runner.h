@@ -211,10 +211,10 @@ private:
         bool timedOut = false;
         qint64 sendTime = 0;
         // The link its reply is awaited on (a server command: the server
-        // connection), and the receive routine's count of bytes looked at
-        // when its time-out began to wait on for the bytes that link held.
+        // connection), and when its time-out began to wait on for the bytes
+        // that link held.
         Link* awaitedOn = nullptr;
-        std::optional<quint64> heldFrom;
+        std::optional<qint64> heldFrom;
         // The time of its last look behind those bytes; once they are
         // through, the time its last full time-out began.
         qint64 heldCheckedAt = 0;
