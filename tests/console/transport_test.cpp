@@ -448,6 +448,46 @@ TEST_P(Transport, AServerLineBetweenTwoPiecesOfAFrame)
     client.disconnectFrom();
 }
 
+// With "Resynchro auto", a reader on the TCP server sends card removals while
+// the reader in use has a session: they do not move that reader's session
+// counter, and its next secured command and scrambled reply go through.
+TEST_P(Transport, AServerReadersFramesLeaveTheSessionOfTheReaderInUse)
+{
+    useLink(GetParam());
+    ASSERT_TRUE(w->form().cbSynchro->isChecked());
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true, 0));
+    readersim::ReaderConfig config;
+    config.number = 2;
+    readersim::SimulatedReader serverReader(config);
+    readersim::ServerClient client(&serverReader);
+    client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
+    ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    w->Synchronise(1);
+    ASSERT_EQ(w->runner().lastStatus(), 0x90);
+    const qsizetype logFrom = MemoText(*w, w->form().MemoDebug).size();
+    for (int i = 0; i < 3; ++i)
+        serverReader.sendEvent(0x17, {});
+    ASSERT_EQ(PumpWait::wait(TestMs(5000),
+                             [&] {
+                                 return MemoText(*w, w->form().MemoDebug)
+                                            .mid(logFrom)
+                                            .count(QStringLiteral("<< :FD:02:17:00:90")) == 3;
+                             }),
+              PumpWait::Result::Done);
+    send("15", "03", "00", "0");
+    EXPECT_TRUE(w->runner().replyOk());
+    EXPECT_EQ(w->session().LastData, reader->engine().page(3));
+    w->form().eData->setText(":52:56:42");
+    send("A9", "02", "00", "3", false);
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
+    EXPECT_EQ(reader->engine().page(3), QByteArray("RVB"));
+    const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
+    EXPECT_FALSE(log.contains(QStringLiteral("Erreur de synchro"))) << log.toStdString();
+    client.disconnectFrom();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
 

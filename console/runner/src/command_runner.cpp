@@ -136,13 +136,19 @@ bool CommandRunner::countsInSession(const QObject* source) const
     for (const Wait* w = wait_; w; w = w->outer)
         if (w->ownSession && w->source == source)
             return false;
-    // While an update runs, only its reader's frames count: another reader's
-    // frame neither moves the session of the reader under update nor
-    // resynchronises it.
-    if (!state_.UpdateRunning())
+    // Only the frames of the reader in use count (and those of a server
+    // reader a command waits for, which shares its session): another
+    // reader's frame neither moves that reader's session nor resynchronises
+    // it, during an update as at any other time.
+    const QObject* inUse = readerLinkSource();
+    if (!inUse || inUse == source)
         return true;
-    const QObject* updated = readerLinkSource();
-    return !updated || updated == source;
+    if (state_.UpdateRunning())
+        return false;
+    for (const Wait* w = wait_; w; w = w->outer)
+        if (w->source == source)
+            return true;
+    return false;
 }
 
 ReplySink::FrameCount CommandRunner::countFrame(const QObject* source)
