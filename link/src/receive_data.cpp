@@ -301,7 +301,7 @@ void Tdm01::finishFrame(const QByteArray& raw, QByteArray data, const QObject* s
 
     // A server reader's frame names the reader only when it answers the
     // command sent to that connection.
-    if (servers_.frameNamesReader())
+    if (servers_.frameNamesReader(source))
         emit replyReaderNumber(frame.reader);
 
     frame.checksumOk = true;

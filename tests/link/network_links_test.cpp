@@ -293,6 +293,30 @@ TEST_F(TcpServer, GreetingAndReplyLine)
     EXPECT_TRUE(m.replies.done);
 }
 
+// A server reader's event waits out its pause when the reader in use's reply
+// comes on its own link: that reply names its reader, the server reader's
+// event does not.
+TEST_F(TcpServer, ALinksReplyDuringAServerLinesPauseNamesItsReader)
+{
+    ASSERT_TRUE(waitFor([&] { return reader.canReadLine(); }));
+    (void)reader.readLine();
+    send(Reply(1, 0xE0, {}, 0x90) + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == 1; }));
+    QList<int> named;
+    QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { named.append(n); });
+    const QByteArray linkReply = Reply(5, 0x15, Bytes({0x01}), 0x90);
+    bool inPause = false;
+    m.pause->onDelay = [&](int) {
+        if (std::exchange(inPause, true))
+            return;
+        m.dm->ReceiveFrom(&m.dm->tcpLink(), linkReply);
+    };
+    send(Reply(2, 0x17, {}, 0x90) + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == 3; }));
+    EXPECT_TRUE(inPause);
+    EXPECT_EQ(named, QList<int>{5});
+}
+
 TEST_F(TcpServer, TwoLinesTogetherAreTwoChunks)
 {
     m.console.options[Opt::LogDev2] = true;
