@@ -55,14 +55,14 @@ QString loggedUnescaped(QByteArrayView raw)
 QByteArray Tdm01::RxBuffer() const
 {
     QByteArray all;
-    framings_->forEach([&all](const SourceFraming& f) { all += QByteArrayView(f.buffer).sliced(f.pos); });
+    framings_->forEach([&all](const SourceFraming& f) { all += f.view().sliced(f.pos); });
     return all;
 }
 
 QByteArray Tdm01::RxBuffer(const QObject* source) const
 {
     const SourceFraming* f = framings_->find(source);
-    return f ? f->buffer.sliced(f->pos) : QByteArray();
+    return f ? f->view().sliced(f->pos).toByteArray() : QByteArray();
 }
 
 void Tdm01::ClearRxBuffer()
@@ -100,17 +100,17 @@ void Tdm01::ReceiveFrom(const QObject* source, const QByteArray& chunk, bool mor
     // Byte by byte (a serial line at low speed) the single-byte append is
     // the cheap one; room for a whole frame is kept between frames.
     if (chunk.size() != 1) {
-        f.buffer.append(chunk);
+        f.buffer.append(chunk.constData(), size_t(chunk.size()));
     } else {
         const auto b = static_cast<quint8>(chunk.front());
-        f.buffer.append(chunk.front());
+        f.buffer.push_back(chunk.front());
         // Inside a frame scanned so far whose length is known, a byte that is
         // neither a start nor an escape and does not reach that length only
         // extends it.
-        if (!framings_->paused && f.examining == 0 && f.scanned > 0 &&
-            f.pos + f.scanned + 1 == f.buffer.size() && b != kFrameStart && b != kFrameEscape &&
-            f.plainCount >= 4 && f.plainCount + 1 < qsizetype(byteAt(f.plain, 3)) + 6) {
-            f.plain.append(chunk.front());
+        if (!framings_->paused && f.examining == 0 && f.scanned > 0 && f.pos + f.scanned + 1 == f.size() &&
+            b != kFrameStart && b != kFrameEscape && f.plainCount >= 4 &&
+            f.plainCount + 1 < qsizetype(quint8(f.plain[3])) + 6) {
+            f.plain.push_back(chunk.front());
             ++f.plainCount;
             ++f.scanned;
             ++rxExamined_;
@@ -156,41 +156,40 @@ void Tdm01::processBuffer(SourceFraming& f, bool moreInHand)
         if (dropFrom < 0)
             return;
         if (console_.option(ConsolePort::Option::LogInOut))
-            console_.logDebug(QStringLiteral("- FLUSH - ") +
-                              loggedUnescaped(QByteArrayView(f.buffer).sliced(dropFrom)));
+            console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(f.view().sliced(dropFrom)));
         dropFrom = -1;
     };
 
     while (f.pending() >= kMinExamined) {
         const qsizetype pos = f.pos;
-        if (byteAt(f.buffer, pos) != kFrameStart) {
+        if (quint8(f.buffer[size_t(pos)]) != kFrameStart) {
             // Only the very first byte can be anything else. What comes before
             // the next start byte goes: a reply glued behind junk is kept.
-            const qsizetype next = f.buffer.indexOf(static_cast<char>(kFrameStart), pos + 1);
-            const qsizetype end = next < 0 ? f.buffer.size() : next;
+            const size_t found = f.buffer.find(static_cast<char>(kFrameStart), size_t(pos + 1));
+            const qsizetype end = found == std::string::npos ? f.size() : qsizetype(found);
             rxExamined_ += quint64(end - pos);
             console_.logDebug(QStringLiteral("-erreur reception : ") +
-                              loggedBytes(f.buffer.mid(pos, end - pos)));
+                              loggedBytes(f.view().sliced(pos, end - pos).toByteArray()));
             f.pos = end;
             f.resetScan();
             continue;
         }
-        if (f.scanned == 0 && byteAt(f.buffer, pos + 1) == kFrameStart) {
+        if (f.scanned == 0 && quint8(f.buffer[size_t(pos + 1)]) == kFrameStart) {
             ++rxExamined_;
             dropUpTo(pos + 1); // a lone start byte
             continue;
         }
         bool broken = false;
         const qsizetype next = f.scanFrame(broken, rxExamined_);
-        const qsizetype whole = f.plainCount >= 4 ? qsizetype(byteAt(f.plain, 3)) + 6 : -1;
+        const qsizetype whole = f.plainCount >= 4 ? qsizetype(quint8(f.plain[3])) + 6 : -1;
         qsizetype end = next;
         if (next < 0) {
             // Up to the end of what came so far.
-            const bool escapeOpen = pos + f.scanned == f.buffer.size() - 1;
+            const bool escapeOpen = pos + f.scanned == f.size() - 1;
             const qsizetype count = f.plainCount + (escapeOpen ? 1 : 0);
             if (whole < 0 || count < whole || (escapeOpen && count == whole))
                 break; // wait for the rest
-            end = f.buffer.size();
+            end = f.size();
             if (count > whole) {
                 dropUpTo(end); // longer than announced
                 continue;
@@ -203,8 +202,8 @@ void Tdm01::processBuffer(SourceFraming& f, bool moreInHand)
         }
 
         logDrops();
-        const QByteArray raw = f.buffer.mid(pos, end - pos);
-        const QByteArray data = f.plain;
+        const QByteArray raw = f.view().sliced(pos, end - pos).toByteArray();
+        const QByteArray data(f.plain.data(), qsizetype(f.plain.size()));
         // Consumed before it is handled: what comes during its pause is
         // examined from its end on.
         f.pos = end;
@@ -215,7 +214,7 @@ void Tdm01::processBuffer(SourceFraming& f, bool moreInHand)
         // during the pause do: a read of many frames is not handled one
         // pause after the other. Every so many frames one pauses all the
         // same, so that the event loop has its turn within a long read.
-        const bool inHand = f.pos < f.buffer.size() || moreInHand;
+        const bool inHand = f.pos < f.size() || moreInHand;
         handleFrame(f, raw, data, inHand && unpausedFrames_ < kFramesPerTurn);
         ++f.examining;
     }
@@ -224,15 +223,29 @@ void Tdm01::processBuffer(SourceFraming& f, bool moreInHand)
     --f.active;
 
     if (f.examining == 0 && f.pos > 0) {
-        f.buffer.remove(0, f.pos);
+        // All of it handled (the common case): its room stays for the next.
+        if (f.pos == f.size())
+            f.buffer.clear();
+        else
+            f.buffer.erase(0, size_t(f.pos));
         f.pos = 0;
         restarted = true;
     }
-    // A partial frame goes if the reply time-out passes before its end.
-    if (f.pending() == 0)
-        f.partialTimer.stop();
-    else if (restarted || !f.partialTimer.isActive())
-        f.partialTimer.start(std::max(1, sink_->replyTimeoutMs()));
+    // A partial frame goes if the reply time-out passes before its end. The
+    // timer is not stopped between frames: it only looks at the age then.
+    if (f.pending() == 0) {
+        f.partialSinceMs = -1;
+    } else {
+        const bool fresh = restarted || f.partialSinceMs < 0;
+        if (fresh || !f.partialTimer.isActive()) {
+            const qint64 now = framings_->nowMs();
+            if (fresh)
+                f.partialSinceMs = now;
+            if (!f.partialTimer.isActive())
+                f.partialTimer.start(
+                    int(std::max<qint64>(1, sink_->replyTimeoutMs() - (now - f.partialSinceMs))));
+        }
+    }
 }
 
 void Tdm01::dropStalePartialFrame(SourceFraming& f)
@@ -240,15 +253,23 @@ void Tdm01::dropStalePartialFrame(SourceFraming& f)
     // While its examination is on the stack (its frame's pause included)
     // the rest is frames not examined yet, not a partial one: the
     // examination re-arms the timer when it ends.
-    if (f.active > 0 || f.pending() == 0)
+    if (f.active > 0 || f.pending() == 0 || f.partialSinceMs < 0)
         return;
-    const QByteArray rest = f.buffer.sliced(f.pos);
+    // Younger than the time-out (it began after the timer did): looked at again.
+    const qint64 age = framings_->nowMs() - f.partialSinceMs;
+    const int timeoutMs = std::max(1, sink_->replyTimeoutMs());
+    if (age < timeoutMs) {
+        f.partialTimer.start(int(timeoutMs - age));
+        return;
+    }
+    const QByteArray rest = f.view().sliced(f.pos).toByteArray();
     if (byteAt(rest, 0) != kFrameStart)
         console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rest));
     else if (console_.option(ConsolePort::Option::LogInOut))
         console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(rest));
     f.buffer.clear();
     f.pos = 0;
+    f.partialSinceMs = -1;
     f.resetScan();
 }
 

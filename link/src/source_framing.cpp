@@ -20,7 +20,7 @@ SourceFraming::SourceFraming(const QObject* from) : source(from)
 
 void SourceFraming::resetScan()
 {
-    plain.resize(0); // keeps its room
+    plain.clear(); // keeps its room
     plainCount = 0;
     scanned = 0;
 }
@@ -33,6 +33,7 @@ void SourceFraming::clear()
     paused = false;
     pausedRaw.clear();
     pausedData.clear();
+    partialSinceMs = -1;
     partialTimer.stop();
 }
 
@@ -46,11 +47,11 @@ qsizetype SourceFraming::scanFrame(bool& broken, quint64& examined)
 {
     // A start byte never travels escaped, so the frame that starts at pos
     // ends at the latest where the next one starts.
-    const char* raw = buffer.constData();
-    const qsizetype size = buffer.size();
+    const char* raw = buffer.data();
+    const qsizetype size = this->size();
     auto keep = [this](quint8 b) {
-        if (plain.size() <= kMaxPlainFrame)
-            plain.append(static_cast<char>(b));
+        if (qsizetype(plain.size()) <= kMaxPlainFrame)
+            plain.push_back(static_cast<char>(b));
         ++plainCount;
     };
     if (scanned == 0) {
@@ -85,15 +86,16 @@ qsizetype SourceFraming::scanFrame(bool& broken, quint64& examined)
     return i < size && static_cast<quint8>(raw[i]) == kFrameStart ? i : -1;
 }
 
-SourceFramings::SourceFramings(std::function<void(SourceFraming&)> stale) : stale_(std::move(stale)) {}
+SourceFramings::SourceFramings(std::function<void(SourceFraming&)> stale) : stale_(std::move(stale))
+{
+    clock_.start();
+}
 
 // The sources that outlive it no longer reach it: watch_ goes with it.
 SourceFramings::~SourceFramings() = default;
 
-SourceFraming& SourceFramings::of(const QObject* source)
+SourceFraming& SourceFramings::made(const QObject* source)
 {
-    if (last_ && source == lastSource_)
-        return *last_;
     std::shared_ptr<SourceFraming>& slot = framings_[source];
     if (!slot) {
         slot = std::make_shared<SourceFraming>(source);

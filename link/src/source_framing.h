@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // The framing of the bytes of one source (a link, a server connection, or
 // bytes of no named source): its partial frame, the junk before a frame and
@@ -24,7 +27,9 @@ public:
     void resetScan();
     // Nothing received, nothing in its pause.
     void clear();
-    [[nodiscard]] qsizetype pending() const { return buffer.size() - pos; }
+    [[nodiscard]] qsizetype size() const { return qsizetype(buffer.size()); }
+    [[nodiscard]] qsizetype pending() const { return size() - pos; }
+    [[nodiscard]] QByteArrayView view() const { return QByteArrayView(buffer.data(), size()); }
     // Its frame waiting out its pause is handed back, and is no longer held.
     struct Paused {
         QByteArray raw;
@@ -35,11 +40,11 @@ public:
     const QObject* const source;
     // Received bytes; those before pos are handled and go once no frame of
     // this source is being looked at any more.
-    QByteArray buffer;
+    std::string buffer;
     qsizetype pos = 0;
     // The frame at buffer[pos], unescaped as far as scanned raw bytes (plain
     // keeps what a reply frame can hold, plainCount counts all).
-    QByteArray plain;
+    std::string plain;
     qsizetype plainCount = 0;
     qsizetype scanned = 0;
     // Examinations of the buffer at work (not waiting out a frame's pause),
@@ -50,7 +55,10 @@ public:
     bool paused = false;
     QByteArray pausedRaw;
     QByteArray pausedData;
-    // A partial frame goes when the reply time-out passes before its end.
+    // A partial frame goes when the reply time-out passes before its end:
+    // since when it is there (-1: none), and the timer that looks at it (left
+    // running between frames, it finds nothing then).
+    qint64 partialSinceMs = -1;
     QTimer partialTimer;
 };
 
@@ -65,7 +73,12 @@ public:
     SourceFramings(const SourceFramings&) = delete;
     SourceFramings& operator=(const SourceFramings&) = delete;
 
-    SourceFraming& of(const QObject* source);
+    SourceFraming& of(const QObject* source)
+    {
+        if (last_ && source == lastSource_)
+            return *last_;
+        return made(source);
+    }
     // Null when the source sent nothing yet.
     [[nodiscard]] SourceFraming* find(const QObject* source) const;
     template <typename F> void forEach(F&& f) const
@@ -76,8 +89,11 @@ public:
 
     // The framing whose frame waits out its pause (kept while it does).
     std::shared_ptr<SourceFraming> paused;
+    // The clock of the partial frames' age.
+    [[nodiscard]] qint64 nowMs() const { return clock_.elapsed(); }
 
 private:
+    SourceFraming& made(const QObject* source);
     void forget(const QObject* source);
 
     std::function<void(SourceFraming&)> stale_;
@@ -87,4 +103,5 @@ private:
     SourceFraming* last_ = nullptr;
     // Context of the connections to the sources' end.
     QObject watch_;
+    QElapsedTimer clock_;
 };
