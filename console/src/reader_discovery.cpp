@@ -10,6 +10,7 @@
 #include "ui_readers_panel.h"
 #include "ui_udp_client_page.h"
 
+#include "actions/console_actions.h"
 #include "firmware/firmware_script.h"
 #include "link/script_state.h"
 #include "link/tdm01.h"
@@ -108,8 +109,11 @@ void ReaderDiscovery::bDetectClick()
     console_.showStatus(QString());
     console_.showStatus(QStringLiteral(" - Listage -"));
     host_.presetLampsOff();
-    if (host_.busy())
+    if (host_.busy()) {
+        console_.logDebug(actions::BusyRefusalLine(QStringLiteral("listage")), false);
+        console_.showStatus(actions::CommandRunningText());
         return;
+    }
     if (refusedDuringUpdate(QStringLiteral("listage")))
         return;
     dm_.rescan().setRescanInterval(100);

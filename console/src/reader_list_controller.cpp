@@ -1,6 +1,8 @@
 // The reader list and the connection to one reader.
 #include "reader_list_controller.h"
 
+#include "actions/console_actions.h"
+
 #include "tfrmreader.h"
 #include "ui_config2_page.h"
 #include "ui_config_network_page.h"
@@ -96,7 +98,8 @@ void ReaderListController::bind()
         // or a discovery runs the choice stays as it is.
         if (id == s_.readers.selectedIndex())
             return;
-        if (refusedDuringUpdate(QStringLiteral("lecteur")) || host_.busy()) {
+        if (refusedDuringUpdate(QStringLiteral("lecteur")) ||
+            refusedWhileBusy(QStringLiteral("lecteur"), host_.busy())) {
             checkSelectedItem();
             return;
         }
@@ -284,7 +287,8 @@ void ReaderListController::EditReaderEntry(int index)
 
 void ReaderListController::ModifierClick()
 {
-    if (refusedDuringUpdate(QStringLiteral("modifier")) || host_.busy())
+    if (refusedDuringUpdate(QStringLiteral("modifier")) ||
+        refusedWhileBusy(QStringLiteral("modifier"), host_.busy()))
         return;
     const std::optional<int> index = s_.readers.modifyIndex();
     if (!index)
@@ -295,7 +299,8 @@ void ReaderListController::ModifierClick()
 
 void ReaderListController::AjouterClick()
 {
-    if (refusedDuringUpdate(QStringLiteral("ajouter")) || host_.busy())
+    if (refusedDuringUpdate(QStringLiteral("ajouter")) ||
+        refusedWhileBusy(QStringLiteral("ajouter"), host_.busy()))
         return;
     const int before = s_.readers.count();
     EditReaderEntry(s_.readers.addIndex());
@@ -442,7 +447,8 @@ void ReaderListController::QueryReaderInfo()
 
 void ReaderListController::JvLED4Click()
 {
-    if (refusedDuringUpdate(QStringLiteral("Lect. IP")) || runner_.busy())
+    if (refusedDuringUpdate(QStringLiteral("Lect. IP")) ||
+        refusedWhileBusy(QStringLiteral("Lect. IP"), runner_.busy()))
         return;
     if (dm_.TcpConnected())
         dm_.CloseTcp();
@@ -475,7 +481,8 @@ void ReaderListController::JvLED4Click()
 
 void ReaderListController::JvLED5Click()
 {
-    if (refusedDuringUpdate(QStringLiteral("Lect. COM")) || runner_.busy())
+    if (refusedDuringUpdate(QStringLiteral("Lect. COM")) ||
+        refusedWhileBusy(QStringLiteral("Lect. COM"), runner_.busy()))
         return;
     if (dm_.ComPortOpen())
         dm_.CloseComPort();
@@ -519,6 +526,15 @@ bool ReaderListController::refusedDuringUpdate(const QString& what)
         return false;
     console_.logDebug(firmware::UpdateRefusalLine(what), false);
     console_.showStatus(firmware::UpdateRunningText());
+    return true;
+}
+
+bool ReaderListController::refusedWhileBusy(const QString& what, bool busy)
+{
+    if (!busy)
+        return false;
+    console_.logDebug(actions::BusyRefusalLine(what), false);
+    console_.showStatus(actions::CommandRunningText());
     return true;
 }
 

@@ -145,6 +145,9 @@ private:
     // while an update runs: refused (logged as "-<what> refusé: ..."), so that
     // the update keeps its link; the caller leaves its box or item as it was.
     [[nodiscard]] bool refusedDuringUpdate(const QString& what);
+    // busy: a command or another operation runs; the refusal of `what` is
+    // then logged and shown.
+    [[nodiscard]] bool refusedWhileBusy(const QString& what, bool busy);
     void restoreBox(QAbstractButton* box);
     void moveGridItems(QGridLayout& grid, int perColumn);
 

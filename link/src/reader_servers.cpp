@@ -2,6 +2,8 @@
 #include "link/reader_servers.h"
 #include "link/tdm01.h"
 
+#include "socket_backlog.h"
+
 #include "platform/pump_wait.h"
 
 #include <QNetworkDatagram>
@@ -53,10 +55,8 @@ ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* paren
             [this](const QString& text) { console_.logDebug(QStringLiteral(">tcp status: ") + text); });
     connect(&IdTCPServer1, &LineServer::lineReceived, this, [this](QTcpSocket* c, const QByteArray& line) {
         console_.logDebug(QStringLiteral(">tcp execute from ") + peerText(c));
-        QPointer<QTcpSocket> outer = lineFrom_;
-        lineFrom_ = c;
-        module_.ReceiveFrom(c, line);
-        lineFrom_ = outer;
+        // Lines in hand behind this one skip its frame's pause.
+        module_.ReceiveFrom(c, line, c->bytesAvailable() > 0 || BytesWaiting(int(c->socketDescriptor())) > 0);
     });
     connect(&serverLink_, &ServerConnectionLink::commandWritten, this,
             [this](QTcpSocket* c) { serverAsked_ = c; });
@@ -131,11 +131,13 @@ bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
     return IdTCPServer1.listen(serverAddress_, port);
 }
 
-bool ReaderServers::frameNamesReader()
+bool ReaderServers::frameNamesReader(const QObject* source)
 {
-    if (!lineFrom_)
+    // The frame's own source: another source's frame may be finished while
+    // a server line is being handled.
+    if (!qobject_cast<const QTcpSocket*>(source))
         return true;
-    if (lineFrom_ != serverAsked_)
+    if (source != serverAsked_)
         return false;
     serverAsked_ = nullptr;
     return true;

@@ -4,6 +4,8 @@
 #include "link/frame_codec.h"
 #include "link/scrambling.h"
 
+#include "source_framing.h"
+
 #include <utility>
 
 namespace
@@ -16,8 +18,6 @@ constexpr quint8 kStatusLostSession = 0x53;
 constexpr quint8 kInsPassageCounters = 0x18;
 // Fewer bytes than this are never examined.
 constexpr qsizetype kMinExamined = 6;
-// Longest reply frame, unescaped: FD reader ins n data(255) status checksum.
-constexpr qsizetype kMaxPlainFrame = 255 + 6;
 // A logged buffer shows this many bytes at most, then its size.
 constexpr qsizetype kLoggedBytes = 64;
 
@@ -52,52 +52,35 @@ QString loggedUnescaped(QByteArrayView raw)
 
 } // namespace
 
+QByteArray Tdm01::RxBuffer() const
+{
+    QByteArray all;
+    framings_->forEach([&all](const SourceFraming& f) { all += f.view().sliced(f.pos); });
+    return all;
+}
+
+QByteArray Tdm01::RxBuffer(const QObject* source) const
+{
+    const SourceFraming* f = framings_->find(source);
+    return f ? f->view().sliced(f->pos).toByteArray() : QByteArray();
+}
+
 void Tdm01::ClearRxBuffer()
 {
-    rxBuffer_.clear();
-    rxPos_ = 0;
-    resetFrameScan();
     // A frame of the link before waits out its pause: it must not end the
     // wait of the link that starts now.
-    pausedPending_ = false;
-    pausedRaw_.clear();
-    pausedData_.clear();
-    pausedSource_ = nullptr;
-    sources_.clear();
-    partialTimer_.stop();
+    framings_->forEach([](SourceFraming& f) { f.clear(); });
+    framings_->paused.reset();
 }
 
-void Tdm01::markSource(const QObject* source)
+void Tdm01::ClearRxBuffer(const QObject* source)
 {
-    const QObject* last = sources_.isEmpty() ? nullptr : sources_.last().source;
-    if (source == last)
+    SourceFraming* f = framings_->find(source);
+    if (!f)
         return;
-    if (!sources_.isEmpty() && sources_.last().at == rxBuffer_.size())
-        sources_.last().source = source;
-    else
-        sources_.append({rxBuffer_.size(), source});
-}
-
-const QObject* Tdm01::sourceAt(qsizetype at) const
-{
-    const QObject* source = nullptr;
-    for (const SourceMark& m : sources_) {
-        if (m.at > at)
-            break;
-        source = m.source;
-    }
-    return source;
-}
-
-void Tdm01::dropSources(qsizetype n)
-{
-    // The mark in force at n stays, from 0.
-    qsizetype keep = 0;
-    while (keep + 1 < sources_.size() && sources_.at(keep + 1).at <= n)
-        ++keep;
-    sources_.remove(0, keep);
-    for (SourceMark& m : sources_)
-        m.at = std::max<qsizetype>(0, m.at - n);
+    f->clear();
+    if (framings_->paused.get() == f)
+        framings_->paused.reset();
 }
 
 void Tdm01::TakeLastWords(Link& link)
@@ -109,156 +92,109 @@ void Tdm01::TakeLastWords(Link& link)
     --pausing_;
 }
 
-void Tdm01::ReceiveFrom(const QObject* source, const QByteArray& chunk)
+void Tdm01::ReceiveFrom(const QObject* source, const QByteArray& chunk, bool moreInHand)
 {
     if (console_.option(ConsolePort::Option::LogDev2))
         console_.logDebug(QStringLiteral(" |") + loggedBytes(chunk) + QStringLiteral("|"));
-    markSource(source);
+    SourceFraming& f = framings_->of(source);
     // Byte by byte (a serial line at low speed) the single-byte append is
     // the cheap one; room for a whole frame is kept between frames.
     if (chunk.size() != 1) {
-        rxBuffer_.append(chunk);
+        f.buffer.append(chunk.constData(), size_t(chunk.size()));
     } else {
         const auto b = static_cast<quint8>(chunk.front());
-        rxBuffer_.append(chunk.front());
+        f.buffer.push_back(chunk.front());
         // Inside a frame scanned so far whose length is known, a byte that is
         // neither a start nor an escape and does not reach that length only
         // extends it.
-        if (!pausedPending_ && examining_ == 0 && scanned_ > 0 && rxPos_ + scanned_ + 1 == rxBuffer_.size() &&
-            b != kFrameStart && b != kFrameEscape && plainCount_ >= 4 &&
-            plainCount_ + 1 < qsizetype(byteAt(plain_, 3)) + 6) {
-            plain_.append(chunk.front());
-            ++plainCount_;
-            ++scanned_;
+        if (!framings_->paused && f.examining == 0 && f.scanned > 0 && f.pos + f.scanned + 1 == f.size() &&
+            b != kFrameStart && b != kFrameEscape && f.plainCount >= 4 &&
+            f.plainCount + 1 < qsizetype(quint8(f.plain[3])) + 6) {
+            f.plain.push_back(chunk.front());
+            ++f.plainCount;
+            ++f.scanned;
             ++rxExamined_;
             return;
         }
     }
+    // Held while frames are handled: a handler may see its source go.
+    const std::shared_ptr<SourceFraming> held = f.shared_from_this();
     // Bytes after a frame that waits out its pause: that frame comes first.
     finishPausedFrame();
     // An examination at work takes these bytes in its turn.
-    if (examining_ > 0)
+    if (f.examining > 0)
         return;
-    processBuffer();
+    processBuffer(f, moreInHand);
 }
 
 void Tdm01::finishPausedFrame()
 {
-    if (!pausedPending_)
+    const std::shared_ptr<SourceFraming> f = std::move(framings_->paused);
+    framings_->paused.reset();
+    if (!f || !f->paused)
         return;
-    pausedPending_ = false;
-    const QByteArray raw = std::exchange(pausedRaw_, {});
-    finishFrame(raw, std::exchange(pausedData_, {}), std::exchange(pausedSource_, nullptr));
+    const SourceFraming::Paused frame = f->takePaused();
+    finishFrame(frame.raw, frame.data, f->source);
 }
 
-void Tdm01::resetFrameScan()
+void Tdm01::processBuffer(SourceFraming& f, bool moreInHand)
 {
-    plain_.resize(0); // keeps its room
-    plainCount_ = 0;
-    scanned_ = 0;
-}
-
-qsizetype Tdm01::scanFrame(qsizetype at, bool& broken)
-{
-    // A start byte never travels escaped, so the frame that starts at `at`
-    // ends at the latest where the next one starts.
-    const char* raw = rxBuffer_.constData();
-    const qsizetype size = rxBuffer_.size();
-    auto keep = [this](quint8 b) {
-        if (plain_.size() <= kMaxPlainFrame)
-            plain_.append(static_cast<char>(b));
-        ++plainCount_;
-    };
-    if (scanned_ == 0) {
-        keep(kFrameStart);
-        scanned_ = 1;
-    }
-    const qsizetype from = at + scanned_;
-    qsizetype i = from;
-    while (i < size) {
-        const auto b = static_cast<quint8>(raw[i]);
-        if (b == kFrameStart)
-            break;
-        if (b == kFrameEscape) {
-            if (i + 1 >= size)
-                break; // the pair is not complete yet
-            const auto k = static_cast<quint8>(raw[i + 1]);
-            if (k == kFrameStart) {
-                // An escape cut short by the next frame: this one is broken.
-                broken = true;
-                ++i;
-                break;
-            }
-            keep(static_cast<quint8>(kFrameEscape + k));
-            i += 2;
-        } else {
-            keep(b);
-            ++i;
-        }
-    }
-    rxExamined_ += quint64(i - from);
-    scanned_ = i - at;
-    return i < size && static_cast<quint8>(raw[i]) == kFrameStart ? i : -1;
-}
-
-void Tdm01::processBuffer()
-{
-    // Examined from rxPos_ on; the bytes before it are done with and go at
+    // Examined from f.pos on; the bytes before it are done with and go at
     // the end, in one move, so the work stays linear in the bytes received.
-    ++examining_;
+    ++f.examining;
+    ++f.active;
     bool restarted = false;
     // Frames dropped one after the other give one log line.
     qsizetype dropFrom = -1;
     auto dropUpTo = [&](qsizetype end) {
         if (dropFrom < 0)
-            dropFrom = rxPos_;
-        rxPos_ = end;
-        resetFrameScan();
+            dropFrom = f.pos;
+        f.pos = end;
+        f.resetScan();
     };
     auto logDrops = [&] {
         if (dropFrom < 0)
             return;
         if (console_.option(ConsolePort::Option::LogInOut))
-            console_.logDebug(QStringLiteral("- FLUSH - ") +
-                              loggedUnescaped(QByteArrayView(rxBuffer_).sliced(dropFrom)));
+            console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(f.view().sliced(dropFrom)));
         dropFrom = -1;
     };
 
-    while (rxBuffer_.size() - rxPos_ >= kMinExamined) {
-        const qsizetype pos = rxPos_;
-        if (byteAt(rxBuffer_, pos) != kFrameStart) {
+    while (f.pending() >= kMinExamined) {
+        const qsizetype pos = f.pos;
+        if (quint8(f.buffer[size_t(pos)]) != kFrameStart) {
             // Only the very first byte can be anything else. What comes before
             // the next start byte goes: a reply glued behind junk is kept.
-            const qsizetype next = rxBuffer_.indexOf(static_cast<char>(kFrameStart), pos + 1);
-            const qsizetype end = next < 0 ? rxBuffer_.size() : next;
+            const size_t found = f.buffer.find(static_cast<char>(kFrameStart), size_t(pos + 1));
+            const qsizetype end = found == std::string::npos ? f.size() : qsizetype(found);
             rxExamined_ += quint64(end - pos);
             console_.logDebug(QStringLiteral("-erreur reception : ") +
-                              loggedBytes(rxBuffer_.mid(pos, end - pos)));
-            rxPos_ = end;
-            resetFrameScan();
+                              loggedBytes(f.view().sliced(pos, end - pos).toByteArray()));
+            f.pos = end;
+            f.resetScan();
             continue;
         }
-        if (scanned_ == 0 && byteAt(rxBuffer_, pos + 1) == kFrameStart) {
+        if (f.scanned == 0 && quint8(f.buffer[size_t(pos + 1)]) == kFrameStart) {
             ++rxExamined_;
             dropUpTo(pos + 1); // a lone start byte
             continue;
         }
         bool broken = false;
-        const qsizetype next = scanFrame(pos, broken);
-        const qsizetype whole = plainCount_ >= 4 ? qsizetype(byteAt(plain_, 3)) + 6 : -1;
+        const qsizetype next = f.scanFrame(broken, rxExamined_);
+        const qsizetype whole = f.plainCount >= 4 ? qsizetype(quint8(f.plain[3])) + 6 : -1;
         qsizetype end = next;
         if (next < 0) {
             // Up to the end of what came so far.
-            const bool escapeOpen = pos + scanned_ == rxBuffer_.size() - 1;
-            const qsizetype count = plainCount_ + (escapeOpen ? 1 : 0);
+            const bool escapeOpen = pos + f.scanned == f.size() - 1;
+            const qsizetype count = f.plainCount + (escapeOpen ? 1 : 0);
             if (whole < 0 || count < whole || (escapeOpen && count == whole))
                 break; // wait for the rest
-            end = rxBuffer_.size();
+            end = f.size();
             if (count > whole) {
                 dropUpTo(end); // longer than announced
                 continue;
             }
-        } else if (broken || plainCount_ != whole) {
+        } else if (broken || f.plainCount != whole) {
             // Shorter or longer than announced, and the next frame starts:
             // it cannot be completed any more.
             dropUpTo(next);
@@ -266,56 +202,78 @@ void Tdm01::processBuffer()
         }
 
         logDrops();
-        const QByteArray raw = rxBuffer_.mid(pos, end - pos);
-        const QByteArray data = plain_;
-        const QObject* source = sourceAt(pos);
+        const QByteArray raw = f.view().sliced(pos, end - pos).toByteArray();
+        const QByteArray data(f.plain.data(), qsizetype(f.plain.size()));
         // Consumed before it is handled: what comes during its pause is
         // examined from its end on.
-        rxPos_ = end;
-        resetFrameScan();
+        f.pos = end;
+        f.resetScan();
         restarted = true;
-        --examining_;
+        --f.examining;
         // Bytes in hand behind it end its pause at once, as bytes that come
         // during the pause do: a read of many frames is not handled one
         // pause after the other. Every so many frames one pauses all the
         // same, so that the event loop has its turn within a long read.
-        handleFrame(raw, data, source, rxPos_ < rxBuffer_.size() && unpausedFrames_ < kFramesPerTurn);
-        ++examining_;
+        const bool inHand = f.pos < f.size() || moreInHand;
+        handleFrame(f, raw, data, inHand && unpausedFrames_ < kFramesPerTurn);
+        ++f.examining;
     }
     logDrops();
-    --examining_;
+    --f.examining;
+    --f.active;
 
-    if (examining_ == 0 && rxPos_ > 0) {
-        dropSources(rxPos_);
-        rxBuffer_.remove(0, rxPos_);
-        rxPos_ = 0;
+    if (f.examining == 0 && f.pos > 0) {
+        // All of it handled (the common case): its room stays for the next.
+        if (f.pos == f.size())
+            f.buffer.clear();
+        else
+            f.buffer.erase(0, size_t(f.pos));
+        f.pos = 0;
         restarted = true;
     }
-    // A partial frame goes if the reply time-out passes before its end.
-    if (rxBuffer_.size() == rxPos_)
-        partialTimer_.stop();
-    else if (restarted || !partialTimer_.isActive())
-        partialTimer_.start(std::max(1, sink_->replyTimeoutMs()));
+    // A partial frame goes if the reply time-out passes before its end. The
+    // timer is not stopped between frames: it only looks at the age then.
+    if (f.pending() == 0) {
+        f.partialSinceMs = -1;
+    } else {
+        const bool fresh = restarted || f.partialSinceMs < 0;
+        if (fresh || !f.partialTimer.isActive()) {
+            const qint64 now = framings_->nowMs();
+            if (fresh)
+                f.partialSinceMs = now;
+            if (!f.partialTimer.isActive())
+                f.partialTimer.start(
+                    int(std::max<qint64>(1, sink_->replyTimeoutMs() - (now - f.partialSinceMs))));
+        }
+    }
 }
 
-void Tdm01::dropStalePartialFrame()
+void Tdm01::dropStalePartialFrame(SourceFraming& f)
 {
-    // During a frame's pause the rest is frames not examined yet, not a
-    // partial one: the examination re-arms the timer when it ends.
-    if (examining_ > 0 || pausing_ > 0 || rxBuffer_.size() == rxPos_)
+    // While its examination is on the stack (its frame's pause included)
+    // the rest is frames not examined yet, not a partial one: the
+    // examination re-arms the timer when it ends.
+    if (f.active > 0 || f.pending() == 0 || f.partialSinceMs < 0)
         return;
-    const QByteArray rest = rxBuffer_.sliced(rxPos_);
+    // Younger than the time-out (it began after the timer did): looked at again.
+    const qint64 age = framings_->nowMs() - f.partialSinceMs;
+    const int timeoutMs = std::max(1, sink_->replyTimeoutMs());
+    if (age < timeoutMs) {
+        f.partialTimer.start(int(timeoutMs - age));
+        return;
+    }
+    const QByteArray rest = f.view().sliced(f.pos).toByteArray();
     if (byteAt(rest, 0) != kFrameStart)
         console_.logDebug(QStringLiteral("-erreur reception : ") + loggedBytes(rest));
     else if (console_.option(ConsolePort::Option::LogInOut))
         console_.logDebug(QStringLiteral("- FLUSH - ") + loggedUnescaped(rest));
-    rxBuffer_.clear();
-    sources_.clear();
-    rxPos_ = 0;
-    resetFrameScan();
+    f.buffer.clear();
+    f.pos = 0;
+    f.partialSinceMs = -1;
+    f.resetScan();
 }
 
-void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source, bool followed)
+void Tdm01::handleFrame(SourceFraming& f, const QByteArray& raw, const QByteArray& data, bool followed)
 {
     sink_->frameArrived();
     if (pausing_ > 0 || followed) {
@@ -324,14 +282,14 @@ void Tdm01::handleFrame(const QByteArray& raw, const QByteArray& data, const QOb
         // only hold them up.
         if (pausing_ == 0)
             ++unpausedFrames_;
-        finishFrame(raw, data, source);
+        finishFrame(raw, data, f.source);
         return;
     }
     unpausedFrames_ = 0;
-    pausedPending_ = true;
-    pausedRaw_ = raw;
-    pausedData_ = data;
-    pausedSource_ = source;
+    f.paused = true;
+    f.pausedRaw = raw;
+    f.pausedData = data;
+    framings_->paused = f.shared_from_this();
     ++pausing_;
     pause_->wait(kFramePauseMs);
     --pausing_;
@@ -364,7 +322,7 @@ void Tdm01::finishFrame(const QByteArray& raw, QByteArray data, const QObject* s
 
     // A server reader's frame names the reader only when it answers the
     // command sent to that connection.
-    if (servers_.frameNamesReader())
+    if (servers_.frameNamesReader(source))
         emit replyReaderNumber(frame.reader);
 
     frame.checksumOk = true;

@@ -1,6 +1,8 @@
 // Link over one connection of the TCP server.
 #include "link/server_connection_link.h"
 
+#include "socket_backlog.h"
+
 ServerConnectionLink::ServerConnectionLink(LineServer& server, QObject* parent)
     : Link(parent), server_(server)
 {
@@ -40,4 +42,11 @@ qint64 ServerConnectionLink::writeTo(QTcpSocket* connection, const QByteArray& b
         return -1;
     emit commandWritten(connection);
     return bytes.size();
+}
+
+qint64 ServerConnectionLink::heldBytes() const
+{
+    if (!isOpen())
+        return 0;
+    return connection_->bytesAvailable() + BytesWaiting(static_cast<int>(connection_->socketDescriptor()));
 }

@@ -4,6 +4,8 @@
 
 #include "link/frame_codec.h"
 
+#include "source_framing.h"
+
 #include "platform/hidapi_backend.h"
 
 namespace
@@ -52,10 +54,7 @@ Tdm01::Tdm01(ConsolePort& console, Services services, QObject* parent)
                  WSocket1),
       telnet_(console, *pause_), usbListing_(*this, console, *hid_, rescan_, clock_), servers_(*this, console)
 {
-    partialTimer_.setSingleShot(true);
-    connect(&partialTimer_, &QTimer::timeout, this, &Tdm01::dropStalePartialFrame);
-    // Time-outs end no earlier than they say (the other timers are set so too).
-    partialTimer_.setTimerType(Qt::PreciseTimer);
+    framings_ = std::make_unique<SourceFramings>([this](SourceFraming& f) { dropStalePartialFrame(f); });
 
     connect(&ACom1, &Link::bytesArrived, this, [this](const QByteArray& b) { ReceiveFrom(&ACom1, b); });
 
@@ -112,7 +111,7 @@ bool Tdm01::OpenComPort(int number)
     if (!ACom1.open())
         return false;
     comNumber_ = number;
-    ClearRxBuffer();
+    ClearRxBuffer(&ACom1);
     ACom1PortOpen();
     return true;
 }
@@ -203,7 +202,7 @@ void Tdm01::WSocket1DataAvailable(int error)
 
 void Tdm01::WSocket1SessionConnected(int)
 {
-    ClearRxBuffer();
+    ClearRxBuffer(&WSocket1);
     const QString text = QStringLiteral("Socket on ") + WSocket1.address() + QStringLiteral(" connected");
     console_.logDebug(text);
     emit linkStateChanged(Indicator::IpLink, true, text);

@@ -188,7 +188,7 @@ void UsbListing::TimerHidChangeTimer()
         if (reader) {
             module_.usbLink().setPath(reader->path);
             if (module_.usbLink().open()) {
-                module_.ClearRxBuffer();
+                module_.ClearRxBuffer(&module_.usbLink());
                 console_.logDebug(QStringLiteral("-Lecteur Orvan détecté #") + QString::number(found));
                 emit usbReaderReturned();
             } else {

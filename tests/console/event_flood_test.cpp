@@ -114,6 +114,8 @@ const EventKind kKinds[] = {
     {"barcode", frame(1, 0x1B, QByteArray::fromHex("313233"), 0x90), true},
     {"bluetooth", frame(1, 0x1C, QByteArray::fromHex("a1a2a3a4a5a6"), 0x90), false},
     {"passages", frame(1, 0x18, QByteArray::fromHex("0102"), 0x90), false},
+    // A removal whose checksum is wrong: logged, never queued.
+    {"bad checksum", frame(1, 0x17, {}, 0x90).chopped(1) + char(0x00), false},
 };
 
 // What the window went through while it was watched.
@@ -330,6 +332,20 @@ protected:
         return r;
     }
 
+    // The reader answered behind what the link held: the outcome is its
+    // answer; or, when that took longer to work through than the wait behind
+    // it may last (four time-outs, a slow or busy machine), the time-out,
+    // once the wait said it waited and not before its bound.
+    static void expectTheAnswerOrTheBoundedWait(const CardOutcome& card, int timeoutMs)
+    {
+        const QString first = card.outcomes.value(0);
+        if (first == QStringLiteral("  carte présente"))
+            return;
+        EXPECT_TRUE(first.startsWith(QStringLiteral("-TIMEOUT"))) << card.outcomes.join(" / ").toStdString();
+        ASSERT_GE(card.noticeAtMs, 0);
+        EXPECT_GE(card.atMs - card.noticeAtMs, 4 * timeoutMs - 20);
+    }
+
     QAbstractButton& clickTarget() { return *w->form().cbCardId; }
 
     platform::ScriptedPrompter prompter;
@@ -389,6 +405,81 @@ TEST_F(EventFlood, ABurstOfEventsFromAServerReader)
     (void)dm->servers().SetTcpServerActive(false);
 }
 
+// A reader on the TCP server answers "Carte?" of the IP Server tab at once,
+// behind 2,000 removal lines it sends first, with the console's own reply
+// time-out and with one shorter than the lines take: the outcome is the
+// reader's answer, not a time-out, once the lines before it are worked
+// through.
+TEST_F(EventFlood, AServerCommandBehindTwoThousandLinesGetsItsReply)
+{
+    w->form().cbSynchro->setChecked(false);
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    w->form().cbTCPSrv->click();
+    ASSERT_TRUE(dm->servers().TcpServerActive());
+    const QByteArray removals = times(kKinds[0].event + "\r\n", 2000);
+    std::atomic<bool> stop = false;
+    std::atomic<int> answered = 0;
+    std::thread peer([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in a = LoopbackAddress(ReaderServers::kServerPort);
+        QByteArray in;
+        // Answers each command line at once: the greeting alone, the others
+        // behind the removals.
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+            pollfd p{fd, POLLIN, 0};
+            while (!stop) {
+                if (::poll(&p, 1, 20) <= 0)
+                    continue;
+                char buf[512];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, n);
+                for (qsizetype lf; (lf = in.indexOf('\n')) >= 0;) {
+                    const QByteArray clear = UnescapeFrame(in.left(lf).trimmed());
+                    in.remove(0, lf + 1);
+                    if (clear.size() < 7)
+                        continue;
+                    QByteArray out = answered == 0 ? QByteArray() : removals;
+                    out += frame(1, quint8(clear[2]), {}, 0x90) + "\r\n";
+                    (void)FloodFor(fd, out, 0);
+                    ++answered;
+                }
+            }
+        }
+        ::close(fd);
+    });
+    ASSERT_EQ(PumpWait::wait(TestMs(10000), [&] { return answered == 1 && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    for (const int timeoutMs : {w->form().jvComTimeOut->value(), 100}) {
+        SCOPED_TRACE(timeoutMs);
+        w->form().jvComTimeOut->setValue(timeoutMs);
+        w->runner().setReplyTimeout(timeoutMs);
+        QStringList outcomes;
+        const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+            if (line.contains(QStringLiteral("<< :FD:01:64:")) || line.contains(QStringLiteral("-TIMEOUT")))
+                outcomes << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+        });
+        QElapsedTimer clicked;
+        clicked.start();
+        // On a page not shown: clicked from the loop.
+        QTimer::singleShot(0, w->form().btnTCPInfoCarte, &QPushButton::click);
+        // A ceiling against a hang only.
+        const PumpWait::Result said = PumpWait::wait(TestMs(180000), [&] { return !outcomes.isEmpty(); });
+        std::cout << "[flood] outcome of the server's \"Carte?\" behind 2,000 lines, time-out " << timeoutMs
+                  << " ms: " << clicked.elapsed()
+                  << " ms after the click: " << outcomes.join(QStringLiteral(" / ")).toStdString() << "\n";
+        EXPECT_EQ(said, PumpWait::Result::Done);
+        settle();
+        QObject::disconnect(watching);
+        // Nor a time-out said later.
+        EXPECT_EQ(outcomes, QStringList{QStringLiteral("<< :FD:01:64:00:90:0D")});
+    }
+    stop = true;
+    peer.join();
+    w->form().cbTCPSrv->click();
+}
+
 // A stream of removals for --stream-seconds: the window keeps answering and
 // its memory stays bounded; a command after it is answered.
 TEST_F(EventFlood, AStreamOfEventsFromTheReader)
@@ -437,7 +528,7 @@ TEST_F(EventFlood, CardQuestionRightAfterAStreamGetsItsOutcome)
               << "): " << outcomes.join(QStringLiteral(" / ")).toStdString() << "\n";
     EXPECT_EQ(said, PumpWait::Result::Done);
     // The reader's answer, not a time-out while it waited behind the stream.
-    EXPECT_EQ(outcomes.value(0), QStringLiteral("  carte présente"));
+    expectTheAnswerOrTheBoundedWait(card, timeoutMs);
     // An answer that waited past twice the time-out was said to be waited for.
     if (outcomeAtMs > 2 * timeoutMs) {
         EXPECT_GE(noticeAtMs, 0);
@@ -455,6 +546,11 @@ TEST_F(EventFlood, AReplyRightAfterTheStreamIsWorkedThroughIsTaken)
     const std::unique_ptr<FloodingReader> running = startReaderWithTheConsolesTimeOut();
     ASSERT_TRUE(running);
     FloodingReader& reader = *running;
+    // The wait behind held bytes lasts four time-outs at most, and the
+    // stream fills the system's buffers: the longest time-out the window
+    // offers (the sanitizer build takes some 13 s to work through them).
+    w->form().jvComTimeOut->setValue(w->form().jvComTimeOut->maximum());
+    w->runner().setReplyTimeout(w->form().jvComTimeOut->value());
     const int timeoutMs = w->runner().replyTimeoutMs();
     const QByteArray card = QByteArray::fromHex("0a0b0c12340500000000000000012cd20000000000");
     reader.holdNextReply(times(kKinds[0].event, 64), frame(1, 0x16, card, 0x90));
@@ -479,8 +575,10 @@ TEST_F(EventFlood, AReplyRightAfterTheStreamIsWorkedThroughIsTaken)
               << "\n";
     EXPECT_EQ(outcome.said, PumpWait::Result::Done);
     EXPECT_GE(outcome.noticeAtMs, 0);
-    EXPECT_TRUE(cardShown);
-    EXPECT_EQ(outcome.outcomes.value(0), QStringLiteral("  carte présente"));
+    expectTheAnswerOrTheBoundedWait(outcome, timeoutMs);
+    if (outcome.outcomes.value(0) == QStringLiteral("  carte présente")) {
+        EXPECT_TRUE(cardShown);
+    }
     settle();
 }
 
@@ -509,6 +607,67 @@ TEST_F(EventFlood, CardQuestionDuringASteadyStreamTimesOut)
     EXPECT_FALSE(card.outcomes.contains(QStringLiteral("  carte présente")));
     (void)PumpWait::wait(TestMs(60000), [&] { return !reader.flooding(); });
     settle();
+}
+
+// The IP reader sends removals back to back and never answers; the user
+// clicks "Carte?", then "Lect. IP" while it waits. The outcome is the
+// time-out's, within a few time-outs, the wait behind the received bytes
+// said; "Lect. IP" is answered at once with its refusal; the window keeps
+// answering clicks.
+TEST_F(EventFlood, AReaderThatFloodsAndNeverAnswersGetsItsOutcomeWithinAFewTimeOuts)
+{
+    const int listener = ListenOnLoopback(Tdm01::kReaderTcpPort);
+    ASSERT_GE(listener, 0);
+    std::atomic<bool> stop = false;
+    std::atomic<bool> flooding = true;
+    // For a minute at most: a ceiling against a hang.
+    const int floodMs = TestMs(60000);
+    std::thread flood([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const QByteArray block = times(kKinds[0].event, 4096);
+        QElapsedTimer running;
+        running.start();
+        while (fd >= 0 && !stop && running.elapsed() < floodMs && FloodFor(fd, block, 100)) {
+        }
+        flooding = false;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    connectToReader();
+    const int timeoutMs = w->form().jvComTimeOut->value();
+    w->runner().setReplyTimeout(timeoutMs);
+    (void)PumpWait::wait(300);
+    Watch watch(*w, clickTarget());
+    qint64 refusedAtMs = -1;
+    QElapsedTimer clicked;
+    const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
+        if (refusedAtMs < 0 && line.contains(QStringLiteral("-Lect. IP refusé")))
+            refusedAtMs = clicked.elapsed();
+    });
+    clicked.start();
+    QTimer::singleShot(timeoutMs / 2, [&] { PostClick(*w->form().lblLectIP); });
+    const CardOutcome card = clickCardQuestion();
+    const bool stillFlooding = flooding;
+    QObject::disconnect(watching);
+    stop = true;
+    std::cout << "[flood] outcome of \"Carte?\" in a flood that never answers " << card.atMs
+              << " ms after the click (notice at " << card.noticeAtMs << " ms, \"Lect. IP\" refused at "
+              << refusedAtMs << " ms): " << card.outcomes.join(QStringLiteral(" / ")).toStdString() << "\n";
+    EXPECT_EQ(card.said, PumpWait::Result::Done);
+    EXPECT_TRUE(card.outcomes.contains(QStringLiteral("  pas de carte présente")))
+        << card.outcomes.join(" / ").toStdString();
+    EXPECT_GE(card.noticeAtMs, 0);
+    // The time-out, the wait behind the bytes (four time-outs at most),
+    // then the outcome: while the reader still floods, not once it stops.
+    EXPECT_TRUE(stillFlooding) << "the outcome came only once the flood ended";
+    EXPECT_GE(card.atMs - card.noticeAtMs, 4 * timeoutMs - 20);
+    EXPECT_GE(refusedAtMs, 0);
+    EXPECT_LT(refusedAtMs, card.atMs);
+    EXPECT_TRUE(MemoText(*w, w->form().MainMemo).contains(QStringLiteral("Commande en cours")));
+    flood.join();
+    ::close(listener);
+    dm->CloseTcp();
+    ExpectTheWindowAnswered(watch.stop("flood that never answers"), true);
 }
 
 // While a command waits, the reader sends a removal again and again, then

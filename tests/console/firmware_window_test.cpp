@@ -890,6 +890,50 @@ TEST_F(FirmwareWindowBesideServer, AServerReaderConnectingDuringTheTransferWaits
     }
 }
 
+// The update's reader delivers each reply as 3 bytes, then the rest 30 ms
+// later, as serial-to-Ethernet modules do, while a reader on the TCP server
+// sends a card removal every 10 or 200 ms, the update in clear and
+// scrambled: the server reader's lines between the pieces cut none of the
+// update's replies, and the update completes on the new firmware.
+TEST_F(FirmwareWindowBesideServer, SplitRepliesBesideAServerReadersRemovalsComplete)
+{
+    startServer();
+    reader->engine().setSplitReplies(30);
+    for (const int everyMs : {10, 200}) {
+        for (const bool scrambled : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("every %1 ms, %2")
+                             .arg(everyMs)
+                             .arg(scrambled ? "scrambled" : "clear")
+                             .toStdString());
+            quickScript(milliseconds(TestMs(10000)));
+            w->form().cbSynchro->setChecked(scrambled);
+            reader->engine().setScrambling(scrambled);
+            reader->engine().clearLog();
+            w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
+            makeServerReader(scrambled);
+            connectServerReader();
+            ASSERT_EQ(
+                PumpWait::wait(TestMs(5000),
+                               [this] { return !serverClient->lines().isEmpty() && !w->runner().busy(); }),
+                PumpWait::Result::Done);
+            QTimer removals;
+            QObject::connect(&removals, &QTimer::timeout, [this] { serverReader->sendEvent(0x17, {}); });
+            removals.start(everyMs);
+            const qsizetype logFrom = MemoText(*w, w->form().MemoDebug).size();
+            EXPECT_TRUE(update(blocks(20)));
+            removals.stop();
+            EXPECT_EQ(reader->engine().firmware().size(), 21);
+            EXPECT_EQ(reader->engine().versionText(), QByteArray("Reader V 5.71"));
+            EXPECT_TRUE(mainLines().contains(q("-Firmware lecteur mis à jour avec succès.")));
+            const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
+            EXPECT_FALSE(log.contains(QStringLiteral("-erreur reception"))) << log.right(4000).toStdString();
+            serverClient->disconnectFrom();
+            (void)PumpWait::wait(TestMs(3000),
+                                 [this] { return dm->servers().TcpServerConnectionCount() == 0; });
+        }
+    }
+}
+
 // With "Resynchro auto", a server reader's frame during the update: a lost
 // session (status 0x53) or a frame out of the update's step, in the listing
 // pause after the boot loader and during the transfer. It neither counts in

@@ -237,7 +237,7 @@ TEST_F(ReaderAreas, ChoosingAnItemOpensItsLinkAndListsIt)
         {"good reply", quint8(0x90), false, 1, true, 1},
         {"silent: a second try for USB", std::nullopt, false, 2, false, 1},
         {"bad status: a second try", quint8(0x6F), false, 2, false, 1},
-        {"busy: the choice stays", quint8(0x90), true, 0, false, 0},
+        {"busy: the choice stays, refused in words", quint8(0x90), true, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +261,8 @@ TEST_F(ReaderAreas, ChoosingAnItemOpensItsLinkAndListsIt)
         EXPECT_EQ(readers.selectedIndex(), c.selected);
         EXPECT_TRUE(item(c.selected)->isChecked());
         if (c.listings == 0) {
-            EXPECT_TRUE(console.log.isEmpty());
+            EXPECT_EQ(console.log, QStringList{"-lecteur refusé: Commande en cours..."});
+            EXPECT_EQ(console.status, QStringList{"Commande en cours..."});
             continue;
         }
         EXPECT_EQ(current.Link, kLinkUsb);

@@ -10,17 +10,22 @@
 #include "platform/pump_wait.h"
 #include "platform/serial_catalogue.h"
 #include "readersim/pty_endpoint.h"
+#include "readersim/server_client.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <functional>
 #include <iostream>
 
 namespace
 {
 
+using platform::PumpWait;
 using readersim::FrameLogEntry;
 
 QByteArray hex(const char* h)
@@ -375,6 +380,112 @@ TEST(UsbTransport, WriteFailureIsReported)
         EXPECT_EQ(MemoText(w, w.form().MainMemo).split('\n').contains("Erreur ecriture usb"), c.status);
         EXPECT_FALSE(w.runner().busy());
     }
+}
+
+// The reader delivers a frame in two pieces, and a reader on the console's
+// TCP server sends a card removal while the console holds the first piece:
+// the reader's frame, a reply or a card insertion, is taken whole, and the
+// server reader's removal too.
+TEST_P(Transport, AServerLineBetweenTwoPiecesOfAFrame)
+{
+    useLink(GetParam());
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true, 0));
+    readersim::ReaderConfig config;
+    config.number = 2;
+    config.scrambling = false;
+    readersim::SimulatedReader serverReader(config);
+    readersim::ServerClient client(&serverReader);
+    client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
+    ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    // Long enough for the removal to come between the pieces on a busy machine.
+    reader->engine().setSplitReplies(TestMs(300));
+    // The removal as soon as the console holds the first piece.
+    bool removalSent = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!removalSent && !dm->RxBuffer().isEmpty()) {
+            removalSent = true;
+            serverReader.sendEvent(0x17, {});
+        }
+    });
+    const QByteArray card = hex("a1b2c312340500000000000000012cd20000000000");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QByteArray expected; // the reader's frame as the console queues it
+    } cases[] = {
+        {"reply", [&] { send("15", "00", "00", "0"); },
+         hex("fd0115") + QByteArray(1, char(reader->engine().page(0).size())) + reader->engine().page(0)},
+        {"card insertion", [&] { reader->sendEvent(0x16, card); }, hex("fd011615") + card},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype logFrom = MemoText(*w, w->form().MemoDebug).size();
+        removalSent = false;
+        watch.start(1);
+        c.act();
+        const auto logged = [&](const QByteArray& start) {
+            return MemoText(*w, w->form().MemoDebug)
+                .mid(logFrom)
+                .contains(QStringLiteral("<< ") + BytesToColonHex(start));
+        };
+        EXPECT_EQ(PumpWait::wait(TestMs(5000), [&] { return logged(c.expected) && logged(hex("fd021700")); }),
+                  PumpWait::Result::Done);
+        watch.stop();
+        EXPECT_TRUE(removalSent);
+        const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
+        EXPECT_FALSE(log.contains(QStringLiteral("-erreur reception"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("FLUSH"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("-TIMEOUT"))) << log.toStdString();
+    }
+    // The reply was the command's own.
+    EXPECT_EQ(w->session().LastData, reader->engine().page(0));
+    reader->engine().setSplitReplies(0);
+    client.disconnectFrom();
+}
+
+// With "Resynchro auto", a reader on the TCP server sends card removals while
+// the reader in use has a session: they do not move that reader's session
+// counter, and its next secured command and scrambled reply go through.
+TEST_P(Transport, AServerReadersFramesLeaveTheSessionOfTheReaderInUse)
+{
+    useLink(GetParam());
+    ASSERT_TRUE(w->form().cbSynchro->isChecked());
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true, 0));
+    readersim::ReaderConfig config;
+    config.number = 2;
+    readersim::SimulatedReader serverReader(config);
+    readersim::ServerClient client(&serverReader);
+    client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
+    ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    w->Synchronise(1);
+    ASSERT_EQ(w->runner().lastStatus(), 0x90);
+    const qsizetype logFrom = MemoText(*w, w->form().MemoDebug).size();
+    for (int i = 0; i < 3; ++i)
+        serverReader.sendEvent(0x17, {});
+    ASSERT_EQ(PumpWait::wait(TestMs(5000),
+                             [&] {
+                                 return MemoText(*w, w->form().MemoDebug)
+                                            .mid(logFrom)
+                                            .count(QStringLiteral("<< :FD:02:17:00:90")) == 3;
+                             }),
+              PumpWait::Result::Done);
+    send("15", "03", "00", "0");
+    EXPECT_TRUE(w->runner().replyOk());
+    EXPECT_EQ(w->session().LastData, reader->engine().page(3));
+    w->form().eData->setText(":52:56:42");
+    send("A9", "02", "00", "3", false);
+    EXPECT_EQ(w->runner().lastStatus(), 0x90);
+    EXPECT_EQ(reader->engine().page(3), QByteArray("RVB"));
+    const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
+    EXPECT_FALSE(log.contains(QStringLiteral("Erreur de synchro"))) << log.toStdString();
+    client.disconnectFrom();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),

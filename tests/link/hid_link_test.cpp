@@ -153,15 +153,20 @@ TEST_F(UsbReaders, EnumerationAndHeldDeviceCounts)
     EXPECT_TRUE(m.console.log.contains("--JvHidDeviceController1Enumerate  tick:1000"));
 }
 
+// The reader bound before left a partial frame: the new binding starts
+// without it; another link's partial frame stays its own.
 TEST_F(UsbReaders, BindingTheReaderStartsWithAnEmptyBuffer)
 {
     m.console.options[Opt::ResynchroAuto] = false;
-    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02});
+    m.dm->ReceiveFrom(&m.dm->usbLink(), partial);
+    m.dm->ReceiveFrom(&m.dm->tcpLink(), partial);
     m.hid->devices = {device("/dev/hidraw1", 0xC016, 1, "R")};
     m.dm->usbListing().SetUsbActive(true);
     waitPasses(1);
     ASSERT_TRUE(m.dm->usbListing().UsbReaderBound());
-    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    EXPECT_TRUE(m.dm->RxBuffer(&m.dm->usbLink()).isEmpty());
+    EXPECT_EQ(m.dm->RxBuffer(&m.dm->tcpLink()), partial);
     const QByteArray wire = Reply(1, 0x15, {}, 0x90);
     m.hid->inject(wire);
     ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.console.queue.isEmpty(); }),

@@ -119,14 +119,18 @@ TEST_F(TcpClient, WritesBeyondTheSystemBufferArriveWholeAndInOrder)
     EXPECT_EQ(got.sliced(big.size()), tail);
 }
 
-// Bytes left over from another link do not spoil the first reply.
+// Bytes left over from the connection before do not spoil the first reply;
+// another link's partial frame stays its own.
 TEST_F(TcpClient, ConnectingStartsWithAnEmptyBuffer)
 {
     m.console.options[Opt::ResynchroAuto] = false;
-    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02});
+    m.dm->ReceiveFrom(&m.dm->tcpLink(), partial);
+    m.dm->ReceiveFrom(&m.dm->serialLink(), partial);
     m.dm->ConnectTcp("127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return m.dm->TcpConnected() && peer; }));
-    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    EXPECT_TRUE(m.dm->RxBuffer(&m.dm->tcpLink()).isEmpty());
+    EXPECT_EQ(m.dm->RxBuffer(&m.dm->serialLink()), partial);
     const QByteArray reply = Reply(1, 0x15, {}, 0x90);
     peer->write(reply);
     peer->flush();
@@ -287,6 +291,30 @@ TEST_F(TcpServer, GreetingAndReplyLine)
     EXPECT_EQ(m.console.queue[0], UnescapeFrame(reply));
     EXPECT_TRUE(m.console.log.contains(">tcp execute from 127.0.0.1"));
     EXPECT_TRUE(m.replies.done);
+}
+
+// A server reader's event waits out its pause when the reader in use's reply
+// comes on its own link: that reply names its reader, the server reader's
+// event does not.
+TEST_F(TcpServer, ALinksReplyDuringAServerLinesPauseNamesItsReader)
+{
+    ASSERT_TRUE(waitFor([&] { return reader.canReadLine(); }));
+    (void)reader.readLine();
+    send(Reply(1, 0xE0, {}, 0x90) + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == 1; }));
+    QList<int> named;
+    QObject::connect(m.dm.get(), &Tdm01::replyReaderNumber, [&](int n) { named.append(n); });
+    const QByteArray linkReply = Reply(5, 0x15, Bytes({0x01}), 0x90);
+    bool inPause = false;
+    m.pause->onDelay = [&](int) {
+        if (std::exchange(inPause, true))
+            return;
+        m.dm->ReceiveFrom(&m.dm->tcpLink(), linkReply);
+    };
+    send(Reply(2, 0x17, {}, 0x90) + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return m.console.queue.size() == 3; }));
+    EXPECT_TRUE(inPause);
+    EXPECT_EQ(named, QList<int>{5});
 }
 
 TEST_F(TcpServer, TwoLinesTogetherAreTwoChunks)

@@ -434,6 +434,58 @@ TEST(ReceiveData, ChunksArrivingDuringThePauseComeAfterTheFrame)
     EXPECT_FALSE(m.console.log.join('\n').contains("FLUSH"));
 }
 
+// Two sources whose bytes come interleaved (a link and a server connection):
+// each frame is whole and reported with its own source, whatever the other
+// sends between its pieces; one source's junk and its partial frame going
+// stale drop only its own bytes, and a new connection empties only its own.
+TEST(ReceiveData, EachSourceKeepsItsOwnFrame)
+{
+    QObject link;
+    QObject server;
+    const QByteArray reply = Reply(1, 0x15, Bytes({0x01, 0x02, 0x03}), 0x90);
+    const QByteArray event = Reply(2, 0x17, {}, 0x90);
+    const struct {
+        const char* name;
+        QByteArray between; // what the server connection sends between the pieces
+        QList<QByteArray> queued;
+        bool junkLogged;
+    } cases[] = {
+        {"a whole frame", event, {UnescapeFrame(event), UnescapeFrame(reply)}, false},
+        {"junk", Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}), {UnescapeFrame(reply)}, true},
+        {"a partial frame", event.left(4), {UnescapeFrame(reply)}, false},
+    };
+    for (const auto& c : cases) {
+        for (qsizetype cut = 1; cut < reply.size(); ++cut) {
+            SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
+            TestModule m;
+            m.console.options[Opt::ResynchroAuto] = false;
+            m.dm->ReceiveFrom(&link, reply.left(cut));
+            m.dm->ReceiveFrom(&server, c.between);
+            m.dm->ReceiveFrom(&link, reply.mid(cut));
+            EXPECT_EQ(m.console.queue, c.queued);
+            EXPECT_EQ(!m.console.log.filter("-erreur reception").isEmpty(), c.junkLogged);
+            EXPECT_TRUE(m.console.log.filter("FLUSH").isEmpty());
+            for (const ReplyFrame& f : std::as_const(m.replies.frames))
+                EXPECT_EQ(f.source, f.reader == 1 ? &link : &server);
+            EXPECT_TRUE(m.dm->RxBuffer(&link).isEmpty());
+        }
+    }
+
+    // A partial frame of one source goes stale; another's stays and ends.
+    TestModule m;
+    m.console.options[Opt::ResynchroAuto] = false;
+    m.replies.timeout.setInterval(200);
+    m.dm->ReceiveFrom(&server, event.left(4));
+    ASSERT_EQ(platform::PumpWait::wait(TestMs(10000), [&] { return m.dm->RxBuffer(&server).isEmpty(); }),
+              platform::PumpWait::Result::Done);
+    m.dm->ReceiveFrom(&link, reply.left(3));
+    m.dm->ReceiveFrom(&server, event.left(4));
+    m.dm->ClearRxBuffer(&server);
+    EXPECT_EQ(m.dm->RxBuffer(), reply.left(3));
+    m.dm->ReceiveFrom(&link, reply.mid(3));
+    EXPECT_EQ(m.console.queue, QList<QByteArray>{UnescapeFrame(reply)});
+}
+
 // Many whole frames in one read, as a play list's "0" rows, a test loop or
 // a backlog of events bring them: every one is handled, in order, and
 // counted, one after the other with no pause between them (only the last

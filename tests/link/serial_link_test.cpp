@@ -95,13 +95,17 @@ TEST_F(SerialLink, BytesWaitingAreOneChunk)
     EXPECT_EQ(m.console.log.filter(" |").first(), " |:01:02:03:04:05:06:07|");
 }
 
-// Bytes left over from another link do not spoil the first reply.
+// Bytes left over from the port's connection before do not spoil the first
+// reply; another link's partial frame stays its own.
 TEST_F(SerialLink, OpeningStartsWithAnEmptyBuffer)
 {
     m.console.options[Opt::ResynchroAuto] = false;
-    m.dm->ReceiveData(Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02}));
+    const QByteArray partial = Bytes({0xFD, 0x01, 0x15, 0x20, 0x01, 0x02});
+    m.dm->ReceiveFrom(&m.dm->serialLink(), partial);
+    m.dm->ReceiveFrom(&m.dm->tcpLink(), partial);
     ASSERT_TRUE(m.dm->OpenComPort(m.catalogue->addExtraPath(slavePath)));
-    EXPECT_TRUE(m.dm->RxBuffer().isEmpty());
+    EXPECT_TRUE(m.dm->RxBuffer(&m.dm->serialLink()).isEmpty());
+    EXPECT_EQ(m.dm->RxBuffer(&m.dm->tcpLink()), partial);
     const QByteArray reply = Reply(1, 0x15, {}, 0x90);
     reader(reply);
     ASSERT_EQ(platform::PumpWait::wait(TestMs(30000), [&] { return !m.console.queue.isEmpty(); }),

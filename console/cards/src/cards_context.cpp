@@ -89,6 +89,11 @@ bool CardsContext::busy() const
     return actions_ && actions_->busy();
 }
 
+bool CardsContext::refusedWhileBusy(const QString& what) const
+{
+    return actions_ && actions_->refusedWhileBusy(what);
+}
+
 bool CardsContext::refusedDuringUpdate(const QString& what) const
 {
     return actions_ && actions_->refusedDuringUpdate(what);

@@ -182,7 +182,7 @@ void CardsController::RAZCasier1Click()
     if (context_.busy()) {
         const QPointer<CardsController> alive = this;
         (void)platform::PumpWait::wait(kLockerBusyRetryMs);
-        if (!alive || context_.busy())
+        if (!alive || context_.refusedWhileBusy(QStringLiteral("RAZ casier")))
             return;
     }
     if (!context_.linkOpen())
@@ -201,7 +201,8 @@ void CardsController::RAZCasier1Click()
 
 void CardsController::encode(bool decode, QPushButton* button)
 {
-    if (context_.busy() || !context_.linkOpen())
+    if (context_.refusedWhileBusy(decode ? QStringLiteral("décodage") : QStringLiteral("encodage")) ||
+        !context_.linkOpen())
         return;
     button->setEnabled(false);
     EncodeJob job(decode);

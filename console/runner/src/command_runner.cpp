@@ -14,10 +14,10 @@ namespace
 {
 
 // How often a reply time-out that passed looks again at what the link holds,
-// and how many bytes more it lets the receive routine look at, at most: well
-// past what the system's buffers at both ends of a connection can hold.
+// and for how many time-outs at most it waits on behind those bytes, whatever
+// they are: a reader that never stops sending gets its outcome all the same.
 constexpr int kHeldRecheckMs = 20;
-constexpr quint64 kMostHeldBytes = 64 * 1024 * 1024;
+constexpr int kMostHeldTimeouts = 4;
 
 QByteArray byte1(quint8 b)
 {
@@ -76,6 +76,9 @@ void CommandRunner::replyTimedOut()
     Wait* const w = wait_;
     if (w ? w->done : done_)
         return;
+    // A server command's reply comes on its connection.
+    if (!closed_ && w && w->awaitedOn == &dm_.servers().serverLink())
+        link = w->awaitedOn;
     // Nor behind a backlog of events the link still held then: the wait goes
     // on while that is handed on.
     if (w && link && link == w->awaitedOn && heldBytesPending(*w, *link))
@@ -92,25 +95,31 @@ void CommandRunner::replyTimedOut()
 bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
 {
     // The reader's reply may be behind what the link still holds: the wait
-    // goes on as long as the link holds bytes, up to a bound in bytes (a
-    // reader that never stops sending cannot hold the outcome back for
+    // goes on as long as the link holds bytes, for a few time-outs at most
+    // (a reader that never stops sending cannot hold the outcome back for
     // ever). Once they are through, the reply has its whole time-out from
     // there, once: the reader may only then have sent it.
     const qint64 held = link.isOpen() ? link.heldBytes() : 0;
-    const quint64 examined = dm_.rxBytesExamined();
+    const qint64 mostMs = qint64(kMostHeldTimeouts) * timeoutMs_;
     if (!wait.heldFrom) {
         if (held <= 0)
             return false;
-        wait.heldFrom = examined;
-        log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
-        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
-    } else if (examined - *wait.heldFrom >= kMostHeldBytes) {
+        wait.heldFrom = tickMs();
+        const QString most = QString::number((mostMs + 999) / 1000);
+        log(QStringLiteral("-réponse attendue derrière %1 octets reçus (%2 s au plus)").arg(held).arg(most));
+        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus (%2 s au plus)...")
+                                .arg(held)
+                                .arg(most));
+    } else if (tickMs() - *wait.heldFrom >= mostMs) {
+        log(QStringLiteral("-réponse non reçue derrière les octets reçus : attente terminée"));
         return false;
     } else if (held <= 0) {
         if (wait.graceFrom)
             return false;
+        // Within the same bound.
         wait.graceFrom = tickMs();
-        replyTimeout_.start(timeoutMs_);
+        const qint64 left = mostMs - (*wait.graceFrom - *wait.heldFrom);
+        replyTimeout_.start(static_cast<int>(std::clamp<qint64>(left, kHeldRecheckMs, timeoutMs_)));
         return true;
     }
     wait.heldCheckedAt = tickMs();
@@ -131,13 +140,19 @@ bool CommandRunner::countsInSession(const QObject* source) const
     for (const Wait* w = wait_; w; w = w->outer)
         if (w->ownSession && w->source == source)
             return false;
-    // While an update runs, only its reader's frames count: another reader's
-    // frame neither moves the session of the reader under update nor
-    // resynchronises it.
-    if (!state_.UpdateRunning())
+    // Only the frames of the reader in use count (and those of a server
+    // reader a command waits for, which shares its session): another
+    // reader's frame neither moves that reader's session nor resynchronises
+    // it, during an update as at any other time.
+    const QObject* inUse = readerLinkSource();
+    if (!inUse || inUse == source)
         return true;
-    const QObject* updated = readerLinkSource();
-    return !updated || updated == source;
+    if (state_.UpdateRunning())
+        return false;
+    for (const Wait* w = wait_; w; w = w->outer)
+        if (w->source == source)
+            return true;
+    return false;
 }
 
 ReplySink::FrameCount CommandRunner::countFrame(const QObject* source)
@@ -458,13 +473,7 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     // for the bytes the link holds counts the bound again while they are
     // worked through.
     wait.awaitedOn = dm_.linkFor(console_.currentLink());
-    const int bound = replyTimeoutMs() + 5000;
-    for (quint64 seen = dm_.rxBytesExamined();;) {
-        if (replyWait_.wait(bound, [&wait] { return wait.done; }) != platform::PumpWait::Result::TimedOut ||
-            !wait.heldFrom || dm_.rxBytesExamined() == seen)
-            break;
-        seen = dm_.rxBytesExamined();
-    }
+    waitForReply(wait);
     const OwnReply own = endWait(wait);
     --sending_;
 
@@ -496,6 +505,17 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     result.data = own.data();
     announceEnd();
     return result;
+}
+
+void CommandRunner::waitForReply(Wait& wait)
+{
+    const int bound = replyTimeoutMs() + 5000;
+    for (quint64 seen = dm_.rxBytesExamined();;) {
+        if (replyWait_.wait(bound, [&wait] { return wait.done; }) != platform::PumpWait::Result::TimedOut ||
+            !wait.heldFrom || dm_.rxBytesExamined() == seen)
+            break;
+        seen = dm_.rxBytesExamined();
+    }
 }
 
 void CommandRunner::announceEnd()
@@ -589,11 +609,19 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     const qint64 start = wait.sendTime;
     const bool written = (connection ? dm_.servers().serverLink().writeTo(connection, wire)
                                      : dm_.servers().serverLink().write(wire)) >= 0;
-    // The server hands every line it reads to the receive routine.
+    // The server hands every line it reads to the receive routine. Its
+    // time-out is judged as the reply time-out: behind lines the connection
+    // still holds, the wait goes on.
+    if (to == dm_.servers().serverLink().connection())
+        wait.awaitedOn = &dm_.servers().serverLink();
     bool replied = false;
-    if (written)
-        replied =
-            replyWait_.wait(timeoutMs, [&wait] { return wait.done; }) == platform::PumpWait::Result::Done;
+    if (written) {
+        if (replyWait_.wait(timeoutMs, [&wait] { return wait.done; }) != platform::PumpWait::Result::Done &&
+            wait_ == &wait)
+            replyTimedOut();
+        waitForReply(wait);
+        replied = wait.done && !wait.timedOut;
+    }
     const OwnReply own = endWait(wait);
     --sending_;
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())

@@ -60,7 +60,7 @@ void VersionConfigController::ConfigChecksToValue()
 
 void VersionConfigController::bWriteCfgClick()
 {
-    if (busy() || window_.operationRunning())
+    if (refusedWhileBusy(QStringLiteral("écriture config")) || window_.operationRunning())
         return;
     const OperationScope operation(window_);
     window_.skinOff();
@@ -156,7 +156,7 @@ bool VersionConfigController::WriteCentreList(bool clear)
 
 void VersionConfigController::bWriteCfg3Click()
 {
-    if (busy())
+    if (refusedWhileBusy(QStringLiteral("écriture centres")))
         return;
     pages_.config2.bWriteCfg3->setEnabled(false);
     const auto enable = qScopeGuard([this] { pages_.config2.bWriteCfg3->setEnabled(true); });
@@ -166,7 +166,7 @@ void VersionConfigController::bWriteCfg3Click()
 
 void VersionConfigController::bRazCentresClick()
 {
-    if (busy())
+    if (refusedWhileBusy(QStringLiteral("RAZ centres")))
         return;
     pages_.config2.bRazCentres->setEnabled(false);
     const auto enable = qScopeGuard([this] { pages_.config2.bRazCentres->setEnabled(true); });
@@ -177,7 +177,7 @@ void VersionConfigController::bRazCentresClick()
 
 void VersionConfigController::btnLEDsClick()
 {
-    if (busy())
+    if (refusedWhileBusy(QStringLiteral("LEDs")))
         return;
     pages_.readers.btnLEDs->setEnabled(false);
     const auto enable = qScopeGuard([this] { pages_.readers.btnLEDs->setEnabled(true); });
@@ -196,7 +196,7 @@ void VersionConfigController::btnLEDsClick()
 
 void VersionConfigController::bNumClick()
 {
-    if (busy() || window_.operationRunning() || !prompter_)
+    if (refusedWhileBusy(QStringLiteral("numéroter")) || window_.operationRunning() || !prompter_)
         return;
     const auto answer = prompter_->input(QStringLiteral("Numérotation"), QStringLiteral("Nouveau numéro:"),
                                          QString::number(window_.readerNumber()));
@@ -295,7 +295,7 @@ void VersionConfigController::bBipsClick()
 
 void VersionConfigController::bGacheClick()
 {
-    if (busy())
+    if (refusedWhileBusy(QStringLiteral("Gache")))
         return;
     if (!window_.openReaderLink())
         return;
@@ -315,7 +315,7 @@ void VersionConfigController::bGacheClick()
 
 void VersionConfigController::RebootClick()
 {
-    if (busy())
+    if (refusedWhileBusy(QStringLiteral("reboot")))
         return;
     window_.logDebug(QStringLiteral("reboot lecteur"));
     sendBody(pages::RebootCommand());
@@ -324,7 +324,7 @@ void VersionConfigController::RebootClick()
 
 void VersionConfigController::BootLoaderClick()
 {
-    if (busy())
+    if (refusedWhileBusy(QStringLiteral("bootloader")))
         return;
     window_.logDebug(QStringLiteral("lecteur en bootloader"));
     sendBody(pages::BootLoaderCommand());

@@ -148,6 +148,15 @@ bool VersionConfigController::busy() const
     return runner_.busy();
 }
 
+bool VersionConfigController::refusedWhileBusy(const QString& what)
+{
+    if (!busy())
+        return false;
+    window_.logDebug(actions::BusyRefusalLine(what));
+    window_.showStatus(actions::CommandRunningText());
+    return true;
+}
+
 QString VersionConfigController::title() const
 {
     return mainWindow_.windowTitle();
@@ -368,7 +377,8 @@ bool VersionConfigController::readAntennaVersion()
 
 void VersionConfigController::bVersionClick()
 {
-    if (!window_.hasReaders() || busy() || !pages_.readers.bVersion->isEnabled() || versionReading_)
+    if (!window_.hasReaders() || refusedWhileBusy(QStringLiteral("version")) ||
+        !pages_.readers.bVersion->isEnabled() || versionReading_)
         return;
     // Taken before the first pause: nothing may start a second read meanwhile.
     versionReading_ = true;

@@ -58,10 +58,10 @@ public:
     // reader that connected is greeted later, once it says so no more.
     void setGreetingHeld(std::function<bool()> held) { greetingHeld_ = std::move(held); }
 
-    // A whole reply frame came: does it name its reader? Yes unless it came
-    // from a server connection other than the one last asked; that one is
-    // then answered.
-    bool frameNamesReader();
+    // A whole reply frame came from source: does it name its reader? Yes
+    // unless it came from a server connection other than the one last asked;
+    // that one is then answered.
+    bool frameNamesReader(const QObject* source);
 
 signals:
     // A reader connected to the TCP server: send it the synchronisation
@@ -80,9 +80,8 @@ private:
     QUdpSocket IdUDPServer1;
     QHostAddress serverAddress_ = QHostAddress::Any;
     ServerConnectionLink serverLink_{IdTCPServer1};
-    // The server connection whose line is being received, and the one a
-    // command was last sent to and whose reply is awaited.
-    QPointer<QTcpSocket> lineFrom_;
+    // The server connection a command was last sent to and whose reply is
+    // awaited.
     QPointer<QTcpSocket> serverAsked_;
     // Server connections waiting for their greeting.
     QList<QPointer<QTcpSocket>> greetQueue_;

@@ -28,6 +28,9 @@ public:
     qint64 write(const QByteArray& bytes) override;
     // The same on another connection of the server.
     qint64 writeTo(QTcpSocket* connection, const QByteArray& bytes);
+    // What the connection and the system hold of the reader's lines, not
+    // handed on yet: a reply may be behind them.
+    [[nodiscard]] qint64 heldBytes() const override;
 
 signals:
     // A command went out on that connection: its reply is awaited there.

@@ -29,6 +29,9 @@
 #include <functional>
 #include <memory>
 
+class SourceFraming;
+class SourceFramings;
+
 // The communication module: one instance (dm01), created before the main
 // window and destroyed after it. It owns the links to the readers (serial
 // port, TCP client, USB HID) and the link layer's state, and hands every
@@ -82,21 +85,27 @@ public:
     // ---- Receive routine ----
     // Gathers chunks from every link, validates whole frames, reports each
     // to the reply sink and queues good replies, every whole frame in order.
-    // Between calls the buffer holds at most one longest escaped reply frame;
+    // Between calls each source's buffer holds at most one longest escaped reply frame;
     // a partial frame goes when the reply time-out passes or the next frame
     // starts. Bytes that come while a frame waits out its pause end that
     // pause: the frame is finished, then they are handled at once; a frame
     // with bytes in hand behind it has no pause.
     static constexpr qsizetype kMaxRxBuffer = 1 + 2 * (255 + 5);
     void ReceiveData(const QByteArray& chunk) { ReceiveFrom(nullptr, chunk); }
-    // The same for bytes from a given link or server connection: each frame
-    // is reported with the source its start byte came from.
-    void ReceiveFrom(const QObject* source, const QByteArray& chunk);
-    // What is received and not handled yet.
-    [[nodiscard]] QByteArray RxBuffer() const { return rxBuffer_.sliced(rxPos_); }
-    // Also run by every new connection: it starts with an empty buffer, and
-    // a frame of the link before it that waits out its pause goes unhandled.
+    // The same for bytes from a given link or server connection: each source
+    // has a framing of its own (its partial frame, its junk, its frame in its
+    // pause), so what one sends never cuts or drops another's frame.
+    // moreInHand: the source holds more bytes right behind these, so their
+    // last frame has no pause of its own.
+    void ReceiveFrom(const QObject* source, const QByteArray& chunk, bool moreInHand = false);
+    // What is received and not handled yet, of every source (of one source).
+    [[nodiscard]] QByteArray RxBuffer() const;
+    [[nodiscard]] QByteArray RxBuffer(const QObject* source) const;
+    // Also run by every new connection for its source: it starts with an
+    // empty buffer, and a frame of the connection before it that waits out
+    // its pause goes unhandled. Without a source: every source's.
     void ClearRxBuffer();
+    void ClearRxBuffer(const QObject* source);
     // The reader on `link` has gone (the console did not close the link):
     // what it sent before it left is taken before the next connection starts
     // empty. The frame waiting out its pause and the frames the link still
@@ -177,23 +186,14 @@ private:
     SerialLink ACom1;
     TcpLink WSocket1;
 
-    void processBuffer();
-    void resetFrameScan();
-    // Unescapes more of the frame that starts at rxBuffer_[at]; returns the
-    // index of the next start byte, or -1 when the buffer ends first.
-    qsizetype scanFrame(qsizetype at, bool& broken);
-    void dropStalePartialFrame();
-    // Handles one whole frame (raw wire bytes): its arrival, its pause, then
-    // finishFrame. Inside another frame's pause, or `followed` by bytes in
-    // hand, there is no pause of its own.
-    void handleFrame(const QByteArray& raw, const QByteArray& data, const QObject* source, bool followed);
+    void processBuffer(SourceFraming& f, bool moreInHand);
+    void dropStalePartialFrame(SourceFraming& f);
+    // Handles one whole frame (raw wire bytes) of f: its arrival, its pause,
+    // then finishFrame. Inside another frame's pause, or `followed` by bytes
+    // in hand, there is no pause of its own.
+    void handleFrame(SourceFraming& f, const QByteArray& raw, const QByteArray& data, bool followed);
     // Counts, checks and queues a whole frame.
     void finishFrame(const QByteArray& raw, QByteArray data, const QObject* source);
-    // Where the bytes from rxBuffer_[at] on came from.
-    void markSource(const QObject* source);
-    [[nodiscard]] const QObject* sourceAt(qsizetype at) const;
-    // The first n bytes of rxBuffer_ are gone.
-    void dropSources(qsizetype n);
     // Finishes the frame that waits out its pause, if any.
     void finishPausedFrame();
 
@@ -205,34 +205,13 @@ private:
     std::unique_ptr<platform::HidBackend> hid_;
     std::unique_ptr<platform::SerialCatalogue> catalogue_;
 
-    // Received bytes; those before rxPos_ are handled and go once no frame
-    // is being looked at any more.
-    QByteArray rxBuffer_;
-    qsizetype rxPos_ = 0;
-    // Examinations of the buffer at work (not waiting out a frame's pause),
-    // and frames waiting out their pause.
-    int examining_ = 0;
+    // Each source's framing, and the frame waiting out its pause.
+    std::unique_ptr<SourceFramings> framings_;
+    // Frames waiting out their pause (nested: none pauses).
     int pausing_ = 0;
     // Frames in hand handled without a pause since the last one that paused.
     int unpausedFrames_ = 0;
-    // The frame waiting out its pause, until it is finished.
-    bool pausedPending_ = false;
-    QByteArray pausedRaw_;
-    QByteArray pausedData_;
-    const QObject* pausedSource_ = nullptr;
-    // The sources of the bytes in rxBuffer_, each from its offset on.
-    struct SourceMark {
-        qsizetype at = 0;
-        const QObject* source = nullptr;
-    };
-    QList<SourceMark> sources_;
     quint64 rxExamined_ = 0;
-    // The frame at rxBuffer_[rxPos_], unescaped as far as scanned_ raw bytes
-    // (plain_ keeps what a reply frame can hold, plainCount_ counts all).
-    QByteArray plain_;
-    qsizetype plainCount_ = 0;
-    qsizetype scanned_ = 0;
-    QTimer partialTimer_;
 
     int comNumber_ = 0;
     HidLink usbLink_; // the bound reader

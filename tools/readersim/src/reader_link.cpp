@@ -2,6 +2,8 @@
 
 #include "readersim/simulated_reader.h"
 
+#include <utility>
+
 namespace readersim
 {
 
@@ -14,7 +16,26 @@ ReaderLink::ReaderLink(SimulatedReader* reader, Writer write, QObject* parent)
     idle_.setSingleShot(true);
     idle_.setInterval(kIdleMs);
     connect(&idle_, &QTimer::timeout, this, [this] { handle(stream_.flushIdle()); });
-    connect(reader, &SimulatedReader::unsolicited, this, [this](const QByteArray& wire) { write_(wire); });
+    connect(reader, &SimulatedReader::unsolicited, this, [this](const QByteArray& wire) { send(wire); });
+    restTimer_.setSingleShot(true);
+    connect(&restTimer_, &QTimer::timeout, this, [this] { write_(std::exchange(rest_, {})); });
+}
+
+void ReaderLink::send(const QByteArray& wire)
+{
+    constexpr qsizetype kFirstPiece = 3;
+    if (!rest_.isEmpty()) {
+        rest_ += wire;
+        return;
+    }
+    const int splitMs = reader_ ? reader_->engine().splitRepliesMs() : 0;
+    if (splitMs <= 0 || wire.size() <= kFirstPiece) {
+        write_(wire);
+        return;
+    }
+    write_(wire.left(kFirstPiece));
+    rest_ = wire.mid(kFirstPiece);
+    restTimer_.start(splitMs);
 }
 
 void ReaderLink::receive(const QByteArray& chunk)
@@ -33,7 +54,7 @@ void ReaderLink::handle(const QList<QByteArray>& frames)
             return;
         const QByteArray out = reader_->engine().handleFrame(frame);
         if (!out.isEmpty())
-            write_(out);
+            send(out);
     }
 }
 

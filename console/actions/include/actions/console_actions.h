@@ -39,6 +39,17 @@ template <typename Refuser, typename Owner, typename Class>
     return UserCommand(refuser, what, [owner, handler] { (owner->*handler)(); });
 }
 
+// A control's click refused while a command waits for its reply (or another
+// operation runs): the status line, and the log line for the control `what`.
+[[nodiscard]] inline QString CommandRunningText()
+{
+    return QStringLiteral("Commande en cours...");
+}
+[[nodiscard]] inline QString BusyRefusalLine(const QString& what)
+{
+    return QLatin1Char('-') + what + QStringLiteral(" refusé: ") + CommandRunningText();
+}
+
 // The configuration presets "lecteur puce", "lecteur tsp", "lecteur écran".
 enum class ReaderPreset { Chip, Tsp, Screen };
 
@@ -68,6 +79,16 @@ public:
 
     // CommandBusy: a command waits for its reply.
     [[nodiscard]] virtual bool busy() const = 0;
+    // While busy: true, with the refusal of the click on `what` logged and on
+    // the status line.
+    [[nodiscard]] bool refusedWhileBusy(const QString& what)
+    {
+        if (!busy())
+            return false;
+        log(BusyRefusalLine(what), false);
+        status(CommandRunningText());
+        return true;
+    }
     // While a firmware update is confirmed or runs, the reader's link, port
     // and address stay as they are and only the update's script talks to the
     // reader: true then, with the refusal of `what` logged and on the status

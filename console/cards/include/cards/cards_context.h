@@ -46,6 +46,8 @@ public:
 
     [[nodiscard]] bool beep() const;
     [[nodiscard]] bool busy() const;
+    // A click on `what` while busy: refused, the refusal logged and shown.
+    [[nodiscard]] bool refusedWhileBusy(const QString& what) const;
     // A firmware update refuses the control `what` (no console: never).
     [[nodiscard]] bool refusedDuringUpdate(const QString& what) const;
     // The current reader's link, opened when it is not (no console: taken as open).

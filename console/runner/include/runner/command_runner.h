@@ -214,11 +214,11 @@ private:
         bool timedOut = false;
         bool connecting = false; // its TCP link is being connected: not written yet
         qint64 sendTime = 0;
-        // The link its reply is awaited on, and the receive routine's count
-        // of bytes looked at when its time-out began to wait on for the bytes
+        // The link its reply is awaited on (a server command: the server
+        // connection), and when its time-out began to wait on for the bytes
         // that link held.
         Link* awaitedOn = nullptr;
-        std::optional<quint64> heldFrom;
+        std::optional<qint64> heldFrom;
         // The time of its last look behind those bytes; once they are
         // through, the time its last full time-out began.
         qint64 heldCheckedAt = 0;
@@ -230,6 +230,9 @@ private:
     // time-out again. The own reply comes back (told when the session moved
     // under it).
     OwnReply endWait(Wait& wait);
+    // Until the wait is done: its time-out, or its wait behind the bytes its
+    // link holds, ends it.
+    void waitForReply(Wait& wait);
     // The reply time-out of the innermost wait, for the time it has left.
     void resumeReplyTimeout();
     // Frames from source count in the session of the reader in use.

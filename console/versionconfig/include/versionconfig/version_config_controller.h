@@ -177,6 +177,8 @@ private:
     pages::CommandResult sendBody(const pages::CommandBody& command);
     [[nodiscard]] bool readAntennaVersion();
     [[nodiscard]] bool busy() const;
+    // A click on `what` while busy: refused, the refusal logged and shown.
+    [[nodiscard]] bool refusedWhileBusy(const QString& what);
     [[nodiscard]] QString title() const;
 
     Pages pages_;

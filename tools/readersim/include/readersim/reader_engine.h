@@ -90,6 +90,10 @@ public:
     [[nodiscard]] bool inBootLoader() const { return bootLoader_; }
     [[nodiscard]] bool scrambling() const { return scrambling_; }
     void setScrambling(bool on) { scrambling_ = on; }
+    // Each write on the reader's link goes as its first 3 bytes, then the
+    // rest ms later, as a serial-to-Ethernet module may deliver it; 0: whole.
+    void setSplitReplies(int ms) { splitRepliesMs_ = ms; }
+    [[nodiscard]] int splitRepliesMs() const { return splitRepliesMs_; }
     [[nodiscard]] QByteArray versionText() const;
     // Page data as a 0x15 read returns it (0..8); empty for other numbers.
     [[nodiscard]] QByteArray page(int n) const;
@@ -137,6 +141,7 @@ private:
     quint8 number_;
     bool fmi_;
     bool scrambling_;
+    int splitRepliesMs_ = 0;
     bool bootLoader_;
     bool cardPresent_;
     CardSlot card_;

@@ -31,11 +31,16 @@ public:
 
 private:
     void handle(const QList<QByteArray>& frames);
+    // Writes on the link, in two pieces when the reader splits its replies;
+    // what comes meanwhile follows the second piece.
+    void send(const QByteArray& wire);
 
     QPointer<SimulatedReader> reader_;
     Writer write_;
     CommandStream stream_;
     QTimer idle_;
+    QByteArray rest_;
+    QTimer restTimer_;
 };
 
 } // namespace readersim
