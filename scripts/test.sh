@@ -10,9 +10,9 @@
 # ORVAN_SANITIZE=0 builds build/ without the sanitizers instead and runs the
 # suite there, benchmarks included, once each, briefly. JOBS sets the parallel
 # build jobs (default: every core); the tests run twice as many.
-# Each step prints its time. A cold run (fresh clone, two idle cores, no
-# compiler cache, packages installed) took 837 s: format 3 s, build 471 s,
-# clang-tidy 1 s, tests 361 s (see the README); installing the packages comes
+# Each step prints its time. A cold run (fresh clone, pinned to two cores, no
+# compiler cache, packages installed) took 584 s: format 2 s, build 272 s,
+# clang-tidy 0 s, tests 310 s (see the README); installing the packages comes
 # on top.
 # usage: [ORVAN_SANITIZE=0] [JOBS=n] scripts/test.sh
 set -euo pipefail
