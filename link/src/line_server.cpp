@@ -22,8 +22,8 @@ constexpr const char* kEnded = "orvanEnded";
 constexpr const char* kQueued = "orvanQueued";
 // Set while a read the socket signalled waits for the next pass.
 constexpr const char* kReadQueued = "orvanReadQueued";
-// When the connection was last heard (accepted, or a whole line or frame
-// from it), in ms of the server's clock.
+// When the connection was last heard (accepted, or a whole frame from it
+// whose checksum holds), in ms of the server's clock.
 constexpr const char* kHeard = "orvanHeard";
 // Lines handled, and time spent on them, before the other events get their turn.
 constexpr int kLinesPerPass = 64;
