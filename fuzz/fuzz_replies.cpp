@@ -60,10 +60,10 @@ public:
         check(number >= 0 && number < 256);
     }
     void readVersion(bool) override {}
-    void cardInserted(const QByteArray&, qint64) override {}
-    void cardRemoved(const QByteArray&, qint64) override {}
-    void barcodeRead(const QByteArray&, qint64) override {}
-    void bluetoothIdentified(const QByteArray&, qint64) override {}
+    void cardInserted(const WaitingReplies::Entry&) override {}
+    void cardRemoved(const WaitingReplies::Entry&) override {}
+    void barcodeRead(const WaitingReplies::Entry&) override {}
+    void bluetoothIdentified(const WaitingReplies::Entry&) override {}
     void testsEnded() override {}
     void testCompare(const QByteArray&) override {}
     void testWriteAcknowledged() override {}

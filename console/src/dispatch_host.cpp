@@ -17,27 +17,6 @@
 
 #include <QRadioButton>
 
-namespace
-{
-
-// The events reacted to: an insertion, a removal, a barcode, a Bluetooth
-// identifier.
-bool IsCardEvent(const QByteArray& frame)
-{
-    const quint8 ins = ReplyDispatcher::Ins(frame);
-    return ins == 0x16 || ins == 0x17 || ins == 0x1B || ins == 0x1C;
-}
-
-bool HoldsCardEventOf(const WaitingReplies& waiting, quint8 reader)
-{
-    for (qsizetype i = 0; i < waiting.size(); ++i)
-        if (IsCardEvent(waiting[i]) && ReplyDispatcher::Reader(waiting[i]) == reader)
-            return true;
-    return false;
-}
-
-} // namespace
-
 DispatchHost::DispatchHost(const AreaContext& context, const Areas& areas) : ctx_(context), areas_(areas)
 {
     connect(&ctx_.runner, &CommandRunner::repliesWaiting, this, &DispatchHost::dispatchAtCommandEnd);
@@ -206,37 +185,41 @@ void DispatchHost::readVersion(bool overUdp)
     else
         version.bVersionClick();
 }
-void DispatchHost::cardInserted(const QByteArray& r, qint64 count)
+void DispatchHost::cardInserted(const WaitingReplies::Entry& event)
 {
-    cardEvent(r, count);
+    cardEvent(event);
 }
-void DispatchHost::cardRemoved(const QByteArray& r, qint64 count)
+void DispatchHost::cardRemoved(const WaitingReplies::Entry& event)
 {
-    cardEvent(r, count);
+    cardEvent(event);
 }
-void DispatchHost::barcodeRead(const QByteArray& r, qint64 count)
+void DispatchHost::barcodeRead(const WaitingReplies::Entry& event)
 {
-    cardEvent(r, count);
+    cardEvent(event);
 }
-void DispatchHost::bluetoothIdentified(const QByteArray& r, qint64 count)
+void DispatchHost::bluetoothIdentified(const WaitingReplies::Entry& event)
 {
-    cardEvent(r, count);
+    cardEvent(event);
 }
-void DispatchHost::cardEvent(const QByteArray& reply, qint64 count)
+void DispatchHost::cardEvent(const WaitingReplies::Entry& event)
 {
     if (atCommandEnd_ || ctx_.runner.busy() || !held_.isEmpty()) {
-        held_.append(reply, count);
+        held_.append(event);
         emit idleWorkDue();
         return;
     }
-    handleCardEvent(reply, count);
+    handleCardEvent(event);
 }
-void DispatchHost::handleCardEvent(const QByteArray& reply, qint64 count)
+void DispatchHost::handleCardEvent(const WaitingReplies::Entry& event)
 {
     // A reaction is for the card in front of the reader now: an event of
-    // the same reader that came after this one (still waiting) replaces it.
+    // the same reader (same source, same number) that came after this one
+    // (still waiting) replaces it.
+    const QByteArray& reply = event.frame;
+    const qint64 count = event.count;
     const quint8 reader = ReplyDispatcher::Reader(reply);
-    const bool react = !HoldsCardEventOf(held_, reader) && !HoldsCardEventOf(ctx_.session.ReplyQueue, reader);
+    const bool react = !held_.holdsCardEventOf(event.source, reader) &&
+                       !ctx_.session.ReplyQueue.holdsCardEventOf(event.source, reader);
     cards::CardsController& cards = areas_.cards;
     const quint8 ins = ReplyDispatcher::Ins(reply);
     if (ins == 0x16) {
@@ -268,8 +251,7 @@ void DispatchHost::runHeldCardEvents()
     for (const QString& line : held_.takeDropLines())
         logDebug(line);
     while (!held_.isEmpty() && !atCommandEnd_ && !ctx_.runner.busy()) {
-        const WaitingReplies::Entry event = held_.takeFirstEntry();
-        handleCardEvent(event.frame, event.count);
+        handleCardEvent(held_.takeFirstEntry());
     }
     saySkippedReactions();
     runningHeld_ = false;

@@ -77,10 +77,10 @@ public:
     void addReaderEntry(const QString& name, int link, int number, bool fmi, bool mini,
                         const QString& address) override;
     void readVersion(bool overUdp) override;
-    void cardInserted(const QByteArray& reply, qint64 count) override;
-    void cardRemoved(const QByteArray& reply, qint64 count) override;
-    void barcodeRead(const QByteArray& reply, qint64 count) override;
-    void bluetoothIdentified(const QByteArray& reply, qint64 count) override;
+    void cardInserted(const WaitingReplies::Entry& event) override;
+    void cardRemoved(const WaitingReplies::Entry& event) override;
+    void barcodeRead(const WaitingReplies::Entry& event) override;
+    void bluetoothIdentified(const WaitingReplies::Entry& event) override;
     void testsEnded() override;
     void testCompare(const QByteArray& data) override;
     void testWriteAcknowledged() override;
@@ -98,10 +98,10 @@ private:
     // their commands never slip in between another command and its outcome.
     // A flood of them is held as a bounded number of entries, each counting
     // the events it stands for.
-    void cardEvent(const QByteArray& reply, qint64 count);
+    void cardEvent(const WaitingReplies::Entry& event);
     // Handles one; it reacts (strike, screen text, reads...) only when no
-    // newer card event of its reader waits.
-    void handleCardEvent(const QByteArray& reply, qint64 count);
+    // newer card event of its reader (its source and number) waits.
+    void handleCardEvent(const WaitingReplies::Entry& event);
     // The strike option (rgGache item index; -1 none).
     [[nodiscard]] int strikeOption() const;
     void runHeldCardEvents();

@@ -350,5 +350,5 @@ void Tdm01::finishFrame(const QByteArray& raw, QByteArray data, const QObject* s
     if (console_.option(ConsolePort::Option::LogInOut))
         console_.logDebug(QStringLiteral("<< ") + BytesToColonHex(data));
     if (queue)
-        emit replyQueued(data);
+        emit replyQueued(data, source);
 }

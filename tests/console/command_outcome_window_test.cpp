@@ -175,6 +175,21 @@ protected:
         return written();
     }
 
+    // Runs send once the reader has taken (and left unanswered) the frame
+    // whose instruction and parameters begin with head.
+    void onceTaken(const QByteArray& head, const std::function<void()>& send)
+    {
+        QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this, head, send] {
+            if (taken(head) == 0)
+                return;
+            poll.stop();
+            send();
+        });
+        poll.start();
+    }
+
     QString debug() { return MemoText(*w, w->form().MemoDebug); }
     // The cards the log says were shown without reaction.
     int skippedReactions()
@@ -207,6 +222,7 @@ protected:
     std::unique_ptr<ConsoleApp> app;
     TfPrincipale* w = nullptr;
     QTimer events;
+    QTimer poll;
     int sent = 0;
 };
 
@@ -630,3 +646,135 @@ TEST_F(CommandOutcome, CardsBehindACommandGetOneReactionForTheNewest)
 }
 
 } // namespace
+
+namespace
+{
+
+// A page-read reply nothing waits for, told apart from the others by k.
+QString pageReply(int k)
+{
+    return QStringLiteral("event 1 15 %1 90").arg(k, 4, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+// While "Carte?" waits unanswered, the reader sends page-read replies
+// nothing waits for, then a card, its removal and the same card again, byte
+// for byte. The card is in front of the reader: it gets its strike, the
+// first insertion none, and the last card line is the insertion.
+TEST_F(CommandOutcome, ACardPutBackBehindWaitingFramesGetsItsStrike)
+{
+    // In clear: the two insertions are the same frame to the last byte.
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    cards::SetRadioIndex(w->form().rgGache, 1);
+    for (const int fillers : {10, 70, 300}) {
+        SCOPED_TRACE(fillers);
+        clearMemos();
+        reader->engine().clearLog();
+        reader->engine().silenceNext(1);
+        w->runner().setReplyTimeout(3000);
+        onceTaken(hex("64"), [&] {
+            for (int k = 0; k < fillers; ++k)
+                (void)channel.execute(pageReply(k));
+            (void)channel.execute(QStringLiteral("insert 1 90"));
+            (void)channel.execute(QStringLiteral("remove 1"));
+            (void)channel.execute(QStringLiteral("insert 1 90"));
+        });
+        const pages::CommandResult r = w->SendCommand("1", "FD", "64", "00", "00", "0", true);
+        EXPECT_TRUE(r.timedOut);
+        w->runner().setReplyTimeout(5000);
+        settle();
+        EXPECT_EQ(taken(hex("34")), 1) << readerLog().toStdString();
+        EXPECT_EQ(skippedReactions(), 1) << debug().right(3000).toStdString();
+        const QString memo = mainMemo();
+        EXPECT_EQ(memo.count(QStringLiteral("insertion carte (")), 2);
+        EXPECT_GT(memo.lastIndexOf(QStringLiteral("insertion carte (")),
+                  memo.lastIndexOf(QStringLiteral("retrait carte")))
+            << memo.right(2000).toStdString();
+        // Only replies nothing waits for made room.
+        EXPECT_FALSE(debug().contains(QStringLiteral("trames $16 ignorées")));
+        EXPECT_FALSE(debug().contains(QStringLiteral("trames $17 ignorées")));
+        EXPECT_EQ(debug().contains(QStringLiteral("-file d'attente pleine : trames $15 ignorées (x ")),
+                  fillers > 256);
+    }
+}
+
+// A card comes while "Carte?" waits behind 300 page-read replies nothing
+// waits for: the oldest of those make room, the card is shown and struck
+// for.
+TEST_F(CommandOutcome, ACardArrivingAtAFullQueueIsShownAndStruckFor)
+{
+    synchronise();
+    cards::SetRadioIndex(w->form().rgGache, 1);
+    clearMemos();
+    reader->engine().clearLog();
+    reader->engine().silenceNext(1);
+    w->runner().setReplyTimeout(3000);
+    onceTaken(hex("64"), [&] {
+        for (int k = 0; k < 300; ++k)
+            (void)channel.execute(pageReply(k));
+        (void)channel.execute(QStringLiteral("insert 1 90"));
+    });
+    const pages::CommandResult r = w->SendCommand("1", "FD", "64", "00", "00", "0", true);
+    EXPECT_TRUE(r.timedOut);
+    w->runner().setReplyTimeout(5000);
+    settle();
+    EXPECT_EQ(mainMemo().count(QStringLiteral("insertion carte (")), 1)
+        << mainMemo().right(2000).toStdString();
+    EXPECT_EQ(taken(hex("34")), 1) << readerLog().toStdString();
+    EXPECT_FALSE(debug().contains(QStringLiteral("trames $16 ignorées")))
+        << debug().right(3000).toStdString();
+    EXPECT_TRUE(debug().contains(QStringLiteral("-file d'attente pleine : trames $15 ignorées (x ")));
+}
+
+// A card event of the link's reader 1 waits behind "Carte?"; a reader on the
+// console's TCP server, also numbered 1, sends a removal meanwhile. That is
+// another reader: the link's reader gets its strike, no reaction skipped.
+TEST_F(CommandOutcome, AnotherSourcesEventOfTheSameNumberLeavesTheReaction)
+{
+    synchronise();
+    startServer();
+    cards::SetRadioIndex(w->form().rgGache, 1);
+    readersim::ReaderConfig config;
+    config.number = 1;
+    readersim::SimulatedReader serverReader(config);
+    readersim::ServerClient client(&serverReader);
+    client.connectTo(QHostAddress::LocalHost, app->dm01->servers().tcpServer().port());
+    // Greeted once, and answered.
+    ASSERT_EQ(PumpWait::wait(10000, [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+              PumpWait::Result::Done);
+    settle();
+    const struct {
+        const char* name;
+        const char* event; // from the link's reader
+        quint8 ins;
+    } cases[] = {
+        {"a card", "insert 1 90", 0x16},
+        {"a Bluetooth identifier", "event 1 1C a1a2a3a4a5a6", 0x1C},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMemos();
+        reader->engine().clearLog();
+        reader->engine().silenceNext(1);
+        w->runner().setReplyTimeout(3000);
+        // The server reader's removal once the link's event waits.
+        const auto removal =
+            QObject::connect(app->dm01.get(), &Tdm01::replyQueued, w, [&](const QByteArray& reply) {
+                if (reply.size() > 2 && quint8(reply[2]) == c.ins)
+                    serverReader.sendEvent(0x17, {}, 0x90);
+            });
+        onceTaken(hex("64"), [&] { (void)channel.execute(QString::fromLatin1(c.event)); });
+        const pages::CommandResult r = w->SendCommand("1", "FD", "64", "00", "00", "0", true);
+        QObject::disconnect(removal);
+        EXPECT_TRUE(r.timedOut);
+        w->runner().setReplyTimeout(5000);
+        settle();
+        EXPECT_TRUE(mainMemo().contains(QStringLiteral("retrait carte"))) << mainMemo().toStdString();
+        EXPECT_EQ(taken(hex("34")), 1) << readerLog().toStdString();
+        EXPECT_EQ(skippedReactions(), 0) << debug().right(3000).toStdString();
+    }
+    client.disconnectFrom();
+    settle();
+}

@@ -2,6 +2,8 @@
 
 #include "link/frame_codec.h"
 
+#include <QObject>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -90,17 +92,17 @@ public:
                      .arg(address);
     }
     void readVersion(bool overUdp) override { calls << QStringLiteral("version:%1").arg(overUdp); }
-    void cardInserted(const QByteArray& r, qint64 count) override
+    void cardInserted(const WaitingReplies::Entry& e) override
     {
-        inserted << r;
-        event(QStringLiteral("inserted"), count);
+        inserted << e.frame;
+        event(QStringLiteral("inserted"), e.count);
     }
     QList<QByteArray> inserted; // the insertions handed on
-    void cardRemoved(const QByteArray&, qint64 count) override { event(QStringLiteral("removed"), count); }
-    void barcodeRead(const QByteArray&, qint64 count) override { event(QStringLiteral("barcode"), count); }
-    void bluetoothIdentified(const QByteArray&, qint64 count) override
+    void cardRemoved(const WaitingReplies::Entry& e) override { event(QStringLiteral("removed"), e.count); }
+    void barcodeRead(const WaitingReplies::Entry& e) override { event(QStringLiteral("barcode"), e.count); }
+    void bluetoothIdentified(const WaitingReplies::Entry& e) override
     {
-        event(QStringLiteral("bluetooth"), count);
+        event(QStringLiteral("bluetooth"), e.count);
         if (onSend)
             onSend();
     }
@@ -402,14 +404,41 @@ TEST_F(Dispatcher, AFloodOfWaitingEventsStaysBounded)
         EXPECT_LE(state.ReplyQueue.size(), WaitingReplies::kMostWaiting);
     }
     // Each entry stands for its frames: the events handed on count them all,
-    // in as many calls as entries.
-    state.ReplyQueue.clear();
-    for (int i = 0; i < 3000; ++i)
-        queue(reply(1, i % 2 ? 0x17 : 0x16, {}, 0x90));
-    const qsizetype entries = state.ReplyQueue.size();
-    dispatcher.DispatchReplies();
-    EXPECT_EQ(host.events, 3000);
-    EXPECT_EQ(host.calls.size(), entries);
+    // in as many calls as entries. Insertions and removals in turn cannot
+    // join one another's entries without going before a newer one: what the
+    // bound dropped of them is said with its count.
+    const struct {
+        const char* name;
+        std::function<quint8(int)> ins;
+        qint64 dropped;
+    } floods[] = {
+        {"insertions, then removals", [](int i) { return quint8(i < 1500 ? 0x16 : 0x17); }, 0},
+        {"insertions and removals in turn", [](int i) { return quint8(i % 2 ? 0x17 : 0x16); },
+         3000 - WaitingReplies::kMostWaiting},
+    };
+    static const QRegularExpression said(
+        QStringLiteral("^-file d'attente pleine : trames \\$1[67] ignorées \\(x (\\d+)\\)$"));
+    for (const auto& f : floods) {
+        SCOPED_TRACE(f.name);
+        state.ReplyQueue.clear();
+        host.events = 0;
+        host.calls.clear();
+        host.log.clear();
+        for (int i = 0; i < 3000; ++i)
+            queue(reply(1, f.ins(i), {}, 0x90));
+        const qsizetype entries = state.ReplyQueue.size();
+        EXPECT_LE(entries, WaitingReplies::kMostWaiting);
+        dispatcher.DispatchReplies();
+        qint64 dropped = 0;
+        for (const QString& line : host.log)
+            if (const QRegularExpressionMatch m = said.match(line); m.hasMatch())
+                dropped += m.captured(1).toLongLong();
+        EXPECT_EQ(dropped, f.dropped);
+        EXPECT_EQ(host.events, 3000 - f.dropped);
+        EXPECT_EQ(host.calls.size(), entries);
+        // The newest is handed on last, in its own place.
+        EXPECT_EQ(host.calls.last(), QStringLiteral("removed"));
+    }
     // Lines of an entry say how many it stands for.
     for (int i = 0; i < 100; ++i)
         queue(reply(1, 0x1C, QByteArray::fromHex("010203040506"), 0x90));
@@ -420,7 +449,8 @@ TEST_F(Dispatcher, AFloodOfWaitingEventsStaysBounded)
 // Past the bound, only a frame the same as a waiting one is counted under
 // it: insertions of different cards each keep their own data, and past the
 // most entries the oldest events make room for the newest, the drop said
-// with its count.
+// with its count. A card that comes again behind newer cards of its reader
+// takes a place of its own, behind them.
 TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
 {
     auto card = [](int i) {
@@ -432,8 +462,14 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
     // The removals wait first: they make room for the cards.
     const struct {
         int cards;
-        qint64 dropped;
-    } cases[] = {{100, 0}, {int(WaitingReplies::kMostWaiting), WaitingReplies::kFoldFrom}};
+        QStringList dropped;
+    } cases[] = {
+        {100, {}},
+        {int(WaitingReplies::kMostWaiting),
+         {QStringLiteral("-file d'attente pleine : trames $16 ignorées (x 1)"),
+          QStringLiteral("-file d'attente pleine : trames $17 ignorées (x %1)")
+              .arg(WaitingReplies::kFoldFrom)}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cards);
         state.ReplyQueue.clear();
@@ -444,63 +480,172 @@ TEST_F(Dispatcher, DifferentFramesPastTheBoundKeepTheirDataOrTheirDropIsSaid)
             queue(reply(1, 0x17, {}, 0x90));
         for (int i = 0; i < c.cards; ++i)
             queue(card(i));
-        // A card already waiting comes again: counted under its own entry.
+        // A card already waiting comes again, after newer cards.
         queue(card(0));
         dispatcher.DispatchReplies();
-        ASSERT_EQ(host.inserted.size(), c.cards);
-        for (int i = 0; i < c.cards; ++i)
-            EXPECT_EQ(host.inserted[i], card(i));
-        const QStringList drops = host.log.filter(QStringLiteral("file d'attente pleine"));
-        if (c.dropped == 0) {
-            EXPECT_TRUE(drops.isEmpty()) << drops.join('\n').toStdString();
-        } else {
-            EXPECT_EQ(
-                drops,
-                QStringList{
-                    QStringLiteral("-file d'attente pleine : trames $17 ignorées (x %1)").arg(c.dropped)});
-        }
-    }
-}
-
-// A full queue makes room for a reply a command waits for by dropping the
-// oldest event; with no event waiting, that reply goes past the bound and a
-// reply nothing waits for is dropped. Each drop is said.
-TEST_F(Dispatcher, TheBoundDropsOnlyWhatNoCommandWaitsFor)
-{
-    const QByteArray awaited = reply(1, 0x11, QByteArray("JEAN"), 0x90);
-    auto page = [](int i) { return reply(1, 0x15, QByteArray(1, char(i)), 0x90); };
-    auto card = [](int i) { return reply(1, 0x16, QByteArray(3, char(i)), 0x90); };
-    const struct {
-        const char* name;
-        std::function<QByteArray(int)> waiting; // what fills the queue
-        bool awaited;
-        qsizetype size;      // entries once the frame came
-        const char* dropped; // the drop said
-    } cases[] = {
-        {"awaited, events waiting", card, true, WaitingReplies::kMostWaiting, "$16 ignorées (x 1)"},
-        {"not awaited, events waiting", card, false, WaitingReplies::kMostWaiting, "$16 ignorées (x 1)"},
-        {"awaited, replies waiting", page, true, WaitingReplies::kMostWaiting + 1, nullptr},
-        {"not awaited, replies waiting", page, false, WaitingReplies::kMostWaiting, "$11 ignorées (x 1)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        state.ReplyQueue.clear();
-        for (int i = 0; i < WaitingReplies::kMostWaiting; ++i)
-            state.ReplyQueue.append(c.waiting(i));
-        state.ReplyQueue.append(awaited, 1, c.awaited);
-        EXPECT_EQ(state.ReplyQueue.size(), c.size);
-        const bool kept = state.ReplyQueue[state.ReplyQueue.size() - 1] == awaited;
-        EXPECT_EQ(kept, c.awaited || c.waiting(0) == card(0));
-        // The oldest event made room, not a newer one.
-        if (c.waiting(0) == card(0))
-            EXPECT_EQ(state.ReplyQueue[0], card(1));
-        const QStringList drops = state.ReplyQueue.takeDropLines();
-        if (c.dropped)
-            EXPECT_EQ(drops, QStringList{QStringLiteral("-file d'attente pleine : trames ") +
-                                         QString::fromUtf8(c.dropped)});
-        else
-            EXPECT_TRUE(drops.isEmpty());
+        QList<QByteArray> expected;
+        // At the bound its older entry is the oldest of what may go.
+        for (int i = c.dropped.isEmpty() ? 0 : 1; i < c.cards; ++i)
+            expected << card(i);
+        expected << card(0);
+        EXPECT_EQ(host.inserted, expected);
+        EXPECT_EQ(host.log.filter(QStringLiteral("file d'attente pleine")), c.dropped);
     }
 }
 
 } // namespace
+
+namespace
+{
+
+QByteArray pageReply(int k)
+{
+    return reply(1, 0x15, QByteArray(1, char(k >> 8)) + char(k & 0xFF), 0x90);
+}
+
+QByteArray cardOf(quint8 reader, char id = 'A')
+{
+    return reply(reader, 0x16, QByteArray(3, id), 0x90);
+}
+
+// The queue's entries in order, each as "frame x count".
+QList<std::pair<QByteArray, qint64>> takeAll(WaitingReplies& waiting)
+{
+    QList<std::pair<QByteArray, qint64>> all;
+    while (!waiting.isEmpty()) {
+        const WaitingReplies::Entry e = waiting.takeFirstEntry();
+        all.append({e.frame, e.count});
+    }
+    return all;
+}
+
+} // namespace
+
+// A card put back (insertion, removal, the same insertion byte for byte)
+// behind replies keeps its place behind the removal, however many wait;
+// with nothing newer of its reader between, the same card still joins its
+// entry.
+TEST(WaitingRepliesOrder, ACardPutBackStaysBehindItsRemoval)
+{
+    const QByteArray removal = reply(1, 0x17, {}, 0x90);
+    for (const int fillers : {10, 70, 300}) {
+        SCOPED_TRACE(fillers);
+        WaitingReplies waiting;
+        for (int k = 0; k < fillers; ++k)
+            waiting.append(pageReply(k));
+        waiting << cardOf(1) << removal << cardOf(1);
+        QList<std::pair<QByteArray, qint64>> events;
+        for (const auto& e : takeAll(waiting))
+            if (WaitingReplies::IsEvent(e.first))
+                events.append(e);
+        const QList<std::pair<QByteArray, qint64>> expected{{cardOf(1), 1}, {removal, 1}, {cardOf(1), 1}};
+        EXPECT_EQ(events, expected);
+    }
+    WaitingReplies waiting;
+    for (int k = 0; k < 70; ++k)
+        waiting.append(pageReply(k));
+    waiting << cardOf(1) << pageReply(1000) << cardOf(1);
+    const auto all = takeAll(waiting);
+    ASSERT_EQ(all.size(), 72);
+    EXPECT_EQ(all[70], std::make_pair(cardOf(1), qint64(2)));
+}
+
+// A full queue drops the oldest of what nothing waits for, whatever its
+// kind, never a command's own reply nor the newest card event of a reader
+// (those go past the bound); the drop is said.
+TEST(WaitingRepliesOrder, TheBoundKeepsTheNewestCardOfEachReader)
+{
+    const QByteArray awaited = reply(1, 0x11, QByteArray("JEAN"), 0x90);
+    const QByteArray page = reply(1, 0x15, QByteArray("P"), 0x90);
+    // Cards of one reader: all but the newest may go.
+    const auto cardsOfOne = [](int i) { return reply(1, 0x16, QByteArray(3, char(i)), 0x90); };
+    const struct {
+        const char* name;
+        std::function<QByteArray(int)> waiting; // what fills the queue
+        QByteArray frame;                       // what comes then
+        bool awaited;
+        qsizetype size;      // entries once it came
+        QByteArray first;    // the oldest entry then
+        bool kept;           // the frame that came waits
+        const char* dropped; // the drop said
+    } cases[] = {
+        {"an awaited reply behind the cards of one reader", cardsOfOne, awaited, true,
+         WaitingReplies::kMostWaiting, cardsOfOne(1), true, "$16 ignorées (x 1)"},
+        {"a reply behind the cards of one reader", cardsOfOne, awaited, false, WaitingReplies::kMostWaiting,
+         cardsOfOne(1), true, "$16 ignorées (x 1)"},
+        {"a card behind replies", pageReply, cardOf(1), false, WaitingReplies::kMostWaiting, pageReply(1),
+         true, "$15 ignorées (x 1)"},
+        {"a reply behind replies", pageReply, page, false, WaitingReplies::kMostWaiting, pageReply(1), true,
+         "$15 ignorées (x 1)"},
+        {"an awaited reply behind replies", pageReply, awaited, true, WaitingReplies::kMostWaiting,
+         pageReply(1), true, "$15 ignorées (x 1)"},
+        {"a reply behind the cards of 256 readers", [](int i) { return cardOf(quint8(i)); }, page, false,
+         WaitingReplies::kMostWaiting, cardOf(0), false, "$15 ignorées (x 1)"},
+        {"an awaited reply behind the cards of 256 readers", [](int i) { return cardOf(quint8(i)); }, awaited,
+         true, WaitingReplies::kMostWaiting + 1, cardOf(0), true, nullptr},
+        {"another card of reader 5 behind the cards of 256 readers", [](int i) { return cardOf(quint8(i)); },
+         cardOf(5, 'B'), false, WaitingReplies::kMostWaiting, cardOf(0), true, "$16 ignorées (x 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitingReplies waiting;
+        for (int i = 0; i < WaitingReplies::kMostWaiting; ++i)
+            waiting.append(c.waiting(i));
+        waiting.append(c.frame, 1, c.awaited);
+        EXPECT_EQ(waiting.size(), c.size);
+        EXPECT_EQ(waiting[0], c.first);
+        EXPECT_EQ(waiting[waiting.size() - 1] == c.frame, c.kept);
+        const QStringList drops = waiting.takeDropLines();
+        if (c.dropped)
+            EXPECT_EQ(drops, QStringList{QStringLiteral("-file d'attente pleine : trames ") +
+                                         QString::fromUtf8(c.dropped)});
+        else
+            EXPECT_TRUE(drops.isEmpty()) << drops.join('\n').toStdString();
+    }
+}
+
+// Two sources (the link and a server connection) may each have a reader 1:
+// their frames never join one entry, each keeps its newest card past the
+// bound, and a card event waits only for the reader of its own source.
+TEST(WaitingRepliesOrder, SourcesAreToldApart)
+{
+    const QObject link;
+    const QObject server;
+    const QByteArray removal = reply(1, 0x17, {}, 0x90);
+    WaitingReplies waiting;
+    for (int k = 0; k < WaitingReplies::kFoldFrom; ++k)
+        waiting.append(pageReply(k), 1, false, &link);
+    waiting.append(cardOf(1), 1, false, &link);
+    EXPECT_TRUE(waiting.holdsCardEventOf(&link, 1));
+    EXPECT_FALSE(waiting.holdsCardEventOf(&server, 1));
+    EXPECT_FALSE(waiting.holdsCardEventOf(&link, 2));
+    // The server reader's removal is no newer event of the link's reader:
+    // the link's same card joins its entry, the server's frames stay apart.
+    waiting.append(removal, 1, false, &server);
+    waiting.append(cardOf(1), 1, false, &link);
+    waiting.append(cardOf(1), 1, false, &server);
+    ASSERT_EQ(waiting.size(), WaitingReplies::kFoldFrom + 3);
+    EXPECT_EQ(waiting.entry(WaitingReplies::kFoldFrom).count, 2);
+    EXPECT_EQ(waiting.entry(WaitingReplies::kFoldFrom).source, &link);
+    EXPECT_EQ(waiting.entry(WaitingReplies::kFoldFrom + 2).source, &server);
+    // Filled to the bound with the link's replies: each source's newest card
+    // stays.
+    for (int k = 0; k < 2 * WaitingReplies::kMostWaiting; ++k)
+        waiting.append(pageReply(1000 + k), 1, false, &link);
+    EXPECT_EQ(waiting.size(), WaitingReplies::kMostWaiting);
+    EXPECT_TRUE(waiting.holdsCardEventOf(&link, 1));
+    EXPECT_TRUE(waiting.holdsCardEventOf(&server, 1));
+    EXPECT_EQ(waiting[0], cardOf(1));
+    EXPECT_EQ(waiting[1], cardOf(1));
+    EXPECT_EQ(waiting.entry(0).source, &link);
+    EXPECT_EQ(waiting.entry(1).source, &server);
+    EXPECT_EQ(waiting.takeDropLines(),
+              (QStringList{QStringLiteral("-file d'attente pleine : trames $15 ignorées (x %1)")
+                               .arg(WaitingReplies::kFoldFrom + WaitingReplies::kMostWaiting + 2),
+                           QStringLiteral("-file d'attente pleine : trames $17 ignorées (x 1)")}));
+    // Taken off, they wait no more.
+    while (!waiting.isEmpty())
+        (void)waiting.takeFirstEntry();
+    EXPECT_FALSE(waiting.holdsCardEventOf(&link, 1));
+    EXPECT_FALSE(waiting.holdsCardEventOf(&server, 1));
+}

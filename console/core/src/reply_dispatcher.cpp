@@ -64,14 +64,16 @@ void ReplyDispatcher::DispatchReplies()
     while (!s_.ReplyQueue.isEmpty()) {
         // Taken off before it is handled: a nested dispatch never sees it again.
         const WaitingReplies::Entry item = s_.ReplyQueue.takeFirstEntry();
-        if (dispatchOne(item.frame, item.count) == Next::Leave)
+        if (dispatchOne(item) == Next::Leave)
             break;
     }
     s_.DispatchSuspended = false;
 }
 
-ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint64 count)
+ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const WaitingReplies::Entry& entry)
 {
+    const QByteArray& item = entry.frame;
+    const qint64 count = entry.count;
     const quint8 ins = Ins(item);
     const quint8 status = Status(item);
     const bool ok = status >= 0x90 && status <= 0x9F;
@@ -106,10 +108,10 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint6
         s_.LastData = data;
         return Next::Continue;
     case Instruction::CardInserted:
-        host_.cardInserted(item, count);
+        host_.cardInserted(entry);
         return Next::Continue;
     case Instruction::CardRemoved:
-        host_.cardRemoved(item, count);
+        host_.cardRemoved(entry);
         return Next::Continue;
     case Instruction::FmiCounters: {
         for (int dir = 0; dir < 2 && dir < data.size(); ++dir) {
@@ -125,7 +127,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint6
     case Instruction::Barcode:
         if (!ok)
             return Next::Leave;
-        host_.barcodeRead(item, count);
+        host_.barcodeRead(entry);
         return Next::Continue;
     case Instruction::BluetoothId: {
         if (!ok)
@@ -133,7 +135,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const QByteArray& item, qint6
         const QString line = QStringLiteral("<bluetooth, mac: ") + BytesToColonHex(data) + repeated(count);
         host_.logDebug(line);
         host_.showStatus(line);
-        host_.bluetoothIdentified(item, count);
+        host_.bluetoothIdentified(entry);
         return Next::Continue;
     }
     case Instruction::EncodeCard:

@@ -1,6 +1,7 @@
 #include "console/reply_queue.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -26,57 +27,96 @@ bool WaitingReplies::IsEvent(const QByteArray& frame)
     }
 }
 
-WaitingReplies::Waiting* WaitingReplies::find(quint64 number)
+bool WaitingReplies::IsCardEvent(const QByteArray& frame)
 {
-    // Numbers grow along the queue; dropped events leave gaps.
+    return IsEvent(frame) && instruction(frame) != 0x18;
+}
+
+WaitingReplies::Reader WaitingReplies::readerOf(const Entry& e)
+{
+    return {reinterpret_cast<quintptr>(e.source),
+            e.frame.size() > 1 ? static_cast<quint8>(e.frame[1]) : quint8(0)};
+}
+
+WaitingReplies::Key WaitingReplies::keyOf(const Entry& e)
+{
+    return {reinterpret_cast<quintptr>(e.source), e.frame};
+}
+
+std::deque<WaitingReplies::Waiting>::iterator WaitingReplies::find(quint64 number)
+{
+    // Numbers grow along the queue; dropped entries leave gaps.
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), number,
                                      [](const Waiting& w, quint64 n) { return w.number < n; });
-    return at != entries_.end() && at->number == number ? &*at : nullptr;
+    return at != entries_.end() && at->number == number ? at : entries_.end();
+}
+
+WaitingReplies::Waiting* WaitingReplies::foldTarget(const Entry& e)
+{
+    const auto same = newest_.constFind(keyOf(e));
+    if (same == newest_.cend())
+        return nullptr;
+    const auto at = find(*same);
+    if (at == entries_.end() || at->awaited)
+        return nullptr;
+    // An event keeps its place behind the newer events of its source: a card
+    // put back after its removal is not the older of the two.
+    if (IsEvent(e.frame) && std::any_of(std::next(at), entries_.end(), [&e](const Waiting& w) {
+            return w.entry.source == e.source && IsEvent(w.entry.frame);
+        }))
+        return nullptr;
+    return &*at;
 }
 
 void WaitingReplies::forget(const Waiting& w)
 {
-    const auto newest = newest_.find(w.entry.frame);
+    const auto newest = newest_.find(keyOf(w.entry));
     if (newest != newest_.end() && *newest == w.number)
         newest_.erase(newest);
-    if (IsEvent(w.entry.frame))
-        --events_;
+    const auto card = newestCard_.find(readerOf(w.entry));
+    if (card != newestCard_.end() && card->second == w.number)
+        newestCard_.erase(card);
 }
 
-bool WaitingReplies::dropOldestEvent()
+bool WaitingReplies::dropOldest()
 {
-    if (events_ == 0)
+    const auto oldest = std::find_if(entries_.begin(), entries_.end(), [this](const Waiting& w) {
+        if (w.awaited)
+            return false;
+        if (!IsCardEvent(w.entry.frame))
+            return true;
+        const auto newest = newestCard_.find(readerOf(w.entry));
+        return newest == newestCard_.end() || newest->second != w.number;
+    });
+    if (oldest == entries_.end())
         return false;
-    const auto oldest = std::find_if(entries_.begin(), entries_.end(),
-                                     [](const Waiting& w) { return IsEvent(w.entry.frame); });
     dropped_[instruction(oldest->entry.frame)] += oldest->entry.count;
     forget(*oldest);
     entries_.erase(oldest);
     return true;
 }
 
-void WaitingReplies::append(const QByteArray& frame, qint64 count, bool awaited)
+void WaitingReplies::append(const QByteArray& frame, qint64 count, bool awaited, const QObject* source)
 {
-    count = std::max<qint64>(1, count);
+    Entry e{frame, std::max<qint64>(1, count), source};
     if (size() >= kFoldFrom && !awaited) {
-        const auto same = newest_.constFind(frame);
-        if (same != newest_.cend()) {
-            if (Waiting* w = find(*same); w && !w->awaited) {
-                w->entry.count += count;
-                return;
-            }
+        if (Waiting* w = foldTarget(e)) {
+            w->entry.count += e.count;
+            return;
         }
     }
-    // The newest frames are kept: the oldest event gives its place; with none
-    // waiting, only a command's own reply goes past the bound.
-    if (size() >= kMostWaiting && !dropOldestEvent() && !awaited) {
-        dropped_[instruction(frame)] += count;
+    // The newest card event of a reader stays: the one it follows may now go.
+    const bool card = IsCardEvent(frame);
+    if (card)
+        newestCard_[readerOf(e)] = next_;
+    // The oldest of what nothing waits for gives its place; with none, only
+    // a command's own reply or a reader's newest card goes past the bound.
+    if (size() >= kMostWaiting && !dropOldest() && !awaited && !card) {
+        dropped_[instruction(frame)] += e.count;
         return;
     }
-    newest_.insert(frame, next_);
-    if (IsEvent(frame))
-        ++events_;
-    entries_.push_back({{frame, count}, next_++, awaited});
+    newest_.insert(keyOf(e), next_);
+    entries_.push_back({std::move(e), next_++, awaited});
 }
 
 WaitingReplies::Entry WaitingReplies::takeFirstEntry()
@@ -89,11 +129,16 @@ WaitingReplies::Entry WaitingReplies::takeFirstEntry()
     return std::move(w.entry);
 }
 
+bool WaitingReplies::holdsCardEventOf(const QObject* source, quint8 reader) const
+{
+    return newestCard_.contains({reinterpret_cast<quintptr>(source), reader});
+}
+
 void WaitingReplies::clear()
 {
     entries_.clear();
     newest_.clear();
-    events_ = 0;
+    newestCard_.clear();
     dropped_.clear();
 }
 

@@ -43,9 +43,9 @@ CommandRunner::CommandRunner(Tdm01& module, WindowPort& console, ConsoleSession&
     connect(&replyTimeout_, &QTimer::timeout, this, &CommandRunner::replyTimedOut);
     // Every good reply waits for the dispatcher; the one that ended a wait
     // passed its checks, and the queue's bound never drops it.
-    connect(&dm_, &Tdm01::replyQueued, this, [this](const QByteArray& reply) {
+    connect(&dm_, &Tdm01::replyQueued, this, [this](const QByteArray& reply, const QObject* source) {
         Wait* const w = std::exchange(taken_, nullptr);
-        state_.ReplyQueue.append(reply, 1, w != nullptr);
+        state_.ReplyQueue.append(reply, 1, w != nullptr, source);
         if (w) {
             w->own.queued = w->own.queued || w->own.queuePending;
             w->own.queuePending = false;

@@ -173,8 +173,9 @@ public:
 signals:
     // A whole reply frame with a good checksum came from reader `number`.
     void replyReaderNumber(int number);
-    // One validated reply for ReplyQueue.
-    void replyQueued(const QByteArray& reply);
+    // One validated reply for ReplyQueue, with the link or server connection
+    // it came from (null: not said).
+    void replyQueued(const QByteArray& reply, const QObject* source = nullptr);
     // A link opened or closed; hint is the indicator's tool tip.
     void linkStateChanged(Tdm01::Indicator link, bool on, const QString& hint);
 

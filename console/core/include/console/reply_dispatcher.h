@@ -95,13 +95,14 @@ public:
     virtual void readVersion(bool overUdp) = 0;
 
     // Replies handed over to the card, event and test features; an event
-    // stands for `count` events of a flood (the last of them).
-    virtual void cardInserted(const QByteArray& reply, qint64 count) = 0;
-    virtual void cardRemoved(const QByteArray& reply, qint64 count) = 0;
-    virtual void barcodeRead(const QByteArray& reply, qint64 count) = 0;
+    // stands for its count of events of a flood (the last of them), and
+    // keeps its source.
+    virtual void cardInserted(const WaitingReplies::Entry& event) = 0;
+    virtual void cardRemoved(const WaitingReplies::Entry& event) = 0;
+    virtual void barcodeRead(const WaitingReplies::Entry& event) = 0;
     // A Bluetooth identifier (logged already): its door strike, when
     // rgGache asks for one (items 1 and 2), is the host's.
-    virtual void bluetoothIdentified(const QByteArray& reply, qint64 count) = 0;
+    virtual void bluetoothIdentified(const WaitingReplies::Entry& event) = 0;
     virtual void testsEnded() = 0;
     virtual void testCompare(const QByteArray& data) = 0;
     virtual void testWriteAcknowledged() = 0;
@@ -123,7 +124,7 @@ public:
 
 private:
     enum class Next { Continue, Leave };
-    Next dispatchOne(const QByteArray& item, qint64 count);
+    Next dispatchOne(const WaitingReplies::Entry& entry);
     Next reply11(const QByteArray& item);
     Next replyListing(const QByteArray& item, bool ok);
     void reply35(bool ok);
