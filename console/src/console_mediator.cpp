@@ -280,8 +280,11 @@ void ConsoleMediator::closeSplash()
         areas.discovery->closeSplash();
 }
 
-void ConsoleMediator::sendUdpFrameText(const QString& text)
+pages::CommandResult ConsoleMediator::sendUdpFrameText(const QString& text)
 {
     if (areas.tunnel)
-        (void)areas.tunnel->SendFrameText(text);
+        return areas.tunnel->SendFrameText(text);
+    pages::CommandResult notWritten;
+    notWritten.writeFailed = true;
+    return notWritten;
 }

@@ -107,7 +107,7 @@ public:
     void updateControlStates() override;
     void showSplash(const QString& text) override;
     void closeSplash() override;
-    void sendUdpFrameText(const QString& text) override;
+    pages::CommandResult sendUdpFrameText(const QString& text) override;
 
 private:
     WindowPort& console_;

@@ -102,10 +102,9 @@ void VersionConfigArea::synchronise(int reader)
     port_.synchronise(reader);
 }
 
-bool VersionConfigArea::sendUdpFrameText(const QString& text)
+pages::CommandResult VersionConfigArea::sendUdpFrameText(const QString& text)
 {
-    actions_.sendUdpFrameText(text);
-    return runner_.replyOk();
+    return actions_.sendUdpFrameText(text);
 }
 
 void VersionConfigArea::renameSelectedReaderToMini()

@@ -54,7 +54,7 @@ public:
     bool refusedDuringUpdate(const QString& what) override;
     bool openReaderLink() override;
     void synchronise(int reader) override;
-    bool sendUdpFrameText(const QString& text) override;
+    pages::CommandResult sendUdpFrameText(const QString& text) override;
     void renameSelectedReaderToMini() override;
     void updateControlStates() override;
     void detectReaders() override;

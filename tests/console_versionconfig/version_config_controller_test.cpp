@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace
@@ -38,7 +39,10 @@ struct RecordingWindow final : VersionConfigController::Window {
     QList<bool> rescans; // listing check of each rescan after a reboot
     QStringList udpFrames;
     bool udpOk = false;
-    QByteArray udpData; // what the tunnel's reply leaves in LastData
+    QByteArray udpData; // the tunnel's reply's data
+    // What the dispatch leaves in LastData, when not the tunnel's reply's
+    // data (another source's page dispatched around it).
+    std::optional<QByteArray> lastDataLeft;
     std::function<void(const QString&)> onLog;
 
     void logDebug(const QString& text) override
@@ -63,11 +67,14 @@ struct RecordingWindow final : VersionConfigController::Window {
     bool refusedDuringUpdate(const QString&) override { return false; }
     bool openReaderLink() override { return linkOpens; }
     void synchronise(int) override {}
-    bool sendUdpFrameText(const QString& text) override
+    pages::CommandResult sendUdpFrameText(const QString& text) override
     {
         udpFrames << text;
-        state->LastData = udpData;
-        return udpOk;
+        state->LastData = lastDataLeft.value_or(udpData);
+        pages::CommandResult result;
+        result.ok = udpOk;
+        result.data = udpData;
+        return result;
     }
     void renameSelectedReaderToMini() override {}
     void updateControlStates() override { ++controlUpdates; }
@@ -260,18 +267,27 @@ TEST_F(VersionConfigFixture, VersionReadThatMustNotStart)
     }
 }
 
+// The version read through the tunnel shows the tunnel's own reply, also
+// when another reader's page reply went through the dispatch with it (or its
+// failure held the tunnel's reply back).
 TEST_F(VersionConfigFixture, VersionReadThroughTheTunnel)
 {
     struct Case {
         bool ok;
+        std::optional<QByteArray> lastDataLeft;
         QString versionText;
     };
-    for (const Case& k : {Case{true, "Reader V 5.70 encod"}, Case{false, QString()}}) {
+    for (const Case& k :
+         {Case{true, std::nullopt, "Reader V 5.70 encod"}, Case{false, std::nullopt, QString()},
+          Case{true, QByteArray("Reader V 4.10 autre"), "Reader V 5.70 encod"},
+          Case{true, QByteArray(), "Reader V 5.70 encod"}}) {
         SCOPED_TRACE(k.ok);
+        SCOPED_TRACE(k.lastDataLeft.value_or("(the reply's)").toStdString());
         state.VersionText.clear();
         window.udpFrames.clear();
         window.udpOk = k.ok;
         window.udpData = "Reader V 5.70 encod";
+        window.lastDataLeft = k.lastDataLeft;
         c->ReadVersionUdp();
         EXPECT_EQ(window.udpFrames, QStringList{":15:00:00:00"});
         EXPECT_TRUE(link.written.isEmpty());

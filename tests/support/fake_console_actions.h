@@ -177,5 +177,9 @@ public:
     void updateControlStates() override { asked.append(QStringLiteral("updateControlStates")); }
     void showSplash(const QString&) override { asked.append(QStringLiteral("showSplash")); }
     void closeSplash() override { asked.append(QStringLiteral("closeSplash")); }
-    void sendUdpFrameText(const QString&) override { asked.append(QStringLiteral("sendUdpFrameText")); }
+    pages::CommandResult sendUdpFrameText(const QString&) override
+    {
+        asked.append(QStringLiteral("sendUdpFrameText"));
+        return {};
+    }
 };

@@ -448,8 +448,11 @@ void VersionConfigController::ReadVersionUdp()
         window_.closeSplash();
     });
     window_.logDebug(pages::UdpVersionReadDebugLine(QString::number(window_.readerNumber())));
-    const bool ok = window_.sendUdpFrameText(BytesToColonHex(pages::PageReadCommand(0).bytes()));
-    AnalyseInfoPage(0, ok, state_.LastData);
+    const pages::CommandResult result =
+        window_.sendUdpFrameText(BytesToColonHex(pages::PageReadCommand(0).bytes()));
+    // The tunnel's own reply: LastData is that of whichever page reply was
+    // dispatched last, from any reader.
+    AnalyseInfoPage(0, result.ok, result.data);
 }
 
 bool VersionConfigController::requestSynchronisation()

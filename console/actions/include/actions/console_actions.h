@@ -6,6 +6,7 @@
 // once the work has ended, with its result.
 
 #include "link/scrambling.h"
+#include "pages/operation.h"
 #include "pages/reader_version.h"
 
 #include <QByteArray>
@@ -163,8 +164,9 @@ public:
     // The splash over the window (one at a time; its text changes).
     virtual void showSplash(const QString& text) = 0;
     virtual void closeSplash() = 0;
-    // A frame text such as ":E0:00:00:00" through the UDP tunnel, to the reader of eNumLect.
-    virtual void sendUdpFrameText(const QString& text) = 0;
+    // A frame text such as ":E0:00:00:00" through the UDP tunnel, to the reader of eNumLect;
+    // the outcome of the tunnel's own reply.
+    virtual pages::CommandResult sendUdpFrameText(const QString& text) = 0;
 };
 
 } // namespace actions

@@ -88,8 +88,8 @@ public:
         // The selected reader's link, opened when it is not; false when it cannot be.
         virtual bool openReaderLink() = 0;
         virtual void synchronise(int reader) = 0;
-        // A frame text through the UDP tunnel; true when its reply was good.
-        virtual bool sendUdpFrameText(const QString& text) = 0;
+        // A frame text through the UDP tunnel; the outcome of its own reply.
+        virtual pages::CommandResult sendUdpFrameText(const QString& text) = 0;
         virtual void renameSelectedReaderToMini() = 0;
         virtual void updateControlStates() = 0;
         virtual void detectReaders() = 0;
