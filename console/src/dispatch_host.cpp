@@ -256,6 +256,11 @@ void DispatchHost::runHeldCardEvents()
     saySkippedReactions();
     runningHeld_ = false;
 }
+bool DispatchHost::fromReaderInUse(const QObject* source) const
+{
+    // A frame of no named source (the tunnel's) is taken as the reader's.
+    return !source || source == ctx_.module.linkFor(ctx_.session.CurrentReader.Link);
+}
 void DispatchHost::testsEnded()
 {
     areas_.cardTests.testsEnded();

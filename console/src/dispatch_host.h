@@ -81,6 +81,7 @@ public:
     void cardRemoved(const WaitingReplies::Entry& event) override;
     void barcodeRead(const WaitingReplies::Entry& event) override;
     void bluetoothIdentified(const WaitingReplies::Entry& event) override;
+    [[nodiscard]] bool fromReaderInUse(const QObject* source) const override;
     void testsEnded() override;
     void testCompare(const QByteArray& data) override;
     void testWriteAcknowledged() override;

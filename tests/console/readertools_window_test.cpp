@@ -210,24 +210,43 @@ TEST_F(ReaderToolsWindow, BluetoothLevelReadAfterTheVersionTakesTheWindowsVersio
     }
 }
 
+// Each read is judged by its own reply: another reader's reply to a card
+// read (a reader on the console's TCP server, also numbered 1) that comes
+// first is not the read-back.
 TEST_F(ReaderToolsWindow, ReadWriteRunComparesWhatTheDispatcherHandsOver)
 {
     struct Case {
         const char* name;
-        quint8 readMask; // the reader alters what it reads back
+        quint8 readMask;       // the reader alters what it reads back
+        bool otherReaderFirst; // another source answers a card read first
         int wOk, wErr, rOk, rErr;
     };
     const Case cases[] = {
-        {"faithful card", 0x00, 3, 0, 3, 0},
-        {"altered read-back", 0x5A, 3, 0, 0, 3},
+        {"faithful card", 0x00, false, 3, 0, 3, 0},
+        {"altered read-back", 0x5A, false, 3, 0, 0, 3},
+        {"another reader's read-back first", 0x00, true, 3, 0, 3, 0},
     };
     Ui::TfPrincipale& f = w->form();
+    const QObject otherReader;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         readMask = c.readMask;
+        replyDelayMs = c.otherReaderFirst ? 50 : 0;
+        const auto other = QObject::connect(&link, &FakeLink::wrote, &link, [&](const QByteArray& wire) {
+            const QByteArray cmd = Decoded(wire);
+            if (!c.otherReaderFirst || cmd.size() < 5 || static_cast<quint8>(cmd[1]) != 0x11)
+                return;
+            const QByteArray body =
+                QByteArray::fromHex("0111") + char(cmd[4]) + QByteArray(cmd[4], '\xEE') + '\x90';
+            QMetaObject::invokeMethod(
+                &link,
+                [this, &otherReader, frame = BuildFrame(body)] { dm->ReceiveFrom(&otherReader, frame); },
+                Qt::QueuedConnection);
+        });
         link.written.clear();
         f.eNBRW->setValue(3);
         f.bTestRW->click();
+        QObject::disconnect(other);
         EXPECT_EQ(sent(0xA1), 4); // the last one's reply ends the run
         EXPECT_EQ(sent(0x11), 3);
         EXPECT_EQ(f.cWOk->Value(), c.wOk);

@@ -110,21 +110,22 @@ TEST(CardTestGroupTab, ASecondClickStopsTheRun)
     EXPECT_FALSE(group.running());
 }
 
-// In the window a card read's data reaches the group through the dispatcher,
-// not in the command's result; the steps left tell the dispatcher which
-// replies are the run's.
-TEST(CardTestGroupTab, ReadDataHandedOverByTheDispatcherIsCompared)
+// A read is judged by its command's own reply, which carries the data read;
+// a card read reply the dispatcher hands over meanwhile (another reader's)
+// is not the read-back. The steps left tell the dispatcher which replies
+// are the run's.
+TEST(CardTestGroupTab, ReadIsJudgedByItsOwnReply)
 {
     struct Case {
         const char* name;
-        bool handOver; // the dispatcher gives the read's data
-        bool corrupt;  // ... with one byte changed
+        bool corrupt;  // the own reply's data has one byte changed
+        bool handOver; // the dispatcher hands over other data meanwhile
         int readsOk, readsErr;
     };
     const Case cases[] = {
-        {"handed over", true, false, 3, 0},
-        {"different", true, true, 0, 3},
-        {"never handed over", false, false, 0, 3},
+        {"own reply", false, false, 3, 0},
+        {"own reply different", true, false, 0, 3},
+        {"another reply handed over", false, true, 3, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -140,12 +141,10 @@ TEST(CardTestGroupTab, ReadDataHandedOverByTheDispatcherIsCompared)
         sender.setReply([&](const pages::OperationStep& s) {
             pages::CommandResult r = card(s);
             if (s.command.ins == 0x11) {
-                QByteArray data = r.data;
-                if (k.corrupt)
-                    data[0] = static_cast<char>(data[0] ^ 0x55);
                 if (k.handOver)
-                    group.testCompare(data);
-                r.data = QByteArray(8, '\x77'); // what a stale LastData would give
+                    group.testCompare(QByteArray(8, '\x77'));
+                if (k.corrupt)
+                    r.data[0] = static_cast<char>(r.data[0] ^ 0x55);
             }
             return r;
         });

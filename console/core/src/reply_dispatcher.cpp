@@ -101,7 +101,7 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const WaitingReplies::Entry& 
     case Instruction::FirmwareActivate:
         return Next::Continue;
     case Instruction::ReadCard:
-        return reply11(item);
+        return reply11(entry);
     case Instruction::ReadPage:
         if (!ok)
             return Next::Leave;
@@ -153,6 +153,8 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const WaitingReplies::Entry& 
     case Instruction::ListingFmi:
         return replyListing(item, ok);
     case Instruction::WriteCard:
+        if (!host_.fromReaderInUse(entry.source))
+            return Next::Continue;
         // Each write a test counts, also those an entry stands for.
         for (qint64 i = 0; i < count; ++i) {
             if (s_.TestsRemaining < 1) {
@@ -192,11 +194,13 @@ ReplyDispatcher::Next ReplyDispatcher::dispatchOne(const WaitingReplies::Entry& 
     }
 }
 
-ReplyDispatcher::Next ReplyDispatcher::reply11(const QByteArray& item)
+ReplyDispatcher::Next ReplyDispatcher::reply11(const WaitingReplies::Entry& entry)
 {
-    const QByteArray data = Data(item);
+    const QByteArray data = Data(entry.frame);
     // The bytes read are the command's result for its sender.
     s_.LastData = data;
+    if (!host_.fromReaderInUse(entry.source))
+        return Next::Continue;
     if (s_.TestsRemaining < 1) {
         host_.testsEnded();
         return Next::Continue;

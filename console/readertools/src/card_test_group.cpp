@@ -31,8 +31,8 @@ QColor FromBgr(quint32 bgr)
 
 } // namespace
 
-// The run as the sender sees it: tells the steps left before each step, and
-// gives a read the data the dispatcher handed over for it, if any.
+// The run as the sender sees it: tells the steps left before each step; each
+// read is judged by its own reply's data.
 class CardTestGroup::Run final : public pages::Operation
 {
 public:
@@ -40,7 +40,6 @@ public:
 
     std::optional<pages::OperationStep> next() override
     {
-        readBack_.reset();
         std::optional<pages::OperationStep> step = job_.next();
         if (!step) {
             if (job_.state() == State::Failed)
@@ -53,27 +52,16 @@ public:
         emit group_.stepsLeft(job_.remaining());
         return step;
     }
-    void onResult(const pages::CommandResult& result) override
-    {
-        if (!readBack_ || !result.ok) {
-            job_.onResult(result);
-            return;
-        }
-        pages::CommandResult read = result;
-        read.data = *readBack_;
-        job_.onResult(read);
-    }
+    void onResult(const pages::CommandResult& result) override { job_.onResult(result); }
     void cancel() override
     {
         job_.cancel();
         fail(QString());
     }
-    void setReadBack(const QByteArray& data) { readBack_ = data; }
 
 private:
     CardRwTest& job_;
     CardTestGroup& group_;
-    std::optional<QByteArray> readBack_;
 };
 
 CardTestGroup::CardTestGroup(Ui::CardsPage& cards, Ui::OptionsPage& options, pages::CommandSender& sender,
@@ -137,10 +125,10 @@ void CardTestGroup::bTestRWClick()
     StopCardTests();
 }
 
-void CardTestGroup::testCompare(const QByteArray& data)
+void CardTestGroup::testCompare(const QByteArray&)
 {
-    if (job_)
-        job_->setReadBack(data);
+    // The run compares a read with its command's own reply, never with
+    // another one the dispatcher hands over.
 }
 
 void CardTestGroup::testsEnded()

@@ -103,6 +103,9 @@ public:
     // A Bluetooth identifier (logged already): its door strike, when
     // rgGache asks for one (items 1 and 2), is the host's.
     virtual void bluetoothIdentified(const WaitingReplies::Entry& event) = 0;
+    // A card read or write reply from that source answers the reader in
+    // use (the read/write test's): another reader's is none of the test's.
+    [[nodiscard]] virtual bool fromReaderInUse(const QObject* /*source*/) const { return true; }
     virtual void testsEnded() = 0;
     virtual void testCompare(const QByteArray& data) = 0;
     virtual void testWriteAcknowledged() = 0;
@@ -125,7 +128,7 @@ public:
 private:
     enum class Next { Continue, Leave };
     Next dispatchOne(const WaitingReplies::Entry& entry);
-    Next reply11(const QByteArray& item);
+    Next reply11(const WaitingReplies::Entry& entry);
     Next replyListing(const QByteArray& item, bool ok);
     void reply35(bool ok);
     void replyE0(quint8 status, bool ok);

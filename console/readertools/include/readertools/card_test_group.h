@@ -30,8 +30,9 @@ public:
     void setSeed(quint32 seed) { seed_ = seed; }
 
     // What the reply dispatcher hands over while a run goes: the data a test
-    // read brought back (a command's result does not carry a card read's
-    // data), and a card reply that came with no step left, which ends the run.
+    // read brought back (the run judges a read by its command's own reply),
+    // and a card reply of the reader in use that came with no step left,
+    // which ends the run.
     void testCompare(const QByteArray& data);
     void testsEnded();
 
