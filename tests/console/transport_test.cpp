@@ -132,7 +132,8 @@ protected:
     [[nodiscard]] bool greeted(ServerReader& s) const
     {
         return PumpWait::wait(TestMs(5000), [&] {
-                   return !s.client.lines().isEmpty() && !w->runner().busy();
+                   return !s.client.lines().isEmpty() && !w->runner().busy() &&
+                          w->runner().greetingsWaiting() == 0;
                }) == PumpWait::Result::Done;
     }
 
@@ -487,7 +488,11 @@ TEST_P(Transport, AServerReadersFramesLeaveTheSessionOfTheReaderInUse)
     readersim::SimulatedReader serverReader(config);
     readersim::ServerClient client(&serverReader);
     client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
-    ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+    ASSERT_EQ(PumpWait::wait(TestMs(5000),
+                             [&] {
+                                 return !client.lines().isEmpty() && !w->runner().busy() &&
+                                        w->runner().greetingsWaiting() == 0;
+                             }),
               PumpWait::Result::Done);
     w->Synchronise(1);
     ASSERT_EQ(w->runner().lastStatus(), 0x90);

@@ -73,6 +73,8 @@ public:
     // up to timeoutMs, while the console goes on: it is no command in
     // flight, refuses no click and holds nothing back.
     void greetServerReader(QTcpSocket* connection, int timeoutMs);
+    // Greetings whose reply or time-out is still to come.
+    [[nodiscard]] qsizetype greetingsWaiting() const { return qsizetype(greetings_.size()); }
     // Connects the module's TCP client to port 10001 of ip (the reader's
     // address from now on); true when connected.
     bool ConnectTcpReader(const QString& ip);
