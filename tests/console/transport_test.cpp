@@ -643,6 +643,7 @@ TEST_F(TransportOnce, SilentServerConnectionsLeaveTheConsoleFree)
 
     // "Version" clicked every 100 ms, never inside its own click.
     int clicks = 0;
+    int clicksWhileGreeting = 0; // while a greeting's reply is awaited
     bool inClick = false;
     QTimer clicker;
     clicker.setInterval(100);
@@ -650,6 +651,7 @@ TEST_F(TransportOnce, SilentServerConnectionsLeaveTheConsoleFree)
         if (std::exchange(inClick, true))
             return;
         ++clicks;
+        clicksWhileGreeting += w->runner().greetingsWaiting() > 0 ? 1 : 0;
         w->form().bVersion->setEnabled(true);
         w->form().bVersion->click();
         inClick = false;
@@ -693,6 +695,7 @@ TEST_F(TransportOnce, SilentServerConnectionsLeaveTheConsoleFree)
         logFrom = MemoText(*w, w->form().MemoDebug).size();
         const qsizetype framesBefore = received().size();
         clicks = 0;
+        clicksWhileGreeting = 0;
         clicker.start();
         c.run();
         clicker.stop();
@@ -702,7 +705,7 @@ TEST_F(TransportOnce, SilentServerConnectionsLeaveTheConsoleFree)
         const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
         EXPECT_EQ(log.count(QStringLiteral("refusé: Commande en cours...")), 0)
             << log.right(3000).toStdString();
-        EXPECT_GE(clicks, 3);
+        EXPECT_GE(clicksWhileGreeting, 1);
         // Each click read the reader's version.
         EXPECT_GE(received().size() - framesBefore, clicks);
         EXPECT_EQ(timeOuts(), c.greetings);
