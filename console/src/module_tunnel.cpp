@@ -43,8 +43,10 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
 {
     pages::CommandResult failed;
     failed.writeFailed = true;
-    // The tunnel leaves the reader's link: not while an update runs on it.
-    if (macAndFrame.size() < kMacSize || console_.refusedDuringUpdate(QStringLiteral("UDP")))
+    // The tunnel leaves the reader's link: not while an update runs on it,
+    // nor inside another command's wait (the tunnel's own included).
+    if (macAndFrame.size() < kMacSize || console_.refusedDuringUpdate(QStringLiteral("UDP")) ||
+        console_.refusedWhileBusy(QStringLiteral("UDP")))
         return failed;
     const platform::NetworkInfo* network = host_.network();
     const std::optional<QString> computed = network ? TunnelBroadcastAddress(*network) : std::nullopt;
@@ -72,9 +74,18 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
     options.selectTimeoutMs = pages_.debug.jvUDPTimeOut->value() * 1000;
     const platform::SteadyClock clock;
     UdpTunnel tunnel(clock, options);
+    // Ends the exchange, then dispatches what came: what a reply starts (the
+    // version read after a synchronisation) finds no command in flight.
+    const auto end = [this](bool sent, qint64 elapsedMs) {
+        pages::CommandResult r = runner_.tunnelResult(sent, elapsedMs);
+        if (sent)
+            host_.dispatchQueuedReplies();
+        runner_.tunnelEnded(r);
+        return r;
+    };
     if (!tunnel.bind()) {
         log(QString::fromUtf8(kBindSocketError));
-        return runner_.tunnelResult(false, 0);
+        return end(false, 0);
     }
     QElapsedTimer elapsed;
     elapsed.start();
@@ -84,7 +95,7 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
         const QByteArray datagram = QByteArray(4, '\0') + reply.mac + reply.frame; // from byte 4 on
         log(TunnelReplyLogLine(sender, datagram));
         console_.status(TunnelReplyStatusLine(sender));
-        dm_.ReceiveData(reply.frame);
+        dm_.ReceiveFrom(runner_.tunnelSource(), reply.frame);
         const QByteArray clear = UnescapeFrame(reply.frame);
         if (clear.size() > 2)
             host_.commandTimed(static_cast<quint8>(clear.at(2)), elapsedMs);
@@ -97,10 +108,9 @@ pages::CommandResult ModuleTunnel::SendFrame(const QByteArray& macAndFrame)
     const UdpTunnel::Result result = tunnel.exchange(broadcast, sent, callbacks);
     if (!result.sent) {
         log(TunnelSendFailedLogLine(result.sendResult));
-        return runner_.tunnelResult(false, elapsed.elapsed());
+        return end(false, elapsed.elapsed());
     }
-    host_.dispatchQueuedReplies();
-    return runner_.tunnelResult(true, elapsed.elapsed());
+    return end(true, elapsed.elapsed());
 }
 
 pages::CommandResult ModuleTunnel::Command(const QString& reader, bool noData, const QString& ins,

@@ -220,11 +220,9 @@ void TfPrincipale::bindModule(Tdm01* module)
 
 void TfPrincipale::greetServerReader()
 {
-    // The reader gets a session of its own: the reader in use keeps its one.
-    if (runner_ && !closed_)
-        (void)runner_->SendServerCommand(QStringLiteral("01"), QStringLiteral("E0"), QStringLiteral("00"),
-                                         QStringLiteral("00"), QStringLiteral("00"), true, nullptr,
-                                         ui->jvComTimeOut->value(), QString(), true);
+    // Its reply is awaited on its connection while the console goes on.
+    if (runner_ && !closed_ && dm01_)
+        runner_->greetServerReader(dm01_->servers().ServerContext(), ui->jvComTimeOut->value());
 }
 
 void TfPrincipale::resynchroniseWhenFree()

@@ -58,8 +58,6 @@ ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* paren
         // Lines in hand behind this one skip its frame's pause.
         module_.ReceiveFrom(c, line, c->bytesAvailable() > 0 || BytesWaiting(int(c->socketDescriptor())) > 0);
     });
-    connect(&serverLink_, &ServerConnectionLink::commandWritten, this,
-            [this](QTcpSocket* c) { serverAsked_ = c; });
     connect(&IdTCPServer1, &LineServer::lineDropped, this, [this](QTcpSocket* c, qsizetype size) {
         console_.logDebug(QStringLiteral(">tcp ligne trop longue de ") + peerText(c) + QStringLiteral(" (") +
                           QString::number(size) + QStringLiteral(" octets), ignorée"));
@@ -131,22 +129,20 @@ bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
     return IdTCPServer1.listen(serverAddress_, port);
 }
 
-bool ReaderServers::frameNamesReader(const QObject* source)
+bool ReaderServers::frameNamesReader(const QObject* source, quint8 ins) const
 {
     // The frame's own source: another source's frame may be finished while
     // a server line is being handled.
     if (!qobject_cast<const QTcpSocket*>(source))
         return true;
-    if (source != serverAsked_)
-        return false;
-    serverAsked_ = nullptr;
-    return true;
+    const ReplySink* sink = module_.replySink();
+    return sink && sink->awaitsReply(source, ins);
 }
 
 void ReaderServers::greetServerReaders()
 {
-    // One greeting at a time: a reader that connects while another one's
-    // greeting waits for its reply is greeted after it, not inside its wait.
+    // In turn: a reader that connects while the handler runs is greeted
+    // after the ones before it.
     if (greeting_)
         return;
     greeting_ = true;

@@ -320,9 +320,9 @@ void Tdm01::finishFrame(const QByteArray& raw, QByteArray data, const QObject* s
         return;
     }
 
-    // A server reader's frame names the reader only when it answers the
-    // command sent to that connection.
-    if (servers_.frameNamesReader(source))
+    // A server reader's frame names the reader only when it answers a
+    // command in flight on that connection.
+    if (servers_.frameNamesReader(source, byteAt(data, 2)))
         emit replyReaderNumber(frame.reader);
 
     frame.checksumOk = true;

@@ -40,7 +40,6 @@ qint64 ServerConnectionLink::writeTo(QTcpSocket* connection, const QByteArray& b
 {
     if (!connection || !LineServer::writeLine(connection, bytes))
         return -1;
-    emit commandWritten(connection);
     return bytes.size();
 }
 

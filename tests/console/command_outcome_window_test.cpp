@@ -485,7 +485,11 @@ TEST_F(CommandOutcome, WriteWhileAServerReaderConnectsIsRight)
         EXPECT_FALSE(debug().contains(QStringLiteral("-erreur survenue")))
             << debug().right(4000).toStdString();
         // The reader is greeted once the write is over.
-        ASSERT_EQ(PumpWait::wait(5000, [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+        ASSERT_EQ(PumpWait::wait(5000,
+                                 [&] {
+                                     return !client.lines().isEmpty() && !w->runner().busy() &&
+                                            w->runner().greetingsWaiting() == 0;
+                                 }),
                   PumpWait::Result::Done);
         EXPECT_EQ(UnescapeFrame(client.lines().first()).mid(2, 1), hex("e0"));
         settle();

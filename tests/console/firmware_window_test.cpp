@@ -820,6 +820,11 @@ protected:
     {
         serverClient->connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
     }
+    // Its greeting written and over (answered or timed out), no command waiting.
+    [[nodiscard]] bool serverReaderGreeted() const
+    {
+        return !serverClient->lines().isEmpty() && !w->runner().busy() && w->runner().greetingsWaiting() == 0;
+    }
 
     // Runs `act` on the next pass of the loop once the script writes `line`.
     void whenScriptSays(const QString& line, std::function<void()> act)
@@ -912,10 +917,8 @@ TEST_F(FirmwareWindowBesideServer, SplitRepliesBesideAServerReadersRemovalsCompl
             w->session().VersionText = QString::fromLatin1(reader->engine().versionText());
             makeServerReader(scrambled);
             connectServerReader();
-            ASSERT_EQ(
-                PumpWait::wait(TestMs(5000),
-                               [this] { return !serverClient->lines().isEmpty() && !w->runner().busy(); }),
-                PumpWait::Result::Done);
+            ASSERT_EQ(PumpWait::wait(TestMs(5000), [this] { return serverReaderGreeted(); }),
+                      PumpWait::Result::Done);
             QTimer removals;
             QObject::connect(&removals, &QTimer::timeout, [this] { serverReader->sendEvent(0x17, {}); });
             removals.start(everyMs);
@@ -965,8 +968,7 @@ TEST_F(FirmwareWindowBesideServer, AServerReaderFrameLeavesTheUpdateSession)
         acted = false;
         makeServerReader(true);
         connectServerReader();
-        ASSERT_EQ(PumpWait::wait(TestMs(5000),
-                                 [this] { return !serverClient->lines().isEmpty() && !w->runner().busy(); }),
+        ASSERT_EQ(PumpWait::wait(TestMs(5000), [this] { return serverReaderGreeted(); }),
                   PumpWait::Result::Done);
         whenScriptSays(q(c.when), [this, &c] {
             for (int i = 0; i < 3; ++i)

@@ -31,6 +31,8 @@
 #include <QHostAddress>
 #include <QListWidget>
 #include <QMenu>
+#include <QMutex>
+#include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -38,9 +40,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 static void PrintTo(const QString& s, std::ostream* os)
 {
@@ -489,6 +495,163 @@ TEST_F(ModuleWindowTunnel, CommandAnsweredOnlyByAnEventIsAnError)
     ui().bSendUDP->click();
     EXPECT_EQ(beepsTaken(), 2);
     EXPECT_TRUE(alerts().contains(QStringLiteral("UDP: OK  (37->90)"))) << alerts().join('|').toStdString();
+}
+
+// A module on a thread of its own that answers each tunnel request with its
+// reply (status 90, data "UDP"), after a card removal when asked to.
+class TunnelModule
+{
+public:
+    std::atomic<bool> eventFirst{false};
+
+    TunnelModule()
+    {
+        thread_.reset(QThread::create([this] { run(); }));
+        thread_->start();
+        while (!ready_)
+            QThread::msleep(1);
+    }
+    ~TunnelModule()
+    {
+        stop_ = true;
+        thread_->wait();
+    }
+    TunnelModule(const TunnelModule&) = delete;
+    TunnelModule& operator=(const TunnelModule&) = delete;
+
+    [[nodiscard]] bool bound() const { return bound_; }
+    // The instruction of each frame taken, in order.
+    [[nodiscard]] QByteArray instructions() const
+    {
+        const QMutexLocker lock(&mutex_);
+        return instructions_;
+    }
+
+private:
+    void run()
+    {
+        QUdpSocket socket;
+        bound_ = socket.bind(QHostAddress::AnyIPv4, kModuleUdpPort);
+        ready_ = true;
+        while (bound_ && !stop_) {
+            if (!socket.waitForReadyRead(20))
+                continue;
+            while (socket.hasPendingDatagrams()) {
+                const QNetworkDatagram d = socket.receiveDatagram();
+                const QByteArray b = d.data();
+                if (b.size() < 13 || quint8(b[3]) != kTunnelRequestCode)
+                    continue;
+                {
+                    const QMutexLocker lock(&mutex_);
+                    instructions_ += b.at(12);
+                }
+                const QByteArray head = QByteArray::fromHex("000000f9") + b.mid(4, 6);
+                if (eventFirst)
+                    socket.writeDatagram(head + BuildFrame(QByteArray::fromHex("01170090")),
+                                         d.senderAddress(), quint16(d.senderPort()));
+                QByteArray reply =
+                    b.mid(11, 2) + QByteArray::fromHex("03") + "UDP" + QByteArray::fromHex("90");
+                socket.writeDatagram(head + BuildFrame(reply), d.senderAddress(), quint16(d.senderPort()));
+            }
+        }
+    }
+
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> bound_{false};
+    mutable QMutex mutex_;
+    QByteArray instructions_;
+};
+
+// What comes while the tunnel's reply waits out its pause: a frame on the
+// reader's TCP link, a reader connecting to the TCP server, a resynchronisation
+// falling due. The tunnel waits for its own reply from the module, and
+// counts as a command in flight: nothing else starts inside it.
+TEST_F(ModuleWindow, TunnelTakesOnlyTheModulesReply)
+{
+    TunnelModule module;
+    ASSERT_TRUE(module.bound());
+    ui().jvUDPTimeOut->setValue(1);
+    ui().eMac->setText(MacDashText(readersim::DefaultMac(1)));
+    ui().cbVersionAuto->setChecked(false);
+    // The reader's TCP link, connected.
+    QTcpServer readerModule;
+    ASSERT_TRUE(readerModule.listen(QHostAddress(kPresent), Tdm01::kReaderTcpPort));
+    dm->ConnectTcp(kPresent);
+    ASSERT_EQ(platform::PumpWait::wait(
+                  TestMs(10000), [&] { return dm->TcpConnected() && readerModule.hasPendingConnections(); }),
+              platform::PumpWait::Result::Done);
+    std::unique_ptr<QTcpSocket> linkPeer(readerModule.nextPendingConnection());
+    // A reader on the TCP server that answers its greeting "SRV", status 6A.
+    dm->servers().SetServerAddress(QHostAddress(kPresent));
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true, 0));
+    QTcpSocket serverPeer;
+    QObject::connect(&serverPeer, &QTcpSocket::readyRead, [&] {
+        while (serverPeer.canReadLine()) {
+            (void)serverPeer.readLine();
+            serverPeer.write(BuildFrame(QByteArray::fromHex("01e003535256") + QByteArray::fromHex("6a")) +
+                             "\r\n");
+            serverPeer.flush();
+        }
+    });
+    const auto log = [&] { return MemoText(*w, ui().MemoDebug); };
+    // "Bip" through the tunnel: the module's reply judged good.
+    const auto bipOk = [&] {
+        for (platform::DesktopAlert* a : w->findChildren<platform::DesktopAlert*>())
+            delete a;
+        menuItem(QStringLiteral("actBip"))->trigger();
+        ui().bSendUDP->click();
+        const bool ok = alerts().contains(QStringLiteral("UDP: OK  (37->90)"));
+        EXPECT_TRUE(ok) << alerts().join('|').toStdString();
+        return ok;
+    };
+    // The log shows text past from, within a ceiling.
+    const auto logs = [&](qsizetype from, const QString& text, int ms) {
+        return platform::PumpWait::wait(ms, [&] { return log().mid(from).contains(text); }) ==
+               platform::PumpWait::Result::Done;
+    };
+
+    {
+        SCOPED_TRACE("a frame on the reader's link");
+        // In the link's buffer before the tunnel starts: read in the first pause.
+        module.eventFirst = true;
+        linkPeer->write(BuildFrame(QByteArray::fromHex("0137034c4e4b6a")));
+        ASSERT_TRUE(linkPeer->waitForBytesWritten(1000));
+        const qsizetype from = log().size();
+        (void)bipOk();
+        ASSERT_TRUE(logs(from, QStringLiteral("<< :FD:01:37:03:4C:4E:4B:6A"), TestMs(5000)));
+        module.eventFirst = false;
+    }
+    {
+        SCOPED_TRACE("a reader greeted over the TCP server");
+        ASSERT_TRUE(dm->udpMode()); // the synchronisation goes through the tunnel
+        serverPeer.connectToHost(QHostAddress(kPresent), dm->servers().tcpServer().port());
+        ASSERT_TRUE(serverPeer.waitForConnected(5000));
+        const qsizetype from = log().size();
+        const qsizetype before = module.instructions().size();
+        w->Synchronise(1);
+        EXPECT_TRUE(w->runner().replyOk());
+        EXPECT_EQ(module.instructions().mid(before), QByteArray::fromHex("e0"));
+        // The greeting gets the server reader's reply, after the tunnel.
+        ASSERT_TRUE(logs(from, QStringLiteral("<< :FD:01:E0:03:53:52:56:6A"), TestMs(5000)));
+        EXPECT_FALSE(log().mid(from).contains(QStringLiteral("-TIMEOUT"))) << log().mid(from).toStdString();
+    }
+    {
+        SCOPED_TRACE("the module's reboot wait due");
+        pinger->answers.assign(50, 1);
+        ui().eAddrIpLect->setText(kPresent);
+        dm->telnet().setXportWaitInterval(1);
+        dm->telnet().startXportWait();
+        const qsizetype from = log().size();
+        (void)bipOk();
+        ASSERT_TRUE(logs(from, QStringLiteral("-Configuration xport terminée."), TestMs(30000)));
+        // It ran once the tunnel's exchange had ended.
+        const QString since = log().mid(from);
+        const qsizetype reply = since.indexOf(QStringLiteral("<< :FD:01:37:03:55:44:50:90"));
+        ASSERT_GE(reply, 0) << since.toStdString();
+        EXPECT_LT(reply, since.indexOf(QStringLiteral(">>RebootXportWaiting"))) << since.toStdString();
+    }
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // The command transport against simulated readers, over TCP and a pty.
+#include "reader_list_controller.h"
+#include "readers_area.h"
 #include "test_console.h"
 #include "test_time.h"
 #include "ui_tfprincipale.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
@@ -105,6 +108,35 @@ protected:
                 out << e.frame;
         return out;
     }
+    // A reader numbered `number`, frames in clear, for the console's TCP
+    // server, which is started on loopback; it connects with connectToServer.
+    struct ServerReader {
+        readersim::SimulatedReader reader;
+        readersim::ServerClient client{&reader};
+        explicit ServerReader(const readersim::ReaderConfig& config) : reader(config) {}
+    };
+    std::unique_ptr<ServerReader> serverReader(quint8 number)
+    {
+        dm->servers().SetServerAddress(QHostAddress::LocalHost);
+        EXPECT_TRUE(dm->servers().SetTcpServerActive(true, 0));
+        readersim::ReaderConfig config;
+        config.number = number;
+        config.scrambling = false;
+        return std::make_unique<ServerReader>(config);
+    }
+    void connectToServer(ServerReader& s)
+    {
+        s.client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
+    }
+    // Connected, and its greeting over.
+    [[nodiscard]] bool greeted(ServerReader& s) const
+    {
+        return PumpWait::wait(TestMs(5000), [&] {
+                   return !s.client.lines().isEmpty() && !w->runner().busy() &&
+                          w->runner().greetingsWaiting() == 0;
+               }) == PumpWait::Result::Done;
+    }
+
     // What the reader logged, a line an entry.
     QString readerLog() const
     {
@@ -391,16 +423,10 @@ TEST_P(Transport, AServerLineBetweenTwoPiecesOfAFrame)
     useLink(GetParam());
     w->form().cbSynchro->setChecked(false);
     reader->engine().setScrambling(false);
-    dm->servers().SetServerAddress(QHostAddress::LocalHost);
-    ASSERT_TRUE(dm->servers().SetTcpServerActive(true, 0));
-    readersim::ReaderConfig config;
-    config.number = 2;
-    config.scrambling = false;
-    readersim::SimulatedReader serverReader(config);
-    readersim::ServerClient client(&serverReader);
-    client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
-    ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
-              PumpWait::Result::Done);
+    const std::unique_ptr<ServerReader> server = serverReader(2);
+    readersim::SimulatedReader& serverReader = server->reader;
+    connectToServer(*server);
+    ASSERT_TRUE(greeted(*server));
     // Long enough for the removal to come between the pieces on a busy machine.
     reader->engine().setSplitReplies(TestMs(300));
     // The removal as soon as the console holds the first piece.
@@ -445,7 +471,7 @@ TEST_P(Transport, AServerLineBetweenTwoPiecesOfAFrame)
     // The reply was the command's own.
     EXPECT_EQ(w->session().LastData, reader->engine().page(0));
     reader->engine().setSplitReplies(0);
-    client.disconnectFrom();
+    server->client.disconnectFrom();
 }
 
 // With "Resynchro auto", a reader on the TCP server sends card removals while
@@ -462,7 +488,11 @@ TEST_P(Transport, AServerReadersFramesLeaveTheSessionOfTheReaderInUse)
     readersim::SimulatedReader serverReader(config);
     readersim::ServerClient client(&serverReader);
     client.connectTo(QHostAddress::LocalHost, dm->servers().tcpServer().port());
-    ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return !client.lines().isEmpty() && !w->runner().busy(); }),
+    ASSERT_EQ(PumpWait::wait(TestMs(5000),
+                             [&] {
+                                 return !client.lines().isEmpty() && !w->runner().busy() &&
+                                        w->runner().greetingsWaiting() == 0;
+                             }),
               PumpWait::Result::Done);
     w->Synchronise(1);
     ASSERT_EQ(w->runner().lastStatus(), 0x90);
@@ -486,6 +516,200 @@ TEST_P(Transport, AServerReadersFramesLeaveTheSessionOfTheReaderInUse)
     const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
     EXPECT_FALSE(log.contains(QStringLiteral("Erreur de synchro"))) << log.toStdString();
     client.disconnectFrom();
+}
+
+// A command while nothing can be written (no link chosen, a serial port
+// closed, no USB reader) fails at once, said as a write that failed; a frame
+// of the same instruction from a reader on the TCP server soon after is no
+// reply of it.
+TEST_F(TransportOnce, CommandWrittenNowhereFailsAtOnce)
+{
+    w->form().cbSynchro->setChecked(false);
+    const std::unique_ptr<ServerReader> server = serverReader(1);
+    connectToServer(*server);
+    ASSERT_TRUE(greeted(*server));
+    w->runner().setReplyTimeout(kReplyTimeoutMs);
+    const struct {
+        const char* name;
+        int link;
+    } cases[] = {{"no link chosen", kLinkNone}, {"serial port closed", 7}, {"no USB reader", kLinkUsb}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->session().CurrentReader.Link = c.link;
+        const qsizetype logFrom = MemoText(*w, w->form().MemoDebug).size();
+        QTimer::singleShot(50, [&] { server->reader.sendEvent(0x15, "SRV"); });
+        QElapsedTimer t;
+        t.start();
+        const pages::CommandResult r = w->SendCommand("1", "FD", "15", "00", "00", "0", true);
+        const qint64 took = t.elapsed();
+        EXPECT_TRUE(r.writeFailed);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_TRUE(r.data.isEmpty());
+        EXPECT_LT(took, kReplyTimeoutMs);
+        EXPECT_FALSE(w->runner().busy());
+        EXPECT_FALSE(w->runner().replyOk());
+        // The server reader's frame comes all the same, unawaited.
+        ASSERT_EQ(PumpWait::wait(TestMs(5000),
+                                 [&] {
+                                     return MemoText(*w, w->form().MemoDebug)
+                                         .mid(logFrom)
+                                         .contains(QStringLiteral("<< :FD:01:15:03:53:52:56:90"));
+                                 }),
+                  PumpWait::Result::Done);
+        const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
+        EXPECT_TRUE(log.contains(QStringLiteral("erreur envoi (:FD:01:15:00:00:00:EC)")))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("-TIMEOUT"))) << log.toStdString();
+    }
+    server->client.disconnectFrom();
+}
+
+// A reader numbered 2 on the TCP server leaves its greeting unanswered, then
+// sends frames no command in flight awaits: a card removal in place of the
+// reply to a server command, which times out, and a removal long after. Only
+// the reply to a command in flight names the reader, so eNumLect stays 1 and
+// "Carte ?" still asks the link's reader 1.
+TEST_F(TransportOnce, ServerReaderFramesNoCommandAwaitsNameNoReader)
+{
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    reader->engine().setCardPresent(true);
+    w->setReaderNumber(1);
+    send("15", "00", "00", "0"); // connects the link
+    ASSERT_TRUE(w->runner().replyOk());
+    w->form().jvComTimeOut->setValue(TestMs(500));
+    const std::unique_ptr<ServerReader> server = serverReader(2); // deaf to the greeting's reader 01
+    qsizetype logFrom = 0;
+    const auto logged = [&](const QString& text) {
+        return MemoText(*w, w->form().MemoDebug).mid(logFrom).contains(text);
+    };
+    connectToServer(*server);
+    ASSERT_EQ(PumpWait::wait(TestMs(10000),
+                             [&] {
+                                 return !server->client.lines().isEmpty() &&
+                                        logged(QStringLiteral("-TIMEOUT lect:"));
+                             }),
+              PumpWait::Result::Done);
+    EXPECT_EQ(w->form().eNumLect->value(), 1);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"event in place of a server command's reply",
+         [&] {
+             server->reader.engine().answerWithEvent(0x15, 0x17);
+             EXPECT_FALSE(w->SendTcpServerCommand("2", "FD", "15", "00", "00", "0", true, nullptr));
+         }},
+        {"event long after its unanswered greeting", [&] { server->reader.sendEvent(0x17, {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logFrom = MemoText(*w, w->form().MemoDebug).size();
+        c.act();
+        ASSERT_EQ(PumpWait::wait(TestMs(5000), [&] { return logged(QStringLiteral("<< :FD:02:17:00:90")); }),
+                  PumpWait::Result::Done);
+        EXPECT_EQ(w->form().eNumLect->value(), 1);
+
+        const qsizetype clickFrom = MemoText(*w, w->form().MemoDebug).size();
+        const qsizetype before = received().size();
+        w->form().bCartePres->click();
+        ASSERT_EQ(received().size(), before + 1);
+        EXPECT_EQ(received().last(), BuildFrame(hex("0164000000")));
+        const QString log = MemoText(*w, w->form().MemoDebug).mid(clickFrom);
+        EXPECT_TRUE(log.contains(QStringLiteral("  carte présente"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("-TIMEOUT"))) << log.toStdString();
+        EXPECT_EQ(w->form().eNumLect->value(), 1);
+    }
+    server->client.disconnectFrom();
+}
+
+// Readers on the TCP server that never answer their greeting: 32 connections
+// at once, then one peer that connects, stays silent past its greeting's
+// time-out, leaves and comes back. Each greeting ends by its own time-out,
+// and the console answers the user's clicks throughout: none is refused.
+TEST_F(TransportOnce, SilentServerConnectionsLeaveTheConsoleFree)
+{
+    w->form().cbSynchro->setChecked(false);
+    reader->engine().setScrambling(false);
+    w->setReaderNumber(1);
+    app->composition->readers().list().AddReaderEntry(kLinkIp, 1, QStringLiteral("127.0.0.1"),
+                                                      QStringLiteral("Q6/7 IP"), QString(), false, false);
+    const int greetingMs = TestMs(800);
+    w->form().jvComTimeOut->setValue(greetingMs);
+    dm->servers().SetServerAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(dm->servers().SetTcpServerActive(true, 0));
+    const quint16 port = dm->servers().tcpServer().port();
+
+    // "Version" clicked every 100 ms, never inside its own click.
+    int clicks = 0;
+    int clicksWhileGreeting = 0; // while a greeting's reply is awaited
+    bool inClick = false;
+    QTimer clicker;
+    clicker.setInterval(100);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (std::exchange(inClick, true))
+            return;
+        ++clicks;
+        clicksWhileGreeting += w->runner().greetingsWaiting() > 0 ? 1 : 0;
+        w->form().bVersion->setEnabled(true);
+        w->form().bVersion->click();
+        inClick = false;
+    });
+    qsizetype logFrom = 0;
+    const auto timeOuts = [&] {
+        return MemoText(*w, w->form().MemoDebug).mid(logFrom).count(QStringLiteral("-TIMEOUT lect:"));
+    };
+    const struct {
+        const char* name;
+        int greetings;
+        std::function<void()> run;
+    } cases[] = {
+        {"32 silent connections", 32,
+         [&] {
+             std::vector<std::unique_ptr<QTcpSocket>> peers;
+             for (int i = 0; i < 32; ++i) {
+                 peers.push_back(std::make_unique<QTcpSocket>());
+                 peers.back()->connectToHost(QHostAddress::LocalHost, port);
+             }
+             EXPECT_EQ(PumpWait::wait(TestMs(60000), [&] { return timeOuts() >= 32; }),
+                       PumpWait::Result::Done);
+         }},
+        {"a silent peer that comes back", 4,
+         [&] {
+             for (int round = 0; round < 4; ++round) {
+                 QTcpSocket peer;
+                 peer.connectToHost(QHostAddress::LocalHost, port);
+                 // Silent past its greeting's time-out.
+                 EXPECT_EQ(
+                     PumpWait::wait(TestMs(10000), [&] { return peer.canReadLine() && timeOuts() > round; }),
+                     PumpWait::Result::Done);
+                 peer.abort();
+             }
+             EXPECT_EQ(PumpWait::wait(TestMs(10000), [&] { return timeOuts() >= 4; }),
+                       PumpWait::Result::Done);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logFrom = MemoText(*w, w->form().MemoDebug).size();
+        const qsizetype framesBefore = received().size();
+        clicks = 0;
+        clicksWhileGreeting = 0;
+        clicker.start();
+        c.run();
+        clicker.stop();
+        ASSERT_EQ(PumpWait::wait(TestMs(10000),
+                                 [&] { return !inClick && dm->servers().TcpServerConnectionCount() == 0; }),
+                  PumpWait::Result::Done);
+        const QString log = MemoText(*w, w->form().MemoDebug).mid(logFrom);
+        EXPECT_EQ(log.count(QStringLiteral("refusé: Commande en cours...")), 0)
+            << log.right(3000).toStdString();
+        EXPECT_GE(clicksWhileGreeting, 1);
+        // Each click read the reader's version.
+        EXPECT_GE(received().size() - framesBefore, clicks);
+        EXPECT_EQ(timeOuts(), c.greetings);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Transport, ::testing::Values(Link::Tcp, Link::Pty),

@@ -130,10 +130,17 @@ TEST_F(RunnerFixture, OutcomesWithoutAGoodReply)
         EXPECT_EQ(r.writeFailed, c.writeFailed);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.data.isEmpty());
-        // The reply time-out still ends the wait of a frame that went nowhere.
-        if (!c.answer) {
+        // The reply time-out ends the wait of a silent reader; a frame that
+        // went nowhere has no reply to wait for: it fails at once, said.
+        if (!c.answer && !c.writeFailed) {
             EXPECT_GE(r.elapsedMs, 80);
             EXPECT_TRUE(console.log.contains("-TIMEOUT lect:1"));
+        }
+        if (c.writeFailed) {
+            EXPECT_FALSE(console.log.join('\n').contains("-TIMEOUT")) << console.log.join('\n').toStdString();
+            EXPECT_TRUE(console.log.contains("erreur envoi (" +
+                                             BytesToColonHex(BuildFrame(Bytes({3, 0x15, 0, 0, 0}))) + ")"))
+                << console.log.join('\n').toStdString();
         }
     }
 }

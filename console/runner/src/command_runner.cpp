@@ -129,6 +129,9 @@ bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
 
 const QObject* CommandRunner::readerLinkSource() const
 {
+    // After an exchange through the tunnel the reader is reached by it.
+    if (dm_.udpMode())
+        return &tunnelSource_;
     return dm_.linkFor(console_.currentLink());
 }
 
@@ -137,8 +140,8 @@ bool CommandRunner::countsInSession(const QObject* source) const
     if (!source)
         return true;
     // A server reader being greeted gets a session of its own.
-    for (const Wait* w = wait_; w; w = w->outer)
-        if (w->ownSession && w->source == source)
+    for (const auto& g : greetings_)
+        if (g->connection == source)
             return false;
     // Only the frames of the reader in use count (and those of a server
     // reader a command waits for, which shares its session): another
@@ -173,9 +176,22 @@ void CommandRunner::frameChecked(const ReplyFrame& frame)
     // commands' own replies are still awaited.
     const bool readable = frame.checksumOk && frame.data.size() > 2;
     const auto ins = readable ? static_cast<quint8>(frame.data.at(2)) : quint8(0);
+    // The reply to a server reader's greeting ends that greeting alone.
+    if (readable && ins == kSyncInstruction) {
+        const auto g = greetingOf(frame.source);
+        if (g != greetings_.end()) {
+            greetings_.erase(g);
+            if (wait_)
+                return;
+            done_ = true;
+            status_ = frame.status;
+            return;
+        }
+    }
     Wait* target = nullptr;
     for (Wait* w = wait_; w && !target; w = w->outer) {
-        const bool otherSource = w->source && frame.source && frame.source != w->source;
+        // Only from where the command went: a wait with no source takes nothing.
+        const bool otherSource = !w->source || frame.source != w->source;
         const bool otherIns = w->awaitedIns && readable && ins != *w->awaitedIns;
         if (!w->done && !otherSource && !otherIns)
             target = w;
@@ -263,6 +279,9 @@ bool CommandRunner::heldFromUpdate(const QString& ins)
 
 void CommandRunner::replyLost(const QObject* source)
 {
+    const auto g = greetingOf(source);
+    if (g != greetings_.end())
+        greetings_.erase(g);
     for (Wait* w = wait_; w; w = w->outer) {
         if (w->done || !source || w->source != source)
             continue;
@@ -357,9 +376,14 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
     const int link = console_.currentLink();
     if (closed_)
         return false; // the window is closing: its links stay closed
+    // Nothing written is said as a write that failed.
+    const auto notWritten = [&] {
+        log(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
+        return false;
+    };
     Link* const out = dm_.linkFor(link);
     if (!out)
-        return false; // -2: no link chosen, or the UDP tunnel: nothing is written here
+        return notWritten(); // -2: no link chosen, or the UDP tunnel
     bool written = true;
     if (link == kLinkIp) {
         const QString address = settings_.readerIp;
@@ -398,7 +422,7 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
             pause(settings_.wait2);
     } else if (IsSerialLink(link)) {
         if (!out->isOpen())
-            return false;
+            return notWritten();
         const int wait1 = settings_.wait1;
         if (wait1 < 1) {
             written = out->write(wire) == wire.size();
@@ -407,9 +431,11 @@ bool CommandRunner::writeOnLink(const QByteArray& wire, bool pauseAfter)
             pause(wait1);
             written = out->write(wire.mid(1)) == wire.size() - 1 && written;
         }
+        if (!written)
+            return notWritten();
     } else if (link == kLinkUsb) {
         if (!dm_.usbListing().usbReaderPresent() || !out->isOpen())
-            return false;
+            return notWritten();
         const QList<QByteArray> reports = out->packets(wire);
         if (reports.isEmpty()) {
             log(QStringLiteral("-Hid: erreur ecriture usb - nbr write=0"));
@@ -471,9 +497,17 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     // The reply or the time-out ends the wait; the bound only guards against a
     // time-out timer stopped by something nested. A time-out that waits on
     // for the bytes the link holds counts the bound again while they are
-    // worked through.
-    wait.awaitedOn = dm_.linkFor(console_.currentLink());
-    waitForReply(wait);
+    // worked through. A frame that went nowhere has no reply to wait for:
+    // the command has failed.
+    if (written) {
+        wait.awaitedOn = dm_.linkFor(console_.currentLink());
+        waitForReply(wait);
+    } else {
+        if (wait_ == &wait)
+            stopReplyTimeout();
+        wait.done = true;
+        done_ = true;
+    }
     const OwnReply own = endWait(wait);
     --sending_;
 
@@ -484,25 +518,28 @@ std::optional<pages::CommandResult> CommandRunner::SendCommand(const QString& re
     // A frame that went nowhere is a write failure, not a silent reader.
     result.timedOut = wait.timedOut && written;
 
-    emit roundTripTimed(result.elapsedMs);
-    emit commandTimed(static_cast<quint8>(UnescapeFrame(wire.bytes).at(2)), result.elapsedMs);
+    // Nor is it a round trip to time or to tune the delays by.
+    if (written) {
+        emit roundTripTimed(result.elapsedMs);
+        emit commandTimed(static_cast<quint8>(UnescapeFrame(wire.bytes).at(2)), result.elapsedMs);
 
-    if (settings_.autoAdjust) {
-        const AutoAdjust::Result r = adjust_.add(result.elapsedMs);
-        settings_.wait2 = static_cast<int>(r.wait2);
-        settings_.wait3 = static_cast<int>(r.wait3);
-        emit delaysAdjusted(settings_.wait2, settings_.wait3);
-        log(r.line, true);
+        if (settings_.autoAdjust) {
+            const AutoAdjust::Result r = adjust_.add(result.elapsedMs);
+            settings_.wait2 = static_cast<int>(r.wait2);
+            settings_.wait3 = static_cast<int>(r.wait3);
+            emit delaysAdjusted(settings_.wait2, settings_.wait3);
+            log(r.line, true);
+        }
+        if (settings_.wait3 > 0)
+            pause(settings_.wait3);
     }
-    if (settings_.wait3 > 0)
-        pause(settings_.wait3);
     if (!state_.DispatchSuspended && !state_.ReplyQueue.isEmpty())
         emit repliesWaiting();
 
     // What was dispatched besides the own reply does not stand for it.
-    ok_ = own.wentThrough();
+    ok_ = written && own.wentThrough();
     result.ok = ok_;
-    result.data = own.data();
+    result.data = written ? own.data() : QByteArray();
     announceEnd();
     return result;
 }
@@ -580,7 +617,7 @@ pages::CommandResult CommandRunner::send(const pages::OperationStep& step)
 pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, const QString& ins,
                                                       const QString& p1, const QString& p2, const QString& p3,
                                                       bool noData, QTcpSocket* connection, int timeoutMs,
-                                                      const QString& data, bool ownSession)
+                                                      const QString& data)
 {
     pages::CommandResult result;
     quint8 readerByte = 0;
@@ -591,8 +628,7 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     }
     const auto awaited = static_cast<quint8>(body->at(0));
     bool secured = false;
-    const quint16 session =
-        secure(*body, ShouldScramble(settings_.scramble, *body, ins), secured, ownSession);
+    const quint16 session = secure(*body, ShouldScramble(settings_.scramble, *body, ins), secured);
     const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
     if (settings_.logDev2)
         log(QStringLiteral(">> ") + BytesToColonHex(wire));
@@ -600,7 +636,6 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     QTcpSocket* const to = connection ? connection : dm_.servers().ServerContext();
     Wait wait;
     beginWait(wait, awaited, to, secured ? std::optional<quint16>(session) : std::nullopt);
-    wait.ownSession = ownSession;
     sendTime_ = wait.sendTime;
     restartReplyTimeout();
     dm_.setUdpMode(false);
@@ -609,6 +644,8 @@ pages::CommandResult CommandRunner::SendServerCommand(const QString& reader, con
     const qint64 start = wait.sendTime;
     const bool written = (connection ? dm_.servers().serverLink().writeTo(connection, wire)
                                      : dm_.servers().serverLink().write(wire)) >= 0;
+    if (!written)
+        log(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
     // The server hands every line it reads to the receive routine. Its
     // time-out is judged as the reply time-out: behind lines the connection
     // still holds, the wait goes on.
@@ -720,8 +757,6 @@ std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& c
     startReplyWait();
     // FD reader Ins P1 P2 P3 ... checksum
     const auto ins = static_cast<quint8>(clearFrame.size() > 2 ? clearFrame.at(2) : 0);
-    if (wait_ == &tunnelWait_)
-        (void)endWait(tunnelWait_); // an exchange left unfinished
     const bool scrambled = settings_.scramble && clearFrame.size() >= 7 && (ins & 0x80) != 0 &&
                            (clearFrame.at(5) != 0 || ins == kSyncInstruction);
     if (scrambled && ins == kSyncInstruction) {
@@ -729,10 +764,11 @@ std::optional<QByteArray> CommandRunner::beginTunnelExchange(const QByteArray& c
         noWaitCopy_ = session;
     }
     const bool secured = scrambled && ins != kSyncInstruction;
-    // Only the reply to this instruction ends the exchange; its replies come
-    // by UDP, from no link.
+    // Only the reply to this instruction, from the tunnel, ends the
+    // exchange; until then it is a command in flight.
     tunnelWait_ = Wait{};
-    beginWait(tunnelWait_, ins, nullptr, secured ? std::optional<quint16>(session) : std::nullopt);
+    beginWait(tunnelWait_, ins, &tunnelSource_, secured ? std::optional<quint16>(session) : std::nullopt);
+    ++sending_;
     return frame;
 }
 
@@ -746,6 +782,7 @@ pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs)
     const bool replied = tunnelWait_.done;
     const OwnReply own = endWait(tunnelWait_);
     tunnelWait_ = Wait{};
+    --sending_;
     pages::CommandResult result;
     result.writeFailed = !sent;
     result.timedOut = sent && !replied;
@@ -755,4 +792,75 @@ pages::CommandResult CommandRunner::tunnelResult(bool sent, qint64 elapsedMs)
     result.elapsedMs = elapsedMs;
     result.data = own.data();
     return result;
+}
+
+void CommandRunner::tunnelEnded(const pages::CommandResult& result)
+{
+    // What was dispatched besides the own reply does not stand for it.
+    ok_ = result.ok;
+    announceEnd();
+}
+
+bool CommandRunner::awaitsReply(const QObject* source, quint8 ins) const
+{
+    for (const Wait* w = wait_; w; w = w->outer)
+        if (!w->done && w->source && w->source == source && (!w->awaitedIns || *w->awaitedIns == ins))
+            return true;
+    return ins == kSyncInstruction &&
+           std::any_of(greetings_.begin(), greetings_.end(),
+                       [source](const auto& g) { return g->connection && g->connection == source; });
+}
+
+std::list<std::unique_ptr<CommandRunner::Greeting>>::iterator CommandRunner::greetingOf(const QObject* source)
+{
+    return std::find_if(greetings_.begin(), greetings_.end(),
+                        [source](const auto& g) { return source && g->connection == source; });
+}
+
+void CommandRunner::greetServerReader(QTcpSocket* connection, int timeoutMs)
+{
+    if (!connection || closed_)
+        return;
+    quint8 readerByte = 0;
+    const QString ins = QStringLiteral("E0");
+    std::optional<QByteArray> body =
+        commandBody(QStringLiteral("01"), ins, QStringLiteral("00"), QStringLiteral("00"),
+                    QStringLiteral("00"), true, QString(), readerByte);
+    if (!body)
+        return;
+    // A session of its own: the reader in use keeps its one.
+    bool secured = false;
+    (void)secure(*body, ShouldScramble(settings_.scramble, *body, ins), secured, true);
+    const QByteArray wire = BuildFrame(byte1(readerByte) + *body);
+    if (settings_.logDev2)
+        log(QStringLiteral(">> ") + BytesToColonHex(wire));
+    // One greeting a connection: a new one takes the place of the last.
+    const auto before = greetingOf(connection);
+    if (before != greetings_.end())
+        greetings_.erase(before);
+    if (dm_.servers().serverLink().writeTo(connection, wire) < 0) {
+        log(QStringLiteral("erreur envoi (") + BytesToColonHex(wire) + QStringLiteral(")"));
+        return;
+    }
+    auto g = std::make_unique<Greeting>();
+    g->connection = connection;
+    g->timeout = new QTimer(this);
+    g->timeout->setSingleShot(true);
+    g->timeout->setTimerType(Qt::PreciseTimer);
+    const Greeting* const key = g.get();
+    connect(g->timeout, &QTimer::timeout, this, [this, key] { greetingTimedOut(key); });
+    g->timeout->start(timeoutMs);
+    greetings_.push_back(std::move(g));
+}
+
+void CommandRunner::greetingTimedOut(const Greeting* greeting)
+{
+    const auto g = std::find_if(greetings_.begin(), greetings_.end(),
+                                [greeting](const auto& x) { return x.get() == greeting; });
+    if (g == greetings_.end())
+        return;
+    const bool gone = !(*g)->connection;
+    greetings_.erase(g);
+    if (!gone && !closed_)
+        showTimeOut();
 }

@@ -17,8 +17,8 @@ class QSettings;
 class Tdm01;
 
 // The servers readers connect to: TCP (IdTCPServer1), whose lines go to the
-// module's receive routine and whose new readers are greeted one at a time,
-// and UDP (IdUDPServer1), whose datagrams are discarded.
+// module's receive routine and whose new readers are greeted in turn, and
+// UDP (IdUDPServer1), whose datagrams are discarded.
 class ReaderServers : public QObject
 {
     Q_OBJECT
@@ -58,16 +58,17 @@ public:
     // reader that connected is greeted later, once it says so no more.
     void setGreetingHeld(std::function<bool()> held) { greetingHeld_ = std::move(held); }
 
-    // A whole reply frame came from source: does it name its reader? Yes
-    // unless it came from a server connection other than the one last asked;
-    // that one is then answered.
-    bool frameNamesReader(const QObject* source);
+    // A whole reply frame of instruction ins came from source: does it name
+    // its reader? A server connection's frame only when a command in flight
+    // on that connection awaits it (not once its time-out has passed).
+    [[nodiscard]] bool frameNamesReader(const QObject* source, quint8 ins) const;
 
 signals:
     // A reader connected to the TCP server: send it the synchronisation
     // command (reader 1, E0 00 00 00, no data) through the server connection.
-    // The server link is that connection while the handler runs. Readers are
-    // greeted one at a time, never while the greeting is held.
+    // The server link is that connection while the handler runs, which only
+    // sends: the reply is awaited on that connection by the handler's side.
+    // Readers are greeted in turn, never while the greeting is held.
     void serverReaderConnected();
 
 private:
@@ -80,9 +81,6 @@ private:
     QUdpSocket IdUDPServer1;
     QHostAddress serverAddress_ = QHostAddress::Any;
     ServerConnectionLink serverLink_{IdTCPServer1};
-    // The server connection a command was last sent to and whose reply is
-    // awaited.
-    QPointer<QTcpSocket> serverAsked_;
     // Server connections waiting for their greeting.
     QList<QPointer<QTcpSocket>> greetQueue_;
     bool greeting_ = false;

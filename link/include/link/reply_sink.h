@@ -48,4 +48,7 @@ public:
     // A command is being written or waits for its reply: a reply taken
     // meanwhile is acted on at its end.
     [[nodiscard]] virtual bool commandInFlight() const { return false; }
+    // A command in flight (or a server reader's greeting) awaits a reply of
+    // instruction ins from source.
+    [[nodiscard]] virtual bool awaitsReply(const QObject* /*source*/, quint8 /*ins*/) const { return false; }
 };

@@ -32,10 +32,6 @@ public:
     // handed on yet: a reply may be behind them.
     [[nodiscard]] qint64 heldBytes() const override;
 
-signals:
-    // A command went out on that connection: its reply is awaited there.
-    void commandWritten(QTcpSocket* connection);
-
 private:
     LineServer& server_;
     QPointer<QTcpSocket> connection_;

@@ -10,10 +10,14 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <list>
+#include <memory>
 #include <optional>
 
 class WindowPort;
@@ -57,27 +61,40 @@ public:
     // meanwhile, and a job past its own time-out is cancelled.
     void run(pages::Operation& job) override;
     // A command to a reader connected to our TCP server (connection null:
-    // the server's last one), its reply waited for up to timeoutMs. With
-    // ownSession (the greeting of a reader that connected) the reader gets a
-    // session of its own: the session counter of the reader in use stays as
-    // it is, and that connection's frames meanwhile do not count in it.
+    // the server's last one), its reply waited for up to timeoutMs.
     pages::CommandResult SendServerCommand(const QString& reader, const QString& ins, const QString& p1,
                                            const QString& p2, const QString& p3, bool noData,
                                            QTcpSocket* connection, int timeoutMs,
-                                           const QString& data = QString(), bool ownSession = false);
+                                           const QString& data = QString());
+    // Greets a reader that connected to our TCP server: the synchronisation
+    // to reader 01 on its connection, in a session of its own (the session
+    // of the reader in use stays as it is, and that connection's frames do
+    // not count in it). Its reply is awaited on that connection alone, for
+    // up to timeoutMs, while the console goes on: it is no command in
+    // flight, refuses no click and holds nothing back.
+    void greetServerReader(QTcpSocket* connection, int timeoutMs);
+    // Greetings whose reply or time-out is still to come.
+    [[nodiscard]] qsizetype greetingsWaiting() const { return qsizetype(greetings_.size()); }
     // Connects the module's TCP client to port 10001 of ip (the reader's
     // address from now on); true when connected.
     bool ConnectTcpReader(const QString& ip);
 
     // ---- An exchange through the modules' UDP tunnel ----
-    // Starts one: its replies come by UDP and no earlier outcome stands for
-    // it. Gives the clear frame back scrambled as a secured command is; no
-    // value (and the refusal logged) when its scrambled length would wrap.
+    // Starts one, a command in flight until tunnelResult: its replies come
+    // by UDP (handed to the receive routine from tunnelSource()) and no
+    // earlier outcome stands for it. Gives the clear frame back scrambled as
+    // a secured command is; no value (and the refusal logged) when its
+    // scrambled length would wrap.
     [[nodiscard]] std::optional<QByteArray> beginTunnelExchange(const QByteArray& clearFrame);
-    // The receive routine took a reply since the start.
+    // Where the tunnel's replies come from.
+    [[nodiscard]] const QObject* tunnelSource() const { return &tunnelSource_; }
+    // The receive routine took its reply since the start.
     [[nodiscard]] bool tunnelReplied() const;
-    // The exchange's outcome once its replies are dispatched; ends it.
+    // The exchange's outcome; ends it (no command in flight any more), so
+    // that what its replies start once dispatched (the version read after a
+    // synchronisation) runs. Then tunnelEnded, once they are dispatched.
     [[nodiscard]] pages::CommandResult tunnelResult(bool sent, qint64 elapsedMs);
+    void tunnelEnded(const pages::CommandResult& result);
 
     // Once the window closes, nothing more is written.
     void setClosed() { closed_ = true; }
@@ -146,6 +163,7 @@ public:
     void replyOkCleared() override { ok_ = false; }
     [[nodiscard]] int replyTimeoutMs() const override { return timeoutMs_; }
     [[nodiscard]] bool commandInFlight() const override { return busy(); }
+    [[nodiscard]] bool awaitsReply(const QObject* source, quint8 ins) const override;
 
     [[nodiscard]] qint64 tickMs() const { return tick_.elapsed(); }
     // A pause that keeps the window alive.
@@ -208,8 +226,7 @@ private:
         // Only a reply to this instruction ends it (another frame meanwhile,
         // a card event or a late reply, is queued, not taken as that reply).
         std::optional<quint8> awaitedIns;
-        const QObject* source = nullptr; // where its reply comes from (null: any)
-        bool ownSession = false;         // a server reader's session of its own
+        const QObject* source = nullptr; // where its reply comes from
         bool done = false;
         bool timedOut = false;
         bool connecting = false; // its TCP link is being connected: not written yet
@@ -237,6 +254,24 @@ private:
     void resumeReplyTimeout();
     // Frames from source count in the session of the reader in use.
     [[nodiscard]] bool countsInSession(const QObject* source) const;
+    // The greeting of a server reader: its connection, its time-out.
+    struct Greeting {
+        QPointer<QTcpSocket> connection;
+        QTimer* timeout = nullptr; // the runner's child, let go once it has fired
+        Greeting() = default;
+        Greeting(const Greeting&) = delete;
+        Greeting& operator=(const Greeting&) = delete;
+        ~Greeting()
+        {
+            if (timeout) {
+                timeout->stop();
+                timeout->deleteLater();
+            }
+        }
+    };
+    // The greeting waiting on source, if any.
+    [[nodiscard]] std::list<std::unique_ptr<Greeting>>::iterator greetingOf(const QObject* source);
+    void greetingTimedOut(const Greeting* greeting);
     // While an update runs, a command that is not the update's own is not
     // sent (logged); the allowance of the next command is used up here.
     bool heldFromUpdate(const QString& ins);
@@ -245,7 +280,8 @@ private:
     // The link of the reader in use: where its frames come from.
     [[nodiscard]] const QObject* readerLinkSource() const;
     // Writes the wire frame on the current link; pauses wait2 after TCP sends
-    // and USB reports when pauseAfter is set. False when it was not written.
+    // and USB reports when pauseAfter is set. False when it was not written
+    // (and said, but once the window closes).
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
     // The reply time-out: the wait ends, with its status and log lines, once
     // the link holds nothing more (or past a bound).
@@ -273,8 +309,10 @@ private:
     quint16 noWaitCopy_ = 0;
     QTimer replyTimeout_;
     int timeoutMs_ = 1000;
-    Wait* wait_ = nullptr;       // the innermost wait in progress
-    Wait* taken_ = nullptr;      // the wait the frame in hand ended, its queuing to come
-    Wait tunnelWait_;            // the exchange through the UDP tunnel
+    Wait* wait_ = nullptr;  // the innermost wait in progress
+    Wait* taken_ = nullptr; // the wait the frame in hand ended, its queuing to come
+    Wait tunnelWait_;       // the exchange through the UDP tunnel
+    QObject tunnelSource_;  // where its replies come from
+    std::list<std::unique_ptr<Greeting>> greetings_;
     bool updateCommand_ = false; // the next command is the update's own
 };
