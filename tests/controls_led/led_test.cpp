@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -414,6 +415,24 @@ TEST(LEDText, DiagonalsWithoutExtentKeepTheirPoints)
         led.SetHorzsize(12);
         EXPECT_NE(led.Segment(10), before[1]);
     }
+
+    // A shown label: "X" still lit on the screen once its bars shrink to 4.
+    QWidget parent;
+    auto* label = new TCTLLEDLabel(&parent);
+    label->SetAutoSize(true);
+    label->LED()->SetHorzsize(8);
+    label->SetCaption(QStringLiteral("X"));
+    parent.resize(60, 40);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const int wide = label->width();
+    label->LED()->SetHorzsize(4);
+    const ColorRef lit = label->LED()->ActiveColor();
+    const auto litOnScreen = [&] {
+        const QImage shown = parent.screen()->grabWindow(parent.winId()).toImage().copy(label->geometry());
+        return countColour(shown, lit);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->width() == wide - 4 && litOnScreen() > 0; }, 5000));
 }
 
 TEST(LEDText, BlinkingLightsEveryOtherDrawing)
