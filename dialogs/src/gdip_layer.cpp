@@ -389,6 +389,9 @@ void TGPGraphics::DrawStringIn(const QString& text, const QFont& font, const QRe
     // they were measured to.
     const qreal lineWidth = rect.width() > 0 ? rect.width() - 2 * bearing + 1 : 1e6;
     m_p.save();
+    // Lines below the box are cut off, as a string drawn in a rectangle is.
+    m_p.setClipRect(QRectF(rect.x() - m_offset - 1, rect.y() - m_offset, rect.width() + 2, rect.height()),
+                    Qt::IntersectClip);
     m_p.setFont(font);
     m_p.setPen(QPen(brush, 0));
     m_p.drawText(

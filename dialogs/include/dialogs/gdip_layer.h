@@ -188,7 +188,8 @@ public:
     // for a width of 0) and the box is no taller than the height (no bound
     // for a height of 0).
     [[nodiscard]] QRectF MeasureStringIn(const QString& text, const QFont& font, const QRectF& layout) const;
-    // Draws `text` in `rect` (a box MeasureStringIn gave), wrapped as measured.
+    // Draws `text` in `rect` (a box MeasureStringIn gave), wrapped as measured
+    // and cut off below the box.
     void DrawStringIn(const QString& text, const QFont& font, const QRectF& rect, const QBrush& brush);
 
 private:
