@@ -72,8 +72,9 @@ TGDIPDialogButton::Placement TGDIPDialogButton::Place(TGPGraphics& g, const QStr
     if (picture) {
         const int w = pictureSize.width(), h = pictureSize.height();
         const int extra = down ? 2 : 0;
-        const qreal x0 = (static_cast<int>(W) - w) / 2 + extra;
-        const qreal y0 = (static_cast<int>(H) - h) / 2 + extra;
+        // Whole pixels: the halves are taken by integer division.
+        const int x0 = (static_cast<int>(W) - w) / 2 + extra;
+        const int y0 = (static_cast<int>(H) - h) / 2 + extra;
         if (!caption.isEmpty() && m_layout != blNone) {
             switch (m_layout) {
             case blPictureLeft:
@@ -109,7 +110,8 @@ void TGDIPDialogButton::Draw(TGPGraphics& g, const QString& caption, int X, int 
     g.FillPath(LinearGradientBrush(box.adjusted(-1, -1, 1, 1), face, face, LinearGradientMode::Vertical),
                body);
 
-    const QRectF top(X, Y, W, H / 2);
+    const int upperHalf = H / 2;
+    const QRectF top(X, Y, W, upperHalf);
     g.FillPath(LinearGradientBrush(top.adjusted(-1, -1, 1, 1), MakeARGB(125, 255, 255, 255),
                                    MakeARGB(30, 255, 255, 255), LinearGradientMode::Vertical),
                FillRoundedPath(top, 4, rtTop));

@@ -19,6 +19,7 @@
 #include <array>
 
 #include "alloc_probe.h"
+#include "test_time.h"
 
 using namespace platform::gdi;
 using pixel_probe::at;
@@ -432,7 +433,8 @@ TEST(LEDText, DiagonalsWithoutExtentKeepTheirPoints)
         const QImage shown = parent.screen()->grabWindow(parent.winId()).toImage().copy(label->geometry());
         return countColour(shown, lit);
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label->width() == wide - 4 && litOnScreen() > 0; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return label->width() == wide - 4 && litOnScreen() > 0; }, TestMs(5000)));
 }
 
 TEST(LEDText, BlinkingLightsEveryOtherDrawing)

@@ -5,6 +5,7 @@
 #include "controls/ctl_panel.h"
 
 #include "../controls_gfx/pixel_probe.h"
+#include "test_time.h"
 
 #include <QFontDatabase>
 #include <QScreen>
@@ -255,7 +256,7 @@ TEST(GroupBox, CaptionBandIsTakenWhateverTheText)
                     const QImage shown = form.screen()->grabWindow(form.winId()).toImage();
                     return shown.pixelColor(past) == green && shown.pixelColor(inBand) != green;
                 },
-                5000));
+                TestMs(5000)));
         }
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "process_probes.h"
+#include "test_time.h"
 
 using namespace dialogs;
 using namespace platform::gdi;
@@ -251,7 +252,7 @@ TEST(LayeredMessageDialog, CaptionAndButtonTextsWrapWithinTheMaximumWidth)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         const QRectF b = d.Buttons().Items(0).Rect;
         int captionRows = 0, buttonRows = 0;
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const QImage shown = form->screen()->grabWindow(form->winId()).toImage();
                 captionRows = darkRows(shown, 4, shown.width() - 4, 4, 60);
@@ -259,7 +260,7 @@ TEST(LayeredMessageDialog, CaptionAndButtonTextsWrapWithinTheMaximumWidth)
                                       int(b.bottom()) - 3);
                 return captionRows > 0 && buttonRows > 0;
             },
-            5000);
+            TestMs(5000)));
         if (maximum == 0) {
             lineHeight = captionRows;
             ASSERT_GT(lineHeight, 4);
@@ -472,7 +473,7 @@ TEST(FirmwareConfirmation, AmpersandIsDrawnAsTyped)
         d.SetCaption(FirmwareConfirmationCaption());
         d.HTMLText().SetText(text);
         EXPECT_EQ(d.Execute(), mrOk);
-        const QImage img = d.Form() ? d.Form()->BackBuffer() : QImage();
+        QImage img = d.Form() ? d.Form()->BackBuffer() : QImage();
         d.CloseDialog(mrCancel);
         return img;
     };

@@ -139,7 +139,7 @@ TEST_F(SkinSetTest, CreationDefaults)
     EXPECT_EQ(set.SkinStore(), "(none)");
     EXPECT_TRUE(skin::SkinFocusRectEnabled());
     EXPECT_EQ(set.MenuImages().size(), 4);
-    const QStringList lines = set.SkinThirdParty();
+    const QStringList& lines = set.SkinThirdParty();
     EXPECT_EQ(lines.size(), 118);
     for (const char* twice :
          {"TDBCheckboxEh=Checkbox", "TCTLFontSizeCombobox=combobox", "TWWDBCombobox=Combobox"})
