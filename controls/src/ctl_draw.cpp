@@ -296,9 +296,8 @@ void DrawPicture(Canvas& c, const Rect& d, const QImage* source, const Rect& s, 
             blit(c, placed, l.image, l.rect, l.rop);
         return;
     }
-    // Tiles cover the rectangle and are cut off at its edges.
-    c.saveClip();
-    c.intersectClip(d);
+    // Tiles cover the rectangle and run one tile past it on each axis; only
+    // a clipping region the caller selects (DrawBitmapClipped) cuts them.
     const int m = d.width() / sw + 1;
     const int k = d.height() / sh + 1;
     for (int row = 0; row <= k; ++row)
@@ -308,7 +307,6 @@ void DrawPicture(Canvas& c, const Rect& d, const QImage* source, const Rect& s, 
             for (const Layer& l : layers)
                 blit(c, {x, y, x + sw, y + sh}, l.image, l.rect, l.rop);
         }
-    c.restoreClip();
 }
 
 void DrawBitmapClipped(Canvas& c, const Rect& r, const QImage* source, const Rect& s, unsigned flags,

@@ -167,9 +167,8 @@ void TCTLCustomGroupBox::ObjectChanged(QObject* changed)
 
 Rect TCTLCustomGroupBox::AlignRectangle() const
 {
+    // The caption band is kept whatever the caption says.
     Rect r = TCTLCustomParentPanel::AlignRectangle();
-    if (!hasCaption())
-        return r;
     switch (CaptionSide(alignment_)) {
     case 0:
         r.top = std::max(r.top, captionHeight_);

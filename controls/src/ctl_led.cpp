@@ -174,11 +174,11 @@ QPolygon verticalBar(int x, int y, int h, int l)
                      {x, y + h}});
 }
 
-// A diagonal with no horizontal or vertical extent has no outline.
-QPolygon diagonal(int x, int y, int dx, int dy, int w)
+// A diagonal with no horizontal or vertical extent keeps the outline it had.
+QPolygon diagonal(const QPolygon& had, int x, int y, int dx, int dy, int w)
 {
     if (dx == 0 || dy == 0)
-        return {};
+        return had;
     const int s = roundEven(sign(dx) * w / 2.0);
     const int t = roundEven(sign(dy) * w / 2.0);
     return QPolygon(
@@ -259,10 +259,10 @@ void TCTLLED::BuildSegments()
         horizontalBar(2 * T, 5 * T + 2 * V, H, h),
         verticalBar(C, 2 * T, h, V),
         verticalBar(C, 4 * T + V, h, V),
-        diagonal(C - h, 2 * T + V, T - H / 2, T - V, T),
-        diagonal(C + R, 2 * T + V, H / 2 - T, T - V, T),
-        diagonal(C - h, 5 * T + V, T - H / 2, V - T, T),
-        diagonal(C + R, 5 * T + V, H / 2 - T, V - T, T),
+        diagonal(segments_[9], C - h, 2 * T + V, T - H / 2, T - V, T),
+        diagonal(segments_[10], C + R, 2 * T + V, H / 2 - T, T - V, T),
+        diagonal(segments_[11], C - h, 5 * T + V, T - H / 2, V - T, T),
+        diagonal(segments_[12], C + R, 5 * T + V, H / 2 - T, V - T, T),
         dot(C - 1, 3 * T + V, T),
         dot(C - 1, T, T),
         dot(C - 1, 5 * T + 2 * V, T),

@@ -1,12 +1,17 @@
 #include "controls/ctl_reg_ini_file.h"
 
 #include "controls/ctl_streams.h"
+#include "platform/codepage.h"
 #include "platform/safe_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcCtlRegistry, "orvan.controls.registry")
 
@@ -32,9 +37,50 @@ bool keyExists(const IniDocument& store, const QString& key)
     return false;
 }
 
-// Adds an empty section for the key to the store file. A store file that
-// exists but cannot be read whole is left as it is: the key is not added and
-// the reason is given back (empty on success).
+// The text to add at the end of a store file, in the file's own encoding:
+// UTF-8 or UTF-16LE behind their mark, else Windows Western text; lines end
+// as the file's first one does. No value (with the reason) when the
+// encoding cannot hold the text or the file's end cannot take more.
+std::optional<QByteArray> encodedAppend(const QByteArray& file, const QString& text, QString* why)
+{
+    const bool utf16 = file.startsWith("\xFF\xFE");
+    const bool utf8 = file.startsWith("\xEF\xBB\xBF");
+    QString body;
+    if (utf16) {
+        if (file.size() % 2 != 0) {
+            *why = QStringLiteral("store file ends in the middle of a character, left unchanged");
+            return std::nullopt;
+        }
+        QStringDecoder decode(QStringDecoder::Utf16LE);
+        body = decode(file.mid(2));
+    } else {
+        body = utf8 ? QString::fromUtf8(file.mid(3)) : platform::fromWin1252(file);
+    }
+    const qsizetype firstEnd = body.indexOf(QLatin1Char('\n'));
+    const QString lineEnd = firstEnd > 0 && body[firstEnd - 1] == QLatin1Char('\r') ? QStringLiteral("\r\n")
+                                                                                    : QStringLiteral("\n");
+    QString added = text + lineEnd;
+    if (!body.isEmpty() && !body.endsWith(QLatin1Char('\n')) && !body.endsWith(QLatin1Char('\r')))
+        added.prepend(lineEnd);
+    if (utf16) {
+        QStringEncoder encode(QStringEncoder::Utf16LE);
+        return QByteArray(encode(added));
+    }
+    if (utf8)
+        return added.toUtf8();
+    const QByteArray bytes = platform::toWin1252(added);
+    if (platform::fromWin1252(bytes) != added) {
+        *why = QStringLiteral("key name not written in the store file's encoding, left unchanged");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Adds an empty section for the key at the end of the store file, in the
+// file's own encoding, the bytes before it left as they were (a new or empty
+// file is UTF-8 behind its mark). A store file that exists but cannot be read
+// whole, or cannot hold the key's name, is left as it is: the key is not
+// added and the reason is given back (empty on success).
 QString appendKey(const QString& file, const QString& key)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
@@ -53,11 +99,16 @@ QString appendKey(const QString& file, const QString& key)
     case IniDocument::LoadStatus::NotAFile:
         return QStringLiteral("store file is not a regular file, left unchanged: ") + file;
     }
-    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
-        bytes.append('\n');
-    bytes.append('[').append(key.toUtf8()).append("]\n");
-    if (!bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.prepend("\xEF\xBB\xBF");
+    const QString section = QLatin1Char('[') + key + QLatin1Char(']');
+    if (bytes.isEmpty()) {
+        bytes = "\xEF\xBB\xBF" + section.toUtf8() + '\n';
+    } else {
+        QString why;
+        const std::optional<QByteArray> added = encodedAppend(bytes, section, &why);
+        if (!added)
+            return why + QStringLiteral(": ") + file;
+        bytes += *added;
+    }
     const platform::FileWrite written = platform::SaveFileSafely(file, bytes);
     return written ? QString() : ctl::CannotSaveText(file, written.error);
 }

@@ -37,9 +37,12 @@ TGDIPDialogButton::Placement TGDIPDialogButton::Place(TGPGraphics& g, const QStr
         else if (m_layout == blPictureTop || m_layout == blPictureBottom)
             textBox.setHeight(textBox.height() - pictureSize.height() - m_spacing);
     }
+    // Measured in the text box: its lines wrap within the box's width.
     const QFontMetricsF fm(captionFont(m_font.Font), g.painter().device());
-    const QRectF measured =
-        caption.isEmpty() ? QRectF() : fm.boundingRect(QRectF(0, 0, 1e6, 1e6), kTextFlags, caption);
+    const qreal lineWidth = textBox.width() > 0 ? textBox.width() : 1e6;
+    const QRectF measured = caption.isEmpty() ? QRectF()
+                                              : fm.boundingRect(QRectF(0, 0, lineWidth, 1e6),
+                                                                kTextFlags | Qt::TextWordWrap, caption);
     // Offsets of the text inside the text box.
     qreal x = (textBox.width() - measured.width()) / 2;
     qreal y = (textBox.height() - measured.height()) / 2;
@@ -65,11 +68,13 @@ TGDIPDialogButton::Placement TGDIPDialogButton::Place(TGPGraphics& g, const QStr
     }
     Placement out;
     out.text = QRectF(textBox.x() + x, textBox.y() + y, textWidth, measured.height());
+    out.lineWidth = measured.width();
     if (picture) {
         const int w = pictureSize.width(), h = pictureSize.height();
         const int extra = down ? 2 : 0;
-        const qreal x0 = (static_cast<int>(W) - w) / 2 + extra;
-        const qreal y0 = (static_cast<int>(H) - h) / 2 + extra;
+        // Whole pixels: the halves are taken by integer division.
+        const int x0 = (static_cast<int>(W) - w) / 2 + extra;
+        const int y0 = (static_cast<int>(H) - h) / 2 + extra;
         if (!caption.isEmpty() && m_layout != blNone) {
             switch (m_layout) {
             case blPictureLeft:
@@ -105,7 +110,8 @@ void TGDIPDialogButton::Draw(TGPGraphics& g, const QString& caption, int X, int 
     g.FillPath(LinearGradientBrush(box.adjusted(-1, -1, 1, 1), face, face, LinearGradientMode::Vertical),
                body);
 
-    const QRectF top(X, Y, W, H / 2);
+    const int upperHalf = H / 2;
+    const QRectF top(X, Y, W, upperHalf);
     g.FillPath(LinearGradientBrush(top.adjusted(-1, -1, 1, 1), MakeARGB(125, 255, 255, 255),
                                    MakeARGB(30, 255, 255, 255), LinearGradientMode::Vertical),
                FillRoundedPath(top, 4, rtTop));
@@ -136,7 +142,10 @@ void TGDIPDialogButton::Draw(TGPGraphics& g, const QString& caption, int X, int 
             at = box.translated(look.down ? 1 - o : -o, look.down ? 1 - o : -o);
             p.drawText(at, Qt::TextShowMnemonic | Qt::AlignCenter, caption);
         } else {
-            p.drawText(QRectF(at.topLeft(), QSizeF(1e6, 1e6)), kTextFlags, caption);
+            // The widest measured line and a pixel to spare: the lines break
+            // where they were measured to.
+            p.drawText(QRectF(at.topLeft(), QSizeF(place.lineWidth + 1, 1e6)), kTextFlags | Qt::TextWordWrap,
+                       caption);
         }
         p.restore();
     }

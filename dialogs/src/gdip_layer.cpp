@@ -363,6 +363,43 @@ void TGPGraphics::DrawString(const QString& text, const QFont& font, QPointF at,
     m_p.restore();
 }
 
+QRectF TGPGraphics::MeasureStringIn(const QString& text, const QFont& font, const QRectF& layout) const
+{
+    const qreal bearing = sideBearing(font, m_p.device());
+    const bool wrap = layout.width() > 0;
+    const qreal lineWidth = wrap ? std::max<qreal>(layout.width() - 2 * bearing, 1) : 1e6;
+    const QFontMetricsF fm(font, m_p.device());
+    const QRectF box = fm.boundingRect(QRectF(0, 0, lineWidth, 1e6),
+                                       Qt::AlignLeft | Qt::AlignTop | (wrap ? Qt::TextWordWrap : 0),
+                                       text.isEmpty() ? QStringLiteral(" ") : text);
+    qreal width = text.isEmpty() ? 0 : box.width() + 2 * bearing;
+    qreal height = box.height();
+    if (wrap)
+        width = std::min(width, layout.width());
+    if (layout.height() > 0)
+        height = std::min(height, layout.height());
+    return QRectF(layout.topLeft(), QSizeF(width, height));
+}
+
+void TGPGraphics::DrawStringIn(const QString& text, const QFont& font, const QRectF& rect,
+                               const QBrush& brush)
+{
+    const qreal bearing = sideBearing(font, m_p.device());
+    // The widest measured line and a pixel to spare: the lines break where
+    // they were measured to.
+    const qreal lineWidth = rect.width() > 0 ? rect.width() - 2 * bearing + 1 : 1e6;
+    m_p.save();
+    // Lines below the box are cut off, as a string drawn in a rectangle is.
+    m_p.setClipRect(QRectF(rect.x() - m_offset - 1, rect.y() - m_offset, rect.width() + 2, rect.height()),
+                    Qt::IntersectClip);
+    m_p.setFont(font);
+    m_p.setPen(QPen(brush, 0));
+    m_p.drawText(
+        QRectF(rect.x() + bearing - m_offset, rect.y() - m_offset, std::max<qreal>(lineWidth, 1), 1e6),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    m_p.restore();
+}
+
 int WidthCorrection(qreal pointSize)
 {
     int correction = 2;

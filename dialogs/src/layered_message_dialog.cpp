@@ -35,7 +35,7 @@ public:
         QImage img = surface({4, 4});
         QPainter p(&img);
         TGPGraphics g(p);
-        return g.MeasureString(text, MakeGPFont(font.Font), layout).size();
+        return g.MeasureStringIn(text, MakeGPFont(font.Font), layout).size();
     }
     QSize MeasureMarkup(const MarkupParams& params) override
     {

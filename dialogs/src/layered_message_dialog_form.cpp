@@ -58,7 +58,7 @@ QWidget* mainWindow()
 int TLayeredMessageDialog::Execute()
 {
     if (m_form)
-        return 0; // already shown
+        return mrCancel; // already shown: this call answers nothing
     auto* owner = qobject_cast<QWidget*>(parent());
     if (!owner || !owner->isWindow())
         owner = mainWindow();

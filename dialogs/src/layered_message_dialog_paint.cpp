@@ -118,11 +118,12 @@ void TLayeredMessageDialog::PaintDialog(TGPGraphics& g, QSize size)
     if (a.Caption.height() != 0) {
         m_captionFill.Fill(g, a.Caption);
         const QFont font = MakeGPFont(m_captionFont.Font);
-        const QSizeF measured = g.MeasureString(m_caption, font, a.Caption).size();
+        const QSizeF measured = g.MeasureStringIn(m_caption, font, a.Caption).size();
         const QSize whole(roundToInt(measured.width()), roundToInt(measured.height()));
         const QPoint at = m_captionLocation == hlCustom ? QPoint(m_captionLeft, m_captionTop)
                                                         : PlaceInArea(a.Caption, whole, m_captionLocation);
-        g.DrawString(m_caption, font, at, SolidBrush(ColorToOpaqueARGB(m_captionFont.Color)));
+        g.DrawStringIn(m_caption, font, QRectF(at, measured),
+                       SolidBrush(ColorToOpaqueARGB(m_captionFont.Color)));
     }
     if (a.Body.height() != 0) {
         MarkupParams p = bodyParams(bodyRect(g, size));

@@ -51,17 +51,15 @@ public:
         count_ -= 8;
         return b;
     }
-    [[nodiscard]] bool overrun() const { return missing_ > kLzhMaxMissingBytes; }
 
 private:
     void fill()
     {
         while (count_ < 9) {
+            // A byte past the end of the input reads as 0.
             quint8 b = 0;
-            if (read_(&b, 1) < 1) {
+            if (read_(&b, 1) < 1)
                 b = 0;
-                ++missing_;
-            }
             buffer_ = static_cast<quint16>(buffer_ | (b << (8 - count_)));
             count_ = static_cast<quint8>(count_ + 8);
         }
@@ -70,7 +68,6 @@ private:
     const TLZH::ReadFn& read_;
     quint16 buffer_ = 0;
     quint8 count_ = 0;
-    int missing_ = 0;
 };
 
 struct Tables {
@@ -209,8 +206,6 @@ bool TLZH::Unpack(qint64 size, const WriteFn& write, const ReadFn& read)
             for (int k = 0; k < length && count < size; ++k, ++count)
                 put(t->ring[static_cast<size_t>((s + k) & (kLzhWindow - 1))]);
         }
-        if (in.overrun())
-            return false;
     }
     return true;
 }

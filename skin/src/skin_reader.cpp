@@ -1,8 +1,10 @@
 #include "skin/skin_reader.h"
 
 #include "platform/codepage.h"
+#include "platform/prompter.h"
 #include "skin/lzh.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QtEndian>
 
@@ -149,7 +151,10 @@ bool TSkinReader::LoadFromContainer(const QByteArray& container)
     }
     const int block = SkinVersionBlockSize(h.version);
     if (block < 0) {
-        qCWarning(lcSkin).noquote() << "This is Older Skin File Please update to new version !";
+        const QString text = QStringLiteral("This is Older Skin File\rPlease update to new version !");
+        qCWarning(lcSkin).noquote() << "skin container version" << h.version << "refused:" << text;
+        if (prompter_)
+            prompter_->message(QGuiApplication::applicationDisplayName(), text);
         return false;
     }
     if (!in.skip(block) || h.nameListLength < 0 || !in.skip(h.nameListLength)) {

@@ -283,6 +283,7 @@ bool TSkinSet::LoadSkin()
 {
     noSkin_ = true;
     TSkinReader reader;
+    reader.SetPrompter(prompter_);
     if (!reader.LoadFromStream(skinStream_))
         return false;
     TQuickIni ini;

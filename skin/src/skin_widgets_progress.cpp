@@ -40,8 +40,15 @@ void TSkinProgress::DrawSkin(Canvas& dc, const Rect& rect)
     {
         Canvas c(work);
         c.painter().fillRect(0, 0, w, h, FaceColor());
-        const int fill = RangeFill(w, bar->minimum(), bar->maximum(), bar->value());
-        if (m.Progress->Style == 1 && hasImage(m.ProgressChunk.get())) {
+        // Filled only while the maximum and the value are above 0: chunks by
+        // value / maximum, the plain bar by its share of the range.
+        const bool chunks = m.Progress->Style == 1 && hasImage(m.ProgressChunk.get());
+        const int high = bar->maximum();
+        const int pos = bar->value();
+        const int fill = high <= 0 || pos <= 0 ? 0
+                         : chunks              ? RangeFill(w, 0, high, pos)
+                                               : RangeFill(w, bar->minimum(), high, pos);
+        if (chunks) {
             const TSkinItemObject& chunk = *m.ProgressChunk;
             drawFrame(c, {0, 0, w, h}, m.Progress.get(), 1);
             if (fill > 0 && chunk.Tile == 1) {

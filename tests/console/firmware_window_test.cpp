@@ -190,7 +190,7 @@ protected:
     Tdm01* dm = nullptr;
 };
 
-TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
+TEST_F(FirmwareWindow, EveryAnswerButAnnulerStartsTheUpdate)
 {
     FakeLink link;
     ASSERT_TRUE(link.open());
@@ -208,7 +208,6 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
         {"Esc", [](auto&, auto* f) { press(f, Qt::Key_Escape); }, false},
         {"window closed", [](auto&, auto* f) { f->close(); }, false},
         {"Annuler", [](auto& dlg, auto*) { dlg.CloseDialog(dialogs::mrCancel); }, false},
-        {"time-out", [](auto& dlg, auto*) { dlg.SetTimeOut(20); }, false},
         {"Enter on the default button", [](auto&, auto* f) { press(f, Qt::Key_Return); }, false},
         {"Right then Enter",
          [](auto&, auto* f) {
@@ -216,6 +215,7 @@ TEST_F(FirmwareWindow, OnlyOkOnTheMessageDialogStartsTheUpdate)
              press(f, Qt::Key_Return);
          },
          true},
+        {"time-out", [](auto& dlg, auto*) { dlg.SetTimeOut(20); }, true}, // 8 is no "Annuler"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "full_disk.h"
 
@@ -396,6 +399,88 @@ TEST_F(CtlRegistryStore, MissingBaseKey)
     // The earlier keys are still there.
     ini.SetRegPath(QStringLiteral("Software\\Orvan\\Test"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), {}), QStringLiteral("r1"));
+}
+
+// A store another program wrote in its own encoding gains the missing key in
+// that encoding, after its bytes left as they were.
+TEST_F(CtlRegistryStore, MissingBaseKeyKeepsTheStoreEncoding)
+{
+    const QString text =
+        QStringLiteral("[Software\\Orvan\\Test]\r\nRoot1=r1\r\nNom=Soci\u00e9t\u00e9 \u20ac\r\n"
+                       "[Software\\Orvan\\Test\\Presets]\r\na=1");
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QByteArray asUtf16 = QByteArray("\xFF\xFE") + QByteArray(utf16.encode(text));
+    const QByteArray as1252 = platform::toWin1252(text);
+    const QByteArray asUtf8 = "\xEF\xBB\xBF" + text.toUtf8();
+    const struct {
+        const char* what;
+        QByteArray before;
+        QString key;
+        std::function<QByteArray(const QString&)> encode;
+    } cases[] = {
+        {"UTF-16LE", asUtf16, QStringLiteral("Software\\Orvan\\Soci\u00e9t\u00e9"),
+         [&](const QString& s) { return QByteArray(utf16.encode(s)); }},
+        {"Windows-1252", as1252, QStringLiteral("Software\\Orvan\\Soci\u00e9t\u00e9"), platform::toWin1252},
+        {"UTF-8 with its mark", asUtf8,
+         QStringLiteral("Software\\Orvan\\\u0421\u043b\u0443\u0436\u0431\u0430"),
+         [](const QString& s) { return s.toUtf8(); }},
+        {"Windows-1252 ending in a line break", as1252 + "\r\n", QStringLiteral("Software\\Orvan\\New"),
+         platform::toWin1252},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const TCTLIniTarget target : {itRegistry, itAuto}) {
+            writeFile(file_, c.before);
+            TCTLIniCtrl ini;
+            ini.SetTarget(target);
+            ini.SetRegPath(c.key);
+            EXPECT_FALSE(ini.SectionExists(QStringLiteral("S")));
+            const QByteArray after = readFile(file_);
+            const QString lineEnd =
+                c.before.endsWith(c.encode(QStringLiteral("\r\n"))) ? QString() : QStringLiteral("\r\n");
+            EXPECT_EQ(after,
+                      c.before + c.encode(lineEnd + QLatin1Char('[') + c.key + QStringLiteral("]\r\n")));
+            EXPECT_TRUE(TCTLRegIniFile(rpCurrentUser, true, c.key).isOpen());
+            // Every earlier key reads as before.
+            ini.SetRegPath(QStringLiteral("Software\\Orvan\\Test"));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Root1"), {}),
+                      QStringLiteral("r1"));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("#ROOT"), QStringLiteral("Nom"), {}),
+                      QStringLiteral("Soci\u00e9t\u00e9 \u20ac"));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("Presets"), QStringLiteral("a"), {}),
+                      QStringLiteral("1"));
+        }
+    }
+}
+
+// A key the store's encoding cannot hold is not created: the store is left
+// as it was rather than given a name that reads back as another.
+TEST_F(CtlRegistryStore, KeyTheStoreEncodingCannotHoldIsNotCreated)
+{
+    const QByteArray before = "[Software\\Orvan\\Test]\nNom=Soci\xE9t\xE9\n";
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QByteArray oddUtf16 =
+        QByteArray("\xFF\xFE") + QByteArray(utf16.encode(QStringLiteral("[K]\nv=1"))) + 'x';
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString key;
+    } cases[] = {
+        {"Windows-1252 store, Cyrillic key", before,
+         QStringLiteral("Software\\\u0421\u043b\u0443\u0436\u0431\u0430")},
+        {"UTF-16LE store cut in the middle of a character", oddUtf16, QStringLiteral("Software\\New")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file_, c.bytes);
+        const TCTLRegIniFile reg(rpCurrentUser, false, c.key);
+        EXPECT_FALSE(reg.isOpen());
+        EXPECT_FALSE(reg.errorString().isEmpty());
+        TCTLIniCtrl ini;
+        ini.SetRegPath(c.key);
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("S")));
+        EXPECT_EQ(readFile(file_), c.bytes);
+    }
 }
 
 TEST_F(CtlRegistryStore, StoreThatCannotBeReadIsNeverWrittenOver)

@@ -210,24 +210,47 @@ TEST(Picture, PlacementOfSixteenBySixteen)
     }
 }
 
-TEST(Picture, TilesCoverTheDestinationAndStopAtItsEdges)
+// Tiles run one whole tile past the destination on each axis: 4 columns by
+// 3 rows into (0, 0, 40, 20), the last from (48, 32); only a clipping
+// region (flag 1 of DrawBitmapClipped) cuts them at the destination.
+TEST(Picture, TilesRunPastTheDestinationUnlessClipped)
 {
     const QImage pic = picture16();
-    QImage img = blank(64, 48);
-    Rect out;
-    {
-        Canvas c(img);
-        DrawPicture(c, {0, 0, 40, 20}, &pic, {0, 0, 16, 16}, dpTile, clNone, nullptr, &out);
+    const struct {
+        const char* what;
+        bool clipped;
+        Rect drawn;
+    } cases[] = {
+        {"tiled", false, {0, 0, 64, 48}},
+        {"tiled through the clip", true, {0, 0, 40, 20}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QImage img = blank(80, 60);
+        Rect out;
+        {
+            Canvas c(img);
+            if (k.clipped)
+                DrawBitmapClipped(c, {0, 0, 40, 20}, &pic, {0, 0, 16, 16}, dpTile | dpClip, 0, clNone);
+            else
+                DrawPicture(c, {0, 0, 40, 20}, &pic, {0, 0, 16, 16}, dpTile, clNone, nullptr, &out);
+        }
+        if (!k.clipped)
+            EXPECT_EQ(out, (Rect{0, 0, 40, 20}));
+        EXPECT_EQ(unite(boundsOf(img, kA), boundsOf(img, kB)), k.drawn);
+        // Tile (2, 1) starts at (32, 16): its border shows inside the destination.
+        EXPECT_EQ(at(img, 32, 16), kA);
+        EXPECT_EQ(at(img, 35, 18), kB);
+        EXPECT_EQ(at(img, 20, 4), kB); // tile (1, 0)
+        // The last tile, (3, 2), from (48, 32): drawn whole unless clipped.
+        EXPECT_EQ(at(img, 48, 32), k.clipped ? kBack : kA);
+        EXPECT_EQ(at(img, 55, 40), k.clipped ? kBack : kB);
+        EXPECT_EQ(at(img, 63, 47), k.clipped ? kBack : kA);
+        EXPECT_EQ(at(img, 40, 5), k.clipped ? kBack : kB);
+        EXPECT_EQ(at(img, 5, 20), k.clipped ? kBack : kB);
+        EXPECT_EQ(at(img, 64, 10), kBack); // nothing past the last column
+        EXPECT_EQ(at(img, 10, 48), kBack); // nor below the last row
     }
-    EXPECT_EQ(out, (Rect{0, 0, 40, 20}));
-    // Tile (2, 1) starts at (32, 16): its border shows inside the destination.
-    EXPECT_EQ(at(img, 32, 16), kA);
-    EXPECT_EQ(at(img, 35, 18), kB);
-    EXPECT_EQ(at(img, 20, 4), kB);    // tile (1, 0)
-    EXPECT_EQ(at(img, 40, 5), kBack); // nothing beyond the right edge
-    EXPECT_EQ(at(img, 5, 20), kBack); // nor below
-    EXPECT_EQ(boundsOf(img, kBack).right, 64);
-    EXPECT_EQ(unite(boundsOf(img, kA), boundsOf(img, kB)), (Rect{0, 0, 40, 20}));
 }
 
 TEST(Picture, EmptySourceOrDestinationDrawsNothing)

@@ -9,13 +9,17 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "alloc_probe.h"
+#include "test_time.h"
 
 using namespace platform::gdi;
 using pixel_probe::at;
@@ -383,21 +387,54 @@ TEST(LEDText, ShortBarsLightOnlyTheSevenSegments)
     }
 }
 
-TEST(LEDText, DegenerateDiagonalsDrawNothing)
+// With Horzsize 4 or 5 and thickness 2 the diagonals have no horizontal
+// extent: they keep the points they had, all zero before the first build.
+TEST(LEDText, DiagonalsWithoutExtentKeepTheirPoints)
 {
-    TCTLLED led;
-    led.SetHorzsize(8);
-    ASSERT_GT(litPixels(led, QStringLiteral("X")), 0);
-    // With 4 or 5 and thickness 2 the diagonals have no horizontal extent;
-    // the outlines of the previous size must not stay.
     for (const quint8 horz : {4, 5}) {
         SCOPED_TRACE(int(horz));
+        TCTLLED fresh;
+        fresh.SetHorzsize(horz);
+        for (int j = 9; j <= 12; ++j)
+            EXPECT_EQ(fresh.Segment(j), QPolygon(6)) << j;
+        EXPECT_EQ(litPixels(fresh, QStringLiteral("X")), 0);
+        EXPECT_GT(litPixels(fresh, QStringLiteral("8")), 0);
+
+        TCTLLED led;
+        led.SetHorzsize(8);
+        std::array<QPolygon, 4> before;
+        for (int j = 9; j <= 12; ++j)
+            before[static_cast<size_t>(j - 9)] = led.Segment(j);
+        const int litBefore = litPixels(led, QStringLiteral("X"));
+        ASSERT_GT(litBefore, 0);
         led.SetHorzsize(horz);
         for (int j = 9; j <= 12; ++j)
-            EXPECT_TRUE(led.Segment(j).isEmpty()) << j;
-        EXPECT_EQ(litPixels(led, QStringLiteral("X")), 0);
-        EXPECT_GT(litPixels(led, QStringLiteral("8")), 0);
+            EXPECT_EQ(led.Segment(j), before[static_cast<size_t>(j - 9)]) << j;
+        // The kept outlines still light "X", within the narrower cell.
+        EXPECT_EQ(litPixels(led, QStringLiteral("X")), litBefore);
+        // A size with extent builds them again.
+        led.SetHorzsize(12);
+        EXPECT_NE(led.Segment(10), before[1]);
     }
+
+    // A shown label: "X" still lit on the screen once its bars shrink to 4.
+    QWidget parent;
+    auto* label = new TCTLLEDLabel(&parent);
+    label->SetAutoSize(true);
+    label->LED()->SetHorzsize(8);
+    label->SetCaption(QStringLiteral("X"));
+    parent.resize(60, 40);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const int wide = label->width();
+    label->LED()->SetHorzsize(4);
+    const ColorRef lit = label->LED()->ActiveColor();
+    const auto litOnScreen = [&] {
+        const QImage shown = parent.screen()->grabWindow(parent.winId()).toImage().copy(label->geometry());
+        return countColour(shown, lit);
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return label->width() == wide - 4 && litOnScreen() > 0; }, TestMs(5000)));
 }
 
 TEST(LEDText, BlinkingLightsEveryOtherDrawing)

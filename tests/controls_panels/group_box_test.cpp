@@ -5,9 +5,12 @@
 #include "controls/ctl_panel.h"
 
 #include "../controls_gfx/pixel_probe.h"
+#include "test_time.h"
 
 #include <QFontDatabase>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace platform::gdi;
@@ -203,6 +206,58 @@ TEST(GroupBox, ChildrenAreAlignedBelowTheCaptionBand)
     g.SetAlignment(G::gcaBottomLeft);
     EXPECT_EQ(g.contentsMargins().bottom(), g.CaptionHeight());
     EXPECT_EQ(g.contentsMargins().top(), 2);
+}
+
+// The caption band is taken from its side whatever the caption says: a
+// child laid out in the box starts below (beside) it, as the screen shows.
+TEST(GroupBox, CaptionBandIsTakenWhateverTheText)
+{
+    const QColor green(20, 200, 40);
+    const G aligns[] = {G::gcaTopLeft, G::gcaLeftCenter, G::gcaBottomRight, G::gcaRightTop};
+    for (const QString& caption : {QString(), QStringLiteral("   "), QStringLiteral("Configuration")})
+        for (const G align : aligns) {
+            SCOPED_TRACE(testing::Message()
+                         << '"' << caption.toStdString() << "\" " << static_cast<int>(align));
+            QWidget form;
+            form.resize(240, 160);
+            auto* g = new GroupBox(&form);
+            g->setGeometry(10, 10, 185, 105);
+            g->SetAlignment(align);
+            g->SetCaption(caption);
+            auto* layout = new QVBoxLayout(g);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* child = new QWidget;
+            child->setAutoFillBackground(true);
+            QPalette pal = child->palette();
+            pal.setColor(QPalette::Window, green);
+            child->setPalette(pal);
+            layout->addWidget(child);
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            const int h = g->CaptionHeight();
+            ASSERT_GT(h, 4);
+            const int side = CaptionSide(align);
+            const QMargins m = g->contentsMargins();
+            const int band = side == 0 ? m.top() : side == 1 ? m.left() : side == 2 ? m.bottom() : m.right();
+            EXPECT_EQ(band, h);
+            // Just inside the band and just past it, half-way along the side.
+            const QRect box = g->geometry();
+            const QPoint mid = box.center();
+            const QPoint inBand = side == 0   ? QPoint(mid.x(), box.top() + h - 1)
+                                  : side == 1 ? QPoint(box.left() + h - 1, mid.y())
+                                  : side == 2 ? QPoint(mid.x(), box.bottom() - h + 1)
+                                              : QPoint(box.right() - h + 1, mid.y());
+            const QPoint past = side == 0   ? inBand + QPoint(0, 1)
+                                : side == 1 ? inBand + QPoint(1, 0)
+                                : side == 2 ? inBand - QPoint(0, 1)
+                                            : inBand - QPoint(1, 0);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QImage shown = form.screen()->grabWindow(form.winId()).toImage();
+                    return shown.pixelColor(past) == green && shown.pixelColor(inBand) != green;
+                },
+                TestMs(5000)));
+        }
 }
 
 TEST(BevelPanel, WindowsModeUsesTheWindowsClientEdge)

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "process_probes.h"
+#include "test_time.h"
 
 using namespace dialogs;
 using namespace platform::gdi;
@@ -208,6 +210,70 @@ TEST(LayeredMessageDialog, KeysCloseWithTheRightResult)
         });
         EXPECT_EQ(got, c.want) << c.name;
         EXPECT_EQ(d.Form(), nullptr) << c.name;
+    }
+}
+
+// The caption and the button captions wrap within MaximumWidth; a width of
+// 0 keeps each on one line. Read from the screen: the rows the caption's
+// and the button's letters take.
+TEST(LayeredMessageDialog, CaptionAndButtonTextsWrapWithinTheMaximumWidth)
+{
+    const QString caption = QStringLiteral("Mise \u00e0 jour du firmware du lecteur de la porte principale");
+    const QString button = QStringLiteral("Confirmer la mise \u00e0 jour maintenant");
+    // Rows from `top` to `bottom` (excluded) holding a dark pixel between x0 and x1.
+    const auto darkRows = [](const QImage& img, int x0, int x1, int top, int bottom) {
+        int first = -1, last = -1;
+        for (int y = std::max(top, 0); y < std::min(bottom, img.height()); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, img.width()); ++x)
+                if (qGray(img.pixel(x, y)) < 80 && qAlpha(img.pixel(x, y)) > 200) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    int lineHeight = 0;
+    for (const int maximum : {0, 160}) {
+        SCOPED_TRACE(maximum);
+        TLayeredMessageDialog d;
+        d.SetModal(false);
+        d.SetMaximumWidth(maximum);
+        d.SetCaptionHeight(60);
+        d.SetCaption(caption);
+        addButton(d, "", mrOk);
+        d.Buttons().Items(0).SetCaption(button);
+        d.Buttons().Items(0).SetColor(clWhite);
+        d.Buttons().Items(0).SetHoverColor(clWhite);
+        d.Buttons().Items(0).SetColorFocused(clWhite);
+        d.Buttons().Items(0).SetBorderColor(clNone);
+        ASSERT_EQ(d.Execute(), mrOk);
+        QWidget* form = d.Form();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        const QRectF b = d.Buttons().Items(0).Rect;
+        int captionRows = 0, buttonRows = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage shown = form->screen()->grabWindow(form->winId()).toImage();
+                captionRows = darkRows(shown, 4, shown.width() - 4, 4, 60);
+                buttonRows = darkRows(shown, int(b.left()) + 3, int(b.right()) - 3, int(b.top()) + 3,
+                                      int(b.bottom()) - 3);
+                return captionRows > 0 && buttonRows > 0;
+            },
+            TestMs(5000)));
+        if (maximum == 0) {
+            lineHeight = captionRows;
+            ASSERT_GT(lineHeight, 4);
+            // One line each, the pop-up as wide as the caption.
+            EXPECT_LT(buttonRows, 2 * lineHeight);
+            EXPECT_GT(form->width(), 250);
+        } else {
+            EXPECT_LE(form->width(), maximum + 20);
+            EXPECT_GT(captionRows, lineHeight + lineHeight / 2) << "the caption wraps";
+            EXPECT_GT(buttonRows, lineHeight + lineHeight / 2) << "the button caption wraps";
+            EXPECT_LE(b.width(), maximum + 10 + d.ButtonSpacing());
+        }
+        d.CloseDialog(mrCancel);
     }
 }
 
@@ -407,7 +473,7 @@ TEST(FirmwareConfirmation, AmpersandIsDrawnAsTyped)
         d.SetCaption(FirmwareConfirmationCaption());
         d.HTMLText().SetText(text);
         EXPECT_EQ(d.Execute(), mrOk);
-        const QImage img = d.Form() ? d.Form()->BackBuffer() : QImage();
+        QImage img = d.Form() ? d.Form()->BackBuffer() : QImage();
         d.CloseDialog(mrCancel);
         return img;
     };
@@ -421,8 +487,12 @@ TEST(FirmwareConfirmation, AmpersandIsDrawnAsTyped)
     EXPECT_TRUE(escaped == typed) << "the confirmation is not drawn as the text typed";
 }
 
-TEST(FirmwareConfirmation, OnlyOkConfirms)
+// Every answer but "Annuler" (2) confirms: the time-out's 8 too; Esc and a
+// window-manager close answer 2.
+TEST(FirmwareConfirmation, EveryResultButCancelConfirms)
 {
+    for (int result = -1; result <= 11; ++result)
+        EXPECT_EQ(IsFirmwareConfirmed(result), result != mrCancel) << result;
     struct Case {
         const char* name;
         std::function<void(QWidget*)> act;
@@ -434,7 +504,7 @@ TEST(FirmwareConfirmation, OnlyOkConfirms)
         {"Enter on Annuler", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, false},
         {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
         {"window closed", [](QWidget* w) { w->close(); }, false},
-        {"time-out", [](QWidget*) {}, false},
+        {"time-out", [](QWidget*) {}, true},
     };
     for (const Case& c : cases) {
         TLayeredMessageDialog d;
@@ -454,6 +524,17 @@ TEST(FirmwareConfirmation, OnlyOkConfirms)
         EXPECT_EQ(d.Buttons().Items(1).Caption(), QStringLiteral("Ok"));
         EXPECT_EQ(d.Buttons().Items(1).ButtonResult(), mrOk);
     }
+    // Asked again while the question is shown, the second asking is no answer.
+    TLayeredMessageDialog d;
+    SetUpFirmwareConfirmation(d);
+    int nested = -1;
+    QTimer::singleShot(0, &d, [&d, &nested] {
+        nested = ConfirmFirmwareUpdate(d, QStringLiteral("b.fvrn"), QStringLiteral("V6.12")) ? 1 : 0;
+        if (d.Form())
+            QTest::keyClick(d.Form(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ConfirmFirmwareUpdate(d, QStringLiteral("a.fvrn"), QStringLiteral("V6.12")));
+    EXPECT_EQ(nested, 0);
 }
 
 TEST(FirmwareConfirmation, BackBufferIsTranslucentInsideAndClearOutside)

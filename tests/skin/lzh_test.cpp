@@ -2,6 +2,7 @@
 #include "skin/skin_reader.h"
 #include "skinpack/container_writer.h"
 #include "skinpack/lzh_encoder.h"
+#include "test_time.h"
 #include "tree_check.h"
 
 #include <QRandomGenerator>
@@ -179,7 +180,7 @@ TEST(SkinStream, DecodingStopsAtTheAnnouncedSize)
     }
 }
 
-TEST(SkinStream, RefusesBadSizesAndCutStreams)
+TEST(SkinStream, RefusesBadSizes)
 {
     const QByteArray data = randomBytes(5000, 5);
     const QByteArray file = skinpack::PackSkinFile(data);
@@ -193,16 +194,60 @@ TEST(SkinStream, RefusesBadSizesAndCutStreams)
         {"negative size", withSize(-1, stream), false},
         {"size above the cap", withSize(static_cast<qint32>(skin::kLzhMaxUnpacked + 1), stream), false},
         {"no size", QByteArray("\x10\x00", 2), false},
-        {"size larger than the stream holds", withSize(data.size() + 1000, stream), false},
-        {"last three bytes cut", file.left(file.size() - 3), false},
-        {"half cut", file.left(file.size() / 2), false},
-        {"only the size", withSize(100, {}), false},
     };
     for (const auto& c : cases) {
         QByteArray out("junk");
         EXPECT_EQ(TSkinReader::Unpack(c.file, out), c.ok) << c.name;
         EXPECT_EQ(out, c.ok ? data : QByteArray()) << c.name;
     }
+}
+
+// A stream that ends early reads its missing bytes as 0 and still decodes
+// the announced size: what was there decodes as before.
+TEST(SkinStream, CutStreamsDecodeTheAnnouncedSize)
+{
+    const QByteArray data = randomBytes(5000, 5);
+    const QByteArray file = skinpack::PackSkinFile(data);
+    const struct {
+        const char* name;
+        QByteArray file;
+        qsizetype size;
+        qsizetype same; // leading bytes decoded as the whole file decodes them
+    } cases[] = {
+        {"last two bytes cut", file.left(file.size() - 2), data.size(), data.size() - 200},
+        {"last three bytes cut", file.left(file.size() - 3), data.size(), data.size() - 200},
+        {"last four bytes cut", file.left(file.size() - 4), data.size(), data.size() - 200},
+        {"last eight bytes cut", file.left(file.size() - 8), data.size(), data.size() - 200},
+        {"last 64 bytes cut", file.left(file.size() - 64), data.size(), data.size() - 200},
+        {"half cut", file.left(file.size() / 2), data.size(), data.size() / 2 - 300},
+        {"size larger than the stream holds", withSize(data.size() + 1000, file.mid(4)), data.size() + 1000,
+         data.size()},
+        {"only the size", withSize(100, {}), 100, 0},
+    };
+    for (const auto& c : cases) {
+        QByteArray out("junk");
+        ASSERT_TRUE(TSkinReader::Unpack(c.file, out)) << c.name;
+        EXPECT_EQ(out.size(), c.size) << c.name;
+        EXPECT_EQ(out.left(c.same), data.left(c.same)) << c.name;
+    }
+}
+
+// Megabytes announced by a few bytes: decoded whole, in CPU time linear in
+// the size, the output the only memory that grows.
+TEST(SkinStream, LargeAnnouncedSizeFromAFewBytes)
+{
+    const qint64 cpuBefore = ThreadCpuNs();
+    QByteArray small;
+    ASSERT_TRUE(TSkinReader::Unpack(withSize(1 << 18, "\x12\x34"), small));
+    const qint64 cpuSmall = ThreadCpuNs() - cpuBefore;
+    EXPECT_EQ(small.size(), 1 << 18);
+    QByteArray large;
+    ASSERT_TRUE(TSkinReader::Unpack(withSize(4 << 20, "\x12\x34"), large));
+    const qint64 cpuLarge = ThreadCpuNs() - cpuBefore - cpuSmall;
+    EXPECT_EQ(large.size(), 4 << 20);
+    EXPECT_LE(large.capacity(), qsizetype(8) << 20);
+    // Sixteen times the size in at most 64 times the CPU time.
+    EXPECT_LE(cpuLarge, 64 * std::max<qint64>(cpuSmall, 1000000));
 }
 
 TEST(SkinStream, FirstMatchReachingBeforeTheFillCopiesBlanks)

@@ -1,3 +1,4 @@
+#include "platform/prompter.h"
 #include "skin/skin_reader.h"
 #include "skinpack/container_writer.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 namespace
 {
@@ -67,14 +69,52 @@ TEST(SkinContainer, VersionBlocksAreSkipped)
     }
 }
 
-TEST(SkinContainer, UnknownVersionsAreRefused)
+// An unknown version is refused with the message the user is shown, once
+// per load; a known one says nothing.
+TEST(SkinContainer, UnknownVersionsAreRefusedWithTheMessage)
 {
-    for (qint32 version : {10000, 80000, 0, 20001, -20000}) {
-        EXPECT_EQ(skin::SkinVersionBlockSize(version), -1) << version;
+    for (qint32 version : {10000, 80000, 0, 20001, -20000, 20000}) {
+        const bool known = version == 20000;
+        if (!known)
+            EXPECT_EQ(skin::SkinVersionBlockSize(version), -1) << version;
+        platform::ScriptedPrompter prompter;
         TSkinReader r;
-        EXPECT_FALSE(load(r, container(version, {}, "a.bmp\r\n", {1}, "x"))) << version;
-        EXPECT_EQ(r.count(), 0) << version;
-        EXPECT_TRUE(r.ExtractEntry("a.bmp").isEmpty()) << version;
+        r.SetPrompter(&prompter);
+        EXPECT_EQ(load(r, container(version, {}, "a.bmp\r\n", {1}, "x")), known) << version;
+        EXPECT_EQ(r.count(), known ? 1 : 0) << version;
+        EXPECT_EQ(r.ExtractEntry("a.bmp").isEmpty(), !known) << version;
+        ASSERT_EQ(prompter.count(QStringLiteral("message")), known ? 0 : 1) << version;
+        if (!known)
+            EXPECT_EQ(prompter.asked().front().text,
+                      QStringLiteral("This is Older Skin File\rPlease update to new version !"));
+        // Without a place to show it, the refusal stands all the same.
+        TSkinReader quiet;
+        EXPECT_EQ(load(quiet, container(version, {}, "a.bmp\r\n", {1}, "x")), known) << version;
+    }
+}
+
+// A skin file cut short still loads: its entries before the damage read as
+// in the whole file, and the damaged last one keeps its declared size.
+TEST(SkinContainer, SkinFileCutShortStillLoads)
+{
+    // Bytes that do not pack: a cut of a few bytes takes as many off the end.
+    std::mt19937 random(7);
+    QByteArray data;
+    for (int i = 0; i < 12000; ++i)
+        data.append(static_cast<char>(random() & 0xFF));
+    const QByteArray c =
+        container(20000, {}, "buttons.bmp\r\ntab.bmp\r\nsteel-grey.ini\r\n", {5000, 5000, 2000}, data);
+    const QByteArray file = skinpack::PackSkinFile(c);
+    TSkinReader whole;
+    ASSERT_TRUE(whole.LoadFromStream(file));
+    for (const int cut : {2, 3, 4, 8, 64}) {
+        SCOPED_TRACE(cut);
+        TSkinReader r;
+        ASSERT_TRUE(r.LoadFromStream(file.left(file.size() - cut)));
+        EXPECT_EQ(r.names(), whole.names());
+        EXPECT_EQ(r.ExtractEntry("buttons.bmp"), whole.ExtractEntry("buttons.bmp"));
+        EXPECT_EQ(r.ExtractEntry("tab.bmp"), whole.ExtractEntry("tab.bmp"));
+        EXPECT_EQ(r.ExtractEntry("steel-grey.ini").size(), 2000);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/prompter.h"
 #include "skin/skin_build.h"
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
@@ -7,6 +8,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -137,7 +139,7 @@ TEST_F(SkinSetTest, CreationDefaults)
     EXPECT_EQ(set.SkinStore(), "(none)");
     EXPECT_TRUE(skin::SkinFocusRectEnabled());
     EXPECT_EQ(set.MenuImages().size(), 4);
-    const QStringList lines = set.SkinThirdParty();
+    const QStringList& lines = set.SkinThirdParty();
     EXPECT_EQ(lines.size(), 118);
     for (const char* twice :
          {"TDBCheckboxEh=Checkbox", "TCTLFontSizeCombobox=combobox", "TWWDBCombobox=Combobox"})
@@ -199,6 +201,30 @@ TEST_F(SkinSetTest, StoredSkinStream)
     EXPECT_FALSE(bare.NoSkin());
     EXPECT_TRUE(bare.model().Top.Bitmap.isNull());
     EXPECT_EQ(bare.model().Colors, skin::DefaultSkinColors());
+}
+
+// A skin file of an unknown container version leaves no skin, and the user
+// is told through the prompter the skin data was given.
+TEST_F(SkinSetTest, OlderSkinFileIsSaidToTheUser)
+{
+    QByteArray container;
+    for (const qint32 v : {80000, 0, 0, 0}) {
+        char b[4];
+        qToLittleEndian<qint32>(v, b);
+        container.append(b, 4);
+    }
+    platform::ScriptedPrompter prompter;
+    TSkinSet set;
+    set.SetPrompter(&prompter);
+    ASSERT_TRUE(readStored(set, TSkinSet::StoredSkinStream(skinpack::PackSkinFile(container))));
+    EXPECT_TRUE(set.NoSkin());
+    ASSERT_EQ(prompter.count(QStringLiteral("message")), 1);
+    EXPECT_EQ(prompter.asked().front().text,
+              QStringLiteral("This is Older Skin File\rPlease update to new version !"));
+    // Our own skin says nothing.
+    ASSERT_TRUE(readStored(set, TSkinSet::StoredSkinStream(skinFileOf("[TitlebarSkin]\nSkinName=one\n"))));
+    EXPECT_FALSE(set.NoSkin());
+    EXPECT_EQ(prompter.count(QStringLiteral("message")), 1);
 }
 
 TEST_F(SkinSetTest, SkinFile)

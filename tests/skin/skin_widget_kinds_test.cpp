@@ -10,6 +10,8 @@
 #include "skin/skin_widgets.h"
 #include "skinpack/container_writer.h"
 
+#include "test_time.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
@@ -26,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QSlider>
 #include <QSpinBox>
@@ -35,6 +38,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -51,6 +55,8 @@ using namespace skin;
 
 namespace
 {
+
+const int kScreenWaitMs = TestMs(5000); // a ceiling against a hang only
 
 // Our stored skin with some sections of its description replaced.
 QByteArray storedSkinWith(const QByteArray& extra)
@@ -524,6 +530,75 @@ TEST_F(SkinWidgetKindsTest, TiledProgressChunksAndTheComboStripInRightToLeft)
             differ += turned.pixel(x, y) != sides[1].pixel(x, y);
     EXPECT_LT(differ, 20 * 24 / 10);
     EXPECT_NE(sides[0].copy(0, 0, 20, 24), sides[1].copy(0, 0, 20, 24));
+}
+
+// How far a skinned bar fills, as the screen shows it: two bars side by
+// side, one at the range and value of the case, the other at the range
+// 0..100 and the value that must fill it alike. Plain bars fill by
+// (value - minimum) / (maximum - minimum), chunk bars by value / maximum;
+// either only when the maximum and the value are above 0.
+TEST_F(SkinWidgetKindsTest, ProgressFillAsTheScreenShowsIt)
+{
+    const struct {
+        const char* what;
+        QByteArray description;
+    } skins[] = {
+        {"plain", ""},
+        {"tiled chunks", "[Progress]\nBitmap=Progress.bmp\nStyle=1\n"},
+        {"stretched chunk",
+         "[Progress]\nBitmap=Progress.bmp\nStyle=1\n[Progress.Chunk]\nImage=ProgressChunk.bmp\n"
+         "LeftWidth=2\nRightWidth=2\nTopHeight=2\nBottomHeight=2\nTile=0\n"},
+    };
+    struct Case {
+        int low, high, value;
+        int plainAs, chunkAs; // the value on 0..100 that fills alike
+    };
+    const Case cases[] = {
+        {0, 100, 40, 40, 40},    {50, 100, 75, 50, 75}, {-100, 100, -50, 0, 0},
+        {-100, 100, 50, 75, 50}, {-100, 0, -50, 0, 0},  {0, 200, 150, 75, 75},
+    };
+    for (const auto& k : skins) {
+        SCOPED_TRACE(k.what);
+        QObject owner;
+        TSkinSet* data = CreateSkinSet1(&owner, StoredSkinFile());
+        if (!k.description.isEmpty()) {
+            QByteArray stored = TSkinSet::StoredSkinStream(storedSkinWith(k.description));
+            QBuffer buffer(&stored);
+            buffer.open(QIODevice::ReadOnly);
+            ASSERT_TRUE(data->ReadSkinStream(buffer));
+            ASSERT_EQ(data->model().Progress->Style, 1);
+        }
+        const bool chunks = data->model().Progress->Style == 1;
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        QProgressBar* bars[2];
+        for (QProgressBar*& bar : bars) {
+            bar = new QProgressBar;
+            bar->setTextVisible(false);
+            bar->setFixedSize(200, 20);
+            layout->addWidget(bar);
+            skinFor(bar, data);
+        }
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const auto same = [&] {
+            const QImage screen = form.screen()->grabWindow(form.winId()).toImage();
+            return screen.copy(bars[0]->geometry()) == screen.copy(bars[1]->geometry());
+        };
+        // The reference fills: a bar at 75 is not an empty one.
+        bars[0]->setRange(0, 100);
+        bars[0]->setValue(75);
+        bars[1]->setRange(0, 100);
+        bars[1]->setValue(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !same(); }, kScreenWaitMs));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.low << ".." << c.high << " at " << c.value);
+            bars[0]->setRange(c.low, c.high);
+            bars[0]->setValue(c.value);
+            bars[1]->setValue(chunks ? c.chunkAs : c.plainAs);
+            EXPECT_TRUE(QTest::qWaitFor(same, kScreenWaitMs));
+        }
+    }
 }
 
 TEST_F(SkinWidgetKindsTest, OnlyPickersWithADropDownGetTheArrow)

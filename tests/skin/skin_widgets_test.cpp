@@ -347,7 +347,10 @@ TEST_F(SkinWidgetsTest, ExtremeRangesOnScrollAndProgressBars)
     progress.setValue(kMax);
     const QColor full = at(150);
     EXPECT_NE(empty, full);
+    // A value of 0 fills nothing; just above it, half way fills the first half.
     progress.setValue(0);
+    EXPECT_EQ(at(50), empty);
+    progress.setValue(1);
     EXPECT_EQ(at(50), full) << "half way fills the first half";
     EXPECT_EQ(at(150), empty);
 }

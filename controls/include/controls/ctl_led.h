@@ -28,7 +28,7 @@ public:
     enum ColorIndex : int { ciActive = 0, ciInActive = 1, ciBackground = 2 };
     enum SizeIndex : int { siHorzsize = 1, siThickness = 2, siVertsize = 3 };
 
-    explicit TCTLLED(QObject* parent = nullptr) : TCTLObject(parent) {}
+    explicit TCTLLED(QObject* parent = nullptr) : TCTLObject(parent) { segments_.fill(QPolygon(6)); }
 
     [[nodiscard]] ColorRef Color(int index) const;
     // Stores a different colour, rebuilds the cell and notifies.
@@ -94,6 +94,7 @@ private:
     bool disabledDigits_ = true;
     int lines_ = 1;
     int columns_ = 1;
+    // Six points each, all (0, 0) before the first build.
     std::array<QPolygon, kSegments> segments_;
     QImage cell_;
     QString text_;

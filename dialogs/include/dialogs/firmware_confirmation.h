@@ -13,10 +13,11 @@ namespace dialogs
 // The look the main window stores for its dialog: buttons "Annuler" (2) then
 // "Ok" (1), translucent button-face fill, Tahoma fonts, centred on the owner.
 void SetUpFirmwareConfirmation(TLayeredMessageDialog& dialog);
-// Only "Ok" confirms; a window-manager close, Esc or a time-out never do.
+// Every result but "Annuler" (2) confirms, a time-out's too; Esc and a
+// window-manager close answer 2.
 [[nodiscard]] constexpr bool IsFirmwareConfirmed(int result)
 {
-    return result == mrOk;
+    return result != mrCancel;
 }
 // Sets caption and text, runs the dialog and tells whether to update.
 [[nodiscard]] bool ConfirmFirmwareUpdate(TLayeredMessageDialog& dialog, const QString& fileName,

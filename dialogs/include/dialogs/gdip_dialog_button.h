@@ -32,6 +32,7 @@ public:
     struct Placement {
         QRectF text;
         QPointF picture;
+        qreal lineWidth = 0; // the widest line of the caption as measured
     };
     [[nodiscard]] Placement Place(TGPGraphics& g, const QString& caption, const QRectF& box, bool down,
                                   QSize pictureSize) const;

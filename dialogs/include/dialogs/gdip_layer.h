@@ -183,6 +183,14 @@ public:
     // the side bearings a text box of the original layer carries.
     [[nodiscard]] QRectF MeasureString(const QString& text, const QFont& font, const QRectF& layout) const;
     void DrawString(const QString& text, const QFont& font, QPointF at, const QBrush& brush);
+    // The text box of `text` laid out in `layout` as a string is laid out in
+    // a rectangle: its lines wrap at word boundaries within the width (none
+    // for a width of 0) and the box is no taller than the height (no bound
+    // for a height of 0).
+    [[nodiscard]] QRectF MeasureStringIn(const QString& text, const QFont& font, const QRectF& layout) const;
+    // Draws `text` in `rect` (a box MeasureStringIn gave), wrapped as measured
+    // and cut off below the box.
+    void DrawStringIn(const QString& text, const QFont& font, const QRectF& rect, const QBrush& brush);
 
 private:
     QPainter& m_p;

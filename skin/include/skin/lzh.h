@@ -20,9 +20,6 @@ inline constexpr int kLzhRebuildLimit = 0x8000;                         // root 
 inline constexpr int kLzhBlankFill = kLzhWindow - kLzhLookAhead;        // 4036
 // Largest unpacked size a skin file may announce.
 inline constexpr qint64 kLzhMaxUnpacked = 64 * 1024 * 1024;
-// Input bytes that may be fetched past the end of the stream (read as 0):
-// the bit input reads ahead by up to two bytes.
-inline constexpr int kLzhMaxMissingBytes = 2;
 
 class ElzhException : public std::runtime_error
 {
@@ -63,10 +60,10 @@ public:
     using ReadFn = std::function<int(quint8* buffer, int count)>;
     using WriteFn = std::function<void(quint8 byte)>;
 
-    // Decodes exactly `size` bytes. False when size is negative or above
-    // kLzhMaxUnpacked, or when the stream ends early (more than
-    // kLzhMaxMissingBytes fetched past its end). Throws ElzhException when
-    // the tables cannot be allocated.
+    // Decodes exactly `size` bytes; input bytes missing past the end of the
+    // stream read as 0. False when size is negative or above
+    // kLzhMaxUnpacked. Throws ElzhException when the tables cannot be
+    // allocated.
     [[nodiscard]] bool Unpack(qint64 size, const WriteFn& write, const ReadFn& read);
 
     // Called after every tree update while decoding (for checks).

@@ -8,6 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+namespace platform
+{
+class Prompter;
+}
+
 namespace skin
 {
 
@@ -31,15 +36,20 @@ struct SkinHeader {
 class TSkinReader
 {
 public:
+    // Where the refusal of an unknown container version is shown; without
+    // one it goes to the log only.
+    void SetPrompter(platform::Prompter* prompter) { prompter_ = prompter; }
+
     // Unpacks the skin file and reads its container. False, with no entries
     // held, when the stream does not decode or the container is not one of
-    // the known versions or is inconsistent (names, sizes and data).
+    // the known versions (said to the user through the prompter) or is
+    // inconsistent (names, sizes and data).
     [[nodiscard]] bool LoadFromStream(const QByteArray& skinFile);
     // Reads an unpacked container, with the same checks.
     [[nodiscard]] bool LoadFromContainer(const QByteArray& container);
 
-    // Decodes the skin file into `container`. False when the announced size
-    // is refused or the stream ends early.
+    // Decodes the skin file into `container`, input bytes missing past the
+    // end of the stream read as 0. False when the announced size is refused.
     [[nodiscard]] static bool Unpack(const QByteArray& skinFile, QByteArray& container);
 
     // The bytes of the entry of that name (compared lower-cased), empty when
@@ -64,6 +74,7 @@ private:
     QList<qint64> offsets_;
     QByteArray data_;
     SkinHeader header_;
+    platform::Prompter* prompter_ = nullptr;
 };
 
 } // namespace skin

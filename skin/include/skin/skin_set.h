@@ -15,6 +15,11 @@
 
 class QIODevice;
 
+namespace platform
+{
+class Prompter;
+}
+
 namespace skin
 {
 
@@ -121,6 +126,10 @@ public:
     [[nodiscard]] bool hasOption(TSkinOption o) const { return (options_ & bit(o)) != 0; }
     [[nodiscard]] const QStringList& SkinThirdParty() const { return thirdParty_; }
     void setSkinThirdParty(const QStringList& lines) { thirdParty_ = lines; }
+    // Where a skin file of an unknown version is said to the user (through
+    // the skin reader); without one the log only.
+    void SetPrompter(platform::Prompter* prompter) { prompter_ = prompter; }
+
     [[nodiscard]] const QString& SkinFile() const { return skinFile_; }
     // Loads that file when it exists; the old model stays when it does not,
     // and when it is not a regular file of at most kMaxSkinFileBytes (opened
@@ -198,6 +207,7 @@ private:
     int maxHeight_ = 0;
     bool active_ = false;
     bool noSkin_ = true;
+    platform::Prompter* prompter_ = nullptr;
     bool reading_ = false;
     bool menuUpdate_ = true;
     bool menuMerge_ = false;

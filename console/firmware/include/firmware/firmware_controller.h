@@ -97,8 +97,8 @@ public:
     // Its menu entries: the reader number follows the entry's rule first, and
     // the antenna is synchronised with before the file is asked for.
     void FirmwareMenuClick(FirmwareTarget target);
-    // On the layered message dialog only "Ok" confirms; on the prompter's
-    // plain question every answer but "Annuler" does.
+    // On the layered message dialog, as on the prompter's plain question,
+    // every answer but "Annuler" confirms (the dialog's time-out too).
     [[nodiscard]] bool ConfirmFirmwareUpdate(const QString& fileName, const QString& versionText);
     // A Timer1 tick: the confirmed update starts.
     void Timer1Timer();
