@@ -998,4 +998,69 @@ TEST_F(SkinScreenTest, CaptionAtTheLeastWidthShowsItsEllipsis)
     EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
 }
 
+// The maximised child's minimise, restore and close buttons in the frame's
+// menu bar show their hot frame under the pointer and their pressed frame
+// while pressed, on screen, as the frame's own caption buttons do.
+TEST_F(SkinScreenTest, MaximisedChildsButtonsInTheBarShowHotAndPressed)
+{
+    if (!XInputAvailable())
+        GTEST_SKIP() << "no X test input: " << XInputAbsence();
+    struct Case {
+        const char* name;
+        std::initializer_list<int> actions;
+        bool inBar;
+    };
+    const Case cases[] = {
+        {"the bar's minimise", {caMdiMinimize, caMdiMinimize2}, true},
+        {"the bar's restore", {caMdiRestore, caMdiRestore2}, true},
+        {"the bar's close", {caMdiClose, caMdiClose2}, true},
+        {"the frame's own minimise", {caMinimize, caMinimize2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        f.area->setActiveSubWindow(f.children[0]);
+        f.children[0]->showMaximized();
+        TSkinnedForm* frame = skinnerOf(&f.main);
+        std::optional<QPoint> at;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (at = buttonAt(frame, c.actions, c.inBar)).has_value(); }, kWaitMs));
+        TNCObject* button = frame->ObjectAt(*at);
+        ASSERT_NE(button, nullptr);
+        const QRect part = button->rect.toQRect();
+        XPointerTo(f.main.mapToGlobal(QPoint(f.main.width() / 2, f.main.height() - 20)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->hotObject() == nullptr; }, kWaitMs));
+        ASSERT_TRUE(screenShows(&f.main, part));
+        const QImage normal = onScreen(&f.main).copy(part);
+        const auto changed = [&](const QImage& from) {
+            const QImage now = onScreen(&f.main).copy(part);
+            int n = 0;
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    n += now.pixel(x, y) != from.pixel(x, y) ? 1 : 0;
+            return n;
+        };
+        XPointerTo(f.main.mapToGlobal(*at));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frame->hotObject() == button && button->state == 3; }, kWaitMs));
+        EXPECT_TRUE(screenShows(&f.main, part));
+        const int hot = changed(normal);
+        EXPECT_GT(hot, 0) << "hot";
+        const QImage hotImage = onScreen(&f.main).copy(part);
+        QTest::mousePress(&f.main, Qt::LeftButton, {}, *at);
+        ASSERT_EQ(button->state, 2);
+        EXPECT_TRUE(screenShows(&f.main, part));
+        EXPECT_GT(changed(normal), 0) << "pressed";
+        EXPECT_GT(changed(hotImage), 0) << "pressed, not hot";
+        // Let go away from it: nothing happens.
+        XPointerTo(f.main.mapToGlobal(QPoint(f.main.width() / 2, f.main.height() - 20)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->hotObject() == nullptr; }, kWaitMs));
+        QTest::mouseRelease(&f.main, Qt::LeftButton, {}, QPoint(f.main.width() / 2, f.main.height() - 20));
+        EXPECT_TRUE(screenShows(&f.main, part));
+        EXPECT_EQ(changed(normal), 0) << "normal again";
+        EXPECT_TRUE(f.children[0]->isMaximized());
+    }
+}
+
 } // namespace

@@ -105,6 +105,10 @@ public:
     QImage bitmap; // the element's, or the window icon for icon buttons
     int frames = 1;
     [[nodiscard]] bool isIcon() const;
+    // The bitmap's frame it shows: its state while hot or pressed (an MDI
+    // button in the menu bar shows its fourth frame when hot), else the
+    // frame for the window's activity, or the disabled one.
+    [[nodiscard]] int paintedFrame(bool active) const;
 };
 
 class TSkinnedForm : public QObject, public TSkinner
