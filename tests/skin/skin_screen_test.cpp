@@ -126,6 +126,18 @@ std::optional<QPoint> buttonAt(const TSkinnedForm* s, std::initializer_list<int>
     return std::nullopt;
 }
 
+// The centre of the skinner's icon button, once it has painted it.
+std::optional<QPoint> iconOf(const TSkinnedForm* s)
+{
+    std::optional<QPoint> icon;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            return (icon = buttonAt(s, {caSysMenu, caIcon, caIconMenu}, false)).has_value();
+        },
+        kWaitMs);
+    return shown ? icon : std::nullopt;
+}
+
 // Maximising, restoring, minimising and closing children, by their caption
 // buttons, by the frame's bar and by the program, activating another and
 // renaming the maximised one (closed, the child left takes its maximised
@@ -511,12 +523,8 @@ TEST_F(SkinScreenTest, DoubleClickOnAWindowsIconClosesThatWindowOnly)
         Closes closes;
         window->installEventFilter(&closes);
         const TSkinnedForm* s = skinnerOf(window);
-        std::optional<QPoint> icon;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return (icon = buttonAt(s, {caSysMenu, caIcon, caIconMenu}, false)).has_value();
-            },
-            kWaitMs));
+        const std::optional<QPoint> icon = iconOf(s);
+        ASSERT_TRUE(icon.has_value());
         const QPoint caption(window->width() / 2, s->borders().top / 2);
         ASSERT_EQ(s->HitTest(caption), HTCAPTION);
         XPointerTo(window->mapToGlobal(*icon));
@@ -996,6 +1004,74 @@ TEST_F(SkinScreenTest, CaptionAtTheLeastWidthShowsItsEllipsis)
         }
     EXPECT_GE(rows.size(), 1);
     EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
+}
+
+// A child's system menu, opened from its icon, offers "Déplacer" unless the
+// child is maximised and "Taille" only while it is normal; a minimised
+// child moved by the menu's "Déplacer" and the arrow keys shows on screen
+// where it went.
+TEST_F(SkinScreenTest, SystemMenuMovesAChildUnlessMaximised)
+{
+    if (!XInputAvailable())
+        GTEST_SKIP() << "no X test input: " << XInputAbsence();
+    struct Case {
+        const char* name;
+        std::function<void(QMdiSubWindow*)> state;
+        bool move;
+        bool size;
+    };
+    const Case cases[] = {
+        {"normal", [](QMdiSubWindow*) {}, true, true},
+        {"minimised", [](QMdiSubWindow* w) { w->showMinimized(); }, true, false},
+        {"maximised", [](QMdiSubWindow* w) { w->showMaximized(); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        QMdiSubWindow* child = f.children[1];
+        f.area->setActiveSubWindow(child);
+        c.state(child);
+        QApplication::processEvents();
+        TSkinnedForm* s = skinnerOf(child);
+        if (child->isMaximized()) {
+            // A maximised child's icon is the frame's: its own menu comes by Alt+"-".
+            QTest::keyClick(child->widget(), Qt::Key_Minus, Qt::AltModifier);
+        } else {
+            const std::optional<QPoint> icon = iconOf(s);
+            ASSERT_TRUE(icon.has_value());
+            XPointerTo(child->mapToGlobal(*icon));
+            XClick(child->mapToGlobal(*icon), 1);
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return s->systemMenu() && s->systemMenu()->isVisible(); }, kWaitMs));
+        QMenu* menu = s->systemMenu();
+        const auto action = [&](int command) -> QAction* {
+            for (QAction* a : menu->actions())
+                if (a->property("Tag").toInt() == command)
+                    return a;
+            return nullptr;
+        };
+        ASSERT_NE(action(SC_MOVE), nullptr);
+        ASSERT_NE(action(SC_SIZE), nullptr);
+        EXPECT_EQ(action(SC_MOVE)->isEnabled(), c.move) << "Déplacer";
+        EXPECT_EQ(action(SC_SIZE)->isEnabled(), c.size) << "Taille";
+        if (!child->isMinimized()) {
+            menu->close();
+            continue;
+        }
+        const QPoint from = child->pos();
+        QTest::keyClick(menu, Qt::Key_D);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s->keyTracking() == ktMove; }, kWaitMs)) << "moving";
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(child->widget(), Qt::Key_Right);
+        QTest::keyClick(child->widget(), Qt::Key_Return);
+        EXPECT_EQ(s->keyTracking(), ktNone);
+        QApplication::processEvents();
+        EXPECT_EQ(child->pos(), from + QPoint(16, 0));
+        EXPECT_TRUE(child->isMinimized());
+        EXPECT_TRUE(screenShows(&f.main, f.partOf(child))) << "where it went";
+    }
 }
 
 // The maximised child's minimise, restore and close buttons in the frame's
