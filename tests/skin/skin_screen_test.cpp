@@ -951,59 +951,111 @@ TEST_F(SkinScreenTest, EveryKindOfGripInAChildStopsAtAUsableSize)
 }
 
 // A child at its least width shows its title's start and an end ellipsis
-// before the right-hand buttons, on screen.
+// before the right-hand buttons, on screen: with the title it had, with one
+// given at that width, and with a skin that centres the caption, which
+// starts a title too long for the room where it would start unless centred.
 TEST_F(SkinScreenTest, CaptionAtTheLeastWidthShowsItsEllipsis)
 {
-    MdiFrame f;
-    QMdiSubWindow* s = f.children[0];
-    s->setWindowTitle(QStringLiteral("Lecteur de badges du hall"));
-    ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
-    f.area->setActiveSubWindow(s);
-    TSkinnedForm* form = skinnerOf(s);
-    s->setGeometry(40, 40, 300, 160);
-    QApplication::processEvents();
-    const QPoint edge(s->width() - 1, s->height() / 2);
-    ASSERT_EQ(form->HitTest(edge), HTRIGHT);
-    mouseDrag(s, edge, QPoint(-600, 0));
-    ASSERT_LT(s->width(), 300);
-    ASSERT_TRUE(screenShows(&f.main, f.partOf(s)));
-    // Where the text goes: after the text's start, before the first
-    // right-hand button.
-    int buttons = s->width();
-    for (const auto& b : form->captionButtons())
-        if (b->visible && !b->bitmap.isNull() && b->element->Align == 1)
-            buttons = std::min(buttons, b->rect.left);
-    const QRect text(QPoint(set_->model().Title.LeftWidth, 0), QPoint(buttons - 1, form->borders().top - 1));
-    ASSERT_GT(text.width(), 0);
-    const QImage shown = onScreen(&f.main).copy(text.translated(s->mapTo(&f.main, QPoint(0, 0))));
-    // The text's pixels, smoothed at their edges: near the title colour.
+    QTemporaryDir dir;
+    const QString centred = dir.filePath(QStringLiteral("centre.skn"));
+    {
+        QFile file(centred);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rewrittenSkin([](const QString& name, QByteArray& bytes) {
+            if (name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+                bytes.replace("TextAlignment=0", "TextAlignment=1");
+        }));
+    }
+    struct Case {
+        const char* name;
+        bool centre;
+        QString title;
+        QString renamed; // at the least width; empty: kept
+    };
+    const QString hall = QStringLiteral("Lecteur de badges du hall");
+    const Case cases[] = {
+        {"its title", false, hall, {}},
+        {"a title given at the least width", false, hall, QStringLiteral("WWWW du quai")},
+        {"centred", true, QStringLiteral("WWWW"), {}},
+        {"centred, a long title", true, hall, {}},
+        {"centred, a title given at the least width", true, QStringLiteral("ii"), QStringLiteral("WWWW")},
+    };
     const QColor ink = platform::gdi::toQColor(set_->model().Colors[scTitleTextActive]);
-    int inked = 0;
-    int right = -1;
-    for (int y = 0; y < shown.height(); ++y)
+    const auto inked = [&](const QColor& c) {
+        return std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                   std::abs(c.blue() - ink.blue()) <
+               96;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.centre) {
+            set_->setSkinFile(centred);
+            ASSERT_EQ(set_->model().Title.TextAlignment, 1);
+        }
+        MdiFrame f;
+        QMdiSubWindow* s = f.children[0];
+        s->setWindowTitle(c.title);
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        f.area->setActiveSubWindow(s);
+        TSkinnedForm* form = skinnerOf(s);
+        s->setGeometry(40, 40, 300, 160);
+        QApplication::processEvents();
+        const QPoint edge(s->width() - 1, s->height() / 2);
+        ASSERT_EQ(form->HitTest(edge), HTRIGHT);
+        mouseDrag(s, edge, QPoint(-600, 0));
+        ASSERT_LT(s->width(), 300);
+        if (!c.renamed.isEmpty())
+            s->setWindowTitle(c.renamed);
+        const QString title = c.renamed.isEmpty() ? c.title : c.renamed;
+        ASSERT_TRUE(screenShows(&f.main, f.partOf(s)));
+        // Where the text goes: after the text's start, before the first
+        // right-hand button.
+        const TSkinItemTitle& t = set_->model().Title;
+        int buttons = s->width();
+        for (const auto& b : form->captionButtons())
+            if (b->visible && !b->bitmap.isNull() && b->element->Align == 1)
+                buttons = std::min(buttons, b->rect.left);
+        const QRect text(QPoint(t.LeftWidth, 0), QPoint(buttons - 1, form->borders().top - 1));
+        ASSERT_GT(text.width(), 0);
+        const QImage shown = onScreen(&f.main).copy(text.translated(s->mapTo(&f.main, QPoint(0, 0))));
+        // The text's pixels, smoothed at their edges: near the title colour.
+        int count = 0;
+        int left = shown.width();
+        int right = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (inked(shown.pixelColor(x, y))) {
+                    ++count;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(count, 8) << "the title's first letter and the ellipsis show";
+        // It starts with the two blanks before the title, within the borders.
+        const QFontMetrics fm(set_->CaptionFont());
+        EXPECT_GE(left, t.TXTBackleft + fm.horizontalAdvance(QStringLiteral("  ")) - 3)
+            << "starts at " << left;
+        // It holds at least the first letter and the ellipsis's three dots:
+        // four runs of inked columns.
+        int runs = 0;
+        bool inRun = false;
         for (int x = 0; x < shown.width(); ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                    std::abs(c.blue() - ink.blue()) <
-                96) {
-                ++inked;
-                right = std::max(right, x);
-            }
+            bool column = false;
+            for (int y = 0; y < shown.height() && !column; ++y)
+                column = inked(shown.pixelColor(x, y));
+            runs += column && !inRun ? 1 : 0;
+            inRun = column;
         }
-    EXPECT_GT(inked, 8) << "the title's first letter and the ellipsis show";
-    // It ends with the ellipsis: its last pixels are low dots, a few rows
-    // deep, not a letter's stem.
-    QSet<int> rows;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = std::max(0, right - 6); x <= right; ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                    std::abs(c.blue() - ink.blue()) <
-                96)
-                rows.insert(y);
-        }
-    EXPECT_GE(rows.size(), 1);
-    EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
+        EXPECT_GE(runs, 4) << "ink from " << left << " to " << right;
+        // It ends with the ellipsis: its last pixels are low dots, a few rows
+        // deep, not a letter's stem.
+        QSet<int> rows;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = std::max(0, right - 6); x <= right; ++x)
+                if (inked(shown.pixelColor(x, y)))
+                    rows.insert(y);
+        EXPECT_GE(rows.size(), 1);
+        EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
+    }
 }
 
 // A child's system menu, opened from its icon, offers "Déplacer" unless the
