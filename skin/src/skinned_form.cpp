@@ -550,6 +550,10 @@ void TSkinnedForm::restoreWindow()
         w->resize(client);
         w->move(pos);
     }
+    if (state_ != fsClosing && iconic && mdiRole_ == mdChild)
+        fitOwnFrameWhenRestored(QSize(
+            savedMargins_.left() + savedMargins_.right() - borders_.left - borders_.right,
+            savedMargins_.top() + savedMargins_.bottom() - borders_.top - borders_.bottom - menuHeight_));
     if (visible && !w->isVisible()) {
         w->setWindowState(states);
         w->show();

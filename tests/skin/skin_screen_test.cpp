@@ -1058,6 +1058,84 @@ TEST_F(SkinScreenTest, CaptionAtTheLeastWidthShowsItsEllipsis)
     }
 }
 
+// A minimum the program gives a child while it is minimised or maximised
+// holds once the child is back to normal, as in the plain area; a child
+// unskinned while minimised comes back with the program's own minimum and
+// the plain area's size. Sized smaller by the program, it stops at that
+// minimum; the screen shows it as a full repaint draws it.
+TEST_F(SkinScreenTest, MinimumGivenOutOfTheNormalStateHoldsAsInThePlainArea)
+{
+    struct Case {
+        const char* name;
+        bool maximised; // else minimised
+        QSize minimum;  // given meanwhile; empty: none
+        bool unskin;    // meanwhile
+    };
+    const Case cases[] = {
+        {"given while minimised", false, QSize(300, 220), false},
+        {"given while maximised", true, QSize(300, 220), false},
+        {"unskinned while minimised", false, QSize(), true},
+        {"given, then unskinned while minimised", false, QSize(300, 220), true},
+        {"given while minimised, smaller than the skinned frame's least", false, QSize(40, 30), false},
+        {"minimised and restored", false, QSize(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_->setActive(true);
+        TwinFrames t(childContent);
+        ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
+        t.showPlain();
+        QApplication::processEvents();
+        QMdiSubWindow* s = t.skinned.children[0];
+        QMdiSubWindow* p = t.plain.children[0];
+        const QSize client = s->widget()->size();
+        for (QMdiSubWindow* w : {s, p})
+            c.maximised ? w->showMaximized() : w->showMinimized();
+        QApplication::processEvents();
+        if (!c.minimum.isEmpty()) {
+            for (QMdiSubWindow* w : {s, p})
+                w->setMinimumSize(c.minimum);
+            QApplication::processEvents();
+            EXPECT_EQ(s->minimumSize(), p->minimumSize()) << "read back at once";
+        }
+        if (c.unskin) {
+            manager_->UnskinAll();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !skinnerOf(s); }, kWaitMs));
+        }
+        for (QMdiSubWindow* w : {s, p})
+            w->showNormal();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s->isMinimized() && !s->isMaximized(); }, kWaitMs));
+        QApplication::processEvents();
+        t.placePlain();
+        const QSize own = p->minimumSize();
+        EXPECT_EQ(own, c.minimum.isEmpty() ? QSize(0, 0) : c.minimum) << "the plain child keeps it";
+        const QSize least = s->minimumSize();
+        if (c.unskin) {
+            EXPECT_EQ(least, own) << "own minimum " << least.width() << "x" << least.height();
+            // Its own frame, as the plain child's, around the client it had.
+            EXPECT_EQ(s->size() - s->widget()->size(), p->size() - p->widget()->size())
+                << "back " << s->width() << "x" << s->height() << ", plain " << p->width() << "x"
+                << p->height();
+        } else {
+            EXPECT_TRUE(least.width() >= own.width() && least.height() >= own.height())
+                << "minimum " << least.width() << "x" << least.height();
+        }
+        if (c.minimum.isEmpty() && !c.maximised) {
+            EXPECT_EQ(s->widget()->size(), client) << "the client it had";
+        }
+        // The program sizes both smaller than either minimum.
+        for (QMdiSubWindow* w : {s, p})
+            w->resize(20, 20);
+        QApplication::processEvents();
+        EXPECT_TRUE(s->width() >= own.width() && s->height() >= own.height())
+            << "sized to " << s->width() << "x" << s->height();
+        EXPECT_EQ(s->size().expandedTo(least), s->size());
+        const QWidget* viewport = t.skinned.area->viewport();
+        const QRect seen(viewport->mapTo(&t.skinned.main, QPoint(0, 0)), viewport->size());
+        EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
+    }
+}
+
 // A child's system menu, opened from its icon, offers "Déplacer" unless the
 // child is maximised and "Taille" only while it is normal; a minimised
 // child moved by the menu's "Déplacer" and the arrow keys shows on screen

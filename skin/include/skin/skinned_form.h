@@ -259,6 +259,9 @@ private:
     void refreshMdiChildActive();
     // Minimized: the area's own frame; back from it: frameless again.
     void setMdiIconic(bool on);
+    // Unskinned while minimized: back to normal, the child grows by
+    // `growth` to its own frame around the same client.
+    void fitOwnFrameWhenRestored(QSize growth);
     // Skinned while minimized: the area's frame stays until it is restored.
     void startMdiIconic();
     // A skin whose top border is lower than the window system's caption and
@@ -387,9 +390,9 @@ private:
     QRect resizeGeometry_;
     QSize mdiLeast_; // an MDI child's least size in the area's own frame
     bool leastHeld_ = false;
-    QSize ownMinimum_;  // the MDI child's own minimum, out of the skinner's hold
-    QSize heldMinimum_; // the minimum the skinner gave it last
-    bool heldUnminimized_ = false;
+    QSize ownMinimum_;    // the MDI child's own minimum, out of the skinner's hold
+    QSize heldMinimum_;   // the minimum the skinner gave it last
+    QSize iconicMinimum_; // the area's, minimized (invalid: none)
     // A move or a resize by the keys: where the window was, the edges the
     // arrows picked and how far they went.
     int keyTrack_ = ktNone;
