@@ -309,6 +309,11 @@ private:
     void refreshShowState();
     void restoreWindow();
     void setFlags(Qt::WindowFlags flags);
+    // The flags the program gave the window, over those it had before
+    // skinning: what restore gives back.
+    [[nodiscard]] Qt::WindowFlags ownFlags() const;
+    // The palette as before skinning, with what the program changed since.
+    void restorePalette();
     // Moves the children no layout places by the change of the client origin.
     void shiftHandPlaced(QPoint delta);
     // Drops the window's shortcuts and stops watching the menus.
@@ -372,6 +377,7 @@ private:
     Qt::WindowFlags savedFlags_;
     QMargins savedMargins_;
     QPalette savedPalette_;
+    QPalette skinPalette_; // the one the skinner set last
     bool savedOwnPalette_ = false;
     QPoint childShift_; // how far the hand-placed children moved
     int widening_ = 0;  // a dialog's growth for its caption text
