@@ -236,8 +236,15 @@ Rect CaptionTextRect(const TSkinItemTitle& t, const TCaptionTextInput& in)
             x = (w - in.rightButtons - width) / 2;
         x += 10;
     }
-    const int y = (in.captionHeight - in.text.height()) / 2 + t.TopHeight / 2;
     const int clip = in.popup && in.rightButtons > 5 ? w - in.rightButtons - 5 : w - rightClip;
+    // A centred or right-aligned text that the clip would cut moves left
+    // to show whole; one wider than its room starts at the shift, not over
+    // the left border.
+    if (!in.rightToLeft && t.TextAlignment != 0)
+        x = std::max(std::min(x, clip - width), shift);
+    else if (in.rightToLeft && t.TextAlignment != 2)
+        x = std::max(x, shift + 10);
+    const int y = (in.captionHeight - in.text.height()) / 2 + t.TopHeight / 2;
     return {x, y, std::min(x + width, clip), y + in.text.height()};
 }
 

@@ -128,6 +128,7 @@ TSkinnedForm::TSkinnedForm(QWidget* window, TSkinSet* data) : window_(window), d
     QPalette pal = savedPalette_;
     pal.setColor(QPalette::Window, data_->FaceColor());
     window->setPalette(pal);
+    skinPalette_ = window->palette();
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this] {
         state_ = fsDead;
@@ -497,7 +498,7 @@ void TSkinnedForm::Unskin()
         return;
     window_->removeEventFilter(this);
     if (paletteSaved_ && state_ != fsClosing)
-        window_->setPalette(savedOwnPalette_ ? savedPalette_ : QPalette());
+        restorePalette();
     paletteSaved_ = false;
     if (menu_) {
         menu_->RestoreMenu();
@@ -508,6 +509,32 @@ void TSkinnedForm::Unskin()
     }
     restoreWindow();
     state_ = fsNew;
+}
+
+Qt::WindowFlags TSkinnedForm::ownFlags() const
+{
+    // A frameless sub-window keeps no title hints: those it had stand.
+    if (mdiRole_ == mdChild)
+        return savedFlags_;
+    // The window's flags as the program left them, without the frameless
+    // hint the skinner gave it.
+    return (window_->windowFlags() & ~Qt::FramelessWindowHint) | (savedFlags_ & Qt::FramelessWindowHint);
+}
+
+void TSkinnedForm::restorePalette()
+{
+    QWidget* w = window_;
+    if (w->palette() == skinPalette_) {
+        w->setPalette(savedOwnPalette_ ? savedPalette_ : QPalette());
+        return;
+    }
+    // Changed by the program meanwhile: its changes stay, and the window
+    // colour goes back unless it set that too.
+    QPalette pal = w->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        if (pal.brush(group, QPalette::Window) == skinPalette_.brush(group, QPalette::Window))
+            pal.setBrush(group, QPalette::Window, savedPalette_.brush(group, QPalette::Window));
+    w->setPalette(pal);
 }
 
 void TSkinnedForm::restoreWindow()
@@ -532,7 +559,7 @@ void TSkinnedForm::restoreWindow()
     const bool iconic = mdiIconic_;
     mdiIconic_ = false;
     if (!iconic)
-        setFlags(savedFlags_);
+        setFlags(ownFlags());
     if (mdiRole_ == mdChild) {
         // The sub-window sets its own margins; its frame comes back around the client.
         client +=
@@ -550,6 +577,10 @@ void TSkinnedForm::restoreWindow()
         w->resize(client);
         w->move(pos);
     }
+    if (state_ != fsClosing && iconic && mdiRole_ == mdChild)
+        fitOwnFrameWhenRestored(QSize(
+            savedMargins_.left() + savedMargins_.right() - borders_.left - borders_.right,
+            savedMargins_.top() + savedMargins_.bottom() - borders_.top - borders_.bottom - menuHeight_));
     if (visible && !w->isVisible()) {
         w->setWindowState(states);
         w->show();
@@ -584,6 +615,7 @@ void TSkinnedForm::SkinChanged()
         QPalette pal = window_->palette();
         pal.setColor(QPalette::Window, data_->FaceColor());
         window_->setPalette(pal);
+        skinPalette_ = window_->palette();
     }
     for (TSkinControl* c : controls_)
         c->SkinChanged();

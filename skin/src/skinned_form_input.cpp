@@ -522,6 +522,10 @@ bool TSkinnedForm::eventFilter(QObject* watched, QEvent* event)
             if (showState_ == ssMaximized && window_->isVisible())
                 if (TSkinManager* manager = SkinManager())
                     PostSkinMessage(manager->mdiClient(), SKINMSG_MDIREDRAW);
+            // The least width makes room for the new title's first letter.
+            holdLeastSize();
+            if (!window_)
+                return false;
             break;
         default:
             break;

@@ -18,6 +18,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace skin
 {
@@ -208,11 +209,18 @@ void TSkinnedForm::setMdiIconic(bool on)
     hot_ = nullptr;
     if (on) {
         // Before the child handles its minimizing: the area then sizes and
-        // places it by its own title bar.
+        // places it by its own title bar, and keeps the program's own
+        // minimum to give back, not the one held.
+        releaseLeastSize();
         const Qt::WindowStates states = sub->windowState();
+        const QSize normal = sub->size();
         sub->setWindowFlags(savedFlags_);
         if (!guard)
             return;
+        // Its own frame may have made it larger: the area is to give back
+        // the size it had.
+        if (sub->size() != normal)
+            sub->resize(normal);
         // Reparenting drops the minimized bit of a maximized child.
         if (sub->windowState() != states)
             sub->setWindowState(states);
@@ -228,6 +236,25 @@ void TSkinnedForm::setMdiIconic(bool on)
         return;
     sub->setWindowState(states);
     sub->show();
+}
+
+void TSkinnedForm::fitOwnFrameWhenRestored(QSize growth)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(window_.data());
+    if (!sub || growth.isNull())
+        return;
+    // The area gives the child back the size it had with the skin's frame:
+    // once back to normal, its own frame goes around the same client.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                          [sub, growth, connection](Qt::WindowStates, Qt::WindowStates now) {
+                              if (now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+                                  return;
+                              QObject::disconnect(*connection);
+                              // Skinned again meanwhile: the skin's frame is its.
+                              if (SendSkinMessage(sub, SKINMSG_ISSKINNED) == 0)
+                                  sub->resize(sub->size() + growth);
+                          });
 }
 
 void TSkinnedForm::startMdiIconic()
@@ -296,6 +323,8 @@ bool TSkinnedForm::mdiChildEvent(QEvent* event)
         setMdiIconic(showState_ == ssMinimized);
         if (!window_)
             return true;
+        if (mdiIconic_)
+            iconicMinimum_ = window_->minimumSize();
         refreshMdiChildActive();
         TSkinManager* manager = SkinManager();
         // Minimized from maximized too: the flag follows the area's children.

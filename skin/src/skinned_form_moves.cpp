@@ -51,17 +51,21 @@ void TSkinnedForm::holdLeastSize()
     QWidget* w = window_;
     if (!w || mdiRole_ != mdChild || !frameless_)
         return;
+    // Minimized, the child has the area's minimum and the program's own
+    // (released before it was minimized): nothing is held.
+    if (w->isMinimized() || mdiIconic_)
+        return;
     // Whatever sizes the child (the area, a grip, the program) stops at the
     // usable size while it is normal; out of it, the window's own minimum.
-    // A minimum changed since the last hold is the program's own, unless the
-    // child was minimized meanwhile: the area gives it a minimum of its own
-    // then, and puts back the one it had.
-    const bool minimized = w->isMinimized() || mdiIconic_;
-    if (!leastHeld_ || (!minimized && heldUnminimized_ && w->minimumSize() != heldMinimum_))
+    // A minimum other than the one held last is the program's own, unless
+    // it is the one the area gave the child minimized and left on it (it
+    // does from maximized to minimized at once).
+    const bool areas = !leastHeld_ && iconicMinimum_.isValid() && w->minimumSize() == iconicMinimum_;
+    if ((!leastHeld_ || w->minimumSize() != heldMinimum_) && !areas)
         ownMinimum_ = w->minimumSize();
+    iconicMinimum_ = QSize();
     leastHeld_ = true;
-    heldUnminimized_ = !minimized;
-    const bool normal = mdiFramed_ && !minimized && showState_ == ssNormal && !w->isMaximized() &&
+    const bool normal = mdiFramed_ && showState_ == ssNormal && !w->isMaximized() &&
                         (state_ == fsSkinned || state_ == fsChangingSkin);
     heldMinimum_ = normal ? leastSizeByHand().boundedTo(w->maximumSize()) : ownMinimum_;
     if (w->minimumSize() != heldMinimum_)
@@ -73,7 +77,8 @@ void TSkinnedForm::releaseLeastSize()
     if (!leastHeld_)
         return;
     leastHeld_ = false;
-    if (window_)
+    // A minimum other than the one held is the program's own, and stays.
+    if (window_ && window_->minimumSize() == heldMinimum_)
         window_->setMinimumSize(ownMinimum_);
 }
 

@@ -90,6 +90,17 @@ void TSkinnedForm::SetFrameRegion()
     regionSet_ = true;
 }
 
+int TWinSysButton::paintedFrame(bool active) const
+{
+    const bool inBar = element->Visibility == 100;
+    int frame = inBar || frames < 4 || (active && enabled) ? 1 : 4;
+    if (enabled && state != 1 && form_->hotObject() == this)
+        frame = inBar && state == 3 ? 4 : state;
+    if (!enabled && !inBar)
+        frame = frames > 3 ? 4 : 1;
+    return ClampFrame(frame, frames);
+}
+
 int TSkinnedForm::frameIndex(const TSkinItemObject& e) const
 {
     return ClampFrame(active_ || e.Frame <= 1 ? 1 : 2, e.Frame);
@@ -197,12 +208,7 @@ void TSkinnedForm::paintCaption(Canvas& c, int w)
             DrawTransparent(c, b->rect, b->bitmap, kSkinTransparent);
             continue;
         }
-        int frame = b->frames < 4 || (active_ && b->enabled) ? 1 : 4;
-        if (b->enabled && b->state != 1 && hot_ == b.get())
-            frame = b->state;
-        if (!b->enabled)
-            frame = b->frames > 3 ? 4 : 1;
-        DrawSkinFrame(c, b->rect, b->bitmap, ClampFrame(frame, b->frames), b->frames, true);
+        DrawSkinFrame(c, b->rect, b->bitmap, b->paintedFrame(active_), b->frames, true);
     }
 }
 

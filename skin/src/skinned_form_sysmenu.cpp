@@ -87,15 +87,15 @@ void TSkinnedForm::buildSystemMenu()
         const char* shortcut;
     };
     // As the window system gives it for the window's kind and state: moved
-    // and sized only when normal; an MDI child closes with Ctrl+F4 and
-    // passes to the next child with Ctrl+F6.
+    // unless maximized, sized only when normal; an MDI child closes with
+    // Ctrl+F4 and passes to the next child with Ctrl+F6.
     const bool normal = showState_ == ssNormal;
     const bool maximized = showState_ == ssMaximized;
     const bool minimized = showState_ == ssMinimized;
     const bool child = mdiRole_ == mdChild;
     std::vector<Item> items = {
         {"&Restaurer", SC_RESTORE, !normal, nullptr},
-        {"&Déplacer", SC_MOVE, normal, nullptr},
+        {"&Déplacer", SC_MOVE, !maximized, nullptr},
         {"&Taille", SC_SIZE, normal && borderKind_ == bkSizeable, nullptr},
         {"Réd&uire", SC_MINIMIZE, !minimized && (captionFlags_ & cfMinimize), nullptr},
         {"Agra&ndir", SC_MAXIMIZE, !maximized && (captionFlags_ & cfMaximize), nullptr},

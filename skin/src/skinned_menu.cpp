@@ -307,7 +307,8 @@ void TSkinnedMenu::Paint(Canvas& c, const Rect& bar)
     if (s.mdiChildMaximized) {
         for (const auto& b : form_->captionButtons())
             if (b->element->Visibility == 100 && b->visible && !b->bitmap.isNull())
-                DrawSkinFrame(work, b->rect.offset(-bar.left, -bar.top), b->bitmap, 1, b->frames, true);
+                DrawSkinFrame(work, b->rect.offset(-bar.left, -bar.top), b->bitmap, b->paintedFrame(s.active),
+                              b->frames, true);
         // Also when the child itself is not framed by the skin.
         if (TSkinManager* manager = SkinManager())
             manager->SetMDIMaximized(true);

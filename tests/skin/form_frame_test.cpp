@@ -152,6 +152,12 @@ TEST(FormFrame, CaptionTextPositions)
         {"right to left before the buttons", 0, 100, 0, true, false, false, {231, 7, 320, 21}},
         {"right to left centred", 1, 100, 0, true, false, false, {120, 7, 228, 21}},
         {"right to left at the shift", 2, 100, 0, true, false, false, {36, 7, 144, 21}},
+        {"centred, cut by the clip", 1, 260, 0, false, false, false, {52, 7, 320, 21}},
+        {"centred, wider than its room", 1, 400, 0, false, false, false, {26, 7, 320, 21}},
+        {"right in a popup, wider than its room", 2, 300, 0, false, true, false, {26, 7, 324, 21}},
+        {"right, wider than its room", 2, 400, 0, false, false, false, {26, 7, 320, 21}},
+        {"right to left, wider than its room", 0, 400, 0, true, false, false, {36, 7, 320, 21}},
+        {"right to left centred, wider than its room", 1, 400, 0, true, false, false, {36, 7, 320, 21}},
     };
     for (const Case& c : cases) {
         t.TextAlignment = c.alignment;

@@ -1149,10 +1149,10 @@ TEST_F(SkinLifeTest, SystemMenuFollowsTheWindowsKindAndState)
                          a->isEnabled(), a->shortcut().toString()});
         return list;
     };
-    const auto child = [](bool restore, bool move, bool minimize, bool maximize) {
+    const auto child = [](bool restore, bool move, bool size, bool minimize, bool maximize) {
         return QList<Item>{{QStringLiteral("Restaurer"), restore, {}},
                            {QStringLiteral("Déplacer"), move, {}},
-                           {QStringLiteral("Taille"), move, {}},
+                           {QStringLiteral("Taille"), size, {}},
                            {QStringLiteral("Réduire"), minimize, {}},
                            {QStringLiteral("Agrandir"), maximize, {}},
                            {QStringLiteral("-"), true, {}},
@@ -1167,11 +1167,12 @@ TEST_F(SkinLifeTest, SystemMenuFollowsTheWindowsKindAndState)
         QList<Item> expected;
     };
     const Case cases[] = {
-        {"normal child", [](QMdiSubWindow* s) { s->showNormal(); }, false, child(false, true, true, true)},
+        {"normal child", [](QMdiSubWindow* s) { s->showNormal(); }, false,
+         child(false, true, true, true, true)},
         {"maximised child", [](QMdiSubWindow* s) { s->showMaximized(); }, false,
-         child(true, false, true, false)},
+         child(true, false, false, true, false)},
         {"minimised child", [](QMdiSubWindow* s) { s->showMinimized(); }, false,
-         child(true, false, false, true)},
+         child(true, true, false, false, true)},
         {"frame",
          [](QMdiSubWindow* s) { s->showNormal(); },
          true,

@@ -126,6 +126,18 @@ std::optional<QPoint> buttonAt(const TSkinnedForm* s, std::initializer_list<int>
     return std::nullopt;
 }
 
+// The centre of the skinner's icon button, once it has painted it.
+std::optional<QPoint> iconOf(const TSkinnedForm* s)
+{
+    std::optional<QPoint> icon;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            return (icon = buttonAt(s, {caSysMenu, caIcon, caIconMenu}, false)).has_value();
+        },
+        kWaitMs);
+    return shown ? icon : std::nullopt;
+}
+
 // Maximising, restoring, minimising and closing children, by their caption
 // buttons, by the frame's bar and by the program, activating another and
 // renaming the maximised one (closed, the child left takes its maximised
@@ -511,12 +523,8 @@ TEST_F(SkinScreenTest, DoubleClickOnAWindowsIconClosesThatWindowOnly)
         Closes closes;
         window->installEventFilter(&closes);
         const TSkinnedForm* s = skinnerOf(window);
-        std::optional<QPoint> icon;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return (icon = buttonAt(s, {caSysMenu, caIcon, caIconMenu}, false)).has_value();
-            },
-            kWaitMs));
+        const std::optional<QPoint> icon = iconOf(s);
+        ASSERT_TRUE(icon.has_value());
         const QPoint caption(window->width() / 2, s->borders().top / 2);
         ASSERT_EQ(s->HitTest(caption), HTCAPTION);
         XPointerTo(window->mapToGlobal(*icon));
@@ -943,59 +951,322 @@ TEST_F(SkinScreenTest, EveryKindOfGripInAChildStopsAtAUsableSize)
 }
 
 // A child at its least width shows its title's start and an end ellipsis
-// before the right-hand buttons, on screen.
+// before the right-hand buttons, on screen: with the title it had, with one
+// given at that width, and with a skin that centres the caption, which
+// starts a title too long for the room where it would start unless centred.
 TEST_F(SkinScreenTest, CaptionAtTheLeastWidthShowsItsEllipsis)
 {
-    MdiFrame f;
-    QMdiSubWindow* s = f.children[0];
-    s->setWindowTitle(QStringLiteral("Lecteur de badges du hall"));
-    ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
-    f.area->setActiveSubWindow(s);
-    TSkinnedForm* form = skinnerOf(s);
-    s->setGeometry(40, 40, 300, 160);
-    QApplication::processEvents();
-    const QPoint edge(s->width() - 1, s->height() / 2);
-    ASSERT_EQ(form->HitTest(edge), HTRIGHT);
-    mouseDrag(s, edge, QPoint(-600, 0));
-    ASSERT_LT(s->width(), 300);
-    ASSERT_TRUE(screenShows(&f.main, f.partOf(s)));
-    // Where the text goes: after the text's start, before the first
-    // right-hand button.
-    int buttons = s->width();
-    for (const auto& b : form->captionButtons())
-        if (b->visible && !b->bitmap.isNull() && b->element->Align == 1)
-            buttons = std::min(buttons, b->rect.left);
-    const QRect text(QPoint(set_->model().Title.LeftWidth, 0), QPoint(buttons - 1, form->borders().top - 1));
-    ASSERT_GT(text.width(), 0);
-    const QImage shown = onScreen(&f.main).copy(text.translated(s->mapTo(&f.main, QPoint(0, 0))));
-    // The text's pixels, smoothed at their edges: near the title colour.
+    QTemporaryDir dir;
+    const QString centred = dir.filePath(QStringLiteral("centre.skn"));
+    {
+        QFile file(centred);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rewrittenSkin([](const QString& name, QByteArray& bytes) {
+            if (name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+                bytes.replace("TextAlignment=0", "TextAlignment=1");
+        }));
+    }
+    struct Case {
+        const char* name;
+        bool centre;
+        QString title;
+        QString renamed; // at the least width; empty: kept
+    };
+    const QString hall = QStringLiteral("Lecteur de badges du hall");
+    const Case cases[] = {
+        {"its title", false, hall, {}},
+        {"a title given at the least width", false, hall, QStringLiteral("WWWW du quai")},
+        {"centred", true, QStringLiteral("WWWW"), {}},
+        {"centred, a long title", true, hall, {}},
+        {"centred, a title given at the least width", true, QStringLiteral("ii"), QStringLiteral("WWWW")},
+    };
     const QColor ink = platform::gdi::toQColor(set_->model().Colors[scTitleTextActive]);
-    int inked = 0;
-    int right = -1;
-    for (int y = 0; y < shown.height(); ++y)
+    const auto inked = [&](const QColor& c) {
+        return std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                   std::abs(c.blue() - ink.blue()) <
+               96;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.centre) {
+            set_->setSkinFile(centred);
+            ASSERT_EQ(set_->model().Title.TextAlignment, 1);
+        }
+        MdiFrame f;
+        QMdiSubWindow* s = f.children[0];
+        s->setWindowTitle(c.title);
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        f.area->setActiveSubWindow(s);
+        TSkinnedForm* form = skinnerOf(s);
+        s->setGeometry(40, 40, 300, 160);
+        QApplication::processEvents();
+        const QPoint edge(s->width() - 1, s->height() / 2);
+        ASSERT_EQ(form->HitTest(edge), HTRIGHT);
+        mouseDrag(s, edge, QPoint(-600, 0));
+        ASSERT_LT(s->width(), 300);
+        if (!c.renamed.isEmpty())
+            s->setWindowTitle(c.renamed);
+        const QString title = c.renamed.isEmpty() ? c.title : c.renamed;
+        ASSERT_TRUE(screenShows(&f.main, f.partOf(s)));
+        // Where the text goes: after the text's start, before the first
+        // right-hand button.
+        const TSkinItemTitle& t = set_->model().Title;
+        int buttons = s->width();
+        for (const auto& b : form->captionButtons())
+            if (b->visible && !b->bitmap.isNull() && b->element->Align == 1)
+                buttons = std::min(buttons, b->rect.left);
+        const QRect text(QPoint(t.LeftWidth, 0), QPoint(buttons - 1, form->borders().top - 1));
+        ASSERT_GT(text.width(), 0);
+        const QImage shown = onScreen(&f.main).copy(text.translated(s->mapTo(&f.main, QPoint(0, 0))));
+        // The text's pixels, smoothed at their edges: near the title colour.
+        int count = 0;
+        int left = shown.width();
+        int right = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (inked(shown.pixelColor(x, y))) {
+                    ++count;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(count, 8) << "the title's first letter and the ellipsis show";
+        // It starts with the two blanks before the title, within the borders.
+        const QFontMetrics fm(set_->CaptionFont());
+        EXPECT_GE(left, t.TXTBackleft + fm.horizontalAdvance(QStringLiteral("  ")) - 3)
+            << "starts at " << left;
+        // It holds at least the first letter and the ellipsis's three dots:
+        // four runs of inked columns.
+        int runs = 0;
+        bool inRun = false;
         for (int x = 0; x < shown.width(); ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                    std::abs(c.blue() - ink.blue()) <
-                96) {
-                ++inked;
-                right = std::max(right, x);
-            }
+            bool column = false;
+            for (int y = 0; y < shown.height() && !column; ++y)
+                column = inked(shown.pixelColor(x, y));
+            runs += column && !inRun ? 1 : 0;
+            inRun = column;
         }
-    EXPECT_GT(inked, 8) << "the title's first letter and the ellipsis show";
-    // It ends with the ellipsis: its last pixels are low dots, a few rows
-    // deep, not a letter's stem.
-    QSet<int> rows;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = std::max(0, right - 6); x <= right; ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                    std::abs(c.blue() - ink.blue()) <
-                96)
-                rows.insert(y);
+        EXPECT_GE(runs, 4) << "ink from " << left << " to " << right;
+        // It ends with the ellipsis: its last pixels are low dots, a few rows
+        // deep, not a letter's stem.
+        QSet<int> rows;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = std::max(0, right - 6); x <= right; ++x)
+                if (inked(shown.pixelColor(x, y)))
+                    rows.insert(y);
+        EXPECT_GE(rows.size(), 1);
+        EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
+    }
+}
+
+// A minimum the program gives a child while it is minimised or maximised
+// holds once the child is back to normal, as in the plain area; a child
+// unskinned while minimised comes back with the program's own minimum and
+// the plain area's size. Sized smaller by the program, it stops at that
+// minimum; the screen shows it as a full repaint draws it.
+TEST_F(SkinScreenTest, MinimumGivenOutOfTheNormalStateHoldsAsInThePlainArea)
+{
+    struct Case {
+        const char* name;
+        bool maximised; // else minimised
+        QSize minimum;  // given meanwhile; empty: none
+        bool unskin;    // meanwhile
+    };
+    const Case cases[] = {
+        {"given while minimised", false, QSize(300, 220), false},
+        {"given while maximised", true, QSize(300, 220), false},
+        {"unskinned while minimised", false, QSize(), true},
+        {"given, then unskinned while minimised", false, QSize(300, 220), true},
+        {"given while minimised, smaller than the skinned frame's least", false, QSize(40, 30), false},
+        {"minimised and restored", false, QSize(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_->setActive(true);
+        TwinFrames t(childContent);
+        ASSERT_TRUE(t.skinned.show([&](const QWidget* w) { return skinned(w); }));
+        t.showPlain();
+        QApplication::processEvents();
+        QMdiSubWindow* s = t.skinned.children[0];
+        QMdiSubWindow* p = t.plain.children[0];
+        const QSize client = s->widget()->size();
+        for (QMdiSubWindow* w : {s, p})
+            c.maximised ? w->showMaximized() : w->showMinimized();
+        QApplication::processEvents();
+        if (!c.minimum.isEmpty()) {
+            for (QMdiSubWindow* w : {s, p})
+                w->setMinimumSize(c.minimum);
+            QApplication::processEvents();
+            EXPECT_EQ(s->minimumSize(), p->minimumSize()) << "read back at once";
         }
-    EXPECT_GE(rows.size(), 1);
-    EXPECT_LE(rows.size(), 3) << "an ellipsis at the text's end";
+        if (c.unskin) {
+            manager_->UnskinAll();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !skinnerOf(s); }, kWaitMs));
+        }
+        for (QMdiSubWindow* w : {s, p})
+            w->showNormal();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s->isMinimized() && !s->isMaximized(); }, kWaitMs));
+        QApplication::processEvents();
+        t.placePlain();
+        const QSize own = p->minimumSize();
+        EXPECT_EQ(own, c.minimum.isEmpty() ? QSize(0, 0) : c.minimum) << "the plain child keeps it";
+        const QSize least = s->minimumSize();
+        if (c.unskin) {
+            EXPECT_EQ(least, own) << "own minimum " << least.width() << "x" << least.height();
+            // Its own frame, as the plain child's, around the client it had.
+            EXPECT_EQ(s->size() - s->widget()->size(), p->size() - p->widget()->size())
+                << "back " << s->width() << "x" << s->height() << ", plain " << p->width() << "x"
+                << p->height();
+        } else {
+            EXPECT_TRUE(least.width() >= own.width() && least.height() >= own.height())
+                << "minimum " << least.width() << "x" << least.height();
+        }
+        if (c.minimum.isEmpty() && !c.maximised) {
+            EXPECT_EQ(s->widget()->size(), client) << "the client it had";
+        }
+        // The program sizes both smaller than either minimum.
+        for (QMdiSubWindow* w : {s, p})
+            w->resize(20, 20);
+        QApplication::processEvents();
+        EXPECT_TRUE(s->width() >= own.width() && s->height() >= own.height())
+            << "sized to " << s->width() << "x" << s->height();
+        EXPECT_EQ(s->size().expandedTo(least), s->size());
+        const QWidget* viewport = t.skinned.area->viewport();
+        const QRect seen(viewport->mapTo(&t.skinned.main, QPoint(0, 0)), viewport->size());
+        EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
+    }
+}
+
+// A child's system menu, opened from its icon, offers "Déplacer" unless the
+// child is maximised and "Taille" only while it is normal; a minimised
+// child moved by the menu's "Déplacer" and the arrow keys shows on screen
+// where it went.
+TEST_F(SkinScreenTest, SystemMenuMovesAChildUnlessMaximised)
+{
+    if (!XInputAvailable())
+        GTEST_SKIP() << "no X test input: " << XInputAbsence();
+    struct Case {
+        const char* name;
+        std::function<void(QMdiSubWindow*)> state;
+        bool move;
+        bool size;
+    };
+    const Case cases[] = {
+        {"normal", [](QMdiSubWindow*) {}, true, true},
+        {"minimised", [](QMdiSubWindow* w) { w->showMinimized(); }, true, false},
+        {"maximised", [](QMdiSubWindow* w) { w->showMaximized(); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        QMdiSubWindow* child = f.children[1];
+        f.area->setActiveSubWindow(child);
+        c.state(child);
+        QApplication::processEvents();
+        TSkinnedForm* s = skinnerOf(child);
+        if (child->isMaximized()) {
+            // A maximised child's icon is the frame's: its own menu comes by Alt+"-".
+            QTest::keyClick(child->widget(), Qt::Key_Minus, Qt::AltModifier);
+        } else {
+            const std::optional<QPoint> icon = iconOf(s);
+            ASSERT_TRUE(icon.has_value());
+            XPointerTo(child->mapToGlobal(*icon));
+            XClick(child->mapToGlobal(*icon), 1);
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return s->systemMenu() && s->systemMenu()->isVisible(); }, kWaitMs));
+        QMenu* menu = s->systemMenu();
+        const auto action = [&](int command) -> QAction* {
+            for (QAction* a : menu->actions())
+                if (a->property("Tag").toInt() == command)
+                    return a;
+            return nullptr;
+        };
+        ASSERT_NE(action(SC_MOVE), nullptr);
+        ASSERT_NE(action(SC_SIZE), nullptr);
+        EXPECT_EQ(action(SC_MOVE)->isEnabled(), c.move) << "Déplacer";
+        EXPECT_EQ(action(SC_SIZE)->isEnabled(), c.size) << "Taille";
+        if (!child->isMinimized()) {
+            menu->close();
+            continue;
+        }
+        const QPoint from = child->pos();
+        QTest::keyClick(menu, Qt::Key_D);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s->keyTracking() == ktMove; }, kWaitMs)) << "moving";
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(child->widget(), Qt::Key_Right);
+        QTest::keyClick(child->widget(), Qt::Key_Return);
+        EXPECT_EQ(s->keyTracking(), ktNone);
+        QApplication::processEvents();
+        EXPECT_EQ(child->pos(), from + QPoint(16, 0));
+        EXPECT_TRUE(child->isMinimized());
+        EXPECT_TRUE(screenShows(&f.main, f.partOf(child))) << "where it went";
+    }
+}
+
+// The maximised child's minimise, restore and close buttons in the frame's
+// menu bar show their hot frame under the pointer and their pressed frame
+// while pressed, on screen, as the frame's own caption buttons do.
+TEST_F(SkinScreenTest, MaximisedChildsButtonsInTheBarShowHotAndPressed)
+{
+    if (!XInputAvailable())
+        GTEST_SKIP() << "no X test input: " << XInputAbsence();
+    struct Case {
+        const char* name;
+        std::initializer_list<int> actions;
+        bool inBar;
+    };
+    const Case cases[] = {
+        {"the bar's minimise", {caMdiMinimize, caMdiMinimize2}, true},
+        {"the bar's restore", {caMdiRestore, caMdiRestore2}, true},
+        {"the bar's close", {caMdiClose, caMdiClose2}, true},
+        {"the frame's own minimise", {caMinimize, caMinimize2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrame f;
+        ASSERT_TRUE(f.show([&](const QWidget* w) { return skinned(w); }));
+        f.area->setActiveSubWindow(f.children[0]);
+        f.children[0]->showMaximized();
+        TSkinnedForm* frame = skinnerOf(&f.main);
+        std::optional<QPoint> at;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (at = buttonAt(frame, c.actions, c.inBar)).has_value(); }, kWaitMs));
+        TNCObject* button = frame->ObjectAt(*at);
+        ASSERT_NE(button, nullptr);
+        const QRect part = button->rect.toQRect();
+        XPointerTo(f.main.mapToGlobal(QPoint(f.main.width() / 2, f.main.height() - 20)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->hotObject() == nullptr; }, kWaitMs));
+        ASSERT_TRUE(screenShows(&f.main, part));
+        const QImage normal = onScreen(&f.main).copy(part);
+        const auto changed = [&](const QImage& from) {
+            const QImage now = onScreen(&f.main).copy(part);
+            int n = 0;
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    n += now.pixel(x, y) != from.pixel(x, y) ? 1 : 0;
+            return n;
+        };
+        XPointerTo(f.main.mapToGlobal(*at));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frame->hotObject() == button && button->state == 3; }, kWaitMs));
+        EXPECT_TRUE(screenShows(&f.main, part));
+        const int hot = changed(normal);
+        EXPECT_GT(hot, 0) << "hot";
+        const QImage hotImage = onScreen(&f.main).copy(part);
+        QTest::mousePress(&f.main, Qt::LeftButton, {}, *at);
+        ASSERT_EQ(button->state, 2);
+        EXPECT_TRUE(screenShows(&f.main, part));
+        EXPECT_GT(changed(normal), 0) << "pressed";
+        EXPECT_GT(changed(hotImage), 0) << "pressed, not hot";
+        // Let go away from it: nothing happens.
+        XPointerTo(f.main.mapToGlobal(QPoint(f.main.width() / 2, f.main.height() - 20)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->hotObject() == nullptr; }, kWaitMs));
+        QTest::mouseRelease(&f.main, Qt::LeftButton, {}, QPoint(f.main.width() / 2, f.main.height() - 20));
+        EXPECT_TRUE(screenShows(&f.main, part));
+        EXPECT_EQ(changed(normal), 0) << "normal again";
+        EXPECT_TRUE(f.children[0]->isMaximized());
+    }
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace skin;
 
 namespace
@@ -464,6 +466,84 @@ TEST_F(SkinnedFormTest, UnskinnedMdiChildGetsItsOwnFrameBack)
     EXPECT_EQ(f.sub->size(), size);
     EXPECT_EQ(f.sub->pos(), pos);
     EXPECT_TRUE(f.sub->isVisible());
+}
+
+// What the program changes of a window while it is skinned (a window flag,
+// a colour of its palette) is the program's own: it stays when the window
+// is unskinned.
+TEST_F(SkinnedFormTest, WhatTheProgramChangesWhileSkinnedIsItsOwn)
+{
+    const QColor red(200, 0, 0);
+    const QColor blue(0, 0, 200);
+    struct Case {
+        const char* name;
+        bool mdiChild;
+        std::function<void(QWidget*)> change;
+        std::function<void(QWidget*, Qt::WindowFlags, const QPalette&)> check;
+    };
+    const auto recolour = [](QPalette::ColorRole role, QColor colour) {
+        return [role, colour](QWidget* w) {
+            QPalette pal = w->palette();
+            pal.setColor(role, colour);
+            w->setPalette(pal);
+        };
+    };
+    const Case cases[] = {
+        {"nothing", false, [](QWidget*) {},
+         [](QWidget* w, Qt::WindowFlags flags, const QPalette& pal) {
+             EXPECT_EQ(w->windowFlags(), flags);
+             EXPECT_EQ(w->palette().color(QPalette::Window), pal.color(QPalette::Window));
+         }},
+        {"a window flag", false,
+         [](QWidget* w) {
+             w->setWindowFlag(Qt::WindowStaysOnTopHint);
+             w->show();
+         },
+         [](QWidget* w, Qt::WindowFlags flags, const QPalette&) {
+             EXPECT_EQ(w->windowFlags(), flags | Qt::WindowStaysOnTopHint);
+         }},
+        {"the text colour", false, recolour(QPalette::WindowText, red),
+         [&](QWidget* w, Qt::WindowFlags, const QPalette& pal) {
+             EXPECT_EQ(w->palette().color(QPalette::WindowText), red);
+             EXPECT_EQ(w->palette().color(QPalette::Window), pal.color(QPalette::Window));
+         }},
+        {"the window colour", false, recolour(QPalette::Window, blue),
+         [&](QWidget* w, Qt::WindowFlags, const QPalette&) {
+             EXPECT_EQ(w->palette().color(QPalette::Window), blue);
+         }},
+        {"an MDI child's text colour, minimised meanwhile", true,
+         [&](QWidget* w) {
+             recolour(QPalette::WindowText, red)(w);
+             w->showMinimized();
+             QApplication::processEvents();
+             w->showNormal();
+         },
+         [&](QWidget* w, Qt::WindowFlags flags, const QPalette& pal) {
+             EXPECT_EQ(w->windowFlags(), flags);
+             EXPECT_EQ(w->palette().color(QPalette::WindowText), red);
+             EXPECT_EQ(w->palette().color(QPalette::Window), pal.color(QPalette::Window));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_->setActive(true);
+        auto form = makeForm();
+        MdiFrame f;
+        QWidget* w = c.mdiChild ? static_cast<QWidget*>(f.sub) : form.get();
+        if (c.mdiChild)
+            f.sub->show();
+        const Qt::WindowFlags flags = w->windowFlags();
+        const QPalette pal = w->palette();
+        ASSERT_NE(show(c.mdiChild ? static_cast<QWidget&>(f.main) : *form), nullptr);
+        ASSERT_NE(manager_->FindSkinForm(w), nullptr);
+        c.change(w);
+        QApplication::processEvents();
+        ASSERT_NE(manager_->FindSkinForm(w), nullptr);
+        manager_->UnskinAll();
+        QApplication::processEvents();
+        ASSERT_EQ(manager_->FindSkinForm(w), nullptr);
+        c.check(w, flags, pal);
+    }
 }
 
 TEST_F(SkinnedFormTest, FormTaggedNinetyNineIsLeftAlone)

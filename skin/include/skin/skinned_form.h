@@ -105,6 +105,10 @@ public:
     QImage bitmap; // the element's, or the window icon for icon buttons
     int frames = 1;
     [[nodiscard]] bool isIcon() const;
+    // The bitmap's frame it shows: its state while hot or pressed (an MDI
+    // button in the menu bar shows its fourth frame when hot), else the
+    // frame for the window's activity, or the disabled one.
+    [[nodiscard]] int paintedFrame(bool active) const;
 };
 
 class TSkinnedForm : public QObject, public TSkinner
@@ -255,6 +259,9 @@ private:
     void refreshMdiChildActive();
     // Minimized: the area's own frame; back from it: frameless again.
     void setMdiIconic(bool on);
+    // Unskinned while minimized: back to normal, the child grows by
+    // `growth` to its own frame around the same client.
+    void fitOwnFrameWhenRestored(QSize growth);
     // Skinned while minimized: the area's frame stays until it is restored.
     void startMdiIconic();
     // A skin whose top border is lower than the window system's caption and
@@ -302,6 +309,11 @@ private:
     void refreshShowState();
     void restoreWindow();
     void setFlags(Qt::WindowFlags flags);
+    // The flags the program gave the window, over those it had before
+    // skinning: what restore gives back.
+    [[nodiscard]] Qt::WindowFlags ownFlags() const;
+    // The palette as before skinning, with what the program changed since.
+    void restorePalette();
     // Moves the children no layout places by the change of the client origin.
     void shiftHandPlaced(QPoint delta);
     // Drops the window's shortcuts and stops watching the menus.
@@ -365,6 +377,7 @@ private:
     Qt::WindowFlags savedFlags_;
     QMargins savedMargins_;
     QPalette savedPalette_;
+    QPalette skinPalette_; // the one the skinner set last
     bool savedOwnPalette_ = false;
     QPoint childShift_; // how far the hand-placed children moved
     int widening_ = 0;  // a dialog's growth for its caption text
@@ -383,9 +396,9 @@ private:
     QRect resizeGeometry_;
     QSize mdiLeast_; // an MDI child's least size in the area's own frame
     bool leastHeld_ = false;
-    QSize ownMinimum_;  // the MDI child's own minimum, out of the skinner's hold
-    QSize heldMinimum_; // the minimum the skinner gave it last
-    bool heldUnminimized_ = false;
+    QSize ownMinimum_;    // the MDI child's own minimum, out of the skinner's hold
+    QSize heldMinimum_;   // the minimum the skinner gave it last
+    QSize iconicMinimum_; // the area's, minimized (invalid: none)
     // A move or a resize by the keys: where the window was, the edges the
     // arrows picked and how far they went.
     int keyTrack_ = ktNone;
