@@ -623,6 +623,135 @@ TEST(Startup, SettingsFileGrownOrReplacedWhileTheConsoleRunsIsSetAside)
     writer.reset();
 }
 
+namespace
+{
+
+// A value Qt decodes through QDataStream: lists within lists, `depth` deep,
+// as its INI writer escapes them (a list is type 9, "\t", then its count).
+QByteArray NestedLists(int depth)
+{
+    QByteArray v("@Variant(");
+    for (int i = 0; i < depth; ++i)
+        v += "\\0\\0\\0\\t\\0\\0\\0\\x1";
+    v += "\\0\\0\\0\\t\\0\\0\\0\\0)";
+    return v;
+}
+
+// A list that claims 2^32 - 1 items in a few bytes.
+const QByteArray kHugeList("@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)");
+
+QString SerialisedReason(const QString& key)
+{
+    return QStringLiteral("valeur sérialisée refusée (%1)").arg(key);
+}
+
+} // namespace
+
+// A value that QSettings would decode (a list 40,000 lists deep, or one
+// claiming 2^32 - 1 items) in a settings file well inside its bound: the
+// console's own file, the organisation's, the organisation's beside a good
+// own file. The start sets the value aside, says so with its key and file,
+// and takes the file's other values.
+TEST(Startup, SerialisedSettingsValuesAreSetAside)
+{
+    const QString key = QStringLiteral("link/tcpServerAddress");
+    struct Case {
+        const char* name;
+        bool shared;     // the value in the organisation's file, else in the console's own
+        bool goodBeside; // a good own file beside the organisation's
+        QByteArray value;
+    };
+    const Case cases[] = {
+        {"nested, own file", false, false, NestedLists(40000)},
+        {"nested, organisation's file", true, false, NestedLists(40000)},
+        {"nested, organisation's beside a good own", true, true, NestedLists(40000)},
+        {"a huge list, own file", false, false, kHugeList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSettingsFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString conf = c.shared ? folder.shared() : folder.own();
+        const QByteArray text =
+            "[serial]\nextraPorts=/dev/pts/77\n[link]\ntcpServerMaxConnections=4\ntcpServerAddress=" +
+            c.value + '\n';
+        ASSERT_LT(text.size(), 1 << 20);
+        ASSERT_TRUE(WriteFile(conf, text));
+        if (c.goodBeside) {
+            ASSERT_TRUE(WriteFile(folder.own(), "[link]\ntcpServerIdleSeconds=7\n"));
+        }
+        Env env;
+        env.devices = {QStringLiteral("/dev/pts/77")};
+        auto app = env.start();
+        TfPrincipale& w = *app->window;
+        Ui::TfPrincipale& f = w.form();
+        ASSERT_TRUE(startedSoon(w));
+        EXPECT_TRUE(w.isVisible());
+        const QString why = SerialisedReason(key);
+        EXPECT_EQ(countEnding(f.MemoDebug,
+                              QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
+                  1);
+        EXPECT_TRUE(lines(f.MainMemo)
+                        .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
+        // The file's other values.
+        EXPECT_EQ(app->dm01->SerialPorts().pathOf(301), QStringLiteral("/dev/pts/77"));
+        f.cbTCPSrv->click();
+        ASSERT_TRUE(app->dm01->servers().TcpServerActive());
+        EXPECT_EQ(app->dm01->servers().tcpServer().maxConnections(), 4);
+        f.cbTCPSrv->click();
+    }
+}
+
+// The console runs with a good settings file, which is then replaced by one
+// holding a value 40,000 lists deep: "COMs" reads it, then a file with a
+// huge list in another key, "Serveur TCP on". Each time the value is set
+// aside and said, the rest of the file taken, and the console goes on.
+TEST(Startup, SerialisedSettingsValueWrittenWhileTheConsoleRunsIsSetAside)
+{
+    UserSettingsFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString conf = folder.own();
+    ASSERT_TRUE(WriteFile(conf, "[serial]\nextraPorts=/dev/pts/77\n"));
+    Env env;
+    env.devices = {QStringLiteral("/dev/pts/77"), QStringLiteral("/dev/pts/78")};
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    ASSERT_TRUE(startedSoon(w));
+
+    // Replaced, not rewritten in place: as an editor saves it.
+    const auto replace = [&](const QByteArray& text) {
+        const QString next = conf + QStringLiteral(".new");
+        return WriteFile(next, text) &&
+               ::rename(QFile::encodeName(next).constData(), QFile::encodeName(conf).constData()) == 0;
+    };
+    ASSERT_TRUE(
+        replace("[serial]\nextraPorts=/dev/pts/78\n[link]\ntcpServerAddress=" + NestedLists(40000) + '\n'));
+    QTest::mouseClick(f.cbCom, Qt::LeftButton);
+    ASSERT_TRUE(f.cbCom->isChecked());
+    (void)PumpWait::wait(TestMs(2000), [&] { return f.bDetect->isEnabled(); });
+    QString why = SerialisedReason(QStringLiteral("link/tcpServerAddress"));
+    EXPECT_TRUE(lines(f.MainMemo)
+                    .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
+    EXPECT_EQ(
+        countEnding(f.MemoDebug, QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
+        1);
+    EXPECT_GT(app->dm01->SerialPorts().numberOf(QStringLiteral("/dev/pts/78")), 300);
+
+    ASSERT_TRUE(replace("[link]\ntcpServerMaxConnections=" + kHugeList + "\ntcpServerIdleSeconds=9\n"));
+    QTest::mouseClick(f.cbTCPSrv, Qt::LeftButton);
+    ASSERT_TRUE(app->dm01->servers().TcpServerActive());
+    why = SerialisedReason(QStringLiteral("link/tcpServerMaxConnections"));
+    EXPECT_TRUE(lines(f.MainMemo)
+                    .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
+    EXPECT_EQ(
+        countEnding(f.MemoDebug, QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
+        1);
+    EXPECT_EQ(app->dm01->servers().tcpServer().maxConnections(), ReaderServers::kServerMaxConnections);
+    QTest::mouseClick(f.cbTCPSrv, Qt::LeftButton);
+    EXPECT_FALSE(app->dm01->servers().TcpServerActive());
+}
+
 TEST(Startup, ExtraSerialDevicesFromTheSettings)
 {
     Env env;
