@@ -1,6 +1,7 @@
 // Start-up, port arrival and removal, the maker's programs, keys, memo
 // commands, page handlers and the closing sequence of the main window.
 #include "console_app.h"
+#include "controls/ini_document.h"
 #include "fifo_writer.h"
 #include "full_disk.h"
 #include "process_probes.h"
@@ -327,8 +328,9 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
 // larger than any preset file is refused with a line in the log.
 TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
 {
-    // The start-up's work (the thread's CPU time, which a busy machine does
-    // not stretch) with a file of `keys` keys.
+    // The start-up's work (the process's CPU time, the file's reading thread
+    // with it, which a busy machine does not stretch) with a file of `keys`
+    // keys.
     const auto startupWork = [this](int keys) -> qint64 {
         QByteArray ini("[ZizoV6E]\n");
         for (int i = 0; i < keys; ++i)
@@ -342,10 +344,10 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
         TfPrincipale& w = *app->window;
         QElapsedTimer clock;
         clock.start();
-        const qint64 from = ThreadCpuNs();
+        const qint64 from = ProcessCpuNs();
         w.Timer1.stop();
         w.StartApplication();
-        const qint64 work = ThreadCpuNs() - from;
+        const qint64 work = ProcessCpuNs() - from;
         EXPECT_LT(clock.elapsed(), TestMs(90000)); // a hang; the work is compared below
         EXPECT_EQ(w.session().IniPresets[0].size(), keys);
         EXPECT_EQ(w.session().IniPresets[0].back(), QStringLiteral("v%1").arg(keys - 1));
@@ -373,6 +375,97 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
         countEnding(w.form().MemoDebug, QStringLiteral(" !fichier INI ignoré, plus de 1048576 octets : ") +
                                             QFileInfo(path).absoluteFilePath()),
         1);
+}
+
+// The INI word at its bound: about 1 MiB, four sections of 21,869 keys. The
+// window keeps answering through the start (its thread never works half a
+// second, CPU time, between two ticks of a 10 ms timer), every value is read, the log shows each section's
+// first keys and says how many more were read, and the start's work grows as the keys do.
+TEST_F(IniPresets, FileAtItsBoundLeavesTheWindowAnswering)
+{
+    const auto writeIni = [this](int keys) {
+        QByteArray ini;
+        for (const char* section : ConsoleSession::kPresetSections) {
+            ini += QByteArray("[") + section + "]\n";
+            for (int i = 0; i < keys; ++i)
+                ini += QByteArray::number(i) + "=v" + QByteArray::number(i) + '\n';
+        }
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini);
+        return ini.size();
+    };
+    // The start with `keys` keys a section: its work (the process's CPU time,
+    // the file's reading thread with it), the window thread's work, and the
+    // longest time between two ticks of a 10 ms timer, in that thread's CPU
+    // time and in wall time (a ceiling against a hang only).
+    struct Start {
+        qint64 workNs = 0;
+        qint64 windowWorkNs = 0;
+        qint64 longestBusyNs = 0;
+        qint64 longestGapMs = 0;
+    };
+    const auto start = [&](int keys) {
+        Start out;
+        Env env;
+        auto app = env.start({base});
+        TfPrincipale& w = *app->window;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        qint64 busyFrom = ThreadCpuNs();
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            out.longestGapMs = std::max(out.longestGapMs, sinceTick.restart());
+            const qint64 now = ThreadCpuNs();
+            out.longestBusyNs = std::max(out.longestBusyNs, now - busyFrom);
+            busyFrom = now;
+        });
+        const qint64 from = ProcessCpuNs();
+        const qint64 windowFrom = ThreadCpuNs();
+        sinceTick.start();
+        tick.start(10);
+        w.Timer1.start(1);
+        EXPECT_EQ(PumpWait::wait(TestMs(90000), [&] { return w.session().StartupDone; }),
+                  PumpWait::Result::Done);
+        // What the start left for the event loop (the memos, the idle routine).
+        (void)PumpWait::wait(300);
+        out.longestGapMs = std::max(out.longestGapMs, sinceTick.elapsed());
+        out.longestBusyNs = std::max(out.longestBusyNs, ThreadCpuNs() - busyFrom);
+        out.workNs = std::max<qint64>(ProcessCpuNs() - from, 1);
+        out.windowWorkNs = ThreadCpuNs() - windowFrom;
+        tick.stop();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(ConsoleSession::kPresetSections[i]);
+            EXPECT_EQ(w.session().IniPresets[i].size(), keys);
+            EXPECT_EQ(w.session().IniPresets[i].back(), QStringLiteral("v%1").arg(keys - 1));
+        }
+        const QStringList debug = lines(w.form().MemoDebug);
+        EXPECT_EQ(debug.filter(QStringLiteral("\"MiniQ6T#")).size(), 101);
+        EXPECT_EQ(debug.filter(QStringLiteral("\"MiniQ6T#99\" : v99")).size(), 1);
+        EXPECT_EQ(countEnding(w.form().MemoDebug,
+                              QStringLiteral(
+                                  " \"MiniQ6T#100-%1\" : %2 valeurs non affichées (100 au plus par section)")
+                                  .arg(keys - 1)
+                                  .arg(keys - 100)),
+                  1);
+        return out;
+    };
+    const int most = 21869;
+    EXPECT_LE(writeIni(most), IniDocument::kMaxFileBytes);
+    const Start large = start(most);
+    writeIni(most / 4);
+    const Start small = start(most / 4);
+    std::cout << "[ini] " << most << " keys a section: " << large.workNs / 1000000 << " ms of work ("
+              << large.windowWorkNs / 1000000 << " ms on the window's thread, at most "
+              << large.longestBusyNs / 1000000 << " ms between two ticks, " << large.longestGapMs
+              << " ms of wall time); " << most / 4 << ": " << small.workNs / 1000000 << " ms ("
+              << small.windowWorkNs / 1000000 << " ms, " << small.longestBusyNs / 1000000 << " ms, "
+              << small.longestGapMs << " ms)\n";
+    EXPECT_LT(large.longestBusyNs, 500 * 1000000LL);
+    EXPECT_LT(small.longestBusyNs, 500 * 1000000LL);
+    EXPECT_LT(large.longestGapMs, TestMs(10000));
+    // Four times the keys: about four times the work; a square would be
+    // sixteen.
+    EXPECT_LT(large.workNs, 8 * small.workNs);
 }
 
 // A settings file that is a pipe: the INI file named on the command line, or
