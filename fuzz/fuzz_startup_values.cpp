@@ -6,6 +6,7 @@
 #include "link/scrambling.h"
 #include "link/tdm01.h"
 #include "platform/serial_catalogue.h"
+#include "platform/settings_text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QFile f(settingsFile());
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
-        f.write(settingsPart);
+        // As the console reads its settings: no value Qt would decode.
+        f.write(platform::FilterSettingsText(settingsPart, platform::SerialisedValues::Refused).text);
     }
     const QSettings settings(settingsFile(), QSettings::IniFormat);
     bool bad = false;
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(!server.isNull());
     check(ReaderServers::ServerConnectionLimitFromSettings(settings) > 0);
 
-    const QStringList paths = platform::SerialCatalogue::extraPathsFromSettings(settings);
+    QStringList paths = platform::SerialCatalogue::extraPathsFromSettings(settings);
     // Ports "present" are the listed paths themselves: nothing is opened.
     platform::SerialCatalogue catalogue(nullptr, [&paths] { return paths; });
     catalogue.addExtraPaths(paths);

@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/desktop_alert.h"
 #include "platform/pump_wait.h"
+#include "platform/safe_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,19 +205,13 @@ void TfPrincipale::saveLog()
     if (!logFile_->changed())
         return;
     // A folder of the user's own, closed to others; the file grows by what
-    // the log gained.
-    QDir dir(session_->TempFolder);
-    if (!dir.exists()) {
-        if (!dir.mkpath(QStringLiteral(".")))
-            return;
-        QFile::setPermissions(dir.absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    // A failure is told once, until a save goes through again.
-    const QString path = dir.filePath(session_->LogFileName);
-    const bool saved = logFile_->save(path);
+    // the log gained. A failure, at whichever step, is told once, until a
+    // save goes through again.
+    const QString path = QDir(session_->TempFolder).filePath(session_->LogFileName);
+    const platform::FileWrite folder = platform::MakeFolder(session_->TempFolder);
+    const bool saved = folder && logFile_->save(path);
     if (!saved && !logSaveFailed_)
-        ShowStatus(
-            QStringLiteral("Impossible d'enregistrer le log \"%1\" : %2").arg(path, logFile_->error()));
+        ShowStatus(QStringLiteral("Impossible d'enregistrer le log \"%1\" : %2")
+                       .arg(path, folder ? logFile_->error() : folder.error));
     logSaveFailed_ = !saved;
 }

@@ -19,6 +19,7 @@
 #include "readers/serial_ports.h"
 
 #include "platform/network_info.h"
+#include "platform/pump_wait.h"
 #include "skin/skin_set.h"
 
 #include <QCloseEvent>
@@ -27,6 +28,10 @@
 #include <QLayoutItem>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <array>
+#include <iterator>
 
 namespace
 {
@@ -39,6 +44,8 @@ constexpr int kWindowHeight = 550;
 constexpr int kPortPollMs = 1000;
 constexpr int kCloseDelayMs = 100;
 constexpr quint32 kRemovalAlertColour = 0x8080FF;
+// The keys of an INI section that get a log line each.
+constexpr qsizetype kIniLoggedKeys = 100;
 
 } // namespace
 
@@ -196,8 +203,26 @@ void TfPrincipale::StartApplication()
     session_->CentreIndex = choice.CentreIndex;
     if (!choice.IniFile.isEmpty()) {
         CTLIniCtrl1->SetIniFile(choice.IniFile);
-        for (int i = 0; i < int(session_->IniPresets.size()); ++i)
-            session_->IniPresets[i] = LoadIniSection(QString::fromLatin1(ConsoleSession::kPresetSections[i]));
+        // The file is read away from the window's thread, which answers
+        // meanwhile (a file at its bound takes a while); nothing else uses
+        // the store until the reads have ended.
+        std::array<QStringList, std::size(ConsoleSession::kPresetSections)> read;
+        bool finished = false;
+        const std::unique_ptr<QThread> reader(QThread::create([this, &read] {
+            for (std::size_t i = 0; i < read.size(); ++i)
+                read[i] = ReadIniSection(QString::fromLatin1(ConsoleSession::kPresetSections[i]));
+            // The file as read goes here too, not on the window's thread.
+            CTLIniCtrl1->ReleaseLastRead();
+        }));
+        connect(reader.get(), &QThread::finished, this, [&finished] { finished = true; });
+        reader->start();
+        (void)platform::PumpWait::wait(-1, [&finished] { return finished; });
+        reader->wait();
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const QString section = QString::fromLatin1(ConsoleSession::kPresetSections[i]);
+            LogIniSection(section, read[i]);
+            session_->IniPresets[i] = read[i];
+        }
         switch (CTLIniCtrl1->LastLoadStatus()) {
         case IniDocument::LoadStatus::TooLarge:
             LogDebug(
@@ -226,6 +251,13 @@ void TfPrincipale::StartApplication()
 
 QStringList TfPrincipale::LoadIniSection(const QString& section)
 {
+    QStringList values = ReadIniSection(section);
+    LogIniSection(section, values);
+    return values;
+}
+
+QStringList TfPrincipale::ReadIniSection(const QString& section)
+{
     if (!CTLIniCtrl1->SectionExists(section))
         return {};
     // The keys are read by their numbers, whatever the section's names are;
@@ -235,11 +267,25 @@ QStringList TfPrincipale::LoadIniSection(const QString& section)
     keys.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
         keys << QString::number(i);
-    QStringList values = CTLIniCtrl1->ReadStrings(section, keys, QString());
-    for (qsizetype i = 0; i < count; ++i)
-        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + keys[i] + QStringLiteral("\" : ") +
-                 values[i]);
-    return values;
+    return CTLIniCtrl1->ReadStrings(section, keys, QString());
+}
+
+void TfPrincipale::LogIniSection(const QString& section, const QStringList& values)
+{
+    // A line for each of the first keys, one for the rest: a file of
+    // thousands of keys gives a log that can still be read.
+    const qsizetype count = values.size();
+    const qsizetype logged = std::min(count, kIniLoggedKeys);
+    for (qsizetype i = 0; i < logged; ++i)
+        LogDebug(QLatin1Char('"') + section + QLatin1Char('#') + QString::number(i) +
+                 QStringLiteral("\" : ") + values[i]);
+    if (count > logged)
+        LogDebug(QStringLiteral("\"%1#%2-%3\" : %4 valeurs non affichées (%5 au plus par section)")
+                     .arg(section)
+                     .arg(logged)
+                     .arg(count - 1)
+                     .arg(count - logged)
+                     .arg(kIniLoggedKeys));
 }
 
 void TfPrincipale::PortArrival(int number)

@@ -239,6 +239,10 @@ public:
     void Timer1Timer();
     void StartApplication();
     [[nodiscard]] QStringList LoadIniSection(const QString& section);
+    // LoadIniSection's two halves: the store's reads (on any one thread at
+    // a time), then the log lines.
+    [[nodiscard]] QStringList ReadIniSection(const QString& section);
+    void LogIniSection(const QString& section, const QStringList& values);
     // A serial port came or went; number identifies it (n of COMn).
     void PortArrival(int number);
     void PortRemoval(int number);

@@ -4,7 +4,10 @@
 #include "controls/ctl_crypt.h"
 #include "platform/codepage.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 TCTLIniCtrl::TCTLIniCtrl(QObject* owner) : QObject(owner) {}
 
@@ -68,9 +71,48 @@ QString TCTLIniCtrl::iniPathOnDisk()
     return ctl::ResolveFileNameCase(IniFilePath());
 }
 
+namespace
+{
+
+// What tells a file's contents apart without reading it: its path, device,
+// inode, size and change times. Empty for what is not a regular file.
+QByteArray FileStamp(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    QByteArray stamp = name;
+    for (const qint64 v :
+         {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+          qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)})
+        stamp += '/' + QByteArray::number(v);
+    return stamp;
+}
+
+} // namespace
+
+void TCTLIniCtrl::ReleaseLastRead()
+{
+    lastRead_ = IniDocument();
+    lastReadStamp_.clear();
+}
+
 IniDocument TCTLIniCtrl::loadIniFile()
 {
-    return IniDocument::load(iniPathOnDisk(), &lastLoad_);
+    const QString path = iniPathOnDisk();
+    const QByteArray before = FileStamp(path);
+    if (!before.isEmpty() && before == lastReadStamp_) {
+        lastLoad_ = IniDocument::LoadStatus::Loaded;
+        return lastRead_;
+    }
+    IniDocument doc = IniDocument::load(path, &lastLoad_);
+    // Kept only when the file did not change while it was read.
+    const bool kept =
+        lastLoad_ == IniDocument::LoadStatus::Loaded && !before.isEmpty() && FileStamp(path) == before;
+    lastReadStamp_ = kept ? before : QByteArray();
+    lastRead_ = kept ? doc : IniDocument();
+    return doc;
 }
 
 QString TCTLIniCtrl::RegistryBasePath() const

@@ -1,6 +1,7 @@
 #include "platform/app_settings.h"
 
 #include "platform/safe_file.h"
+#include "platform/settings_text.h"
 #include "platform/small_file.h"
 
 #include <QCoreApplication>
@@ -69,12 +70,16 @@ AppSettings::AppSettings()
             continue;
         QString why = SmallFileRefusal(status, kMaxFileBytes);
         if (bytes) {
+            // No value of ours is one that Qt would decode.
+            const SettingsText taken = FilterSettingsText(*bytes, SerialisedValues::Refused);
             const QString copy = copies_.filePath(QString::number(copies.size()) + QStringLiteral(".conf"));
             QFile out(copy);
-            if (copies_.isValid() && out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size() &&
-                out.flush()) {
+            if (copies_.isValid() && out.open(QIODevice::WriteOnly) &&
+                out.write(taken.text) == taken.text.size() && out.flush()) {
                 copies << copy;
                 filesRead_ << file;
+                if (!taken.setAside.isEmpty())
+                    setAside_.append({file, SetAsideValuesReason(taken.setAside)});
                 continue;
             }
             why = QStringLiteral("copie impossible");
@@ -131,19 +136,25 @@ QtDialogSettings::QtDialogSettings()
         (void)copies.mkpath(folder);
         SmallFileStatus status = SmallFileStatus::Read;
         const std::optional<QByteArray> bytes = ReadSmallFile(file, AppSettings::kMaxFileBytes, &status);
+        // What Qt is given: the file's values within what Qt decodes safely.
+        SettingsText taken;
         if (bytes) {
+            taken = FilterSettingsText(*bytes, SerialisedValues::Bounded);
             QFile copy(QDir(folder).filePath(kQtProjectFile));
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(*bytes) != bytes->size() || !copy.flush()) {
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(taken.text) != taken.text.size() ||
+                !copy.flush()) {
                 setAside_.append({file, QStringLiteral("copie impossible")});
                 continue;
             }
+            if (!taken.setAside.isEmpty())
+                setAside_.append({file, SetAsideValuesReason(taken.setAside)});
         } else if (status != SmallFileStatus::Missing) {
             setAside_.append({file, SmallFileRefusal(status, AppSettings::kMaxFileBytes)});
             continue;
         }
         if (user) {
             userTaken_ = true;
-            userRead_ = bytes.value_or(QByteArray());
+            userGiven_ = taken.text;
         }
     }
     // Qt finds the copies there; a file set aside leaves nothing in its place.
@@ -158,17 +169,29 @@ QtDialogSettings::QtDialogSettings()
 
 QtDialogSettings::~QtDialogSettings()
 {
+    (void)finish();
+}
+
+QList<AppSettings::Note> QtDialogSettings::finish()
+{
     if (!active_)
-        return;
+        return {};
+    active_ = false;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userFolder_);
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemFolder_);
     activeDialogSettings = nullptr;
     if (!userTaken_)
-        return;
+        return {};
     const std::optional<QByteArray> written = ReadSmallFile(
         QDir(private_.path()).filePath(QStringLiteral("user/") + kQtProjectFile), AppSettings::kMaxFileBytes);
-    if (written && *written != userRead_)
-        (void)SaveFileSafely(QDir(userFolder_).filePath(kQtProjectFile), *written);
+    if (!written || *written == userGiven_)
+        return {};
+    const QString file = QDir(userFolder_).filePath(kQtProjectFile);
+    const FileWrite saved = SaveFileSafely(file, *written);
+    if (saved)
+        return {};
+    const QString text = SaveFailedText(file, saved);
+    return {{QLatin1Char('!') + text, text}};
 }
 
 QList<AppSettings::Note> QtDialogSettings::notes() const

@@ -51,12 +51,20 @@ void DialogPrompter::say(const QtDialogSettings& settings)
             notes_(note);
 }
 
+void DialogPrompter::sayFinished(QtDialogSettings& settings)
+{
+    for (const AppSettings::Note& note : settings.finish())
+        if (notes_)
+            notes_(note);
+}
+
 std::optional<QString> DialogPrompter::openFile(const QString& title, const QString& dir,
                                                 const QString& filter)
 {
-    const QtDialogSettings settings;
+    QtDialogSettings settings;
     say(settings);
     const QString f = QFileDialog::getOpenFileName(parent_, title, dir, filter);
+    sayFinished(settings);
     if (f.isEmpty())
         return std::nullopt;
     return f;
@@ -65,9 +73,10 @@ std::optional<QString> DialogPrompter::openFile(const QString& title, const QStr
 std::optional<QString> DialogPrompter::saveFile(const QString& title, const QString& path,
                                                 const QString& filter)
 {
-    const QtDialogSettings settings;
+    QtDialogSettings settings;
     say(settings);
     const QString f = QFileDialog::getSaveFileName(parent_, title, path, filter);
+    sayFinished(settings);
     if (f.isEmpty())
         return std::nullopt;
     return f;

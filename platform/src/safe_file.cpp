@@ -1,5 +1,6 @@
 #include "platform/safe_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -200,6 +201,34 @@ FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes)
         return failedWith(error);
     }
     return {true, {}};
+}
+
+FileWrite MakeFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return failedWith(ENOENT);
+    const QByteArray whole = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // Each folder from the top down; those missing are made.
+    qsizetype at = 0;
+    while (at < whole.size()) {
+        qsizetype next = whole.indexOf('/', at + 1);
+        if (next < 0)
+            next = whole.size();
+        const QByteArray part = whole.left(next);
+        at = next;
+        struct stat st = {};
+        if (::stat(part.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return failedWith(errno);
+            if (::mkdir(part.constData(), next == whole.size() ? 0700 : 0777) == 0)
+                continue;
+            if (errno != EEXIST || ::stat(part.constData(), &st) != 0)
+                return failedWith(errno);
+        }
+        if (!S_ISDIR(st.st_mode))
+            return failedWith(ENOTDIR);
+    }
+    return {true, QString(), 0};
 }
 
 FileWrite AppendToFile(const QString& path, const QByteArray& bytes)

@@ -67,6 +67,31 @@ protected:
         QDir::setCurrent(previous);
     }
 
+    // A right press on "Lire" opens the real file dialog; the user chooses
+    // `file` once it shows. The time the dialog took to show and be answered,
+    // or -1 when it did not show.
+    qint64 chooseInDialog(const QString& file)
+    {
+        bool shown = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            answer.stop();
+            shown = true;
+            d->selectFile(file);
+            static_cast<QDialog*>(d)->accept(); // as the button does
+        });
+        answer.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mousePress(w->form().btnLoadPL, Qt::RightButton);
+        const qint64 took = clock.elapsed();
+        answer.stop();
+        return shown ? took : -1;
+    }
+
     QTemporaryDir dir;
     QString previous;
     platform::ScriptedPrompter prompter;
@@ -208,20 +233,38 @@ TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
                (charDevice ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
     };
 
-    enum class Kind { Sized, Pipe, DeviceLink, Good };
+    enum class Kind { Sized, Pipe, DeviceLink, Good, Written };
     const QString tooLarge = QStringLiteral("fichier trop grand (plus de 1 Mio)");
     const QString notAFile = QStringLiteral("pas un fichier ordinaire");
+    const QString serialised = QStringLiteral("valeur sérialisée refusée (FileDialog/history)");
+    // The dialogs' own values, as Qt writes them: a list of URLs (a type by
+    // its name), a URL, a header's state.
+    const QByteArray dialogValues =
+        "[FileDialog]\nshortcuts=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\fQList<QUrl>\\0\\0\\0\\0\\x1"
+        "\\0\\0\\0\\vfile:///tmp\n"
+        "lastVisited=@Variant(\\0\\0\\0\\x11\\0\\0\\0\\vfile:///tmp)\n"
+        "treeViewHeader=@ByteArray(\\0\\0\\0\\xff)\nviewMode=Detail\n";
+    // A history 40,000 lists deep; one that claims 2^32 - 1 items.
+    QByteArray nested("history=@Variant(");
+    for (int i = 0; i < 40000; ++i)
+        nested += "\\0\\0\\0\\t\\0\\0\\0\\x1";
+    nested += "\\0\\0\\0\\t\\0\\0\\0\\0)\n";
+    const QByteArray huge("history=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)\n");
     const struct {
         const char* name;
         Kind kind;
         qint64 size;
-        QString why; // empty: read
+        QString why;          // empty: read
+        QByteArray text = {}; // Written: the file
     } cases[] = {
         {"200 MB", Kind::Sized, qint64(200) << 20, tooLarge},
         {"a pipe", Kind::Pipe, 0, notAFile},
         {"2 GB", Kind::Sized, qint64(2) << 30, tooLarge},
         {"a link to a device", Kind::DeviceLink, 0, notAFile},
         {"a good file", Kind::Good, 0, {}},
+        {"a history 40,000 lists deep", Kind::Written, 0, serialised, dialogValues + nested},
+        {"a history of 2^32 - 1 items", Kind::Written, 0, serialised, dialogValues + huge},
+        {"the dialogs' own values", Kind::Written, 0, {}, dialogValues},
     };
     w->Prompter = own;
     for (const auto& c : cases) {
@@ -245,29 +288,16 @@ TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
         case Kind::Good:
             writeFile(conf, "[FileDialog]\nviewMode=Detail\n");
             break;
+        case Kind::Written:
+            writeFile(conf, c.text);
+            break;
         }
         ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QString()));
-
-        // The user's answer once the dialog shows: the file chosen, accepted.
-        bool shown = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible())
-                return;
-            answer.stop();
-            shown = true;
-            d->selectFile(list);
-            static_cast<QDialog*>(d)->accept(); // as the button does
-        });
-        answer.start(10);
-        QElapsedTimer clock;
-        clock.start();
-        QTest::mousePress(ui.btnLoadPL, Qt::RightButton);
-        const qint64 took = clock.elapsed();
-        answer.stop();
+        const qsizetype notesBefore =
+            MemoText(*w, ui.MainMemo).count(QStringLiteral("Réglages des dialogues ignorés"));
+        const qint64 took = chooseInDialog(list);
         std::cout << "[dialog settings] " << c.name << ": dialog answered after " << took << " ms\n";
-        EXPECT_TRUE(shown);
+        EXPECT_GE(took, 0);
         EXPECT_LT(took, TestMs(2000));
         EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
 
@@ -284,6 +314,22 @@ TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
                             .contains(QStringLiteral("!réglages des dialogues ignorés, ") + c.why +
                                       QStringLiteral(" : ") + conf));
         }
+        if (c.kind == Kind::Written) {
+            // Read, the value set aside gone, the dialogs' own values kept.
+            QFile f(conf);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray now = f.readAll();
+            EXPECT_TRUE(now.contains("lastVisited"));
+            const QByteArray setAside = c.text.mid(dialogValues.size()).trimmed();
+            if (!setAside.isEmpty()) {
+                EXPECT_FALSE(now.contains(setAside.mid(setAside.indexOf('='))));
+            }
+            EXPECT_LT(now.size(), 4096);
+            if (c.why.isEmpty()) {
+                EXPECT_EQ(MemoText(*w, ui.MainMemo).count(QStringLiteral("Réglages des dialogues ignorés")),
+                          notesBefore);
+            }
+        }
         const QFileInfo after(conf);
         switch (c.kind) {
         case Kind::Sized:
@@ -297,8 +343,40 @@ TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
             EXPECT_TRUE(deviceKept());
             break;
         case Kind::Good:
+        case Kind::Written:
             break;
         }
+    }
+}
+
+// Qt's dialog settings cannot be written back (a full disk, a read-only
+// folder): the dialog still answers, and the failed save is said with why.
+TEST_F(PlayListWindow, DialogSettingsThatCannotBeSavedAreSaid)
+{
+    Ui::TfPrincipale& ui = w->form();
+    const QString list = dir.filePath(QStringLiteral("autre.csv"));
+    writeFile(list, "Wait;Ins;P1;P2;P3;Data\r\n10;37;0;1;0;\r\n");
+    w->Prompter = own;
+    for (const DiskSpoil& spoilt : kDiskSpoils) {
+        SCOPED_TRACE(spoilt.name);
+        FullDisk disk;
+        UserSettingsFolder folder; // put back when it goes
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.folder());
+        const QString conf = disk.path(QStringLiteral("QtProject.conf"));
+        writeFile(conf, "[FileDialog]\nviewMode=Detail\n");
+        const QString why = spoilt.spoil(disk);
+        if (why.isEmpty()) {
+            std::cout << "[skipped] " << spoilt.name << ": cannot be made here\n";
+            continue;
+        }
+        ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QString()));
+        EXPECT_GE(chooseInDialog(list), 0);
+        EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
+        const QString said = QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2").arg(conf, why);
+        EXPECT_EQ(MemoText(*w, ui.MainMemo).split(QLatin1Char('\n')).count(said), 1)
+            << MemoText(*w, ui.MainMemo).toStdString();
+        EXPECT_TRUE(MemoText(*w, ui.MemoDebug).contains(QLatin1Char('!') + said));
+        disk.free();
     }
 }
 

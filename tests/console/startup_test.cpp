@@ -1,6 +1,7 @@
 // Start-up, port arrival and removal, the maker's programs, keys, memo
 // commands, page handlers and the closing sequence of the main window.
 #include "console_app.h"
+#include "controls/ini_document.h"
 #include "fifo_writer.h"
 #include "full_disk.h"
 #include "process_probes.h"
@@ -327,8 +328,9 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
 // larger than any preset file is refused with a line in the log.
 TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
 {
-    // The start-up's work (the thread's CPU time, which a busy machine does
-    // not stretch) with a file of `keys` keys.
+    // The start-up's work (the process's CPU time, the file's reading thread
+    // with it, which a busy machine does not stretch) with a file of `keys`
+    // keys.
     const auto startupWork = [this](int keys) -> qint64 {
         QByteArray ini("[ZizoV6E]\n");
         for (int i = 0; i < keys; ++i)
@@ -342,10 +344,10 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
         TfPrincipale& w = *app->window;
         QElapsedTimer clock;
         clock.start();
-        const qint64 from = ThreadCpuNs();
+        const qint64 from = ProcessCpuNs();
         w.Timer1.stop();
         w.StartApplication();
-        const qint64 work = ThreadCpuNs() - from;
+        const qint64 work = ProcessCpuNs() - from;
         EXPECT_LT(clock.elapsed(), TestMs(90000)); // a hang; the work is compared below
         EXPECT_EQ(w.session().IniPresets[0].size(), keys);
         EXPECT_EQ(w.session().IniPresets[0].back(), QStringLiteral("v%1").arg(keys - 1));
@@ -373,6 +375,97 @@ TEST_F(IniPresets, LargeFilesCostLinearTimeOrAreRefused)
         countEnding(w.form().MemoDebug, QStringLiteral(" !fichier INI ignoré, plus de 1048576 octets : ") +
                                             QFileInfo(path).absoluteFilePath()),
         1);
+}
+
+// The INI word at its bound: about 1 MiB, four sections of 21,869 keys. The
+// window keeps answering through the start (its thread never works half a
+// second, CPU time, between two ticks of a 10 ms timer), every value is read, the log shows each section's
+// first keys and says how many more were read, and the start's work grows as the keys do.
+TEST_F(IniPresets, FileAtItsBoundLeavesTheWindowAnswering)
+{
+    const auto writeIni = [this](int keys) {
+        QByteArray ini;
+        for (const char* section : ConsoleSession::kPresetSections) {
+            ini += QByteArray("[") + section + "]\n";
+            for (int i = 0; i < keys; ++i)
+                ini += QByteArray::number(i) + "=v" + QByteArray::number(i) + '\n';
+        }
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini);
+        return ini.size();
+    };
+    // The start with `keys` keys a section: its work (the process's CPU time,
+    // the file's reading thread with it), the window thread's work, and the
+    // longest time between two ticks of a 10 ms timer, in that thread's CPU
+    // time and in wall time (a ceiling against a hang only).
+    struct Start {
+        qint64 workNs = 0;
+        qint64 windowWorkNs = 0;
+        qint64 longestBusyNs = 0;
+        qint64 longestGapMs = 0;
+    };
+    const auto start = [&](int keys) {
+        Start out;
+        Env env;
+        auto app = env.start({base});
+        TfPrincipale& w = *app->window;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        qint64 busyFrom = ThreadCpuNs();
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            out.longestGapMs = std::max(out.longestGapMs, sinceTick.restart());
+            const qint64 now = ThreadCpuNs();
+            out.longestBusyNs = std::max(out.longestBusyNs, now - busyFrom);
+            busyFrom = now;
+        });
+        const qint64 from = ProcessCpuNs();
+        const qint64 windowFrom = ThreadCpuNs();
+        sinceTick.start();
+        tick.start(10);
+        w.Timer1.start(1);
+        EXPECT_EQ(PumpWait::wait(TestMs(90000), [&] { return w.session().StartupDone; }),
+                  PumpWait::Result::Done);
+        // What the start left for the event loop (the memos, the idle routine).
+        (void)PumpWait::wait(300);
+        out.longestGapMs = std::max(out.longestGapMs, sinceTick.elapsed());
+        out.longestBusyNs = std::max(out.longestBusyNs, ThreadCpuNs() - busyFrom);
+        out.workNs = std::max<qint64>(ProcessCpuNs() - from, 1);
+        out.windowWorkNs = ThreadCpuNs() - windowFrom;
+        tick.stop();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(ConsoleSession::kPresetSections[i]);
+            EXPECT_EQ(w.session().IniPresets[i].size(), keys);
+            EXPECT_EQ(w.session().IniPresets[i].back(), QStringLiteral("v%1").arg(keys - 1));
+        }
+        const QStringList debug = lines(w.form().MemoDebug);
+        EXPECT_EQ(debug.filter(QStringLiteral("\"MiniQ6T#")).size(), 101);
+        EXPECT_EQ(debug.filter(QStringLiteral("\"MiniQ6T#99\" : v99")).size(), 1);
+        EXPECT_EQ(countEnding(w.form().MemoDebug,
+                              QStringLiteral(
+                                  " \"MiniQ6T#100-%1\" : %2 valeurs non affichées (100 au plus par section)")
+                                  .arg(keys - 1)
+                                  .arg(keys - 100)),
+                  1);
+        return out;
+    };
+    const int most = 21869;
+    EXPECT_LE(writeIni(most), IniDocument::kMaxFileBytes);
+    const Start large = start(most);
+    writeIni(most / 4);
+    const Start small = start(most / 4);
+    std::cout << "[ini] " << most << " keys a section: " << large.workNs / 1000000 << " ms of work ("
+              << large.windowWorkNs / 1000000 << " ms on the window's thread, at most "
+              << large.longestBusyNs / 1000000 << " ms between two ticks, " << large.longestGapMs
+              << " ms of wall time); " << most / 4 << ": " << small.workNs / 1000000 << " ms ("
+              << small.windowWorkNs / 1000000 << " ms, " << small.longestBusyNs / 1000000 << " ms, "
+              << small.longestGapMs << " ms)\n";
+    EXPECT_LT(large.longestBusyNs, 500 * 1000000LL);
+    EXPECT_LT(small.longestBusyNs, 500 * 1000000LL);
+    EXPECT_LT(large.longestGapMs, TestMs(10000));
+    // Four times the keys: about four times the work; a square would be
+    // sixteen.
+    EXPECT_LT(large.workNs, 8 * small.workNs);
 }
 
 // A settings file that is a pipe: the INI file named on the command line, or
@@ -621,6 +714,135 @@ TEST(Startup, SettingsFileGrownOrReplacedWhileTheConsoleRunsIsSetAside)
     }
     app.reset();
     writer.reset();
+}
+
+namespace
+{
+
+// A value Qt decodes through QDataStream: lists within lists, `depth` deep,
+// as its INI writer escapes them (a list is type 9, "\t", then its count).
+QByteArray NestedLists(int depth)
+{
+    QByteArray v("@Variant(");
+    for (int i = 0; i < depth; ++i)
+        v += "\\0\\0\\0\\t\\0\\0\\0\\x1";
+    v += "\\0\\0\\0\\t\\0\\0\\0\\0)";
+    return v;
+}
+
+// A list that claims 2^32 - 1 items in a few bytes.
+const QByteArray kHugeList("@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)");
+
+QString SerialisedReason(const QString& key)
+{
+    return QStringLiteral("valeur sérialisée refusée (%1)").arg(key);
+}
+
+} // namespace
+
+// A value that QSettings would decode (a list 40,000 lists deep, or one
+// claiming 2^32 - 1 items) in a settings file well inside its bound: the
+// console's own file, the organisation's, the organisation's beside a good
+// own file. The start sets the value aside, says so with its key and file,
+// and takes the file's other values.
+TEST(Startup, SerialisedSettingsValuesAreSetAside)
+{
+    const QString key = QStringLiteral("link/tcpServerAddress");
+    struct Case {
+        const char* name;
+        bool shared;     // the value in the organisation's file, else in the console's own
+        bool goodBeside; // a good own file beside the organisation's
+        QByteArray value;
+    };
+    const Case cases[] = {
+        {"nested, own file", false, false, NestedLists(40000)},
+        {"nested, organisation's file", true, false, NestedLists(40000)},
+        {"nested, organisation's beside a good own", true, true, NestedLists(40000)},
+        {"a huge list, own file", false, false, kHugeList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSettingsFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString conf = c.shared ? folder.shared() : folder.own();
+        const QByteArray text =
+            "[serial]\nextraPorts=/dev/pts/77\n[link]\ntcpServerMaxConnections=4\ntcpServerAddress=" +
+            c.value + '\n';
+        ASSERT_LT(text.size(), 1 << 20);
+        ASSERT_TRUE(WriteFile(conf, text));
+        if (c.goodBeside) {
+            ASSERT_TRUE(WriteFile(folder.own(), "[link]\ntcpServerIdleSeconds=7\n"));
+        }
+        Env env;
+        env.devices = {QStringLiteral("/dev/pts/77")};
+        auto app = env.start();
+        TfPrincipale& w = *app->window;
+        Ui::TfPrincipale& f = w.form();
+        ASSERT_TRUE(startedSoon(w));
+        EXPECT_TRUE(w.isVisible());
+        const QString why = SerialisedReason(key);
+        EXPECT_EQ(countEnding(f.MemoDebug,
+                              QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
+                  1);
+        EXPECT_TRUE(lines(f.MainMemo)
+                        .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
+        // The file's other values.
+        EXPECT_EQ(app->dm01->SerialPorts().pathOf(301), QStringLiteral("/dev/pts/77"));
+        f.cbTCPSrv->click();
+        ASSERT_TRUE(app->dm01->servers().TcpServerActive());
+        EXPECT_EQ(app->dm01->servers().tcpServer().maxConnections(), 4);
+        f.cbTCPSrv->click();
+    }
+}
+
+// The console runs with a good settings file, which is then replaced by one
+// holding a value 40,000 lists deep: "COMs" reads it, then a file with a
+// huge list in another key, "Serveur TCP on". Each time the value is set
+// aside and said, the rest of the file taken, and the console goes on.
+TEST(Startup, SerialisedSettingsValueWrittenWhileTheConsoleRunsIsSetAside)
+{
+    UserSettingsFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString conf = folder.own();
+    ASSERT_TRUE(WriteFile(conf, "[serial]\nextraPorts=/dev/pts/77\n"));
+    Env env;
+    env.devices = {QStringLiteral("/dev/pts/77"), QStringLiteral("/dev/pts/78")};
+    auto app = env.start();
+    TfPrincipale& w = *app->window;
+    Ui::TfPrincipale& f = w.form();
+    ASSERT_TRUE(startedSoon(w));
+
+    // Replaced, not rewritten in place: as an editor saves it.
+    const auto replace = [&](const QByteArray& text) {
+        const QString next = conf + QStringLiteral(".new");
+        return WriteFile(next, text) &&
+               ::rename(QFile::encodeName(next).constData(), QFile::encodeName(conf).constData()) == 0;
+    };
+    ASSERT_TRUE(
+        replace("[serial]\nextraPorts=/dev/pts/78\n[link]\ntcpServerAddress=" + NestedLists(40000) + '\n'));
+    QTest::mouseClick(f.cbCom, Qt::LeftButton);
+    ASSERT_TRUE(f.cbCom->isChecked());
+    (void)PumpWait::wait(TestMs(2000), [&] { return f.bDetect->isEnabled(); });
+    QString why = SerialisedReason(QStringLiteral("link/tcpServerAddress"));
+    EXPECT_TRUE(lines(f.MainMemo)
+                    .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
+    EXPECT_EQ(
+        countEnding(f.MemoDebug, QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
+        1);
+    EXPECT_GT(app->dm01->SerialPorts().numberOf(QStringLiteral("/dev/pts/78")), 300);
+
+    ASSERT_TRUE(replace("[link]\ntcpServerMaxConnections=" + kHugeList + "\ntcpServerIdleSeconds=9\n"));
+    QTest::mouseClick(f.cbTCPSrv, Qt::LeftButton);
+    ASSERT_TRUE(app->dm01->servers().TcpServerActive());
+    why = SerialisedReason(QStringLiteral("link/tcpServerMaxConnections"));
+    EXPECT_TRUE(lines(f.MainMemo)
+                    .contains(QStringLiteral("Réglages ignorés, ") + why + QStringLiteral(" : ") + conf));
+    EXPECT_EQ(
+        countEnding(f.MemoDebug, QStringLiteral(" !réglages ignorés, ") + why + QStringLiteral(" : ") + conf),
+        1);
+    EXPECT_EQ(app->dm01->servers().tcpServer().maxConnections(), ReaderServers::kServerMaxConnections);
+    QTest::mouseClick(f.cbTCPSrv, Qt::LeftButton);
+    EXPECT_FALSE(app->dm01->servers().TcpServerActive());
 }
 
 TEST(Startup, ExtraSerialDevicesFromTheSettings)

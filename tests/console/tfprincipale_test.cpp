@@ -26,9 +26,11 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 
 #include <functional>
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -422,6 +424,58 @@ TEST_F(Console, SavedLogOnAFullDiskIsToldOnceAndCatchesUp)
     w.IdleWork();
     disk.free();
     EXPECT_EQ(told(), 2);
+}
+
+// "Sauver log" ticked while the log's folder cannot be made: a file where it
+// goes, the data folder above it read-only, no free inode left. "COMs"
+// clicked three times logs lines over several idle passes: the failed save
+// is said once, with why, and nothing is written.
+TEST(SavedLog, FolderThatCannotBeMadeIsSaidOnce)
+{
+    const QString notAFolder = QStringLiteral("chemin invalide, une de ses parties n'est pas un dossier");
+    struct Case {
+        const char* name;
+        std::function<QString(FullDisk&)> block; // the reason said; empty when it cannot be made here
+    };
+    const Case cases[] = {
+        {"a file where the folder goes",
+         [&](FullDisk& d) {
+             QFile file(d.path(QStringLiteral("log")));
+             return file.open(QIODevice::WriteOnly) ? notAFolder : QString();
+         }},
+        {"the data folder read-only",
+         [](FullDisk& d) { return d.makeReadOnly() ? d.readOnlyReason() : QString(); }},
+        {"no free inode",
+         [](FullDisk& d) { return d.exhaustInodes() ? QStringLiteral("disque plein") : QString(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullDisk disk;
+        const QString why = c.block(disk);
+        if (why.isEmpty()) {
+            std::cout << "[skipped] " << c.name << ": cannot be made here\n";
+            continue;
+        }
+        std::unique_ptr<ConsoleApp> app = StartConsole(FakeServices());
+        TfPrincipale& w = *app->window;
+        Ui::TfPrincipale& f = w.form();
+        StartNow(w);
+        w.session().TempFolder = disk.path(QStringLiteral("log")) + '/';
+        QTest::mouseClick(f.cbSave, Qt::LeftButton);
+        ASSERT_TRUE(f.cbSave->isChecked());
+        const QString path = w.session().TempFolder + w.session().LogFileName;
+        const QString said = QStringLiteral("Impossible d'enregistrer le log \"%1\" : %2").arg(path, why);
+        const auto told = [&] { return MemoText(w, f.MainMemo).split('\n').count(said); };
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(f.cbCom, Qt::LeftButton);
+            (void)PumpWait::wait(TestMs(2000), [&] { return f.bDetect->isEnabled(); });
+            (void)PumpWait::wait(TestMs(1000), [&] { return told() > 0; });
+        }
+        EXPECT_EQ(told(), 1) << MemoText(w, f.MainMemo).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        app.reset();
+        disk.free();
+    }
 }
 
 TEST_F(Console, IdleRunsAfterActivityAndDispatches)

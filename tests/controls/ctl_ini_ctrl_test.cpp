@@ -193,6 +193,43 @@ TEST(CtlIniCtrl, PresetSectionsBesideTheProgram)
     EXPECT_EQ(ini.LastLoadStatus(), IniDocument::LoadStatus::Loaded);
 }
 
+// Reads one after another parse the file once, yet each sees the file as
+// it is now: rewritten in place at the same size, replaced, removed, or a
+// pipe put in its place.
+TEST(CtlIniCtrl, EachReadSeesTheFileAsItIsNow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TCTLIniCtrl ini;
+    ini.SetIniPrefix(ppFixed);
+    ini.SetTarget(itIniFile);
+    ini.SetIniFile(dir.filePath(QStringLiteral("p.ini")));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    };
+    const auto read = [&] {
+        return ini.ReadString(QStringLiteral("S"), QStringLiteral("0"), QStringLiteral("-"));
+    };
+    ASSERT_TRUE(write(QStringLiteral("p.ini"), "[S]\n0=a\n"));
+    EXPECT_EQ(read(), QStringLiteral("a"));
+    EXPECT_EQ(read(), QStringLiteral("a"));
+    ASSERT_TRUE(write(QStringLiteral("p.ini"), "[S]\n0=b\n")); // the same size
+    EXPECT_EQ(read(), QStringLiteral("b"));
+    ASSERT_TRUE(write(QStringLiteral("next.ini"), "[S]\n0=c\n"));
+    ASSERT_TRUE(
+        QFile::rename(dir.filePath(QStringLiteral("p.ini")), dir.filePath(QStringLiteral("old.ini"))));
+    ASSERT_TRUE(
+        QFile::rename(dir.filePath(QStringLiteral("next.ini")), dir.filePath(QStringLiteral("p.ini"))));
+    EXPECT_EQ(read(), QStringLiteral("c"));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("p.ini"))));
+    EXPECT_EQ(read(), QStringLiteral("-"));
+    EXPECT_EQ(ini.LastLoadStatus(), IniDocument::LoadStatus::Missing);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("p.ini"))).constData(), 0600), 0);
+    EXPECT_EQ(read(), QStringLiteral("-"));
+    EXPECT_EQ(ini.LastLoadStatus(), IniDocument::LoadStatus::NotAFile);
+}
+
 TEST(CtlIniCtrl, MissingFileReadsEmpty)
 {
     TCTLIniCtrl ini;

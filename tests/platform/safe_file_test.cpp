@@ -109,6 +109,41 @@ TEST(SafeFile, NoFileAtAFolderOrAMissingPath)
     EXPECT_FALSE(platform::AppendToFile(disk.path(QStringLiteral("absent.txt")), "x"));
 }
 
+// A folder and those above it made at once, the last open to its owner
+// only; one that cannot be made says why: a file in its way, a read-only
+// folder above it.
+TEST(SafeFile, FoldersAreMadeOrSayWhyNot)
+{
+    FullDisk disk;
+    const QString deep = disk.path(QStringLiteral("a/b/c"));
+    ASSERT_TRUE(platform::MakeFolder(deep + QLatin1Char('/')));
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(deep).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_TRUE(platform::MakeFolder(deep)); // already there
+
+    QFile file(disk.path(QStringLiteral("file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QString& path : {disk.path(QStringLiteral("file")), disk.path(QStringLiteral("file/below"))}) {
+        const platform::FileWrite made = platform::MakeFolder(path);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(made.code, ENOTDIR) << path.toStdString();
+    }
+    if (disk.makeReadOnly()) {
+        const platform::FileWrite made = platform::MakeFolder(disk.path(QStringLiteral("new/log")));
+        EXPECT_FALSE(made);
+        EXPECT_EQ(made.error, disk.readOnlyReason());
+    }
+    disk.free();
+    if (disk.exhaustInodes()) {
+        const platform::FileWrite made = platform::MakeFolder(disk.path(QStringLiteral("log")));
+        EXPECT_FALSE(made);
+        EXPECT_EQ(made.error, QStringLiteral("disque plein"));
+    }
+}
+
 TEST(SafeFile, AFailedAppendLeavesNoPartOfIt)
 {
     FullDisk disk;

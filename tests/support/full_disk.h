@@ -9,12 +9,15 @@
 // makeReadOnly() makes the folder refuse new files: on the test's own tmpfs
 // (as root, in its private mount namespace) it is mounted again read-only;
 // elsewhere its permissions are taken away, which binds all but root.
-// free() undoes it.
+// exhaustInodes() leaves the folder room for bytes but none for a new file
+// or folder: a tmpfs of a few inodes mounted on it (on the test's own tmpfs
+// only), all of them taken. free() undoes them.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -101,6 +104,24 @@ public:
         return true;
     }
     [[nodiscard]] QString readOnlyReason() const { return readOnlyReason_; }
+
+    // False when it cannot be done here (no mount of the test's own).
+    [[nodiscard]] bool exhaustInodes()
+    {
+        const QByteArray name = QFile::encodeName(folder_);
+        if (!tmpfs_ ||
+            ::mount("orvan-inodes", name.constData(), "tmpfs", 0, "size=64k,nr_inodes=4,mode=700") != 0)
+            return false;
+        mounted_ = true;
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::open(QFile::encodeName(path(QStringLiteral(".inode%1").arg(i))).constData(),
+                                  O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return errno == ENOSPC;
+            ::close(fd);
+        }
+        return false;
+    }
 
     void free()
     {

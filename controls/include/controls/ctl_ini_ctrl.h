@@ -88,6 +88,9 @@ public:
                                           const QString& def);
     // How the INI file was found by the last read of it (INI target only).
     [[nodiscard]] IniDocument::LoadStatus LastLoadStatus() const { return lastLoad_; }
+    // Lets go of the INI file kept from the last read (the next read parses
+    // the file again).
+    void ReleaseLastRead();
 
     // The in-memory file while the working target is itMemIniFile.
     [[nodiscard]] const IniDocument* MemIniFile() const { return memIni_.get(); }
@@ -123,4 +126,9 @@ private:
     std::unique_ptr<IniDocument> memIni_;
     QString lastSection_;
     IniDocument::LoadStatus lastLoad_ = IniDocument::LoadStatus::Missing;
+    // The INI file last read, kept while the file stays as it was then (the
+    // same file, size and change times): reads one after another parse it
+    // once.
+    IniDocument lastRead_;
+    QByteArray lastReadStamp_;
 };

@@ -19,7 +19,9 @@ namespace platform
 // regular file of at most kMaxFileBytes, read without blocking into a
 // private copy, and the values come from those copies in the same order. A
 // file that is not taken is set aside alone, with its reason; the others
-// are read.
+// are read. A value that Qt would decode ("@Variant(...)", ...) is no value
+// of ours: it is left out of the copy and set aside, the rest of its file
+// read.
 class AppSettings
 {
 public:
@@ -67,11 +69,13 @@ private:
 // are: while this object lives, Qt's settings folders are private ones
 // holding a copy of the user's and the system's file, each taken only when
 // it is a regular file of at most AppSettings::kMaxFileBytes, read without
-// blocking; an odd one is set aside, and said. When it goes, the folders are
-// the real ones again, and what the dialogs wrote goes to the user's file
-// through SaveFileSafely (never through a link to something that is not a
-// regular file), unless that file was set aside. One lives at a time: one
-// made while another lives does nothing.
+// blocking; an odd one is set aside, and said. A value that Qt would decode
+// beyond a few levels and a few thousand items, or to a type its dialogs do
+// not write, is left out of the copy and set aside too. When it finishes,
+// the folders are the real ones again, and what the dialogs wrote goes to
+// the user's file through SaveFileSafely (never through a link to something
+// that is not a regular file), unless that file was set aside whole. One
+// lives at a time: one made while another lives does nothing.
 class QtDialogSettings
 {
 public:
@@ -83,13 +87,16 @@ public:
     [[nodiscard]] const QList<AppSettings::SetAside>& setAside() const { return setAside_; }
     // One note for each file set aside.
     [[nodiscard]] QList<AppSettings::Note> notes() const;
+    // Puts Qt's folders back and writes what the dialogs changed; a note
+    // when that write failed. Done once (by the destructor when not before).
+    [[nodiscard]] QList<AppSettings::Note> finish();
 
 private:
     bool active_ = false;
     QTemporaryDir private_;
     QString userFolder_; // the real folders
     QString systemFolder_;
-    QByteArray userRead_;    // the user's file as it was read
+    QByteArray userGiven_;   // the user's file as Qt was given it
     bool userTaken_ = false; // read, or missing: the dialogs' changes go back to it
     QList<AppSettings::SetAside> setAside_;
 };

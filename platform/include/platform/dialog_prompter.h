@@ -13,7 +13,7 @@ namespace platform
 // The real Prompter: Qt's standard dialogs, parented to the given window.
 // The file dialogs' own settings are read and written through
 // QtDialogSettings; what it sets aside is said through the notes' receiver,
-// once.
+// once, and a failed write of them each time.
 class DialogPrompter final : public Prompter
 {
 public:
@@ -36,6 +36,8 @@ public:
 private:
     // Says what the dialog settings set aside.
     void say(const QtDialogSettings& settings);
+    // Ends the dialog settings; says a failed write of them.
+    void sayFinished(QtDialogSettings& settings);
 
     QWidget* parent_;
     NoteReceiver notes_;

@@ -30,6 +30,12 @@ struct FileWrite {
 // it (unlocked, and the user's own) is removed first.
 [[nodiscard]] FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes);
 
+// Makes the folder path and those above it that are missing (path itself
+// open to its owner only), or says why it could not: a part that is a file
+// ("chemin invalide, ..."), a read-only disk, no room for a new folder, ...
+// Ok when the folder is there.
+[[nodiscard]] FileWrite MakeFolder(const QString& path);
+
 // Adds bytes at the end of the existing file path, each write checked; on a
 // failure the file is cut back to its former length, so no part is left.
 [[nodiscard]] FileWrite AppendToFile(const QString& path, const QByteArray& bytes);
