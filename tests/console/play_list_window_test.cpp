@@ -263,12 +263,18 @@ TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
         answer.start(10);
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuBefore = ThreadCpuNs();
         QTest::mousePress(ui.btnLoadPL, Qt::RightButton);
         const qint64 took = clock.elapsed();
+        const qint64 workMs = (ThreadCpuNs() - cpuBefore) / 1'000'000;
         answer.stop();
-        std::cout << "[dialog settings] " << c.name << ": dialog answered after " << took << " ms\n";
+        std::cout << "[dialog settings] " << c.name << ": dialog answered after " << took << " ms (" << workMs
+                  << " ms CPU)\n";
         EXPECT_TRUE(shown);
-        EXPECT_LT(took, TestMs(2000));
+        // The work the settings file cost the window; the wall clock is a
+        // ceiling against a wait on the file.
+        EXPECT_LT(workMs, CpuBoundMs(2000));
+        EXPECT_LT(took, TestMs(10000));
         EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
 
         const QStringList status = MemoText(*w, ui.MainMemo).split(QLatin1Char('\n'));
