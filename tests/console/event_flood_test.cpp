@@ -640,8 +640,9 @@ TEST_F(EventFlood, AReaderThatFloodsAndNeverAnswersGetsItsOutcomeWithinAFewTimeO
     ASSERT_GE(listener, 0);
     std::atomic<bool> stop = false;
     std::atomic<bool> flooding = true;
-    // For a minute at most: a ceiling against a hang.
-    const int floodMs = TestMs(60000);
+    // Until the test ends it, however long this machine takes to work
+    // through what the system held at the time-out; a ceiling against a hang.
+    const int floodMs = TestMs(600000);
     std::thread flood([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         const QByteArray block = times(kKinds[0].event, 4096);

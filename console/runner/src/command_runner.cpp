@@ -92,13 +92,16 @@ void CommandRunner::replyTimedOut()
 
 bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
 {
-    // The reader's reply may be behind what the link holds when a time-out
+    // The reader's reply may be behind what the link holds when the time-out
     // passes: all of that is examined before the outcome is said, however
     // long this machine takes over it. Once it is through, the reply has one
-    // whole time-out more (the reader may only then have got it out), after
-    // which again only what the link holds then is examined. What comes
-    // after that is not waited for: a reader that never stops sending gets
-    // its outcome all the same.
+    // whole time-out more (the reader may only then have got it out). What
+    // comes after that is not waited for: a reader that never stops sending
+    // gets its outcome all the same.
+    if (wait.graceFrom) {
+        log(QStringLiteral("-réponse non reçue derrière les octets reçus : attente terminée"));
+        return false;
+    }
     if (wait.heldUntil) {
         if (link.isOpen() && link.bytesTaken() < *wait.heldUntil) {
             replyTimeout_.start(kHeldRecheckMs);
@@ -106,25 +109,18 @@ bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
             return true;
         }
         wait.heldUntil.reset();
-        if (!wait.graceFrom && link.isOpen()) {
-            wait.graceFrom = tickMs();
-            replyTimeout_.start(timeoutMs_);
-            return true;
-        }
-        log(QStringLiteral("-réponse non reçue derrière les octets reçus : attente terminée"));
-        return false;
+        if (!link.isOpen())
+            return false;
+        wait.graceFrom = tickMs();
+        replyTimeout_.start(timeoutMs_);
+        return true;
     }
     const qint64 held = link.isOpen() ? link.heldBytes() : 0;
-    if (held <= 0) {
-        if (wait.graceFrom)
-            log(QStringLiteral("-réponse non reçue derrière les octets reçus : attente terminée"));
+    if (held <= 0)
         return false;
-    }
     wait.heldUntil = link.bytesTaken() + static_cast<quint64>(held);
-    if (!wait.graceFrom) {
-        log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
-        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
-    }
+    log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
+    console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
     wait.heldCheckedAt = tickMs();
     replyTimeout_.start(kHeldRecheckMs);
     return true;
