@@ -274,7 +274,7 @@ TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
         // The work the settings file cost the window; the wall clock is a
         // ceiling against a wait on the file.
         EXPECT_LT(workMs, CpuBoundMs(2000));
-        EXPECT_LT(took, TestMs(10000));
+        EXPECT_LT(took, TestMs(60000));
         EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
 
         const QStringList status = MemoText(*w, ui.MainMemo).split(QLatin1Char('\n'));

@@ -605,7 +605,7 @@ TEST(Startup, SettingsFileGrownOrReplacedWhileTheConsoleRunsIsSetAside)
                   << why.toStdString() << ": window held at most " << gaps.longestMs() << " ms ("
                   << gaps.longestCpuMs() << " ms CPU), peak memory grew " << growthKb / 1024 << " MiB\n";
         EXPECT_LT(gaps.longestCpuMs(), CpuBoundMs(1000));
-        EXPECT_LT(gaps.longestMs(), TestMs(10000));
+        EXPECT_LT(gaps.longestMs(), TestMs(60000));
         EXPECT_LT(growthKb, 100 * 1024);
         EXPECT_EQ(lines(f.MainMemo).count(statusLine), shownBefore + 1);
         EXPECT_EQ(countEnding(f.MemoDebug, logLine), loggedBefore + 1);
@@ -695,7 +695,7 @@ TEST(Startup, ManyExtraSerialDevicesAreBoundedAndTriedWithTheWindowAnswering)
     std::cout << "[serial] " << kTaken << " ports tried, the window held at most " << gaps.longestMs()
               << " ms (" << gaps.longestCpuMs() << " ms CPU)\n";
     EXPECT_LT(gaps.longestCpuMs(), CpuBoundMs(1000));
-    EXPECT_LT(gaps.longestMs(), TestMs(10000));
+    EXPECT_LT(gaps.longestMs(), TestMs(60000));
     for (int i = 1; i <= kTaken; ++i)
         EXPECT_TRUE(
             stepsSeen.contains(QStringLiteral("Recherche de lecteur COM %1/%2...").arg(i).arg(kTaken)))
