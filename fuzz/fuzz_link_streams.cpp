@@ -86,11 +86,12 @@ void telnet(const QByteArray& stream, qsizetype piece)
         check(s->listen(QHostAddress::LocalHost, 0));
         return s;
     }();
+    // What the client's handlers write to outlives the client.
+    QByteArray data;
+    bool ended = false;
     TelnetClient client;
     client.setHost(QStringLiteral("127.0.0.1"));
     client.setPort(server->serverPort());
-    QByteArray data;
-    bool ended = false;
     QObject::connect(&client, &TelnetClient::dataAvailable, [&](const QByteArray& d) { data += d; });
     QObject::connect(&client, &TelnetClient::status,
                      [&](int code, const QString&) { ended = ended || code == TelnetClient::Disconnected; });

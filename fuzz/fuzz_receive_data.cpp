@@ -97,10 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.pinger = std::make_unique<platform::FakePinger>();
     s.hid = std::make_unique<platform::FakeHidBackend>();
     s.catalogue = std::make_unique<platform::SerialCatalogue>(nullptr, [] { return QStringList(); });
-    Tdm01 dm(console, std::move(s));
+    // What the module's handlers write to outlives the module.
     CountingSink sink;
-    dm.setReplySink(&sink);
     QList<QByteArray> queue;
+    Tdm01 dm(console, std::move(s));
+    dm.setReplySink(&sink);
     QObject::connect(&dm, &Tdm01::replyQueued, [&queue](const QByteArray& r) { queue.append(r); });
 
     QList<QByteArray> pieces;

@@ -316,8 +316,11 @@ void TfPrincipale::TimerSRVTimer()
         active = false;
     }
     QLabel* led = ui->JvLED6;
-    led->setProperty("active", active);
-    led->setVisible(active);
+    // Most ticks change nothing: the LED is touched only when they do.
+    if (led->property("active").toBool() != active || led->isHidden() == active) {
+        led->setProperty("active", active);
+        led->setVisible(active);
+    }
     if (active && !LedBlink.isActive()) {
         led->setProperty("lit", true);
         led->setStyleSheet(QStringLiteral("color: #ff0000;"));

@@ -6,6 +6,7 @@ HidLink::HidLink(platform::HidBackend& backend, QObject* parent) : Link(parent),
     connect(&backend_, &platform::HidBackend::reportReceived, this, [this](const QByteArray& report) {
         if (!open_)
             return;
+        countTaken(report.size());
         QByteArray chunk;
         chunk.reserve(report.size());
         for (char c : report)

@@ -25,6 +25,8 @@ constexpr const char* kReadQueued = "orvanReadQueued";
 // When the connection was last heard (accepted, or a whole frame from it
 // whose checksum holds), in ms of the server's clock.
 constexpr const char* kHeard = "orvanHeard";
+// Bytes of the connection read or skipped so far.
+constexpr const char* kTaken = "orvanTaken";
 // Lines handled, and time spent on them, before the other events get their turn.
 constexpr int kLinesPerPass = 64;
 constexpr qint64 kPassMs = 30;
@@ -257,6 +259,17 @@ void LineServer::heard(QTcpSocket* s, const QByteArray& line)
     emit lineReceived(s, line);
 }
 
+quint64 LineServer::bytesTaken(const QTcpSocket* connection)
+{
+    return connection ? connection->property(kTaken).toULongLong() : 0;
+}
+
+void LineServer::taken(QTcpSocket* s, qint64 bytes)
+{
+    if (bytes > 0)
+        s->setProperty(kTaken, bytesTaken(s) + static_cast<quint64>(bytes));
+}
+
 void LineServer::readLines(QTcpSocket* s)
 {
     // Re-entered when a handler pumps events: each pass takes whole lines only.
@@ -299,7 +312,7 @@ void LineServer::readLines(QTcpSocket* s)
         if (s->property(kSkipping).toBool()) {
             const QByteArray rest = s->peek(s->bytesAvailable());
             const qsizetype lf = rest.indexOf('\n');
-            s->skip(lf < 0 ? rest.size() : lf + 1);
+            taken(s, s->skip(lf < 0 ? rest.size() : lf + 1));
             if (lf < 0)
                 return;
             s->setProperty(kSkipping, false);
@@ -323,7 +336,7 @@ void LineServer::readLines(QTcpSocket* s)
                     ++end;
                 else
                     end = frame;
-                s->skip(end);
+                taken(s, s->skip(end));
                 heard(s, head.left(frame));
                 if (s->state() != QAbstractSocket::ConnectedState && s->bytesAvailable() == 0)
                     return;
@@ -333,7 +346,7 @@ void LineServer::readLines(QTcpSocket* s)
         if (!s->canReadLine()) {
             if (s->bytesAvailable() > kMaxLine) {
                 const qsizetype size = s->bytesAvailable();
-                s->skip(size);
+                taken(s, s->skip(size));
                 s->setProperty(kSkipping, true);
                 emit lineDropped(s, size);
             }
@@ -341,6 +354,7 @@ void LineServer::readLines(QTcpSocket* s)
         }
         // Never more than the bound, even when a line feed is there.
         QByteArray line = s->readLine(kMaxLine + 2);
+        taken(s, line.size());
         if (!line.endsWith('\n')) {
             s->setProperty(kSkipping, true);
             emit lineDropped(s, line.size());

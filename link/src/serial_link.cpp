@@ -18,6 +18,7 @@ void SerialLink::handOn()
     if (!port_.isOpen())
         return;
     const QByteArray chunk = port_.readAll();
+    countTaken(chunk.size());
     if (!chunk.isEmpty())
         emit bytesArrived(chunk);
 }

@@ -62,7 +62,7 @@ TcpLink::TcpLink(QObject* parent) : Link(parent)
         // is handed on from a link we closed.
         if (socket_.isOpen() && !dropping_) {
             const QByteArray last = socket_.read(std::min(kReadPiece, socket_.bytesAvailable()));
-            (void)socket_.skip(socket_.bytesAvailable());
+            countTaken(last.size() + socket_.skip(socket_.bytesAvailable()));
             if (!last.isEmpty())
                 emit bytesArrived(last);
         }
@@ -158,6 +158,7 @@ QByteArray TcpLink::readPiece()
     // buffer as it is instead of filling a 64 KiB array cut down after.
     const qint64 ready = std::min(kReadPiece, socket_.bytesAvailable());
     QByteArray bytes = ready > 0 ? socket_.read(ready) : QByteArray();
+    countTaken(bytes.size());
     if (socket_.bytesAvailable() > 0)
         queuedRead_.post();
     return bytes;

@@ -34,6 +34,13 @@ TelnetClient::TelnetClient(QObject* parent) : QObject(parent)
     });
 }
 
+TelnetClient::~TelnetClient()
+{
+    // The socket goes after this object's own parts; what it says then
+    // (its disconnection) must not run this object's handlers.
+    QObject::disconnect(&socket_, nullptr, this, nullptr);
+}
+
 void TelnetClient::connectToHost()
 {
     socket_.abort();

@@ -122,8 +122,9 @@ const EventKind kKinds[] = {
 struct Watched {
     qint64 startKb = 0;
     qint64 mostKb = 0;
-    qint64 longestWorkMs = 0;  // thread CPU between two ticks
-    qint64 longestClickMs = 0; // a posted click to its answer, wall clock
+    qint64 longestWorkMs = 0;     // thread CPU between two ticks
+    qint64 longestClickMs = 0;    // a posted click to its answer, wall clock
+    qint64 longestClickCpuMs = 0; // the same in the thread's CPU time
     int mostAlerts = 0;
     int clicks = 0;
 };
@@ -150,6 +151,8 @@ public:
             if (!posted_.isValid())
                 return;
             seen_.longestClickMs = std::max(seen_.longestClickMs, posted_.elapsed());
+            seen_.longestClickCpuMs =
+                std::max(seen_.longestClickCpuMs, (ThreadCpuNs() - postedCpu_) / 1'000'000);
             posted_.invalidate();
             ++seen_.clicks;
         });
@@ -157,6 +160,7 @@ public:
             if (posted_.isValid())
                 return;
             posted_.start();
+            postedCpu_ = ThreadCpuNs();
             const QPointF at(box_.rect().center());
             const QPointF global(box_.mapToGlobal(at.toPoint()));
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
@@ -181,12 +185,16 @@ public:
         tick_.stop();
         clicker_.stop();
         // A click still waiting counts as long as it waited.
-        if (posted_.isValid())
+        if (posted_.isValid()) {
             seen_.longestClickMs = std::max(seen_.longestClickMs, posted_.elapsed());
+            seen_.longestClickCpuMs =
+                std::max(seen_.longestClickCpuMs, (ThreadCpuNs() - postedCpu_) / 1'000'000);
+        }
         std::cout << "[flood] " << what << ": RSS most " << seen_.mostKb / 1024 << " MiB (start "
                   << seen_.startKb / 1024 << "), alerts open most " << seen_.mostAlerts
                   << ", longest work between ticks " << seen_.longestWorkMs << " ms CPU, longest click "
-                  << seen_.longestClickMs << " ms (" << seen_.clicks << " clicks)\n";
+                  << seen_.longestClickMs << " ms (" << seen_.longestClickCpuMs << " ms CPU, " << seen_.clicks
+                  << " clicks)\n";
         return seen_;
     }
 
@@ -195,6 +203,7 @@ private:
     QAbstractButton& box_;
     Watched seen_;
     qint64 cpuAt_ = 0;
+    qint64 postedCpu_ = 0;
     QTimer tick_;
     QTimer clicker_;
     QElapsedTimer posted_;
@@ -212,11 +221,13 @@ void PostClick(QWidget& widget)
                                      Qt::NoModifier));
 }
 
-// Hands each line the debug log shows to `seen` as it is written (the log
-// scrolls and is trimmed); disconnect the connection before `seen` goes.
-QMetaObject::Connection WatchLogLines(TfPrincipale& w, std::function<void(const QString&)> seen)
+// Hands each line the debug log (or another memo) shows to `seen` as it is
+// written (the log scrolls and is trimmed); disconnect the connection before
+// `seen` goes.
+QMetaObject::Connection WatchLogLines(TfPrincipale& w, std::function<void(const QString&)> seen,
+                                      QPlainTextEdit* memo = nullptr)
 {
-    QTextDocument* log = w.form().MemoDebug->document();
+    QTextDocument* log = (memo ? memo : w.form().MemoDebug)->document();
     return QObject::connect(
         log, &QTextDocument::contentsChange, &w, [log, seen = std::move(seen)](int from, int, int added) {
             QTextCursor c(log);
@@ -228,8 +239,9 @@ QMetaObject::Connection WatchLogLines(TfPrincipale& w, std::function<void(const 
 }
 
 // The user's side of it: memory within twice its start, a handful of alerts,
-// clicks answered (the CPU time between two turns of the loop is the work a
-// click waits behind; the wall clock is a ceiling against a hang).
+// clicks answered (the CPU time between two turns of the loop, and between a
+// click and its answer, is the work a click waits behind; the wall clock is
+// a ceiling against a hang).
 void ExpectTheWindowAnswered(const Watched& seen, bool alerts)
 {
     EXPECT_LT(seen.mostKb, 2 * seen.startKb);
@@ -237,7 +249,8 @@ void ExpectTheWindowAnswered(const Watched& seen, bool alerts)
         EXPECT_LE(seen.mostAlerts, kMostAlertsOpen);
     }
     EXPECT_LT(seen.longestWorkMs, kMostWorkMs);
-    EXPECT_LT(seen.longestClickMs, TestMs(5000));
+    EXPECT_LT(seen.longestClickCpuMs, kMostWorkMs);
+    EXPECT_LT(seen.longestClickMs, TestMs(60000));
     EXPECT_GT(seen.clicks, 0);
 }
 
@@ -333,9 +346,10 @@ protected:
     }
 
     // The reader answered behind what the link held: the outcome is its
-    // answer; or, when that took longer to work through than the wait behind
-    // it may last (four time-outs, a slow or busy machine), the time-out,
-    // once the wait said it waited and not before its bound.
+    // answer; or, when the reader could only send it once the bytes before
+    // it were worked through and it came later than one time-out more after
+    // them, the time-out, once the wait said it waited and not before that
+    // time-out more.
     static void expectTheAnswerOrTheBoundedWait(const CardOutcome& card, int timeoutMs)
     {
         const QString first = card.outcomes.value(0);
@@ -343,7 +357,7 @@ protected:
             return;
         EXPECT_TRUE(first.startsWith(QStringLiteral("-TIMEOUT"))) << card.outcomes.join(" / ").toStdString();
         ASSERT_GE(card.noticeAtMs, 0);
-        EXPECT_GE(card.atMs - card.noticeAtMs, 4 * timeoutMs - 20);
+        EXPECT_GE(card.atMs - card.noticeAtMs, timeoutMs - 20);
     }
 
     QAbstractButton& clickTarget() { return *w->form().cbCardId; }
@@ -367,8 +381,14 @@ TEST_F(EventFlood, ABurstOfEventsFromTheReader)
     for (const EventKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         Watch watch(*w, clickTarget());
-        reader.flood(times(kind.event, burst), 0);
-        (void)PumpWait::wait(TestMs(60000), [&] { return !reader.flooding(); });
+        const QByteArray events = times(kind.event, burst);
+        const quint64 takenBefore = dm->tcpLink().bytesTaken();
+        reader.flood(events, 0);
+        // The command goes once the burst has been worked through: a frame
+        // with a bad checksum that comes while it waits ends its wait.
+        (void)PumpWait::wait(TestMs(60000), [&] {
+            return !reader.flooding() && dm->tcpLink().bytesTaken() - takenBefore >= quint64(events.size());
+        });
         expectAGoodCommandAnswered(kind.name);
         settle();
         ExpectTheWindowAnswered(watch.stop(kind.name), kind.alerts);
@@ -546,8 +566,8 @@ TEST_F(EventFlood, AReplyRightAfterTheStreamIsWorkedThroughIsTaken)
     const std::unique_ptr<FloodingReader> running = startReaderWithTheConsolesTimeOut();
     ASSERT_TRUE(running);
     FloodingReader& reader = *running;
-    // The wait behind held bytes lasts four time-outs at most, and the
-    // stream fills the system's buffers: the longest time-out the window
+    // The stream fills the system's buffers, and the reply has one time-out
+    // more once what was held is through: the longest time-out the window
     // offers (the sanitizer build takes some 13 s to work through them).
     w->form().jvComTimeOut->setValue(w->form().jvComTimeOut->maximum());
     w->runner().setReplyTimeout(w->form().jvComTimeOut->value());
@@ -620,8 +640,9 @@ TEST_F(EventFlood, AReaderThatFloodsAndNeverAnswersGetsItsOutcomeWithinAFewTimeO
     ASSERT_GE(listener, 0);
     std::atomic<bool> stop = false;
     std::atomic<bool> flooding = true;
-    // For a minute at most: a ceiling against a hang.
-    const int floodMs = TestMs(60000);
+    // Until the test ends it, however long this machine takes to work
+    // through what the system held at the time-out; a ceiling against a hang.
+    const int floodMs = TestMs(600000);
     std::thread flood([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         const QByteArray block = times(kKinds[0].event, 4096);
@@ -639,16 +660,29 @@ TEST_F(EventFlood, AReaderThatFloodsAndNeverAnswersGetsItsOutcomeWithinAFewTimeO
     (void)PumpWait::wait(300);
     Watch watch(*w, clickTarget());
     qint64 refusedAtMs = -1;
+    // What the main memo said, in order, as it was written (the events after
+    // the outcome push it out of the memo).
+    QStringList said;
     QElapsedTimer clicked;
     const QMetaObject::Connection watching = WatchLogLines(*w, [&](const QString& line) {
         if (refusedAtMs < 0 && line.contains(QStringLiteral("-Lect. IP refusé")))
             refusedAtMs = clicked.elapsed();
     });
+    const QMetaObject::Connection watchingMain = WatchLogLines(
+        *w,
+        [&](const QString& line) {
+            for (const QString& text :
+                 {QStringLiteral("Commande en cours"), QStringLiteral("carte présente")})
+                if (line.contains(text))
+                    said << text;
+        },
+        w->form().MainMemo);
     clicked.start();
     QTimer::singleShot(timeoutMs / 2, [&] { PostClick(*w->form().lblLectIP); });
     const CardOutcome card = clickCardQuestion();
     const bool stillFlooding = flooding;
     QObject::disconnect(watching);
+    QObject::disconnect(watchingMain);
     stop = true;
     std::cout << "[flood] outcome of \"Carte?\" in a flood that never answers " << card.atMs
               << " ms after the click (notice at " << card.noticeAtMs << " ms, \"Lect. IP\" refused at "
@@ -657,13 +691,18 @@ TEST_F(EventFlood, AReaderThatFloodsAndNeverAnswersGetsItsOutcomeWithinAFewTimeO
     EXPECT_TRUE(card.outcomes.contains(QStringLiteral("  pas de carte présente")))
         << card.outcomes.join(" / ").toStdString();
     EXPECT_GE(card.noticeAtMs, 0);
-    // The time-out, the wait behind the bytes (four time-outs at most),
-    // then the outcome: while the reader still floods, not once it stops.
+    // The time-out, the wait behind the bytes held then and one time-out
+    // more, then the outcome: while the reader still floods, not once it
+    // stops.
     EXPECT_TRUE(stillFlooding) << "the outcome came only once the flood ended";
-    EXPECT_GE(card.atMs - card.noticeAtMs, 4 * timeoutMs - 20);
+    EXPECT_GE(card.atMs - card.noticeAtMs, timeoutMs - 20);
     EXPECT_GE(refusedAtMs, 0);
     EXPECT_LT(refusedAtMs, card.atMs);
-    EXPECT_TRUE(MemoText(*w, w->form().MainMemo).contains(QStringLiteral("Commande en cours")));
+    // The refusal shown to the user, before the outcome.
+    EXPECT_EQ(said.value(0), QStringLiteral("Commande en cours"))
+        << said.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("carte présente")))
+        << said.join(QStringLiteral(" / ")).toStdString();
     flood.join();
     ::close(listener);
     dm->CloseTcp();
@@ -829,7 +868,8 @@ TEST_F(EventFlood, AGoodReaderAfterAFloodFromAKilledOne)
         const qint64 workMs = (ThreadCpuNs() - cpuAtKill) / 1'000'000;
         std::cout << "[flood] good reader listed " << tookMs << " ms after the kill (" << workMs
                   << " ms CPU)\n";
-        EXPECT_LT(tookMs, TestMs(1000));
+        // A ceiling against a hang only.
+        EXPECT_LT(tookMs, TestMs(30000));
         // The connection and one listing, and at most the piece in hand when
         // the reader went: nothing of the dead link's backlog.
         EXPECT_LT(workMs, kMostWorkMs);

@@ -70,7 +70,13 @@ protected:
     // A right press on "Lire" opens the real file dialog; the user chooses
     // `file` once it shows. The time the dialog took to show and be answered,
     // or -1 when it did not show.
-    qint64 chooseInDialog(const QString& file)
+    // The dialog's answer: how long the click took on the wall clock and in
+    // the window thread's CPU time, or -1 when no dialog showed.
+    struct DialogTime {
+        qint64 wallMs = -1;
+        qint64 cpuMs = -1;
+    };
+    DialogTime chooseInDialog(const QString& file)
     {
         bool shown = false;
         QTimer answer;
@@ -86,10 +92,11 @@ protected:
         answer.start(10);
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuBefore = ThreadCpuNs();
         QTest::mousePress(w->form().btnLoadPL, Qt::RightButton);
-        const qint64 took = clock.elapsed();
+        DialogTime t{clock.elapsed(), (ThreadCpuNs() - cpuBefore) / 1'000'000};
         answer.stop();
-        return shown ? took : -1;
+        return shown ? t : DialogTime{};
     }
 
     QTemporaryDir dir;
@@ -295,10 +302,14 @@ TEST_F(PlayListWindow, FileDialogSetsOddDialogSettingsAside)
         ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QString()));
         const qsizetype notesBefore =
             MemoText(*w, ui.MainMemo).count(QStringLiteral("Réglages des dialogues ignorés"));
-        const qint64 took = chooseInDialog(list);
-        std::cout << "[dialog settings] " << c.name << ": dialog answered after " << took << " ms\n";
-        EXPECT_GE(took, 0);
-        EXPECT_LT(took, TestMs(2000));
+        const DialogTime took = chooseInDialog(list);
+        std::cout << "[dialog settings] " << c.name << ": dialog answered after " << took.wallMs << " ms ("
+                  << took.cpuMs << " ms CPU)\n";
+        EXPECT_GE(took.wallMs, 0);
+        // The work the settings file cost the window; the wall clock is a
+        // ceiling against a wait on the file.
+        EXPECT_LT(took.cpuMs, CpuBoundMs(2000));
+        EXPECT_LT(took.wallMs, TestMs(60000));
         EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
 
         const QStringList status = MemoText(*w, ui.MainMemo).split(QLatin1Char('\n'));
@@ -370,7 +381,7 @@ TEST_F(PlayListWindow, DialogSettingsThatCannotBeSavedAreSaid)
             continue;
         }
         ui.sgCommandes->setItem(0, 1, new QTableWidgetItem(QString()));
-        EXPECT_GE(chooseInDialog(list), 0);
+        EXPECT_GE(chooseInDialog(list).wallMs, 0);
         EXPECT_EQ(cell(ui.sgCommandes, 0, 1), QStringLiteral("37"));
         const QString said = QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2").arg(conf, why);
         EXPECT_EQ(MemoText(*w, ui.MainMemo).split(QLatin1Char('\n')).count(said), 1)

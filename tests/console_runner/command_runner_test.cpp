@@ -12,8 +12,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,75 @@ TEST_F(RunnerFixture, OutcomesWithoutAGoodReply)
                 << console.log.join('\n').toStdString();
         }
     }
+}
+
+// What the link holds when the reply time-out passes is examined whole
+// before the outcome is said, however slowly it is handed on here (one event
+// every 5 ms, many time-outs long): the reply among those bytes ends the
+// wait as the reply; a reader that never stops sending and never answers
+// gets the time-out, while it still sends, once all it had sent by the
+// time-out was examined.
+TEST_F(RunnerFixture, WhatTheLinkHeldAtTheTimeOutIsExaminedWholeBeforeTheOutcome)
+{
+    const QByteArray event = Reply(3, 0x17, {}, 0x90);
+    const struct {
+        const char* name;
+        bool answers;
+    } cases[] = {
+        {"the reply behind 300 events", true},
+        {"a reader that floods and never answers", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.log.clear();
+        link.held.clear();
+        QByteArray sent;
+        for (int i = 0; i < 300; ++i)
+            sent += event;
+        if (c.answers)
+            sent += Reply(3, 0x15, Bytes({0x33}), 0x90);
+        QTimer slow;
+        QObject::connect(&slow, &QTimer::timeout, &link, [&] {
+            link.handOn(event.size());
+            if (!c.answers)
+                link.hold(event);
+        });
+        const QMetaObject::Connection onWrite =
+            QObject::connect(&link, &FakeLink::wrote, &link, [&](const QByteArray&) {
+                link.hold(sent);
+                slow.start(5);
+            });
+        const quint64 takenBefore = link.bytesTaken();
+        const pages::CommandResult r = send(0x15);
+        const quint64 taken = link.bytesTaken() - takenBefore;
+        const qint64 stillHeld = link.heldBytes();
+        slow.stop();
+        QObject::disconnect(onWrite);
+        // What the link held when the time-out passed, as the log said it.
+        const QStringList notice = console.log.filter(QStringLiteral("-réponse attendue derrière "));
+        ASSERT_EQ(notice.size(), 1) << console.log.join(" / ").toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("derrière (\\d+) octets")).match(notice.first());
+        ASSERT_TRUE(m.hasMatch());
+        const qint64 heldAtTimeOut = m.captured(1).toLongLong();
+        EXPECT_GT(heldAtTimeOut, 100 * event.size());
+        if (c.answers) {
+            EXPECT_TRUE(r.ok) << console.log.join(" / ").toStdString();
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.data, Bytes({0x33}));
+            // Every event before it was handed on first.
+            EXPECT_EQ(stillHeld, 0);
+            EXPECT_FALSE(console.log.join(" ").contains("-TIMEOUT"));
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.timedOut);
+            EXPECT_GE(static_cast<qint64>(taken), heldAtTimeOut);
+            EXPECT_GT(stillHeld, 0) << "the outcome came only once the reader stopped";
+            EXPECT_TRUE(console.log.contains("-TIMEOUT lect:1"));
+        }
+        state.ReplyQueue.clear();
+    }
+    link.held.clear();
 }
 
 // The reply time-out's status and log lines name the link in use.

@@ -142,10 +142,13 @@ TEST(LoaderFiles, WhatIsNoFileOfTheirsIsRefusedAtOnceSayingWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChildLoad r = LoadInChild([&] { return c.load(c.path); }, TestMs(10000));
+        const ChildLoad r = LoadInChild([&] { return c.load(c.path); }, TestMs(60000));
         EXPECT_TRUE(r.ended) << "still loading at the ceiling";
         EXPECT_EQ(QString::fromUtf8(r.said), c.said);
-        EXPECT_LT(r.ms, TestMs(2000));
+        // Refused without reading it, or, within the file's bound, read once.
+        const qint64 mostReadKb = c.path == manyItems ? QFileInfo(manyItems).size() / 1024 + 64 : 1024;
+        EXPECT_LT(r.readKb, mostReadKb);
+        EXPECT_LT(r.cpuMs, CpuBoundMs(2000)) << r.ms << " ms of wall time";
         EXPECT_LT(r.peakGrowthKb, 256 * 1024);
     }
 }

@@ -79,10 +79,12 @@ TEST(GdipPictureFiles, WhatIsNoPictureFileLeavesThePictureEmptyAtOnce)
                 p.LoadFromBytes(png(QImage(7, 5, QImage::Format_RGB32)));
                 return c.load(p);
             },
-            TestMs(10000));
+            TestMs(60000));
         EXPECT_TRUE(r.ended) << "still loading at the ceiling";
         EXPECT_EQ(r.said, "refused empty 0x0 0");
-        EXPECT_LT(r.ms, TestMs(2000));
+        // Refused without reading it.
+        EXPECT_LT(r.readKb, 1024);
+        EXPECT_LT(r.cpuMs, CpuBoundMs(2000)) << r.ms << " ms of wall time";
         EXPECT_LT(r.peakGrowthKb, 256 * 1024);
     }
 
@@ -96,10 +98,12 @@ TEST(GdipPictureFiles, WhatIsNoPictureFileLeavesThePictureEmptyAtOnce)
             p.LoadFromStream(&endless);
             return state(false, p);
         },
-        TestMs(10000));
+        TestMs(60000));
     EXPECT_TRUE(r.ended) << "still loading at the ceiling";
     EXPECT_EQ(r.said, "refused empty 0x0 0");
-    EXPECT_LT(r.ms, TestMs(2000));
+    // Read up to the bound of a picture, no further.
+    EXPECT_LT(r.readKb, TGDIPPicture::kMaxPictureFileBytes / 1024 + 1024);
+    EXPECT_LT(r.cpuMs, CpuBoundMs(2000)) << r.ms << " ms of wall time";
     EXPECT_LT(r.peakGrowthKb, 256 * 1024);
 }
 

@@ -5,12 +5,16 @@
 #include "test_module.h"
 #include "test_time.h"
 
+#include "link/tcp_link.h"
+#include "link/telnet_client.h"
 #include "platform/pump_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -985,6 +989,60 @@ TEST(Telnet, ConnectionRefused)
     m.dm->telnet().client().setHost("127.0.0.1");
     EXPECT_FALSE(m.dm->telnet().client().connectAndWait(2000));
     EXPECT_TRUE(telnetShown.isEmpty());
+}
+
+// A client deleted while connected says nothing more to those still
+// listening: its socket goes with it, and what the socket says then reaches
+// no one (a listener may be gone before the client).
+TEST(ConnectedClients, SayNothingWhenDeleted)
+{
+    QTcpServer peerSide;
+    ASSERT_TRUE(peerSide.listen(QHostAddress::LocalHost, 0));
+    const struct {
+        const char* name;
+        std::function<QObject*(QObject& listener, int& said)> connected;
+    } cases[] = {
+        {"Telnet client",
+         [&](QObject& listener, int& said) -> QObject* {
+             auto* c = new TelnetClient;
+             c->setHost(QStringLiteral("127.0.0.1"));
+             c->setPort(peerSide.serverPort());
+             QObject::connect(c, &TelnetClient::status, &listener, [&said] { ++said; });
+             QObject::connect(c, &TelnetClient::error, &listener, [&said] { ++said; });
+             if (!c->connectAndWait(TestMs(3000))) {
+                 delete c;
+                 return nullptr;
+             }
+             return c;
+         }},
+        {"TCP link",
+         [&](QObject& listener, int& said) -> QObject* {
+             auto* l = new TcpLink;
+             l->setTarget(QStringLiteral("127.0.0.1"), peerSide.serverPort());
+             QObject::connect(l, &Link::stateChanged, &listener, [&said] { ++said; });
+             QObject::connect(l, &TcpLink::failed, &listener, [&said] { ++said; });
+             if (!l->open() || !waitFor([l] { return l->isOpen(); })) {
+                 delete l;
+                 return nullptr;
+             }
+             return l;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject listener;
+        int said = 0;
+        QObject* client = c.connected(listener, said);
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(waitFor([&] { return peerSide.hasPendingConnections(); }));
+        std::unique_ptr<QTcpSocket> peer(peerSide.nextPendingConnection());
+        (void)PumpWait::wait(50);
+        said = 0;
+        delete client;
+        EXPECT_EQ(said, 0);
+        (void)PumpWait::wait(50);
+        EXPECT_EQ(said, 0);
+    }
 }
 
 // Each link the receive routine reads, with its peer: the serial port on a

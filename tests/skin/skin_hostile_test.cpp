@@ -515,12 +515,14 @@ TEST_F(HostileSkinTest, ASkinFileThatIsNoFileOfOursIsRefusedAtOnceSayingWhy)
                        (set.SkinFile() == c.path ? ", named" : "") + ", " + set.model().SkinName.toUtf8() +
                        ", " + Messages::seen.filter(QStringLiteral("skin file refused")).join('|').toUtf8();
             },
-            TestMs(10000));
+            TestMs(60000));
         EXPECT_TRUE(r.ended) << "still loading at the ceiling";
         EXPECT_EQ(QString::fromUtf8(r.said),
                   QStringLiteral("no skin, named, steel-grey, skin file refused: %1 - %2")
                       .arg(c.path, QString::fromUtf8(c.why)));
-        EXPECT_LT(r.ms, TestMs(2000));
+        // Refused without reading it.
+        EXPECT_LT(r.readKb, 1024);
+        EXPECT_LT(r.cpuMs, CpuBoundMs(2000)) << r.ms << " ms of wall time";
         EXPECT_LT(r.peakGrowthKb, 256 * 1024);
 
         rusage usage{};

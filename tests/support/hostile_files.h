@@ -53,12 +53,16 @@ private:
 struct ChildLoad {
     bool ended = false;      // it ended before the ceiling
     QByteArray said;         // what the work returned, or "threw: " and the message
-    qint64 ms = 0;           // wall time of the work
+    qint64 ms = 0;           // wall time of the work (for the record only)
+    qint64 cpuMs = 0;        // the child's CPU time for the work
+    qint64 readKb = 0;       // what the work read
     qint64 peakGrowthKb = 0; // growth of the peak resident memory during the work
 };
 
 // Runs work (returning a QByteArray) in a forked child. A generous ceiling
 // against a hang, not a measurement: a child still running then is killed.
+// What the work cost is its CPU time, the bytes it read and its memory,
+// which a busy machine does not stretch.
 template <typename Work> ChildLoad LoadInChild(Work&& work, int ceilingMs = TestMs(30000))
 {
     ChildLoad result;
@@ -75,6 +79,8 @@ template <typename Work> ChildLoad LoadInChild(Work&& work, int ceilingMs = Test
         ::close(fds[0]);
         ResetPeakResident();
         const qint64 before = ResidentKb();
+        const qint64 readBefore = BytesRead();
+        const qint64 cpuBefore = ProcessCpuNs();
         QElapsedTimer clock;
         clock.start();
         QByteArray said;
@@ -84,8 +90,11 @@ template <typename Work> ChildLoad LoadInChild(Work&& work, int ceilingMs = Test
             said = QByteArray("threw: ") + e.what();
         }
         const qint64 ms = clock.elapsed();
-        const QByteArray report =
-            QByteArray::number(ms) + ' ' + QByteArray::number(PeakResidentKb() - before) + '\n' + said;
+        const qint64 cpuMs = (ProcessCpuNs() - cpuBefore) / 1'000'000;
+        const qint64 readKb = (BytesRead() - readBefore) / 1024;
+        const QByteArray report = QByteArray::number(ms) + ' ' +
+                                  QByteArray::number(PeakResidentKb() - before) + ' ' +
+                                  QByteArray::number(cpuMs) + ' ' + QByteArray::number(readKb) + '\n' + said;
         qint64 done = 0;
         while (done < report.size()) {
             const ssize_t n = ::write(fds[1], report.constData() + done, size_t(report.size() - done));
@@ -125,6 +134,8 @@ template <typename Work> ChildLoad LoadInChild(Work&& work, int ceilingMs = Test
     result.ended = true;
     result.ms = figures.value(0).toLongLong();
     result.peakGrowthKb = figures.value(1).toLongLong();
+    result.cpuMs = figures.value(2).toLongLong();
+    result.readKb = figures.value(3).toLongLong();
     result.said = report.mid(eol + 1);
     return result;
 }

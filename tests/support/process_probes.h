@@ -9,29 +9,37 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// This process's resident memory, in KiB (0 when unknown).
-inline qint64 ResidentKb()
+// The number after `key` (e.g. "VmRSS:") in a /proc/self file, 0 when
+// unknown.
+inline qint64 ProcSelfNumber(const QString& file, const QByteArray& key)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(QStringLiteral("/proc/self/") + file);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// This process's resident memory, in KiB (0 when unknown).
+inline qint64 ResidentKb()
+{
+    return ProcSelfNumber(QStringLiteral("status"), "VmRSS:");
 }
 
 // This process's peak resident memory since it started or since the last
 // ResetPeakResident(), in KiB (0 when unknown).
 inline qint64 PeakResidentKb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
+    return ProcSelfNumber(QStringLiteral("status"), "VmHWM:");
+}
+
+// Bytes this process has read through read() and its kin so far (0 when
+// unknown).
+inline qint64 BytesRead()
+{
+    return ProcSelfNumber(QStringLiteral("io"), "rchar:");
 }
 
 // Makes the peak resident memory the present one; false where the system

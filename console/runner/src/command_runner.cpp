@@ -13,11 +13,9 @@
 namespace
 {
 
-// How often a reply time-out that passed looks again at what the link holds,
-// and for how many time-outs at most it waits on behind those bytes, whatever
-// they are: a reader that never stops sending gets its outcome all the same.
+// How often a reply time-out that passed looks again whether the bytes its
+// link held then are through.
 constexpr int kHeldRecheckMs = 20;
-constexpr int kMostHeldTimeouts = 4;
 
 QByteArray byte1(quint8 b)
 {
@@ -94,34 +92,35 @@ void CommandRunner::replyTimedOut()
 
 bool CommandRunner::heldBytesPending(Wait& wait, Link& link)
 {
-    // The reader's reply may be behind what the link still holds: the wait
-    // goes on as long as the link holds bytes, for a few time-outs at most
-    // (a reader that never stops sending cannot hold the outcome back for
-    // ever). Once they are through, the reply has its whole time-out from
-    // there, once: the reader may only then have sent it.
-    const qint64 held = link.isOpen() ? link.heldBytes() : 0;
-    const qint64 mostMs = qint64(kMostHeldTimeouts) * timeoutMs_;
-    if (!wait.heldFrom) {
-        if (held <= 0)
-            return false;
-        wait.heldFrom = tickMs();
-        const QString most = QString::number((mostMs + 999) / 1000);
-        log(QStringLiteral("-réponse attendue derrière %1 octets reçus (%2 s au plus)").arg(held).arg(most));
-        console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus (%2 s au plus)...")
-                                .arg(held)
-                                .arg(most));
-    } else if (tickMs() - *wait.heldFrom >= mostMs) {
+    // The reader's reply may be behind what the link holds when the time-out
+    // passes: all of that is examined before the outcome is said, however
+    // long this machine takes over it. Once it is through, the reply has one
+    // whole time-out more (the reader may only then have got it out). What
+    // comes after that is not waited for: a reader that never stops sending
+    // gets its outcome all the same.
+    if (wait.graceFrom) {
         log(QStringLiteral("-réponse non reçue derrière les octets reçus : attente terminée"));
         return false;
-    } else if (held <= 0) {
-        if (wait.graceFrom)
+    }
+    if (wait.heldUntil) {
+        if (link.isOpen() && link.bytesTaken() < *wait.heldUntil) {
+            replyTimeout_.start(kHeldRecheckMs);
+            wait.heldCheckedAt = tickMs();
+            return true;
+        }
+        wait.heldUntil.reset();
+        if (!link.isOpen())
             return false;
-        // Within the same bound.
         wait.graceFrom = tickMs();
-        const qint64 left = mostMs - (*wait.graceFrom - *wait.heldFrom);
-        replyTimeout_.start(static_cast<int>(std::clamp<qint64>(left, kHeldRecheckMs, timeoutMs_)));
+        replyTimeout_.start(timeoutMs_);
         return true;
     }
+    const qint64 held = link.isOpen() ? link.heldBytes() : 0;
+    if (held <= 0)
+        return false;
+    wait.heldUntil = link.bytesTaken() + static_cast<quint64>(held);
+    log(QStringLiteral("-réponse attendue derrière %1 octets reçus").arg(held));
+    console_.showStatus(QStringLiteral("Réponse attendue derrière %1 octets reçus...").arg(held));
     wait.heldCheckedAt = tickMs();
     replyTimeout_.start(kHeldRecheckMs);
     return true;
@@ -230,9 +229,9 @@ void CommandRunner::resumeReplyTimeout()
     // last full time-out once they are through.
     const Wait& w = *wait_;
     const qint64 now = tickMs();
-    const qint64 left = w.graceFrom  ? timeoutMs_ - (now - *w.graceFrom)
-                        : w.heldFrom ? kHeldRecheckMs - (now - w.heldCheckedAt)
-                                     : timeoutMs_ - (now - w.sendTime);
+    const qint64 left = w.heldUntil   ? kHeldRecheckMs - (now - w.heldCheckedAt)
+                        : w.graceFrom ? timeoutMs_ - (now - *w.graceFrom)
+                                      : timeoutMs_ - (now - w.sendTime);
     replyTimeout_.start(static_cast<int>(std::max<qint64>(1, left)));
 }
 
@@ -549,7 +548,7 @@ void CommandRunner::waitForReply(Wait& wait)
     const int bound = replyTimeoutMs() + 5000;
     for (quint64 seen = dm_.rxBytesExamined();;) {
         if (replyWait_.wait(bound, [&wait] { return wait.done; }) != platform::PumpWait::Result::TimedOut ||
-            !wait.heldFrom || dm_.rxBytesExamined() == seen)
+            (!wait.heldUntil && !wait.graceFrom) || dm_.rxBytesExamined() == seen)
             break;
         seen = dm_.rxBytesExamined();
     }

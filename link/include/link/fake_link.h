@@ -48,6 +48,18 @@ public:
 
     // Bytes from the peer.
     void arrive(const QByteArray& bytes) { emit bytesArrived(bytes); }
+    // Bytes from the peer that the link holds, as the system does for a link
+    // read slowly, until handOn() hands the first `count` of them on.
+    void hold(const QByteArray& bytes) { held += bytes; }
+    void handOn(qsizetype count)
+    {
+        const QByteArray piece = held.left(count);
+        held.remove(0, piece.size());
+        countTaken(piece.size());
+        if (!piece.isEmpty())
+            emit bytesArrived(piece);
+    }
+    [[nodiscard]] qint64 heldBytes() const override { return open_ ? held.size() : 0; }
 
     bool canOpen = true;
     QList<QByteArray> written;
@@ -55,6 +67,7 @@ public:
     std::optional<qint64> writeResult;
     // Frames go out in pieces of this size (0: whole).
     int packetSize = 0;
+    QByteArray held;
 
 signals:
     // After each write, so that a test can answer it.

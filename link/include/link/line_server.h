@@ -43,6 +43,8 @@ public:
     void setIdleLimitMs(qint64 ms) { idleLimitMs_ = std::max<qint64>(0, ms); }
     // Writes text followed by CR LF; false when the connection is gone.
     static bool writeLine(QTcpSocket* connection, const QByteArray& text);
+    // Bytes of a connection read or skipped so far.
+    [[nodiscard]] static quint64 bytesTaken(const QTcpSocket* connection);
 
 signals:
     // inPlaceOfSilent: the server was full, a silent connection gave its place.
@@ -58,6 +60,7 @@ signals:
 
 private:
     void onNewConnection();
+    static void taken(QTcpSocket* s, qint64 bytes);
     // Closes silent connections until there is a place; false when none is.
     bool makeRoom();
     // Said nothing for the idle limit, and has no whole frame waiting.

@@ -34,8 +34,22 @@ public:
     // Bytes the system and the link hold for the receive routine, not handed
     // on yet.
     [[nodiscard]] virtual qint64 heldBytes() const { return 0; }
+    // Bytes taken so far from the system and the link's buffer (handed on or
+    // dropped): what was held at one moment is through once this has grown
+    // by as much.
+    [[nodiscard]] virtual quint64 bytesTaken() const { return taken_; }
 
 signals:
     void bytesArrived(const QByteArray& bytes);
     void stateChanged(Link::State state);
+
+protected:
+    void countTaken(qint64 bytes)
+    {
+        if (bytes > 0)
+            taken_ += static_cast<quint64>(bytes);
+    }
+
+private:
+    quint64 taken_ = 0;
 };

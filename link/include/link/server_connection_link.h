@@ -31,6 +31,7 @@ public:
     // What the connection and the system hold of the reader's lines, not
     // handed on yet: a reply may be behind them.
     [[nodiscard]] qint64 heldBytes() const override;
+    [[nodiscard]] quint64 bytesTaken() const override { return LineServer::bytesTaken(connection_); }
 
 private:
     LineServer& server_;

@@ -25,6 +25,8 @@ public:
     enum Status { Connected = 2, Disconnected = 4 };
 
     explicit TelnetClient(QObject* parent = nullptr);
+    // Says nothing more: its socket's last signals reach no one.
+    ~TelnetClient() override;
 
     void setHost(const QString& host) { host_ = host; }
     void setPort(quint16 port) { port_ = port; }

@@ -232,12 +232,12 @@ private:
         bool connecting = false; // its TCP link is being connected: not written yet
         qint64 sendTime = 0;
         // The link its reply is awaited on (a server command: the server
-        // connection), and when its time-out began to wait on for the bytes
-        // that link held.
+        // connection), and, once a time-out found bytes held there, the
+        // count of bytes taken from it by which they are through.
         Link* awaitedOn = nullptr;
-        std::optional<qint64> heldFrom;
+        std::optional<quint64> heldUntil;
         // The time of its last look behind those bytes; once they are
-        // through, the time its last full time-out began.
+        // through, the time its one time-out more began.
         qint64 heldCheckedAt = 0;
         std::optional<qint64> graceFrom;
         Wait* outer = nullptr;
@@ -284,9 +284,9 @@ private:
     // (and said, but once the window closes).
     bool writeOnLink(const QByteArray& wire, bool pauseAfter);
     // The reply time-out: the wait ends, with its status and log lines, once
-    // the link holds nothing more (or past a bound).
+    // what the link held then is through (and a time-out more after that).
     void replyTimedOut();
-    // The time-out passed with bytes held: true while the wait goes on for them.
+    // A time-out passed with bytes held: true while the wait goes on behind them.
     bool heldBytesPending(Wait& wait, Link& link);
     void showTimeOut();
     void log(const QString& text, bool raw = false);
