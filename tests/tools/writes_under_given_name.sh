@@ -20,9 +20,14 @@ if [ ! -s "$name" ]; then
   echo "nothing written under the name given" >&2
   fail=1
 fi
-left=$(ls -A | grep -a -v -x -e out.txt -e err.txt -e "$name")
-if [ -n "$left" ]; then
-  echo "written elsewhere: $left" >&2
-  fail=1
-fi
+shopt -s dotglob nullglob
+for f in *; do
+  case $f in
+    out.txt | err.txt | "$name") ;;
+    *)
+      echo "written elsewhere: $f" >&2
+      fail=1
+      ;;
+  esac
+done
 exit "$fail"
