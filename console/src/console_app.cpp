@@ -3,6 +3,7 @@
 #include "firmware_area.h"
 #include "reader_list_controller.h"
 
+#include "console/startup_rules.h"
 #include "dialogs/unit_startup.h"
 #include "firmware/firmware_controller.h"
 
@@ -29,6 +30,9 @@ std::unique_ptr<ConsoleApp> StartConsole(Tdm01::Services services, ConsoleOption
     TfPrincipale& w = *app->window;
     w.session().LaunchArguments =
         options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1);
+    if (const QString line = UndecodableIniWordLine(ParseLaunchWord(w.session().LaunchArguments));
+        !line.isEmpty())
+        w.LogDebug(line);
     w.Network = std::move(options.network);
     if (options.prompter)
         w.Prompter = options.prompter;

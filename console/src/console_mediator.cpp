@@ -135,6 +135,11 @@ QStringList ConsoleMediator::broadcastAddresses()
     return areas.discovery ? areas.discovery->ListBroadcastAddresses() : QStringList();
 }
 
+int ConsoleMediator::scanUdpBroadcast(const QString& broadcast, QStringList& found)
+{
+    return areas.discovery ? areas.discovery->ScanUdpBroadcast(broadcast, found) : 0;
+}
+
 QString ConsoleMediator::ownAddress() const
 {
     const platform::NetworkInfo* network = session_.network.get();

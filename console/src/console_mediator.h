@@ -85,6 +85,7 @@ public:
     void rebootReader() override;
     void analyseInfoPage(quint8 page, const QByteArray& data) override;
     [[nodiscard]] QStringList broadcastAddresses() override;
+    int scanUdpBroadcast(const QString& broadcast, QStringList& found) override;
     [[nodiscard]] QString ownAddress() const override;
     void detectReaders() override;
     bool openReaderLink() override;

@@ -81,7 +81,6 @@ ModuleArea::ModuleArea(const AreaContext& context, ReplyFollowUp& replies)
     s.pingTimeoutMs = PingWatch::kPingTimeoutMs;
     s.console = &context.actions;
     s.tcp = tcp_.get();
-    s.udp.selectTimeoutMs = f.jvUDPTimeOut->value() * 1000;
     const auto shared = std::make_shared<const module::ModuleContext>(std::move(s));
     setup_ = std::make_unique<module::ModuleSetupController>(
         module::ModuleSetupPages{f.configNetwork(), f.udpClient()}, shared);

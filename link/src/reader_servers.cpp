@@ -25,6 +25,24 @@ QString peerText(const QTcpSocket* s)
     return addressText(s->peerAddress());
 }
 
+// Why a server did not start, for the operator.
+QString StartFailureText(const QString& server, quint16 port, const QHostAddress& address,
+                         QAbstractSocket::SocketError error)
+{
+    const QString head = server + QStringLiteral(" : ");
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return head + QStringLiteral("port %1 déjà utilisé").arg(port);
+    case QAbstractSocket::SocketAccessError:
+        return head + QStringLiteral("port %1 interdit (droits insuffisants)").arg(port);
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return head + QStringLiteral("adresse %1 absente de cet ordinateur").arg(addressText(address));
+    default:
+        return head +
+               QStringLiteral("démarrage impossible sur le port %1 (erreur %2)").arg(port).arg(int(error));
+    }
+}
+
 } // namespace
 
 ReaderServers::ReaderServers(Tdm01& module, ConsolePort& console, QObject* parent)
@@ -126,7 +144,17 @@ bool ReaderServers::SetTcpServerActive(bool on, quint16 port)
     const QSettings& settings = read->values();
     IdTCPServer1.setMaxConnections(ServerConnectionLimitFromSettings(settings));
     IdTCPServer1.setIdleLimitMs(qint64(ServerIdleLimitFromSettings(settings)) * 1000);
-    return IdTCPServer1.listen(serverAddress_, port);
+    if (IdTCPServer1.listen(serverAddress_, port))
+        return true;
+    sayStartFailure(
+        StartFailureText(QStringLiteral("Serveur TCP"), port, serverAddress_, IdTCPServer1.serverError()));
+    return false;
+}
+
+void ReaderServers::sayStartFailure(const QString& text)
+{
+    console_.logDebug(text);
+    console_.showStatus(text);
 }
 
 bool ReaderServers::frameNamesReader(const QObject* source, quint8 ins) const
@@ -189,5 +217,9 @@ bool ReaderServers::SetUdpServerActive(bool on, quint16 port)
     }
     if (UdpServerActive())
         return true;
-    return IdUDPServer1.bind(serverAddress_, port);
+    if (IdUDPServer1.bind(serverAddress_, port))
+        return true;
+    sayStartFailure(
+        StartFailureText(QStringLiteral("Serveur UDP"), port, serverAddress_, IdUDPServer1.error()));
+    return false;
 }

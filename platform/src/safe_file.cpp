@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -149,12 +149,22 @@ QString SaveFailedText(const QString& path, const FileWrite& write)
 
 FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes)
 {
+    return SaveLocalFileSafely(QFile::encodeName(path), bytes);
+}
+
+FileWrite SaveLocalFileSafely(const QByteArray& path, const QByteArray& bytes)
+{
     if (path.isEmpty())
         return failedWith(ENOENT);
     // A link is followed: the file it names is the one replaced.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-    const QByteArray name = QFile::encodeName(target);
+    QByteArray name = path;
+    struct stat link = {};
+    if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(path.constData(), nullptr)) {
+            name = real;
+            ::free(real); // NOLINT(cppcoreguidelines-no-malloc): realpath's own buffer
+        }
+    }
     struct stat old = {};
     const bool exists = ::stat(name.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))

@@ -10,9 +10,12 @@
 namespace platform
 {
 
-SmallFileStatus OpenSmallFile(const QString& path, qint64 maxBytes, QFile& file)
+namespace
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+SmallFileStatus openLocal(const QByteArray& localPath, qint64 maxBytes, QFile& file)
+{
+    const int fd = ::open(localPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? SmallFileStatus::Missing : SmallFileStatus::Unreadable;
     struct stat st {
@@ -32,6 +35,13 @@ SmallFileStatus OpenSmallFile(const QString& path, qint64 maxBytes, QFile& file)
     return SmallFileStatus::Read;
 }
 
+} // namespace
+
+SmallFileStatus OpenSmallFile(const QString& path, qint64 maxBytes, QFile& file)
+{
+    return openLocal(QFile::encodeName(path), maxBytes, file);
+}
+
 SmallFileStatus CheckSmallFile(const QString& path, qint64 maxBytes)
 {
     QFile file;
@@ -40,13 +50,19 @@ SmallFileStatus CheckSmallFile(const QString& path, qint64 maxBytes)
 
 std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes, SmallFileStatus* status)
 {
+    return ReadSmallLocalFile(QFile::encodeName(path), maxBytes, status);
+}
+
+std::optional<QByteArray> ReadSmallLocalFile(const QByteArray& localPath, qint64 maxBytes,
+                                             SmallFileStatus* status)
+{
     auto fail = [&](SmallFileStatus why) -> std::optional<QByteArray> {
         if (status)
             *status = why;
         return std::nullopt;
     };
     QFile file;
-    const SmallFileStatus opened = OpenSmallFile(path, maxBytes, file);
+    const SmallFileStatus opened = openLocal(localPath, maxBytes, file);
     if (opened != SmallFileStatus::Read)
         return fail(opened);
     // As much as the file held when opened, then one byte more than allowed

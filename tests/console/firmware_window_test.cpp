@@ -1401,6 +1401,9 @@ const UpdateControl kUpdateControls[] = {
          b.w->form().bSendUDP->click();
      },
      linkState},
+    // The broadcast scan closes the reader's TCP link.
+    {"ScanIp", "scan", [](UpdateBench& b) { b.w->form().bScanIP->click(); },
+     [](UpdateBench& b) { return b.w->form().eMac->text() + linkState(b); }},
     {"ConfigXport", "telnet",
      [](UpdateBench& b) {
          b.w->form().cbSerial->click();

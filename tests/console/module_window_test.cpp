@@ -12,6 +12,7 @@
 #include "module/ip_config.h"
 
 #include "link/frame_codec.h"
+#include "link/tcp_link.h"
 #include "link/tdm01.h"
 #include "platform/desktop_alert.h"
 #include "platform/network_info.h"
@@ -28,6 +29,7 @@
 #include "runner/command_runner.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QListWidget>
 #include <QMenu>
@@ -654,12 +656,158 @@ TEST_F(ModuleWindow, TunnelTakesOnlyTheModulesReply)
     }
 }
 
+// "scan" of the UDP client runs the reader discovery's scan on each
+// broadcast address, against one simulated module that also takes the
+// reader's TCP link. A module answering with the MAC every module is shipped
+// with (00-20-4A-CA-25-B0) is not one found: nobody answers then.
+class ModuleWindowScan : public ModuleWindow
+{
+protected:
+    static QByteArray shippedMac() { return QByteArray::fromHex("00204ACA25B0"); }
+
+    void startModule(const QByteArray& mac)
+    {
+        sim = std::make_unique<SimThread>([this, mac](readersim::Simulator& s) {
+            readersim::ReaderConfig c;
+            c.number = 1;
+            c.scrambling = false;
+            reader = s.addReader(c);
+            readersim::UdpEndpoint* udp = s.udp(QHostAddress(QHostAddress::AnyIPv4), kModuleUdpPort);
+            ASSERT_NE(udp, nullptr);
+            ASSERT_TRUE(udp->addModule(reader, mac, QHostAddress(kPresent)));
+            ASSERT_NE(s.addTcp(reader, QHostAddress(kPresent), TcpLink::kReaderPort), nullptr);
+        });
+        ui().jvUDPTimeOut->setValue(1);
+        // The reader's TCP link is up before the scan.
+        w->session().CurrentReader.Link = 1;
+        ASSERT_TRUE(w->runner().ConnectTcpReader(kPresent));
+        ASSERT_TRUE(dm->TcpConnected());
+    }
+
+    QStringList taken()
+    {
+        QStringList out;
+        sim->call([&](readersim::Simulator*&) { out = readersim::TakenCommands(reader->engine().log()); });
+        return out;
+    }
+
+    QStringList debugLines() { return MemoText(*w, ui().MemoDebug).split(QLatin1Char('\n')); }
+    QStringList statusLines() { return MemoText(*w, ui().MainMemo).split(QLatin1Char('\n')); }
+    // Where the line saying text is (after its time stamp, if any); -1 when none.
+    static qsizetype lineOf(const QStringList& lines, const QString& text)
+    {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i] == text || lines[i].endsWith(QLatin1Char(' ') + text))
+                return i;
+        return -1;
+    }
+
+    std::unique_ptr<SimThread> sim;
+    readersim::SimulatedReader* reader = nullptr;
+};
+
+// One module answers: its lines, in the discovery's order, and the fields
+// and link the discovery leaves.
+TEST_F(ModuleWindowScan, AnsweringModuleGivesTheDiscoveryLines)
+{
+    startModule({});
+    const QString mac = MacDashText(readersim::DefaultMac(1));
+    ui().eMac->setText(QStringLiteral("00-20-4A-11-22-33")); // an earlier module
+    ui().bScanMac->click();
+
+    const QString seen = kPresent + QStringLiteral(" (") + mac + QLatin1Char(')');
+    const QStringList debug = debugLines();
+    const qsizetype search = lineOf(debug, QStringLiteral("recherche lecteur - broadcast 10.77.6.255"));
+    const qsizetype found = lineOf(debug, QStringLiteral("-scan IP: ") + seen);
+    ASSERT_GE(search, 0) << debug.join('|').toStdString();
+    EXPECT_GT(found, search) << debug.join('|').toStdString();
+    const QStringList status = statusLines();
+    const qsizetype answer = lineOf(status, QStringLiteral("< IP: ") + seen);
+    const qsizetype count = lineOf(status, QStringLiteral("scan \"10.77.6.255\" : 1"));
+    const qsizetype listed = lineOf(status, QStringLiteral("trouvé ") + kPresent);
+    ASSERT_GE(answer, 0) << status.join('|').toStdString();
+    EXPECT_GT(count, answer);
+    EXPECT_GT(listed, count);
+
+    ASSERT_EQ(ui().lbMacs->count(), 1);
+    EXPECT_EQ(ui().lbMacs->item(0)->text(), mac);
+    EXPECT_EQ(ui().eMac->text(),
+              QLatin1Char(':') + mac.toUpper().replace(QLatin1Char('-'), QLatin1Char(':')));
+    EXPECT_EQ(ui().eIPfixe->text(), kPresent);
+    EXPECT_EQ(ui().eAddrIpLect->text(), kPresent);
+    // The reader's TCP link is closed and the link is the network's.
+    EXPECT_FALSE(dm->TcpConnected());
+    EXPECT_EQ(w->session().CurrentReader.Link, -1);
+}
+
+// Nobody answers: the MAC field says so ("MAC"), and every send through the
+// tunnel stops at it: the module that answered before takes nothing.
+TEST_F(ModuleWindowScan, NoModuleAnsweringLeavesNoMacToSendTo)
+{
+    startModule(shippedMac());
+    const QString earlier = QStringLiteral(":00:20:4A:CA:25:B0"); // what the field held
+    struct Click {
+        const char* name;
+        std::function<void()> click;
+        const char* refusal;
+    };
+    const Click clicks[] = {
+        {"send UDP",
+         [&] {
+             menuItem(QStringLiteral("actBip"))->trigger();
+             ui().bSendUDP->click();
+         },
+         module::kNoMacText},
+        {"2. Init Com", [&] { ui().bStep2->click(); }, module::kNoMacText},
+        {"4. Envoi Config",
+         [&] {
+             ui().cbIpFix->setChecked(false);
+             ui().bStep4->click();
+         },
+         module::kNoMacText},
+        {"Info Connexion", [&] { ui().bInfoCnx->click(); }, module::kNoMacText},
+        {"echo", [&] { ui().btstEcho->click(); }, "adresse MAC non définie"},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        ui().eMac->setText(earlier);
+        ui().bScanMac->click();
+        EXPECT_EQ(ui().eMac->text(), QStringLiteral("MAC"));
+        EXPECT_EQ(ui().lbMacs->count(), 0);
+        EXPECT_GE(lineOf(statusLines(), QStringLiteral("scan \"10.77.6.255\" : 0")), 0);
+        prompter.clear();
+        c.click();
+        ASSERT_FALSE(prompter.asked().empty());
+        EXPECT_EQ(prompter.asked().front().text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(taken().join(QLatin1Char(',')).toStdString(), "");
+    }
+
+    // The scan test shows what the scan left.
+    ui().eMac->setText(earlier);
+    ui().spnUDP->setValue(1);
+    ui().btstUDP->click();
+    EXPECT_EQ(ui().Label34->text(), QStringLiteral("MAC"));
+    EXPECT_EQ(ui().Label33->text(), QStringLiteral("1"));
+}
+
+// "timeout udp (s)" as it is when the scan runs: raised after the window was
+// built, the silent wait lasts up to the scan's 2000 ms bound, not 1 s.
+TEST_F(ModuleWindowScan, ScanWaitsForTheUdpTimeOutAsItIsNow)
+{
+    startModule(shippedMac());
+    ui().jvUDPTimeOut->setValue(3);
+    QElapsedTimer t;
+    t.start();
+    ui().bScanMac->click();
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_LT(t.elapsed(), TestMs(30000)); // a hang
+}
+
 } // namespace
 
 TEST_F(ModuleWindowTunnel, StepSixScansForTheModules)
 {
     ui().JvPageControl1->setCurrentIndex(1);
-    ui().eMac->setText(QStringLiteral("MAC"));
     ui().Button8->click(); // "6. Scan"
     EXPECT_EQ(ui().JvPageControl1->currentIndex(), 0);
     ASSERT_EQ(ui().lbMacs->count(), 1);

@@ -8,13 +8,17 @@
 #include "ui_tfprincipale.h"
 
 #include "link/frame_codec.h"
+#include "link/reader_servers.h"
 #include "platform/prompter.h"
 #include "readersim/simulated_reader.h"
 #include "readersim/simulator.h"
 #include "readersim/tcp_endpoint.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -153,4 +157,43 @@ TEST_F(ReaderToolsEndToEnd, MenuItemsReachTheTestAndTheSynchronisation)
     f.bSynchro->setEnabled(true); // as after a version read
     f.Button6->click();
     EXPECT_EQ(received(0xE0), 1);
+}
+
+// Port 8889 already taken (in the test's own namespace): each server box
+// unticks itself and the status line says why, in French; freed, it starts.
+TEST_F(ReaderToolsEndToEnd, ServerOnATakenPortSaysWhy)
+{
+    Ui::TfPrincipale& f = w->form();
+    QTcpServer tcpHolder;
+    ASSERT_TRUE(tcpHolder.listen(QHostAddress::Any, ReaderServers::kServerPort));
+    QUdpSocket udpHolder;
+    ASSERT_TRUE(
+        udpHolder.bind(QHostAddress::Any, ReaderServers::kServerPort, QAbstractSocket::DontShareAddress));
+    struct Box {
+        QCheckBox* box;
+        const char* said;
+        std::function<bool()> active;
+    };
+    const Box boxes[] = {
+        {f.cbTCPSrv, "Serveur TCP : port 8889 déjà utilisé", [&] { return dm->servers().TcpServerActive(); }},
+        {f.cbUDPSrv, "Serveur UDP : port 8889 déjà utilisé", [&] { return dm->servers().UdpServerActive(); }},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.said);
+        b.box->click();
+        EXPECT_FALSE(b.box->isChecked());
+        EXPECT_FALSE(b.active());
+        const QStringList status = MemoText(*w, f.MainMemo).split(QLatin1Char('\n'));
+        EXPECT_EQ(status.last(), QString::fromUtf8(b.said)) << status.join('|').toStdString();
+        EXPECT_TRUE(MemoText(*w, f.MemoDebug).contains(QString::fromUtf8(b.said)));
+    }
+    tcpHolder.close();
+    udpHolder.close();
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.said);
+        b.box->click();
+        EXPECT_TRUE(b.box->isChecked());
+        EXPECT_TRUE(b.active());
+        b.box->click();
+    }
 }

@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -322,6 +323,24 @@ TEST_F(IniPresets, SectionsAreReadByKeyNumber)
                                QStringLiteral("\"GrosQ6T#0\" : "), QStringLiteral("\"GrosQ6T#1\" : "),
                                QStringLiteral("\"MiniQ6T#0\" : c")}));
     }
+}
+
+// An INI word whose bytes were not valid UTF-8 (a Latin-1 "é") comes in with
+// them replaced: its file cannot be reached, and the log says so rather than
+// leaving the presets empty in silence.
+TEST(IniWord, NameNotInUtf8IsSaid)
+{
+    const QString word =
+        QStringLiteral("pr") + QChar(QChar::ReplacementCharacter) + QStringLiteral("sets.INI");
+    Env env;
+    auto app = env.start({word});
+    TfPrincipale& w = *app->window;
+    ASSERT_TRUE(startedSoon(w));
+    EXPECT_EQ(w.session().IniPresets[0], QStringList());
+    const QStringList debug = lines(w.form().MemoDebug);
+    const QString said = QStringLiteral("!fichier INI non lu, son nom n'est pas en UTF-8 : ") + word;
+    EXPECT_TRUE(std::any_of(debug.begin(), debug.end(), [&](const QString& l) { return l.endsWith(said); }))
+        << debug.join(QLatin1Char('|')).toStdString();
 }
 
 // Outside input at start-up costs time in proportion to its size, and a file

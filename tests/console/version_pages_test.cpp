@@ -245,6 +245,38 @@ TEST_F(VersionPages, LinkedAntennaVersionThroughTheBigReader)
     EXPECT_TRUE(debugMemo().contains("-**** Données non gérées. ****   INS = $A6"));
 }
 
+// An antenna still in its boot loader is said to need its firmware, as the
+// reader itself would be; one with its firmware is not.
+struct AntennaCase {
+    const char* antenna;
+    bool firmwareNeeded;
+};
+
+void PrintTo(const AntennaCase& c, std::ostream* os)
+{
+    *os << c.antenna;
+}
+
+class VersionPagesAntenna : public VersionPages, public ::testing::WithParamInterface<AntennaCase>
+{
+};
+
+TEST_P(VersionPagesAntenna, FirmwareNeededOnlyInItsBootLoader)
+{
+    const AntennaCase c = GetParam();
+    start("Reader A 5.90", true, c.antenna);
+    w->form().bVersion->click();
+    EXPECT_TRUE(mainMemo().contains(QStringLiteral("Info lecteur, version : ") + QLatin1String(c.antenna)));
+    EXPECT_EQ(mainMemo().contains("!!! Programmation (firmware) nécessaire !!!"), c.firmwareNeeded);
+    // the big reader stays itself
+    EXPECT_EQ(w->session().ReaderType, 2);
+    EXPECT_EQ(w->session().VersionText, "Reader A 5.90");
+}
+
+INSTANTIATE_TEST_SUITE_P(Antennas, VersionPagesAntenna,
+                         ::testing::Values(AntennaCase{"boot 1.02", true}, AntennaCase{"Mini A BOOT", true},
+                                           AntennaCase{"mini A 5.63", false}));
+
 TEST_F(VersionPages, LinkedAntennaThatDoesNotAnswer)
 {
     // above 580 the read is forwarded, and refused here (no antenna)

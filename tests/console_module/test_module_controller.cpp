@@ -306,3 +306,24 @@ TEST(IpWizard, DhcpJumpsToTheEndAndBadAddressesAreExplained)
     EXPECT_TRUE(wizard.currentPage()->isComplete());
     EXPECT_EQ(wizard.buttonText(QWizard::CancelButton), QStringLiteral("Annuler"));
 }
+
+// The scan closes the reader's TCP link: refused, and said, while a command
+// waits for its reply or an update runs; the discovery is not asked then.
+TEST_F(ModuleControllerTest, ScanIsRefusedWhileACommandWaitsOrAnUpdateRuns)
+{
+    UdpClientController& c = *start().udpClient;
+    win.console.broadcasts = QStringList{QStringLiteral("10.1.2.255")};
+    const QString scan = QStringLiteral("scanUdpBroadcast 10.1.2.255");
+    win.console.commandBusy = true;
+    c.bScanIPClick();
+    EXPECT_EQ(win.console.count(scan), 0);
+    EXPECT_TRUE(win.logs.contains(actions::BusyRefusalLine(QStringLiteral("scan"))));
+    win.console.commandBusy = false;
+    win.console.updating = true;
+    c.bScanIPClick();
+    EXPECT_EQ(win.console.count(scan), 0);
+    EXPECT_EQ(win.console.refusals, QStringList{QStringLiteral("scan")});
+    win.console.updating = false;
+    c.bScanIPClick();
+    EXPECT_EQ(win.console.count(scan), 1);
+}

@@ -255,7 +255,6 @@ protected:
         o.totalMs = 800;
         tunnel_ = std::make_unique<UdpTunnelSender>(kBroadcast, o);
         win_.s.tunnel = tunnel_.get();
-        win_.s.udp = o;
         win_.console.broadcasts = QStringList{kBroadcast};
         win_.start();
         win_.w.eMac->setText(MacDashText(readersim::DefaultMac(1)));
@@ -339,17 +338,18 @@ TEST_F(IpConfigThroughTunnel, TheWizardDrivesTheSameWrite)
     EXPECT_TRUE(win_.alerted(QStringLiteral("configuration IP ok, reboot en cours...")));
 }
 
+// The tab's scan asks the console's discovery to scan each broadcast
+// address and says what each found; the module found answers "Info Connexion".
 TEST_F(IpConfigThroughTunnel, ScanFindsTheModuleAndInfoConnexionShowsItsLink)
 {
-    win_.w.eMac->setText(QStringLiteral("MAC"));
+    win_.console.onScanBroadcast = [](const QString&) { return QStringList{kPresent}; };
     win_.udpClient->udpClientTabShown(false); // IP link off: no scan
-    EXPECT_EQ(win_.w.lbMacs->count(), 0);
+    EXPECT_FALSE(win_.console.asked.contains(QStringLiteral("scanUdpBroadcast ") + kBroadcast));
     win_.udpClient->udpClientTabShown(true);
-    ASSERT_EQ(win_.w.lbMacs->count(), 1);
-    EXPECT_EQ(win_.w.lbMacs->item(0)->text(), MacDashText(readersim::DefaultMac(1)));
-    EXPECT_TRUE(IsValidMacText(win_.w.eMac->text()));
-    EXPECT_EQ(win_.w.eAddrIpLect->text(), kPresent);
-    EXPECT_TRUE(win_.statuses.contains(QStringLiteral("scan \"%1\" : 1").arg(kBroadcast)));
+    EXPECT_EQ(win_.console.asked.count(QStringLiteral("scanUdpBroadcast ") + kBroadcast), 1);
+    const qsizetype count = win_.statuses.indexOf(QStringLiteral("scan \"%1\" : 1").arg(kBroadcast));
+    ASSERT_GE(count, 0);
+    EXPECT_EQ(win_.statuses.value(count + 1), QStringLiteral("trouvé ") + kPresent);
 
     win_.w.bInfoCnx->click();
     ASSERT_FALSE(win_.alerts.empty());

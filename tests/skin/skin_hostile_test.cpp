@@ -26,7 +26,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -530,6 +532,34 @@ TEST_F(HostileSkinTest, ASkinFileThatIsNoFileOfOursIsRefusedAtOnceSayingWhy)
         const int status = runDemo(sheet, c.path.toLocal8Bit(), usage, TestMs(30000));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     }
+}
+
+// File names as the system gives them: a skin file and a sheet whose names
+// are not valid UTF-8 (Latin-1 "é") are read and written under those names;
+// a sheet that is a FIFO is refused at once, not waited on.
+TEST_F(HostileSkinTest, TheDemoTakesFileNamesAsTheirBytes)
+{
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray skin = folder + "/caf\xE9.skin";
+    const QByteArray stored = skin::StoredSkinFile();
+    {
+        const int fd = ::open(skin.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, stored.constData(), size_t(stored.size())), stored.size());
+        ::close(fd);
+    }
+    const QByteArray sheet = folder + "/feuille\xE9.png";
+    rusage usage{};
+    int status = runDemo(sheet, skin, usage, TestMs(120000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat st = {};
+    ASSERT_EQ(::stat(sheet.constData(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+
+    const QByteArray fifo = folder + "/sheet.fifo";
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    status = runDemo(fifo, skin, usage, TestMs(30000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 // A skin file of megabytes, then of eight times as many: setting it takes

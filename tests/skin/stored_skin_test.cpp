@@ -14,6 +14,13 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -39,6 +46,61 @@ ToolRun runSkinpack(const QStringList& args)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// skinpack with its arguments as bytes, as a shell passes them (a name that
+// is not valid UTF-8 goes through unchanged).
+ToolRun runSkinpackBytes(const QList<QByteArray>& args, const QString& folder)
+{
+    const QByteArray out = QFile::encodeName(folder + QStringLiteral("/skinpack.out"));
+    const QByteArray err = QFile::encodeName(folder + QStringLiteral("/skinpack.err"));
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        const int o = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(SKINPACK)};
+        for (const QByteArray& a : args)
+            argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        ::execv(SKINPACK, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < TestMs(60000))
+        ::usleep(10 * 1000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return {};
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            QString::fromLocal8Bit(readFile(QFile::decodeName(out))),
+            QString::fromLocal8Bit(readFile(QFile::decodeName(err)))};
+}
+
+bool writeBytes(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray readBytes(const QByteArray& path)
+{
+    QFile f;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    return f.readAll();
 }
 
 // The reader over our stored skin, and its description.
@@ -269,4 +331,69 @@ TEST(StoredSkin, SkinpackRefusesOddFilesUnread)
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("larger than "))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(tmp.filePath("x.skin")));
+}
+
+// Paths as the system gives them: a skin file, a folder and an output whose
+// names are not valid UTF-8 (Latin-1 "é") are found and written under those
+// names, not called missing.
+TEST(StoredSkin, SkinpackTakesNamesAsTheirBytes)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray at = QFile::encodeName(tmp.path());
+    const QByteArray file = at + "/caf\xE9.skin";
+    const QByteArray stored = readFile(QStringLiteral(SKIN_FILE));
+    ASSERT_TRUE(writeBytes(file, stored));
+
+    const ToolRun list = runSkinpackBytes({"list", file}, tmp.path());
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("35 entries"))) << list.out.toStdString();
+
+    const QByteArray folder = at + "/dossier\xE9";
+    const ToolRun unpack = runSkinpackBytes({"unpack", file, folder}, tmp.path());
+    EXPECT_EQ(unpack.code, 0) << unpack.err.toStdString();
+    EXPECT_EQ(readBytes(folder + "/steel-grey.ini"), readFile(QStringLiteral(SKIN_FOLDER "/steel-grey.ini")));
+
+    const QByteArray again = at + "/encore\xE9.skin";
+    const ToolRun pack = runSkinpackBytes({"pack", folder, again}, tmp.path());
+    EXPECT_EQ(pack.code, 0) << pack.err.toStdString();
+    EXPECT_EQ(readBytes(again), stored);
+}
+
+// What is not a regular file is never packed nor written over in silence:
+// a pipe or a folder in the folder stops the pack with its name; a pipe or
+// a folder as the output is refused as not a regular file.
+TEST(StoredSkin, SkinpackRefusesWhatIsNoRegularFileByName)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.filePath(QStringLiteral("skin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SKIN_FOLDER "/steel-grey.ini"),
+                            folder + QStringLiteral("/steel-grey.ini")));
+    const QString out = tmp.filePath(QStringLiteral("out.skin"));
+    for (const OddKind kind : {OddKind::Pipe, OddKind::Folder}) {
+        SCOPED_TRACE(kind == OddKind::Pipe ? "a pipe" : "a folder");
+        const QString odd = folder + QStringLiteral("/odd.bmp");
+        bool made = false;
+        const auto writer = MakeOddFile(kind, odd, made);
+        ASSERT_TRUE(made);
+        const ToolRun inside = runSkinpack({"pack", folder, out});
+        EXPECT_EQ(inside.code, 1);
+        EXPECT_TRUE(inside.err.contains(odd + QStringLiteral(": not a regular file")))
+            << inside.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        QFile::remove(odd);
+        QDir().rmdir(odd);
+
+        const auto outWriter = MakeOddFile(kind, out, made);
+        ASSERT_TRUE(made);
+        const ToolRun onto = runSkinpack({"pack", folder, out});
+        EXPECT_EQ(onto.code, 1);
+        EXPECT_TRUE(
+            onto.err.contains(QStringLiteral("cannot write ") + out + QStringLiteral(": not a regular file")))
+            << onto.err.toStdString();
+        QFile::remove(out);
+        QDir().rmdir(out);
+    }
 }

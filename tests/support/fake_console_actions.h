@@ -50,6 +50,8 @@ public:
 
     std::function<void()> onSynchronise;
     std::function<void()> onScan; // before scan is returned
+    // The addresses that answer the scan of a broadcast address (none when unset).
+    std::function<QStringList(const QString& broadcast)> onScanBroadcast;
     std::function<void(int ms)> onDelay;
     std::function<void()> onDetect;
     std::function<void(const QString& from, const QString& to)> onReplaceAddress;
@@ -115,6 +117,13 @@ public:
             onInfoPage(page, data);
     }
     [[nodiscard]] QStringList broadcastAddresses() override { return broadcasts; }
+    int scanUdpBroadcast(const QString& broadcast, QStringList& found) override
+    {
+        asked.append(QStringLiteral("scanUdpBroadcast ") + broadcast);
+        const QStringList answered = onScanBroadcast ? onScanBroadcast(broadcast) : QStringList();
+        found += answered;
+        return static_cast<int>(answered.size());
+    }
     [[nodiscard]] QString ownAddress() const override { return own; }
     void detectReaders() override
     {

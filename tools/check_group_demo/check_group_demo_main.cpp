@@ -4,6 +4,7 @@
 // the five LED labels (four counters and the centre display).
 //   check_group_demo [output.png]      (default: check_group_demo.png)
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "controls/ctl_check_group.h"
 #include "controls/ctl_led.h"
@@ -11,7 +12,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <QTextStream>
+
+#include <cstdio>
 
 using namespace platform::gdi;
 
@@ -56,7 +58,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 1, "check_group_demo [out.png]");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("check_group_demo.png");
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("check_group_demo.png");
 
     QWidget form;
     form.setFont(formFont());
@@ -112,10 +114,8 @@ int main(int argc, char** argv)
     form.show();
     QApplication::processEvents();
     const QImage img = form.grab().toImage();
-    if (!img.save(out)) {
-        QTextStream(stderr) << "cannot write " << out << "\n";
+    if (!SavePng("check_group_demo", img, out))
         return 1;
-    }
-    QTextStream(stdout) << out << "\n";
+    std::printf("%s\n", out.constData());
     return 0;
 }

@@ -3,6 +3,7 @@
 // LED labels.
 //   ctl_demo [output.png]      (default: ctl_demo.png)
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "controls/ctl_caption.h"
 #include "controls/ctl_draw.h"
@@ -14,6 +15,8 @@
 #include <QImage>
 #include <QTextStream>
 #include <QWidget>
+
+#include <cstdio>
 #include <vector>
 
 using namespace platform::gdi;
@@ -500,7 +503,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 1, "ctl_demo [out.png]");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("ctl_demo.png");
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("ctl_demo.png");
 
     // Classic system colours, so the sheet looks the same on every desktop.
     const std::pair<int, ColorRef> classic[] = {
@@ -532,10 +535,8 @@ int main(int argc, char** argv)
         if (y > kSheetHeight)
             QTextStream(stderr) << "sheet too short by " << y - kSheetHeight << " pixels\n";
     }
-    if (!sheet.save(out, "PNG")) {
-        QTextStream(stderr) << "cannot write " << out << '\n';
+    if (!SavePng("ctl_demo", sheet, out))
         return 1;
-    }
-    QTextStream(stdout) << "wrote " << out << '\n';
+    std::printf("wrote %s\n", out.constData());
     return 0;
 }

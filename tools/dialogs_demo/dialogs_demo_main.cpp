@@ -1,6 +1,7 @@
 // Renders the painting controls to one PNG, offscreen:
 //   QT_QPA_PLATFORM=offscreen dialogs_demo [out.png]
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "dialogs/gdip_dialog_button.h"
 #include "dialogs/gdip_fill.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 1, "dialogs_demo [out.png]");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("dialogs_demo.png");
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("dialogs_demo.png");
     setSysColorOverride(COLOR_BTNFACE, 0xF0F0F0);
     setSysColorOverride(COLOR_BTNSHADOW, 0xA0A0A0);
     setSysColorOverride(COLOR_BTNHIGHLIGHT, 0xFFFFFF);
@@ -250,10 +251,8 @@ int main(int argc, char** argv)
     }
 
     p.end();
-    if (!canvas.save(out)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+    if (!SavePng("dialogs_demo", canvas, out))
         return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
+    std::printf("%s\n", out.constData());
     return 0;
 }

@@ -2,6 +2,7 @@
 // shows, to a PNG, offscreen:
 //   QT_QPA_PLATFORM=offscreen message_dialog_demo [out.png]
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "dialogs/firmware_confirmation.h"
 
@@ -46,8 +47,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 1, "message_dialog_demo [out.png]");
-    const QString out =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("message_dialog_demo.png");
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("message_dialog_demo.png");
 
     const QImage plain = popup([](TLayeredMessageDialog&) {});
     const QImage okFocused = popup([](TLayeredMessageDialog& d) {
@@ -79,10 +79,8 @@ int main(int argc, char** argv)
         }
         p.drawImage(QRect(pad, pad + rowHeight + pad, plain.width() * 2, plain.height() * 2), plain);
     }
-    if (!canvas.save(out)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+    if (!SavePng("message_dialog_demo", canvas, out))
         return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
+    std::printf("%s\n", out.constData());
     return 0;
 }

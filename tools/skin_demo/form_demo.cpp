@@ -3,6 +3,7 @@
 // to one PNG sheet.
 //   skin_form_demo [out.png]
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 1, "skin_form_demo [out.png]");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_form_demo.png");
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("skin_form_demo.png");
     QObject owner;
     std::unique_ptr<QMainWindow> window(makeWindow());
     skin::TSkinSet* set = nullptr;
@@ -144,10 +145,8 @@ int main(int argc, char** argv)
     p.fillRect(drop.translated(3, 3), QColor(0, 0, 0, 60));
     p.drawImage(drop.topLeft(), menu);
     p.end();
-    if (!sheet.save(out, "PNG")) {
-        std::fprintf(stderr, "skin_form_demo: cannot write %s\n", qPrintable(out));
+    if (!SavePng("skin_form_demo", sheet, out))
         return 1;
-    }
-    std::printf("%s: %d x %d\n", qPrintable(out), width, height);
+    std::printf("%s: %d x %d\n", out.constData(), width, height);
     return 0;
 }

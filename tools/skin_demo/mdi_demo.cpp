@@ -4,6 +4,7 @@
 // the frame's menu bar.
 //   skin_mdi_demo [out.png]
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "skin/skin_manager.h"
 #include "skin/skin_set.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 1, "skin_mdi_demo [out.png]");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_mdi_demo.png");
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("skin_mdi_demo.png");
     QObject owner;
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Lecteurs"));
@@ -78,10 +79,8 @@ int main(int argc, char** argv)
     p.drawImage(kMargin, kMargin, children);
     p.drawImage(kMargin + children.width() + kGap, kMargin, maximized);
     p.end();
-    if (!sheet.save(out, "PNG")) {
-        std::fprintf(stderr, "skin_mdi_demo: cannot write %s\n", qPrintable(out));
+    if (!SavePng("skin_mdi_demo", sheet, out))
         return 1;
-    }
-    std::printf("%s: %d x %d\n", qPrintable(out), width, height);
+    std::printf("%s: %d x %d\n", out.constData(), width, height);
     return 0;
 }

@@ -2,6 +2,7 @@
 // each frame nine-sliced at three sizes, and writes the sheet to a PNG.
 //   skin_demo [out.png] [skin file]
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "platform/small_file.h"
 #include "skin/skin_draw.h"
@@ -123,12 +124,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 2, "skin_demo [out.png] [skin file]");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_demo.png");
+    // Paths stay the bytes they were given as.
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("skin_demo.png");
     QByteArray skinFile = skin::StoredSkinFile();
     if (argc > 2) {
         platform::SmallFileStatus status = platform::SmallFileStatus::Read;
         std::optional<QByteArray> bytes =
-            platform::ReadSmallFile(QString::fromLocal8Bit(argv[2]), skin::kMaxSkinFileBytes, &status);
+            platform::ReadSmallLocalFile(QByteArray(argv[2]), skin::kMaxSkinFileBytes, &status);
         if (!bytes) {
             std::fprintf(stderr, "skin_demo: cannot read %s: %s\n", argv[2],
                          qPrintable(platform::SmallFileRefusal(status, skin::kMaxSkinFileBytes)));
@@ -223,10 +225,8 @@ int main(int argc, char** argv)
         p.setPen(face.darker(112));
         p.drawLine(kMargin, y - kGap / 2, width - kMargin, y - kGap / 2);
     }
-    if (!sheet.save(out, "PNG")) {
-        std::fprintf(stderr, "skin_demo: cannot write %s\n", qPrintable(out));
+    if (!SavePng("skin_demo", sheet, out))
         return 1;
-    }
-    std::printf("%s: %d elements, %d x %d\n", qPrintable(out), static_cast<int>(rows.size()), width, height);
+    std::printf("%s: %d elements, %d x %d\n", out.constData(), static_cast<int>(rows.size()), width, height);
     return 0;
 }

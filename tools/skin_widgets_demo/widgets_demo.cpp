@@ -5,6 +5,7 @@
 // stored skin and drawn to a PNG.
 //   skin_widgets_demo [out.png]
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "../skin_demo/skinned_window.h"
 #include "skin/skin_manager.h"
@@ -202,7 +203,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CheckToolArguments(argc, argv, 1, "skin_widgets_demo [out.png]");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("skin_widgets_demo.png");
+    const QByteArray out = argc > 1 ? QByteArray(argv[1]) : QByteArray("skin_widgets_demo.png");
     QObject owner;
     std::unique_ptr<QMainWindow> window(makeWindow());
     skin::TSkinnedForm* form = ShowSkinned(owner, *window, "skin_widgets_demo");
@@ -211,14 +212,12 @@ int main(int argc, char** argv)
     form->NcActivate(true);
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
-    if (!shot.save(out, "PNG")) {
-        std::fprintf(stderr, "skin_widgets_demo: cannot write %s\n", qPrintable(out));
+    if (!SavePng("skin_widgets_demo", shot, out))
         return 1;
-    }
     int skinned = 0;
     for (QWidget* child : window->findChildren<QWidget*>())
         skinned += form->FindSkinControl(child) ? 1 : 0;
-    std::printf("%s: %d x %d, %d controls skinned\n", qPrintable(out), shot.width(), shot.height(), skinned);
+    std::printf("%s: %d x %d, %d controls skinned\n", out.constData(), shot.width(), shot.height(), skinned);
     if (skinned == 0)
         return 1;
     return 0;

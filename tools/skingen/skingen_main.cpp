@@ -1,13 +1,12 @@
 // skingen: draws the bitmaps of our steel-grey skin into a folder, as 24-bit
 // Windows bitmap files. Magenta marks the transparent pixels.
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstdio>
@@ -561,16 +560,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: skingen <output folder>\n");
         return 2;
     }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(dir.path())) {
+    const QByteArray folder(argv[1]); // the bytes given, whatever their encoding
+    if (!MakeFolders(folder)) {
         std::fprintf(stderr, "skingen: cannot make %s\n", argv[1]);
         return 1;
     }
     for (const Entry& e : entries()) {
-        QSaveFile f(dir.filePath(QLatin1String(e.name)));
-        const QByteArray bytes = bmpBytes(e.draw());
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-            std::fprintf(stderr, "skingen: cannot write %s\n", e.name);
+        const platform::FileWrite saved =
+            platform::SaveLocalFileSafely(JoinedPath(folder, e.name), bmpBytes(e.draw()));
+        if (!saved) {
+            std::fprintf(stderr, "skingen: cannot write %s: %s\n", e.name, qPrintable(saved.error));
             return 1;
         }
     }

@@ -25,6 +25,13 @@ LaunchChoice ParseLaunchWord(const QStringList& args)
     return c;
 }
 
+QString UndecodableIniWordLine(const LaunchChoice& choice)
+{
+    if (!choice.IniFile.contains(QChar::ReplacementCharacter))
+        return {};
+    return QStringLiteral("!fichier INI non lu, son nom n'est pas en UTF-8 : ") + choice.IniFile;
+}
+
 QString ProposeFixedAddress(const QString& localAddress)
 {
     const QStringList parts = localAddress.split(QLatin1Char('.'));

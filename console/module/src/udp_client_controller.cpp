@@ -10,7 +10,7 @@
 #include "ui_udp_client_page.h"
 
 #include "platform/prompter.h"
-#include "readers/udp_discovery.h"
+#include "readers/detection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -231,24 +231,16 @@ void UdpClientController::lbMacsClick()
 
 void UdpClientController::bScanIPClick()
 {
+    // The scan closes the reader's TCP link: never under a command waiting
+    // for its reply, nor during an update.
+    if (!s_.console || refusedDuringUpdate(QStringLiteral("scan")) ||
+        s_.console->refusedWhileBusy(QStringLiteral("scan")))
+        return;
     udp_.lbMacs->clear();
-    const QStringList broadcasts = s_.console ? s_.console->broadcastAddresses() : QStringList();
-    const UdpDiscovery discovery(s_.udp);
-    for (const QString& broadcast : broadcasts) {
-        const UdpDiscovery::Result r = discovery.run(broadcast);
-        if (r.failure == UdpDiscovery::Failure::Bind)
-            context_->log(QString::fromLatin1(kBindSocketError));
-        else if (r.failure == UdpDiscovery::Failure::Send)
-            context_->log(QString::fromLatin1(kSendSocketError));
+    for (const QString& broadcast : s_.console->broadcastAddresses()) {
         QStringList found;
-        for (const UdpDiscovery::Hit& hit : r.hits) {
-            udp_.lbMacs->addItem(hit.mac);
-            udp_.eMac->setText(hit.mac);
-            udp_.eIPfixe->setText(hit.address);
-            net_.eAddrIpLect->setText(hit.address);
-            found << hit.address;
-        }
-        context_->status(QStringLiteral("scan \"%1\" : %2").arg(broadcast).arg(found.size()));
+        const int k = s_.console->scanUdpBroadcast(broadcast, found);
+        context_->status(ScanStatusLine(broadcast, k));
         for (const QString& a : found)
             context_->status(QStringLiteral("trouvé ") + a);
     }

@@ -65,7 +65,7 @@ AntennaVersionStep PlanAntennaVersion(const ReaderVersion& reader, int readerNum
     return step;
 }
 
-AntennaVersionReply DecodeAntennaVersion(const QByteArray& data)
+AntennaVersionReply DecodeAntennaVersion(const QByteArray& data, bool scriptWaiting)
 {
     AntennaVersionReply out;
     out.text = platform::fromWin1252(data);
@@ -80,6 +80,8 @@ AntennaVersionReply DecodeAntennaVersion(const QByteArray& data)
     const VersionUpdate typed = SetReaderVersion(ReaderVersion{}, out.text);
     out.antennaVersion = typed.version.antennaVersion;
     out.lines << typed.lines;
+    if (IsBootLoaderVersion(typed.version.versionText) && !scriptWaiting)
+        out.lines << StatusLine(QStringLiteral("!!! Programmation (firmware) nécessaire !!!"));
     return out;
 }
 

@@ -363,7 +363,8 @@ bool VersionConfigController::readAntennaVersion()
     const pages::CommandResult result = sendBody(step.command);
     if (result.ok && !result.data.isEmpty()) {
         // Only the antenna's number is kept: the big reader stays what it is.
-        const pages::AntennaVersionReply reply = pages::DecodeAntennaVersion(result.data);
+        const pages::AntennaVersionReply reply =
+            pages::DecodeAntennaVersion(result.data, window_.scriptWaiting());
         showLines(reply.lines);
         AntennaVersion = reply.antennaVersion;
     } else {

@@ -31,6 +31,8 @@ public:
     void stop();
     [[nodiscard]] bool isListening() const { return server_.isListening(); }
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+    // Why the last listen failed.
+    [[nodiscard]] QAbstractSocket::SocketError serverError() const { return server_.serverError(); }
     [[nodiscard]] int connectionCount() const { return static_cast<int>(connections_.size()); }
     // Connections beyond this many are closed at once (refused), unless some
     // have said nothing (no whole frame: a line that is none does not count)

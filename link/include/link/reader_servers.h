@@ -45,6 +45,7 @@ public:
     // new one when the server is full, setting "link/tcpServerIdleSeconds"
     // (read when the server starts).
     [[nodiscard]] static int ServerIdleLimitFromSettings(const QSettings& settings);
+    // Starting may fail (port taken, address absent): said, false returned.
     bool SetTcpServerActive(bool on, quint16 port = kServerPort);
     [[nodiscard]] bool TcpServerActive() const { return IdTCPServer1.isListening(); }
     [[nodiscard]] int TcpServerConnectionCount() const { return IdTCPServer1.connectionCount(); }
@@ -73,6 +74,8 @@ signals:
 
 private:
     void greetServerReaders();
+    // A server that did not start: why, in the log and on the status line.
+    void sayStartFailure(const QString& text);
     void discardDatagrams();
 
     Tdm01& module_;

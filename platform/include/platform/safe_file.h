@@ -29,6 +29,9 @@ struct FileWrite {
 // removes the new one. What a save of the same file killed midway left beside
 // it (unlocked, and the user's own) is removed first.
 [[nodiscard]] FileWrite SaveFileSafely(const QString& path, const QByteArray& bytes);
+// The same for a path given as the system's bytes (a command-line word), kept
+// as they are: a name that is not valid UTF-8 is written under that name.
+[[nodiscard]] FileWrite SaveLocalFileSafely(const QByteArray& localPath, const QByteArray& bytes);
 
 // Makes the folder path and those above it that are missing (path itself
 // open to its owner only), or says why it could not: a part that is a file

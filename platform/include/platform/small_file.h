@@ -21,6 +21,11 @@ enum class SmallFileStatus { Read, Missing, Unreadable, TooLarge, NotAFile };
 [[nodiscard]] std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes,
                                                       SmallFileStatus* status = nullptr);
 
+// The same for a path given as the system's bytes (a command-line word), kept
+// as they are: a name that is not valid UTF-8 still reaches its file.
+[[nodiscard]] std::optional<QByteArray> ReadSmallLocalFile(const QByteArray& localPath, qint64 maxBytes,
+                                                           SmallFileStatus* status = nullptr);
+
 // Opens the file into `file` for reading in place, with the same checks:
 // Read when it is open, a regular file of at most maxBytes as opened.
 [[nodiscard]] SmallFileStatus OpenSmallFile(const QString& path, qint64 maxBytes, QFile& file);

@@ -1,5 +1,6 @@
 // skinpack: packs a folder into a skin file, lists a skin file, unpacks one.
 #include "tool_args.h"
+#include "tool_output.h"
 
 #include "platform/safe_file.h"
 #include "platform/small_file.h"
@@ -8,9 +9,12 @@
 #include "skinpack/container_writer.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <optional>
 
 namespace
@@ -24,76 +28,114 @@ int usage()
     return 2;
 }
 
-int fail(const QString& text)
+// The message names paths by their bytes as given: a name that is not
+// valid UTF-8 shows as it is.
+int fail(const QByteArray& text)
 {
-    std::fprintf(stderr, "skinpack: %s\n", qPrintable(text));
+    std::fprintf(stderr, "skinpack: %s\n", text.constData());
     return 1;
 }
 
 // A file of at most `most` bytes, opened without blocking: a pipe, a device
 // or a larger file is refused unread, with its reason.
-std::optional<QByteArray> readBounded(const QString& path, qint64 most, QString& why)
+std::optional<QByteArray> readBounded(const QByteArray& path, qint64 most, QByteArray& why)
 {
     platform::SmallFileStatus status = platform::SmallFileStatus::Read;
-    std::optional<QByteArray> bytes = platform::ReadSmallFile(path, most, &status);
+    std::optional<QByteArray> bytes = platform::ReadSmallLocalFile(path, most, &status);
     switch (status) {
     case platform::SmallFileStatus::Read:
         break;
     case platform::SmallFileStatus::Missing:
-        why = QStringLiteral("missing");
+        why = "missing";
         break;
     case platform::SmallFileStatus::Unreadable:
-        why = QStringLiteral("unreadable");
+        why = "unreadable";
         break;
     case platform::SmallFileStatus::TooLarge:
-        why = QStringLiteral("larger than %1 bytes").arg(most);
+        why = "larger than " + QByteArray::number(most) + " bytes";
         break;
     case platform::SmallFileStatus::NotAFile:
-        why = QStringLiteral("not a regular file");
+        why = "not a regular file";
         break;
     }
     return bytes;
 }
 
-int pack(const QString& folder, const QString& output)
+// Why a write failed; whatever is in the way and is not a regular file (a
+// folder, a pipe, a device) is said to be that.
+QByteArray writeFailure(const QByteArray& path, const platform::FileWrite& saved)
 {
-    const QDir dir(folder);
-    if (!dir.exists())
-        return fail(QStringLiteral("no folder %1").arg(folder));
+    const QByteArray why =
+        saved.code == EISDIR ? QByteArray("not a regular file") : qt_error_string(saved.code).toLocal8Bit();
+    return "cannot write " + path + ": " + why;
+}
+
+// The folder's entries by name, dot files left out; nothing when it cannot be
+// listed (errno says why).
+std::optional<QList<QByteArray>> folderEntries(const QByteArray& folder)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<QByteArray> names;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.')
+            names << QByteArray(e->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
+        return QFile::decodeName(a) < QFile::decodeName(b);
+    });
+    return names;
+}
+
+// Every entry of the folder goes in: one that is not a regular file (a
+// pipe, a device, a folder) or that cannot be read stops the pack with its name.
+int pack(const QByteArray& folder, const QByteArray& output)
+{
+    const std::optional<QList<QByteArray>> names = folderEntries(folder);
+    if (!names)
+        return fail(errno == ENOENT || errno == ENOTDIR
+                        ? QByteArray("no folder " + folder)
+                        : QByteArray("cannot list " + folder + ": " + qt_error_string(errno).toLocal8Bit()));
     QList<skinpack::SkinEntry> entries;
     // The entries together, no more than a skin file unpacks to.
     qint64 left = skin::kLzhMaxUnpacked;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        QString why;
-        const std::optional<QByteArray> bytes = readBounded(dir.filePath(name), left, why);
+    for (const QByteArray& name : *names) {
+        const QByteArray path = JoinedPath(folder, name);
+        const QString entry = QFile::decodeName(name);
+        if (QFile::encodeName(entry) != name)
+            return fail("cannot pack " + path + ": its name is not valid UTF-8");
+        QByteArray why;
+        const std::optional<QByteArray> bytes = readBounded(path, left, why);
         if (!bytes)
-            return fail(QStringLiteral("cannot read %1: %2").arg(dir.filePath(name), why));
+            return fail("cannot read " + path + ": " + why);
         left -= bytes->size();
-        entries.append({name, *bytes});
+        entries.append({entry, *bytes});
     }
     const auto container = skinpack::WriteContainer(entries);
     if (!container)
-        return fail(QStringLiteral("cannot make a container of %1").arg(folder));
-    const platform::FileWrite saved = platform::SaveFileSafely(output, skinpack::PackSkinFile(*container));
+        return fail("cannot make a container of " + folder);
+    const platform::FileWrite saved =
+        platform::SaveLocalFileSafely(output, skinpack::PackSkinFile(*container));
     if (!saved)
-        return fail(QStringLiteral("cannot write %1: %2").arg(output, qt_error_string(saved.code)));
+        return fail(writeFailure(output, saved));
     return 0;
 }
 
 // Why the skin file was not loaded; empty when it was.
-QString load(const QString& path, skin::TSkinReader& reader)
+QByteArray load(const QByteArray& path, skin::TSkinReader& reader)
 {
-    QString why;
+    QByteArray why;
     const std::optional<QByteArray> bytes = readBounded(path, skin::kMaxSkinFileBytes, why);
     if (bytes && !reader.LoadFromStream(*bytes))
-        why = QStringLiteral("not a skin file");
-    return why.isEmpty() ? QString() : QStringLiteral("%1 is not a readable skin file: %2").arg(path, why);
+        why = "not a skin file";
+    return why.isEmpty() ? QByteArray() : path + " is not a readable skin file: " + why;
 }
 
-int list(const QString& path)
+int list(const QByteArray& path)
 {
     skin::TSkinReader reader;
-    if (const QString why = load(path, reader); !why.isEmpty())
+    if (const QByteArray why = load(path, reader); !why.isEmpty())
         return fail(why);
     std::printf("version %d, %d entries\n", reader.header().version, reader.count());
     for (int i = 0; i < reader.count(); ++i)
@@ -101,23 +143,21 @@ int list(const QString& path)
     return 0;
 }
 
-int unpack(const QString& path, const QString& folder)
+int unpack(const QByteArray& path, const QByteArray& folder)
 {
     skin::TSkinReader reader;
-    if (const QString why = load(path, reader); !why.isEmpty())
+    if (const QByteArray why = load(path, reader); !why.isEmpty())
         return fail(why);
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("cannot make %1").arg(folder));
-    const QDir dir(folder);
+    if (!MakeFolders(folder))
+        return fail("cannot make " + folder);
     for (const QString& name : reader.names()) {
         // Entry names come from the file: never let one leave the folder.
         if (!skinpack::IsPlainFileName(name))
-            return fail(QStringLiteral("refused entry name \"%1\"").arg(name));
-        const platform::FileWrite saved =
-            platform::SaveFileSafely(dir.filePath(name), reader.ExtractEntry(name));
+            return fail("refused entry name \"" + name.toLocal8Bit() + '"');
+        const QByteArray file = JoinedPath(folder, QFile::encodeName(name));
+        const platform::FileWrite saved = platform::SaveLocalFileSafely(file, reader.ExtractEntry(name));
         if (!saved)
-            return fail(
-                QStringLiteral("cannot write %1: %2").arg(dir.filePath(name), qt_error_string(saved.code)));
+            return fail(writeFailure(file, saved));
     }
     return 0;
 }
@@ -128,12 +168,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     CheckToolArguments(argc, argv, 3, "skinpack pack <folder> <file> | list <file> | unpack <file> <folder>");
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() == 3 && args[0] == QLatin1String("pack"))
+    // Paths stay the bytes they were given as.
+    const QList<QByteArray> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "pack")
         return pack(args[1], args[2]);
-    if (args.size() == 2 && args[0] == QLatin1String("list"))
+    if (args.size() == 2 && args[0] == "list")
         return list(args[1]);
-    if (args.size() == 3 && args[0] == QLatin1String("unpack"))
+    if (args.size() == 3 && args[0] == "unpack")
         return unpack(args[1], args[2]);
     return usage();
 }

@@ -114,6 +114,11 @@ public:
     // computer's own address (empty when unknown).
     [[nodiscard]] virtual QStringList broadcastAddresses() = 0;
     [[nodiscard]] virtual QString ownAddress() const = 0;
+    // The reader discovery's UDP scan of one broadcast address: the reader's
+    // TCP link closed, eMac "MAC" until a module answers, each module that
+    // answers listed and said; the addresses that answered are appended to
+    // found. Returns how many answered.
+    virtual int scanUdpBroadcast(const QString& broadcast, QStringList& found) = 0;
 
     // "Listage": the readers' discovery; returns once it has ended (nothing
     // happens while one runs already).

@@ -20,6 +20,11 @@ struct LaunchChoice {
 // any other word names an INI file, kept as typed.
 [[nodiscard]] LaunchChoice ParseLaunchWord(const QStringList& args);
 
+// The log line for an INI word whose bytes were not valid UTF-8 (the system's
+// encoding): they came in replaced, so the file it names cannot be reached
+// and is not read. Empty for any other choice.
+[[nodiscard]] QString UndecodableIniWordLine(const LaunchChoice& choice);
+
 // The first three octets of the local address followed by ".180"; an octet
 // that cannot be read is 255.
 [[nodiscard]] QString ProposeFixedAddress(const QString& localAddress);

@@ -7,7 +7,6 @@
 #include "module/tunnel_sender.h"
 
 #include "pages/operation.h"
-#include "readers/udp_options.h"
 
 #include <QString>
 
@@ -51,9 +50,6 @@ struct ModuleServices {
     ReaderTcpLink* tcp = nullptr; // of the reboot wait
 
     std::function<qint64()> nowMs; // a monotonic clock (default: the controller's own)
-
-    // The discovery's options for the broadcast scan.
-    UdpOptions udp;
 
     // Shows the wizard; its result (QDialog::Accepted or not): the window runs it
     // modally, tests drive it.

@@ -57,7 +57,9 @@ struct AntennaVersionReply {
     qint32 antennaVersion = 0; // its number when it names an active antenna, else 0
     LogLines lines;
 };
-[[nodiscard]] AntennaVersionReply DecodeAntennaVersion(const QByteArray& data);
+// An antenna still in its boot loader gets "!!! Programmation (firmware)
+// nécessaire !!!" as a reader does, unless a script step waits (scriptWaiting).
+[[nodiscard]] AntennaVersionReply DecodeAntennaVersion(const QByteArray& data, bool scriptWaiting = false);
 
 // Whether the version read ends with the Bluetooth level read.
 [[nodiscard]] bool ReadBluetoothAfterVersion(const ReaderVersion& version, bool cfg3Checked);
