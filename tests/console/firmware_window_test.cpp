@@ -248,8 +248,12 @@ TEST_F(FirmwareWindow, EveryAnswerButAnnulerStartsTheUpdate)
         bool success = true;
         ASSERT_TRUE(scriptEnded(success));
         EXPECT_FALSE(success); // nobody answers on the fake link
-        ASSERT_FALSE(link.written.isEmpty());
-        EXPECT_EQ(link.written.first().mid(1, 2), QByteArray::fromHex("0135")); // reader 1, boot loader
+        // The synchronisation that follows the previous case's update may
+        // still come first; the update itself starts with the boot loader.
+        const auto start = std::find_if(link.written.cbegin(), link.written.cend(),
+                                        [](const QByteArray& f) { return quint8(f.at(2)) != 0xE0; });
+        ASSERT_NE(start, link.written.cend());
+        EXPECT_EQ(start->mid(1, 2), QByteArray::fromHex("0135")); // reader 1, boot loader
         EXPECT_TRUE(mainLines().contains(q("* plus de réponse du lecteur *")));
         EXPECT_EQ(w->session().ScriptState(), SCR_OFF);
     }
