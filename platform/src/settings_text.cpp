@@ -219,7 +219,7 @@ private:
             return take(8);
         case 7: // character
             return take(2);
-        case 16: // date, time and time spec
+        case 16: // QDateTime: day, milliseconds, zone kind
             return take(9);
         case 10: // text
             return block(true);
