@@ -189,8 +189,9 @@ TEST(WithoutHardwareRoute, SettingsWhereverXdgConfigHomeSays)
         EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test."))) << out.toStdString();
         const QString config = xdgSet ? xdg.path() : home.filePath(QStringLiteral(".config"));
         EXPECT_TRUE(QFile::exists(config + QStringLiteral("/Orvan/console.conf")));
-        if (xdgSet)
+        if (xdgSet) {
             EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".config/Orvan/console.conf"))));
+        }
     }
 }
 

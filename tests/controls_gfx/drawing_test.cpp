@@ -235,8 +235,9 @@ TEST(Picture, TilesRunPastTheDestinationUnlessClipped)
             else
                 DrawPicture(c, {0, 0, 40, 20}, &pic, {0, 0, 16, 16}, dpTile, clNone, nullptr, &out);
         }
-        if (!k.clipped)
+        if (!k.clipped) {
             EXPECT_EQ(out, (Rect{0, 0, 40, 20}));
+        }
         EXPECT_EQ(unite(boundsOf(img, kA), boundsOf(img, kB)), k.drawn);
         // Tile (2, 1) starts at (32, 16): its border shows inside the destination.
         EXPECT_EQ(at(img, 32, 16), kA);

@@ -53,15 +53,17 @@ TEST(SmallFile, WhatIsNoSmallFileIsRefusedSayingWhy)
         const std::optional<QByteArray> bytes = platform::ReadSmallFile(c.path, c.bound, &status);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(bytes.has_value(), c.status == SmallFileStatus::Read);
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(*bytes, text);
+        }
         EXPECT_EQ(platform::SmallFileRefusal(status, c.bound), QString::fromUtf8(c.why));
 
         QFile opened;
         EXPECT_EQ(platform::OpenSmallFile(c.path, c.bound, opened), c.status);
         EXPECT_EQ(opened.isOpen(), c.status == SmallFileStatus::Read);
-        if (opened.isOpen())
+        if (opened.isOpen()) {
             EXPECT_EQ(opened.readAll(), text);
+        }
     }
 }
 

@@ -1561,8 +1561,9 @@ TEST_F(SkinLifeTest, MdiChildResizedByHandStaysWithinTheAreaAndUsable)
                 continue;
             const QRect r = b->rect.toQRect();
             EXPECT_TRUE(QRect(QPoint(0, 0), sub->size()).contains(r)) << b->element->Action;
-            if (b->element->Align == 1)
+            if (b->element->Align == 1) {
                 EXPECT_GE(r.left(), textStart) << b->element->Action;
+            }
         }
     }
 

@@ -75,8 +75,9 @@ TEST(SkinContainer, UnknownVersionsAreRefusedWithTheMessage)
 {
     for (qint32 version : {10000, 80000, 0, 20001, -20000, 20000}) {
         const bool known = version == 20000;
-        if (!known)
+        if (!known) {
             EXPECT_EQ(skin::SkinVersionBlockSize(version), -1) << version;
+        }
         platform::ScriptedPrompter prompter;
         TSkinReader r;
         r.SetPrompter(&prompter);
@@ -84,9 +85,10 @@ TEST(SkinContainer, UnknownVersionsAreRefusedWithTheMessage)
         EXPECT_EQ(r.count(), known ? 1 : 0) << version;
         EXPECT_EQ(r.ExtractEntry("a.bmp").isEmpty(), !known) << version;
         ASSERT_EQ(prompter.count(QStringLiteral("message")), known ? 0 : 1) << version;
-        if (!known)
+        if (!known) {
             EXPECT_EQ(prompter.asked().front().text,
                       QStringLiteral("This is Older Skin File\rPlease update to new version !"));
+        }
         // Without a place to show it, the refusal stands all the same.
         TSkinReader quiet;
         EXPECT_EQ(load(quiet, container(version, {}, "a.bmp\r\n", {1}, "x")), known) << version;

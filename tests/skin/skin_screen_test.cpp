@@ -352,8 +352,9 @@ TEST_F(SkinScreenTest, MaximisedModeGoesToTheNewlyActiveChild)
         EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(&f.main).pixelColor(centre) == colour; }, kWaitMs))
             << "the newly active child fills the area on screen";
         for (const auto& s : f.children)
-            if (s)
+            if (s) {
                 EXPECT_EQ(s->isMaximized(), s == active) << s->windowTitle().toStdString();
+            }
         EXPECT_TRUE(manager_->mdiMaximized());
         EXPECT_EQ(skinnerOf(&f.main)->captionText().toStdString(),
                   QStringLiteral("Console - [%1]").arg(active->windowTitle()).toStdString());
@@ -559,10 +560,12 @@ TEST_F(SkinScreenTest, DoubleClickOnAWindowsIconClosesThatWindowOnly)
             EXPECT_FALSE(child.isNull());
         }
         for (const auto& other : f.children)
-            if (other != f.children[1])
+            if (other != f.children[1]) {
                 EXPECT_FALSE(other.isNull()) << "the other children stay";
-        if (c.target == Child)
+            }
+        if (c.target == Child) {
             EXPECT_TRUE(f.main.isVisible()) << "the frame stays";
+        }
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kWaitMs));
@@ -823,9 +826,10 @@ TEST_F(SkinScreenTest, EveryWayAChildIsSizedLeavesItsFrameAndAUsableClient)
             const QRect seen(viewport->mapTo(&t.skinned.main, QPoint(0, 0)), viewport->size());
             EXPECT_TRUE(screenShows(&t.skinned.main, t.skinned.partOf(s).intersected(seen))) << "painted";
             for (const auto& b : form->captionButtons())
-                if (b->visible && !b->bitmap.isNull())
+                if (b->visible && !b->bitmap.isNull()) {
                     EXPECT_TRUE(QRect(0, 0, s->width(), form->borders().top).contains(b->rect.toQRect()))
                         << "caption button " << b->element->Action;
+                }
         }
         // The plain area's tiles first: they show what the case asks.
         for (MdiFrame* f : {&t.plain, &t.skinned}) {
