@@ -1090,7 +1090,7 @@ protected:
         w->session().CurrentReader.Link = kLinkUsb;
         w->form().eNumLect->setValue(1);
         w->form().bFirmware->setEnabled(true);
-        w->runner().setReplyTimeout(TestMs(2000)); // the reader answers every command it is sent
+        w->runner().setReplyTimeout(AnsweringReaderMs()); // the reader answers every command it is sent
         firmware::FirmwareScriptSettings s;
         s.stepTimeout = milliseconds(6000); // longer than the reboot
         s.rescanInterval = milliseconds(100);
@@ -1137,10 +1137,11 @@ TEST_P(FirmwareWindowOverUsb, TheFinalListingWaitsForTheReaderDevice)
         << sent.join(QLatin1Char(',')).toStdString();
     QStringList listings = sent.mid(reboot + 1);
     listings.removeIf([](const QString& i) { return i != QStringLiteral("54"); });
-    EXPECT_EQ(listings, c.afterReboot) << sent.join(QLatin1Char(',')).toStdString();
-
     const QStringList main = MemoText(*w, w->form().MainMemo).split(QLatin1Char('\n'));
     const QString debug = MemoText(*w, w->form().MemoDebug);
+    EXPECT_EQ(listings, c.afterReboot) << sent.join(QLatin1Char(',')).toStdString() << "\ndebug log:\n"
+                                       << debug.toStdString();
+
     EXPECT_EQ(main.contains(q("-Firmware lecteur mis à jour avec succès.")), c.success);
     EXPECT_EQ(main.contains(q("* plus de réponse du lecteur *")), !c.success);
     EXPECT_EQ(debug.contains(q("-Firmware ok")), c.success);

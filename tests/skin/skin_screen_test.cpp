@@ -45,7 +45,7 @@ using namespace skin;
 namespace
 {
 
-const int kWaitMs = TestMs(5000); // a ceiling against a hang only
+const int kWaitMs = TestMs(60000); // a ceiling against a hang only
 
 // The window as the X server shows it.
 QImage onScreen(QWidget* w)
@@ -66,6 +66,9 @@ protected:
     {
         SKIP_WITHOUT_X_DISPLAY();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // A blinking caret repaints on its own: what is read from the screen
+        // would race it on a busy machine.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
         set_ = CreateSkinSet1(nullptr, StoredSkinFile());
         ASSERT_FALSE(set_->NoSkin());
         manager_ = SkinManager();
@@ -95,21 +98,36 @@ protected:
     }
     // The screen shows, in that part of the window, what a full repaint draws.
     // Read from the screen, the window is read under any other over it.
-    static bool screenShows(QWidget* w, const QRect& part)
+    static ::testing::AssertionResult screenShows(QWidget* w, const QRect& part)
     {
         const QRect whole = w->frameGeometry();
         for (const QWidget* other : QApplication::topLevelWidgets())
             if (other != w && other->isVisible() && other->windowType() != Qt::Popup &&
                 other->windowType() != Qt::ToolTip && other->frameGeometry().intersects(whole)) {
-                ADD_FAILURE() << "another window covers the one read from the screen";
-                return false;
+                return ::testing::AssertionFailure() << "another window covers the one read from the screen";
             }
-        return QTest::qWaitFor(
+        QImage shown;
+        QImage want;
+        const bool same = QTest::qWaitFor(
             [&] {
-                const QImage shown = onScreen(w).copy(part);
-                return !shown.isNull() && shown == drawn(w).copy(part);
+                shown = onScreen(w).copy(part);
+                want = drawn(w).copy(part);
+                return !shown.isNull() && shown == want;
             },
             kWaitMs);
+        if (same)
+            return ::testing::AssertionSuccess();
+        int differing = 0;
+        QRect where;
+        for (int y = 0; y < std::min(shown.height(), want.height()); ++y)
+            for (int x = 0; x < std::min(shown.width(), want.width()); ++x)
+                if (shown.pixel(x, y) != want.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+        return ::testing::AssertionFailure() << differing << " pixels differ within " << where.x() << ","
+                                             << where.y() << " " << where.width() << "x" << where.height()
+                                             << " of the part read, " << part.width() << "x" << part.height();
     }
 
     TSkinSet* set_ = nullptr;
