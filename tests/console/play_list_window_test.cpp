@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,17 +81,28 @@ protected:
     {
         bool shown = false;
         QTimer answer;
+        QElapsedTimer clock;
+        // The name is typed in the dialog's field, as the user does (selectFile
+        // leaves a field that has the focus as it is), and given again until
+        // the dialog closes; past the hang ceiling the dialog is cancelled.
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!d || !d->isVisible())
                 return;
-            answer.stop();
+            if (clock.elapsed() > TestMs(60000)) {
+                ADD_FAILURE() << "the file dialog took no answer";
+                d->reject();
+                return;
+            }
             shown = true;
-            d->selectFile(file);
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(file);
+            else
+                d->selectFile(file);
             static_cast<QDialog*>(d)->accept(); // as the button does
         });
         answer.start(10);
-        QElapsedTimer clock;
         clock.start();
         const qint64 cpuBefore = ThreadCpuNs();
         QTest::mousePress(w->form().btnLoadPL, Qt::RightButton);
