@@ -11,9 +11,9 @@
 # suite there, benchmarks included, once each, briefly. JOBS sets the parallel
 # build jobs (default: every core); the tests run twice as many.
 # Each step prints its time. A cold run (fresh clone, pinned to two cores, no
-# compiler cache, packages installed) took 584 s: format 2 s, build 272 s,
-# clang-tidy 0 s, tests 310 s (see the README); installing the packages comes
-# on top.
+# compiler cache, packages installed) took 584 s with those cores to itself
+# and 2,260 s beside a busy loop on each (the README gives the steps);
+# installing the packages comes on top.
 # usage: [ORVAN_SANITIZE=0] [JOBS=n] scripts/test.sh
 set -euo pipefail
 # shellcheck source=lib/usage.sh
