@@ -654,6 +654,13 @@ TEST_P(TricklingPeers, GiveAPlaceToAReader)
     QTcpSocket reader;
     const QByteArray reply = Reply(1, 0x18, Bytes({0x07}), 0x90);
     server.answerGreeting(reader, reply);
+    // The greetings begun up to the reader's own, counted as its greeting
+    // reaches it: the next one cannot begin before its answer.
+    int greetingsToReaders = -1;
+    QObject::connect(&reader, &QTcpSocket::readyRead, [&] {
+        if (greetingsToReaders < 0)
+            greetingsToReaders = server.m.console.greetings;
+    });
     // Each greeting waits inside the one before: the test acts from a timer.
     // What holds the moment the reader's answer is in is kept; then the
     // peers go, and their greetings still waiting with them.
@@ -666,7 +673,6 @@ TEST_P(TricklingPeers, GiveAPlaceToAReader)
         qsizetype silentClosed = -1;
         int connections = -1;
         qsizetype peersConnected = -1;
-        int greetings = 0;
     } answered;
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
@@ -687,12 +693,8 @@ TEST_P(TricklingPeers, GiveAPlaceToAReader)
         if (!server.m.console.queue.contains(UnescapeFrame(reply)))
             return;
         step.stop();
-        answered = {true,
-                    reader.state(),
-                    server.silentClosed(),
-                    server.m.dm->servers().TcpServerConnectionCount(),
-                    connected(),
-                    server.m.console.greetings};
+        answered = {true, reader.state(), server.silentClosed(),
+                    server.m.dm->servers().TcpServerConnectionCount(), connected()};
         trickle.stop();
         for (const auto& p : peers)
             p->abort();
@@ -706,7 +708,8 @@ TEST_P(TricklingPeers, GiveAPlaceToAReader)
     EXPECT_EQ(answered.peersConnected, ReaderServers::kServerMaxConnections - 1);
     // Greeted next: at most the greeting under way when it came, and one
     // begun while it connected, went before its own.
-    EXPECT_LE(answered.greetings, greetingsBeforeReader + 2);
+    EXPECT_GT(greetingsToReaders, greetingsBeforeReader);
+    EXPECT_LE(greetingsToReaders, greetingsBeforeReader + 2);
 }
 
 // A reader greeted and answered, then quiet, beside peers that never said a
